@@ -1,0 +1,4 @@
+# Outside libraries. Only platform/ links SDL2, FreeType, fontconfig, OpenJPEG, mpg123 and openmpt.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest)

@@ -1,0 +1,10 @@
+# fh_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable, registered with CTest under its name.
+function(fh_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
