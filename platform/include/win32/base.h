@@ -46,6 +46,10 @@ typedef DWORD* LPDWORD;
 #ifndef FALSE
 #define FALSE 0
 #endif
+// Calling conventions of the 32-bit build; one convention here.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
@@ -110,6 +114,13 @@ typedef struct tagSIZE {
   LONG cx;
   LONG cy;
 } SIZE;
+
+// Shared by file, thread, event and mutex creation; the descriptor is ignored.
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 typedef struct tagRECT {
   LONG left;
