@@ -32,6 +32,8 @@ typedef ULONG_PTR SIZE_T;
 typedef void* HANDLE;
 typedef HANDLE HMODULE;
 typedef HANDLE HINSTANCE;
+// Window handles are opaque records of the window layer.
+typedef struct HWND__* HWND;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
