@@ -1,0 +1,57 @@
+#pragma once
+// Text conversion between the narrow code page (windows-1251, one fixed table, never the Linux
+// locale), UTF-16 and UTF-8. std::wstring holds UTF-16 code units, one per wchar_t, as on the
+// system the engine was written for.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What a character without a windows-1251 form becomes.
+constexpr char kCp1251Replacement = '?';
+// What a malformed UTF-8 sequence or a lone surrogate becomes in UTF-16.
+constexpr char16_t kUnicodeReplacement = 0xFFFD;
+
+// One byte of windows-1251 as UTF-16. Every byte has a form; 0x98, unassigned in the code page,
+// stands for U+0098 so that all 256 bytes round-trip.
+char16_t cp1251_char_to_utf16(unsigned char byte);
+// The windows-1251 byte of a UTF-16 unit, or -1 when it has none.
+int utf16_char_to_cp1251(char16_t unit);
+
+std::u16string cp1251_to_utf16(std::string_view text);
+// Characters without a windows-1251 form become the replacement; *replaced tells whether any did.
+std::string utf16_to_cp1251(std::u16string_view text, bool* replaced = nullptr,
+                            char replacement = kCp1251Replacement);
+
+// Surrogate pairs become one code point; a lone surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+// Malformed sequences become U+FFFD; code points above U+FFFF become surrogate pairs.
+std::u16string utf8_to_utf16(std::string_view text);
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+std::string cp1251_to_utf8(std::string_view text);
+std::string utf8_to_cp1251(std::string_view text, bool* replaced = nullptr);
+
+// std::wstring forms: each wchar_t holds one UTF-16 unit. A wchar_t above 0xFFFF (not a unit)
+// is taken as a code point and becomes a surrogate pair, or U+FFFD above U+10FFFF.
+std::u16string wide_to_utf16(std::wstring_view text);
+std::wstring utf16_to_wide(std::u16string_view text);
+std::wstring cp1251_to_wide(std::string_view text);
+std::string wide_to_cp1251(std::wstring_view text, bool* replaced = nullptr);
+std::wstring utf8_to_wide(std::string_view text);
+std::string wide_to_utf8(std::wstring_view text);
+
+// Letter case as Windows folds it for names: ASCII a-z and the Cyrillic letters of windows-1251
+// (А-Я, Ё and the other paired letters); everything else is left alone.
+unsigned char cp1251_upper(unsigned char c);
+unsigned char cp1251_lower(unsigned char c);
+std::string cp1251_upper(std::string_view text);
+std::string cp1251_lower(std::string_view text);
+bool cp1251_iequal(std::string_view a, std::string_view b);
+
+// The same fold on UTF-16 units (to upper case), for names that come from the disk.
+char16_t utf16_fold(char16_t unit);
+std::u16string utf16_fold(std::u16string_view text);
+
+}  // namespace platform
