@@ -30,6 +30,7 @@ void ImageRow::free_pixels() {
 
 void ImageRow::lock_(Lock& lock, const Rect* r, int mode) {
   const Rect whole = rect();
+  lock.image = this;
   lock.rect = r ? *r : whole;
   lock.mode = mode;
   lock.pitch = pitch_;

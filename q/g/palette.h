@@ -21,9 +21,11 @@ class Palette {
   int code() const { return code_; }
   unsigned count() const { return count_; }
   int entry_size() const;
-  std::uint8_t* entries() { return entries_.data(); }
+  // count * entry_size() bytes, entry i at i * entry_size(). Entries change only through
+  // set_entry, which keeps the converted cache honest.
   const std::uint8_t* entries() const { return entries_.data(); }
-  // Entry index stored as its packed value (the entry's low bytes_per_pixel bytes).
+  // Entry index stored as its packed value (the entry's low bytes_per_pixel bytes); throws
+  // std::out_of_range past the last entry.
   void set_entry(unsigned index, std::uint32_t packed);
 
   // R, G, B (and A for code 3) into out[0..3], the order of a Direct3D palette entry; code 2
