@@ -1,0 +1,204 @@
+#include <cstring>
+#include <string>
+
+#include "q/file.h"
+#include "q/text.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+#include "win32/folders.h"
+#include "win32/modules.h"
+
+namespace quern {
+
+void FixedPath::assign(std::string_view text) {
+  size_ = 0;
+  append(text);
+}
+
+void FixedPath::append(std::string_view text) {
+  size_t room = static_cast<size_t>(kCapacity - 1 - size_);
+  size_t n = text.size() < room ? text.size() : room;
+  std::memcpy(text_ + size_, text.data(), n);
+  size_ += static_cast<int>(n);
+  text_[size_] = 0;
+}
+
+void FixedPath::resize(int size) {
+  if (size < 0) size = 0;
+  if (size > kCapacity - 1) size = kCapacity - 1;
+  if (size > size_) std::memset(text_ + size_, 0, static_cast<size_t>(size - size_));
+  size_ = size;
+  text_[size_] = 0;
+}
+
+bool file_exists(const char* path) { return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool file_exists(const std::string& path) { return file_exists(path.c_str()); }
+
+uint64_t file_write_time(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool create_file_directories(const char* path) {
+  if (!path) return false;
+  std::string_view p(path);
+  // Drive and folder part, as the run-time's path splitter gives them.
+  std::string_view drive;
+  if (p.size() >= 2 && p[1] == ':') {
+    drive = p.substr(0, 2);
+    p.remove_prefix(2);
+  }
+  size_t last = p.find_last_of("\\/");
+  std::string_view folder = last == std::string_view::npos ? std::string_view() : p.substr(0, last + 1);
+
+  std::string built(drive);
+  size_t i = 0;
+  if (folder.size() > 2 && is_separator(folder[0]) && is_separator(folder[1])) {
+    // A network path: the server part is taken as it is.
+    size_t end = folder.find_first_of("\\/", 2);
+    if (end == std::string_view::npos) return true;
+    built.append(folder.substr(0, end));
+    i = end;
+  } else if (!folder.empty() && is_separator(folder[0])) {
+    // A rooted path keeps its root.
+    built.push_back('/');
+    i = 1;
+  }
+  while (i < folder.size()) {
+    size_t end = folder.find_first_of("\\/", i);
+    if (end == std::string_view::npos) end = folder.size();
+    std::string_view part = folder.substr(i, end - i);
+    i = end + 1;
+    if (part.empty()) continue;
+    if (!built.empty() && !is_separator(built.back())) built.push_back('/');
+    built.append(part);
+    if (part == "." || part == "..") continue;
+    if (!file_exists(built.c_str()) && !CreateDirectoryA(built.c_str(), nullptr)) return false;
+  }
+  return true;
+}
+
+bool create_file_directories(const std::string& path) { return create_file_directories(path.c_str()); }
+
+bool move_file(const char* from, const char* to) {
+  if (!from || !to) return false;
+  create_file_directories(to);
+  return MoveFileA(from, to) != FALSE;
+}
+
+bool delete_file(const char* path) { return path && DeleteFileA(path) != FALSE; }
+
+bool copy_file(const char* from, const char* to, bool overwrite) {
+  if (!from || !to) return false;
+  create_file_directories(to);
+  return CopyFileA(from, to, overwrite ? FALSE : TRUE) != FALSE;
+}
+
+bool delete_directory_tree(const char* path) {
+  if (!path || !*path) return false;
+  std::string folder(path);
+  if (is_separator(folder.back())) folder.pop_back();
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA((folder + "/*.*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool files_deleted = true;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string item = folder + "/" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      delete_directory_tree(item.c_str());
+    } else {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(item.c_str(), data.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+      if (!DeleteFileA(item.c_str())) files_deleted = false;
+    }
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return files_deleted && RemoveDirectoryA(folder.c_str()) != FALSE;
+}
+
+namespace {
+
+// A wide path from the system as ANSI text in the fixed path.
+int narrow_into(FixedPath& path, const wchar_t* wide, int length) {
+  std::string narrow;
+  if (length <= 0 || to_narrow(wide, length, narrow, 0) < 0) {
+    path.clear();
+    return 0;
+  }
+  path.assign(narrow);
+  return path.size();
+}
+
+}  // namespace
+
+int module_path(FixedPath& path) {
+  path.clear();
+  HMODULE module = GetModuleHandleA(nullptr);
+  if (!module) return 0;
+  wchar_t wide[MAX_PATH];
+  DWORD n = GetModuleFileNameW(module, wide, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 0;
+  return narrow_into(path, wide, static_cast<int>(n));
+}
+
+int temp_path(FixedPath& path) {
+  char buffer[MAX_PATH];
+  DWORD n = GetTempPathA(MAX_PATH, buffer);
+  if (n == 0 || n >= MAX_PATH) {
+    path.clear();
+    return 0;
+  }
+  path.assign(std::string_view(buffer, n));
+  return path.size();
+}
+
+int short_path(FixedPath& path, const wchar_t* long_path) {
+  path.clear();
+  if (!long_path) return 0;
+  wchar_t wide[MAX_PATH];
+  DWORD n = GetShortPathNameW(long_path, wide, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 0;
+  return narrow_into(path, wide, static_cast<int>(n));
+}
+
+int special_folder(FixedPath& path, int csidl) {
+  path.clear();
+  wchar_t wide[MAX_PATH];
+  if (!SHGetSpecialFolderPathW(nullptr, wide, csidl, FALSE)) return 0;
+  return short_path(path, wide);
+}
+
+int app_data_folder(FixedPath& path) { return special_folder(path, CSIDL_APPDATA); }
+
+void split_path(std::string_view path, std::string_view& folder, std::string_view& name,
+                std::string_view& extension) {
+  size_t sep = path.find_last_of("\\/");
+  std::string_view rest = path;
+  if (sep == std::string_view::npos) {
+    folder = path.substr(0, 0);
+  } else {
+    folder = path.substr(0, sep);
+    rest = path.substr(sep + 1);
+  }
+  size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos) {
+    name = rest;
+    extension = rest.substr(rest.size());
+  } else {
+    name = rest.substr(0, dot);
+    extension = rest.substr(dot);
+  }
+}
+
+}  // namespace quern

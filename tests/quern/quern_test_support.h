@@ -1,0 +1,84 @@
+#pragma once
+// Helpers shared by the engine-core tests: a scratch folder, whole-file reads and writes, and
+// a guard that puts the log rules back as they were.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "q/log.h"
+
+namespace quern_test {
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quern_test_XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? made : "";
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    // Read-only files a test left behind must not keep the folder alive.
+    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline void make_read_only(const std::string& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+inline std::string exe_folder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// Saves the master, default and registered rules, and restores them when it goes.
+class LogRulesGuard {
+ public:
+  LogRulesGuard() : master_(quern::master_log_levels), fallback_(quern::default_log_levels) {
+    quern::for_each_log_levels([this](const std::string& name, quern::LogLevels& l) { rules_.emplace(name, l); });
+  }
+  ~LogRulesGuard() {
+    quern::ScopedLock guard(quern::log_lock());
+    quern::master_log_levels = master_;
+    quern::default_log_levels = fallback_;
+    quern::for_each_log_levels([this](const std::string& name, quern::LogLevels& l) {
+      auto it = rules_.find(name);
+      l = it != rules_.end() ? it->second : fallback_;
+    });
+  }
+
+ private:
+  quern::LogLevels master_;
+  quern::LogLevels fallback_;
+  std::map<std::string, quern::LogLevels> rules_;
+};
+
+}  // namespace quern_test
