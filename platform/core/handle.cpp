@@ -1,34 +1,106 @@
 #include "platform/handle.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "win32/errors.h"
 
 namespace {
 // Pseudo-handles as Windows hands them out: never closed, never dereferenced.
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+struct LiveObjects {
+  std::mutex lock;
+  std::unordered_set<const void*> set;
+};
+
+// Never destroyed, so objects that die during static destruction still find it.
+LiveObjects& live() {
+  static LiveObjects* l = new LiveObjects;
+  return *l;
+}
 }  // namespace
+
+namespace platform {
+
+KernelObject::KernelObject() {
+  LiveObjects& l = live();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.set.insert(this);
+}
+
+KernelObject::~KernelObject() {
+  LiveObjects& l = live();
+  std::lock_guard<std::mutex> g(l.lock);
+  l.set.erase(this);
+}
+
+bool KernelObject::try_add_ref() {
+  int n = refs_.load();
+  while (n > 0) {
+    if (refs_.compare_exchange_weak(n, n + 1)) return true;
+  }
+  return false;
+}
+
+bool KernelObject::close_handle() {
+  int n = handles_.load();
+  while (n > 0) {
+    if (handles_.compare_exchange_weak(n, n - 1)) {
+      release();
+      return true;
+    }
+  }
+  return false;
+}
+
+KernelObject* handle_object(HANDLE h) {
+  if (h == nullptr || h == kCurrentProcess || h == kCurrentThread) return nullptr;
+  LiveObjects& l = live();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (!l.set.count(h)) return nullptr;
+  KernelObject* o = static_cast<KernelObject*>(h);
+  return o->has_handles() ? o : nullptr;
+}
+
+ObjectRef<KernelObject> ref_handle_object(HANDLE h) {
+  if (h == nullptr || h == kCurrentProcess || h == kCurrentThread) return ObjectRef<KernelObject>();
+  LiveObjects& l = live();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (!l.set.count(h)) return ObjectRef<KernelObject>();
+  KernelObject* o = static_cast<KernelObject*>(h);
+  // The last reference may be going away on another thread; its destructor waits for our lock.
+  if (!o->has_handles() || !o->try_add_ref()) return ObjectRef<KernelObject>();
+  return ObjectRef<KernelObject>(o);
+}
+
+bool is_current_process_handle(HANDLE h) { return h == kCurrentProcess; }
+bool is_current_thread_handle(HANDLE h) { return h == kCurrentThread; }
+
+}  // namespace platform
 
 HANDLE GetCurrentProcess() { return kCurrentProcess; }
 HANDLE GetCurrentThread() { return kCurrentThread; }
 
 BOOL CloseHandle(HANDLE h) {
   if (h == kCurrentThread) return TRUE;
-  platform::KernelObject* o = platform::handle_object(h);
-  if (!o) {
+  platform::ObjectRef<platform::KernelObject> o = platform::ref_handle_object(h);
+  // Two threads closing one handle: only one of them finds it open.
+  if (!o || !o->close_handle()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  o->release();
   return TRUE;
 }
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD) {
-  platform::KernelObject* o = platform::handle_object(source);
+  platform::ObjectRef<platform::KernelObject> o = platform::ref_handle_object(source);
   if (!o || !target) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  o->add_ref();
-  *target = source;
+  o->add_handle();
+  *target = platform::make_handle(o.get());
   return TRUE;
 }
