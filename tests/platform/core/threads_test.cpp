@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/threads.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
+#include "win32/threads.h"
+
+namespace {
+
+struct Job {
+  HANDLE go = nullptr;
+  std::atomic<DWORD> seen_id{0};
+  std::atomic<int> runs{0};
+  DWORD result = 0;
+};
+
+DWORD WINAPI wait_then_return(LPVOID p) {
+  Job* job = static_cast<Job*>(p);
+  job->seen_id = GetCurrentThreadId();
+  WaitForSingleObject(job->go, INFINITE);
+  ++job->runs;
+  return job->result;
+}
+
+TEST(Threads, ExitCodeIsStillActiveUntilTheThreadEnds) {
+  Job job;
+  job.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  job.result = 7;
+  DWORD id = 0;
+  HANDLE t = CreateThread(nullptr, 0, wait_then_return, &job, 0, &id);
+  ASSERT_NE(t, nullptr);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+
+  SetEvent(job.go);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(job.seen_id.load(), id);
+  EXPECT_EQ(GetThreadId(t), id);
+  EXPECT_NE(id, GetCurrentThreadId());
+  EXPECT_EQ(id % 4, 0u);
+  EXPECT_TRUE(CloseHandle(t));
+  EXPECT_TRUE(CloseHandle(job.go));
+}
+
+TEST(Threads, SuspendedThreadStartsOnResume) {
+  Job job;
+  job.go = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  job.result = 3;
+  HANDLE t = CreateThread(nullptr, 64 * 1024, wait_then_return, &job, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(job.runs.load(), 0);
+  EXPECT_EQ(ResumeThread(t), 1u);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(job.runs.load(), 1);
+  EXPECT_EQ(ResumeThread(t), 0u);
+  CloseHandle(t);
+  CloseHandle(job.go);
+}
+
+TEST(Threads, TerminateReleasesWaitersAndFlagsTheThread) {
+  // Terminated before it ever ran: the routine is skipped.
+  Job never;
+  never.go = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE suspended = CreateThread(nullptr, 0, wait_then_return, &never, CREATE_SUSPENDED, nullptr);
+  ASSERT_TRUE(TerminateThread(suspended, 99));
+  EXPECT_EQ(WaitForSingleObject(suspended, 0), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(suspended, &code);
+  EXPECT_EQ(code, 99u);
+  CloseHandle(suspended);
+
+  // A running thread keeps running, sees the request and ends; its exit code stays the one given.
+  struct Spin {
+    std::atomic<bool> started{false};
+    HANDLE done;
+  } spin;
+  spin.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        Spin* s = static_cast<Spin*>(p);
+        s->started = true;
+        while (!platform::thread_termination_requested()) std::this_thread::yield();
+        SetEvent(s->done);
+        return 5;
+      },
+      &spin, 0, nullptr);
+  while (!spin.started) std::this_thread::yield();
+  ASSERT_TRUE(TerminateThread(t, static_cast<DWORD>(-1)));
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(spin.done, INFINITE), WAIT_OBJECT_0);
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, 0xFFFFFFFFu);
+  CloseHandle(t);
+  CloseHandle(spin.done);
+}
+
+TEST(Threads, RuntimeFormsRunAndAHandleClosedEarlyLeavesTheThreadRunning) {
+  static HANDLE ran;
+  ran = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  uintptr_t self_closing = _beginthread([](void*) { SetEvent(ran); }, 0, nullptr);
+  ASSERT_NE(self_closing, static_cast<uintptr_t>(-1));
+  EXPECT_EQ(WaitForSingleObject(ran, INFINITE), WAIT_OBJECT_0);
+
+  unsigned id = 0;
+  uintptr_t ex = _beginthreadex(nullptr, 0, [](void*) -> unsigned { return 42; }, nullptr, 0, &id);
+  ASSERT_NE(ex, 0u);
+  HANDLE h = reinterpret_cast<HANDLE>(ex);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(h, &code);
+  EXPECT_EQ(code, 42u);
+  EXPECT_EQ(GetThreadId(h), id);
+  CloseHandle(h);
+
+  Job job;
+  job.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE early = CreateThread(nullptr, 0, wait_then_return, &job, 0, nullptr);
+  ASSERT_TRUE(CloseHandle(early));
+  DWORD unused;
+  EXPECT_FALSE(GetExitCodeThread(early, &unused));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  SetEvent(job.go);
+  while (job.runs.load() == 0) std::this_thread::yield();
+  CloseHandle(job.go);
+  CloseHandle(ran);
+}
+
+TEST(Threads, CreationFailureCanBeInjected) {
+  platform::set_thread_creation_fails(true);
+  SetLastError(0);
+  EXPECT_EQ(CreateThread(nullptr, 0, wait_then_return, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(_beginthread([](void*) {}, 0, nullptr), static_cast<uintptr_t>(-1));
+  EXPECT_EQ(_beginthreadex(nullptr, 0, [](void*) -> unsigned { return 0; }, nullptr, 0, nullptr), 0u);
+  platform::set_thread_creation_fails(false);
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Threads, PrioritiesAndAffinityAreRecorded) {
+  HANDLE self = GetCurrentThread();
+  EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
+  ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_HIGHEST));
+  EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_HIGHEST);
+  for (int bad : {3, -3, 14, 0x10000}) {
+    EXPECT_FALSE(SetThreadPriority(self, bad)) << bad;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+
+  const DWORD_PTR all = SetThreadAffinityMask(self, 1);
+  ASSERT_NE(all, 0u);
+  EXPECT_EQ(all & 1, 1u);
+  EXPECT_EQ(SetThreadAffinityMask(self, all), 1u);
+  EXPECT_EQ(SetThreadAffinityMask(self, 0), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // A processor beyond the 32 a 32-bit process can see.
+  EXPECT_EQ(SetThreadAffinityMask(self, DWORD_PTR{1} << 40), 0u);
+
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
+  ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), REALTIME_PRIORITY_CLASS);
+  EXPECT_FALSE(SetPriorityClass(GetCurrentProcess(), 0x1234));
+  ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS));
+}
+
+TEST(Threads, ThreadLocalSlotsArePerThreadAndFreshAfterReallocation) {
+  const DWORD slot = TlsAlloc();
+  ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+  int mine = 1, theirs = 2;
+  ASSERT_TRUE(TlsSetValue(slot, &mine));
+  void* seen_before = &mine;
+  void* seen_after = nullptr;
+  std::thread([&] {
+    seen_before = TlsGetValue(slot);
+    TlsSetValue(slot, &theirs);
+    seen_after = TlsGetValue(slot);
+  }).join();
+  EXPECT_EQ(seen_before, nullptr);
+  EXPECT_EQ(seen_after, &theirs);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(TlsGetValue(slot), &mine);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+
+  ASSERT_TRUE(TlsFree(slot));
+  EXPECT_EQ(TlsGetValue(slot), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(TlsFree(slot));
+  EXPECT_FALSE(TlsSetValue(slot, &mine));
+  // The next allocation of the same index starts empty for every thread.
+  const DWORD again = TlsAlloc();
+  ASSERT_EQ(again, slot);
+  EXPECT_EQ(TlsGetValue(again), nullptr);
+  TlsFree(again);
+  EXPECT_EQ(TlsGetValue(5000), nullptr);
+}
+
+}  // namespace
