@@ -1,0 +1,295 @@
+#include "core/registry_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/registry.h"
+#include "win32/registry.h"
+
+namespace platform {
+namespace registry {
+
+namespace {
+
+const char kHiveFile[] = "HKEY_CURRENT_USER.reg";
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual LONG read(const std::function<LONG(const Hive&)>& look) = 0;
+  virtual LONG change(const std::function<LONG(Hive&, bool*)>& change) = 0;
+  virtual std::string path() const { return std::string(); }
+};
+
+class MemoryStore : public Store {
+ public:
+  LONG read(const std::function<LONG(const Hive&)>& look) override { return look(hive_); }
+  LONG change(const std::function<LONG(Hive&, bool*)>& change) override {
+    Hive copy = hive_;
+    bool changed = false;
+    LONG rc = change(copy, &changed);
+    if (rc == ERROR_SUCCESS && changed) hive_ = std::move(copy);
+    return rc;
+  }
+
+ private:
+  Hive hive_;
+};
+
+struct State {
+  std::mutex mutex;
+  std::unique_ptr<Store> store;
+  std::function<void()> before_replace;
+};
+
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+// Closes a descriptor, and with it any flock, when it leaves scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+LONG error_of_(int err) {
+  DWORD e = win32_error_from_errno(err);
+  return e == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : static_cast<LONG>(e);
+}
+
+bool make_directories_(const std::string& dir) {
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    partial = dir.substr(0, pos);
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool lock_(int fd, int how) {
+  int rc;
+  do {
+    rc = ::flock(fd, how);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool write_all_(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class FileStore : public Store {
+ public:
+  explicit FileStore(const std::string& dir)
+      : dir_(dir), path_(dir + "/" + kHiveFile), lock_path_(path_ + ".lock"),
+        temp_path_(path_ + ".tmp") {}
+
+  std::string path() const override { return path_; }
+
+  LONG read(const std::function<LONG(const Hive&)>& look) override {
+    // Before the first write there is no folder and nothing to lock: the hive is empty.
+    Fd lock(::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (lock.get() >= 0 && !lock_(lock.get(), LOCK_SH)) return ERROR_CANTREAD;
+    if (!load_()) return ERROR_CANTREAD;
+    return look(hive_);
+  }
+
+  LONG change(const std::function<LONG(Hive&, bool*)>& change) override {
+    if (!make_directories_(dir_)) return error_of_(errno);
+    Fd lock(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0) return error_of_(errno);
+    if (!lock_(lock.get(), LOCK_EX)) return ERROR_CANTWRITE;
+    // Another process may have written since we last looked.
+    if (!load_()) return ERROR_CANTREAD;
+    Hive copy = hive_;
+    bool changed = false;
+    LONG rc = change(copy, &changed);
+    if (rc != ERROR_SUCCESS || !changed) return rc;
+    rc = save_(copy);
+    if (rc == ERROR_SUCCESS) hive_ = std::move(copy);
+    return rc;
+  }
+
+ private:
+  struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    long long mtime_ns = 0;
+    bool operator==(const Identity& o) const {
+      return dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns;
+    }
+  };
+
+  static Identity identity_of_(const struct stat& st) {
+    Identity id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
+  }
+
+  // Brings hive_ up to the file; false when the file exists but cannot be read.
+  bool load_() {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      hive_ = Hive();
+      loaded_ = Identity();
+      return true;
+    }
+    Identity id = identity_of_(st);
+    if (id == loaded_) return true;
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    std::string text;
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    int bad = 0;
+    hive_ = Hive::from_text(text, &bad);
+    if (bad > 0)
+      std::fprintf(stderr, "platform: registry %s: %d unreadable lines left out\n", path_.c_str(), bad);
+    loaded_ = id;
+    return true;
+  }
+
+  LONG save_(const Hive& hive) {
+    std::string text = hive.to_text();
+    {
+      Fd fd(::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      if (fd.get() < 0) return error_of_(errno);
+      if (!write_all_(fd.get(), text) || ::fsync(fd.get()) != 0) {
+        LONG rc = error_of_(errno);
+        ::unlink(temp_path_.c_str());
+        return rc;
+      }
+    }
+    if (state().before_replace) {
+      try {
+        state().before_replace();
+      } catch (...) {
+        ::unlink(temp_path_.c_str());
+        return ERROR_CANTWRITE;
+      }
+    }
+    if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+      LONG rc = error_of_(errno);
+      ::unlink(temp_path_.c_str());
+      return rc;
+    }
+    Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    struct stat st;
+    loaded_ = ::stat(path_.c_str(), &st) == 0 ? identity_of_(st) : Identity();
+    return ERROR_SUCCESS;
+  }
+
+  std::string dir_, path_, lock_path_, temp_path_;
+  Hive hive_;
+  Identity loaded_;
+};
+
+std::string home_() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  struct passwd* pw = ::getpwuid(::getuid());
+  return pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+}
+
+Store& current_locked_() {
+  State& s = state();
+  if (!s.store) {
+    const char* kind = std::getenv("PLATFORM_REGISTRY");
+    if (kind && std::strcmp(kind, "memory") == 0) {
+      s.store.reset(new MemoryStore);
+    } else {
+      s.store.reset(new FileStore(default_directory()));
+    }
+  }
+  return *s.store;
+}
+
+}  // namespace
+
+LONG read_hive(const std::function<LONG(const Hive&)>& look) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  return current_locked_().read(look);
+}
+
+LONG change_hive(const std::function<LONG(Hive&, bool*)>& change) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  return current_locked_().change(change);
+}
+
+void use_memory_store() {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().store.reset(new MemoryStore);
+}
+
+void use_file_store(const std::string& directory) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().store.reset(new FileStore(directory));
+}
+
+std::string default_directory() {
+  const char* home = std::getenv("PLATFORM_HOME");
+  std::string base;
+  if (home && *home) {
+    base = home;
+  } else {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    base = (config && *config == '/' ? std::string(config) : home_() + "/.config") + "/fernhollow/platform";
+  }
+  return base + "/registry";
+}
+
+std::string hive_path() {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  return current_locked_().path();
+}
+
+void set_before_replace_hook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().before_replace = std::move(hook);
+}
+
+}  // namespace registry
+}  // namespace platform

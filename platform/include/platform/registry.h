@@ -1,0 +1,40 @@
+#pragma once
+// Where the registry of win32/registry.h lives. By default: the file
+// "$PLATFORM_HOME/registry/HKEY_CURRENT_USER.reg" (PLATFORM_HOME defaults to
+// "${XDG_CONFIG_HOME:-~/.config}/fernhollow/platform"), or memory when PLATFORM_REGISTRY=memory.
+//
+// The file is UTF-8 text shaped like a .reg export, one section per key:
+//   [HKEY_CURRENT_USER\SOFTWARE\Stonebrook\FernHollow]
+//   "MusicVolume"=dword:00000055
+//   "RuntimeError"="text as written"
+//   @="120; 80\0"
+//   "Other"=hex(3):01,02
+// A quoted string holds exactly the bytes of a REG_SZ value: a terminating zero shows as \0;
+// \\, \", \n, \r, \t and \uXXXX (one UTF-16 unit) are the other escapes. Other values, and
+// strings of an odd byte count, are written as hex(type):bytes.
+//
+// Every change re-reads the file, applies itself and replaces the file atomically (a temporary
+// file renamed over it) under an exclusive flock of "HKEY_CURRENT_USER.reg.lock", so processes
+// sharing the file never lose each other's values and a crash leaves the old or the new file.
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace registry {
+
+// From now on the registry is an empty store in memory: for tests.
+void use_memory_store();
+// From now on the registry lives in "<directory>/HKEY_CURRENT_USER.reg"; the directory is made
+// on the first write.
+void use_file_store(const std::string& directory);
+// The default file store's directory, from the environment.
+std::string default_directory();
+// The current-user file of the file store; empty for the memory store.
+std::string hive_path();
+
+// Runs after the new file is complete and before it replaces the old one; tests end the
+// process or throw there to prove the replacement atomic. An empty function removes the hook.
+void set_before_replace_hook(std::function<void()> hook);
+
+}  // namespace registry
+}  // namespace platform

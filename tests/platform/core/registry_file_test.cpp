@@ -1,0 +1,212 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/registry.h"
+#include "win32/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fh-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    root_ = pattern;
+    dir_ = root_ + "/home/registry";
+    platform::registry::use_file_store(dir_);
+  }
+  void TearDown() override {
+    platform::registry::set_before_replace_hook(nullptr);
+    platform::registry::use_memory_store();
+    fs::remove_all(root_);
+  }
+
+  std::string file() const { return dir_ + "/HKEY_CURRENT_USER.reg"; }
+
+  std::string read_file() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void write_file(const std::string& text) const {
+    fs::create_directories(dir_);
+    std::string temp = file() + ".hand";
+    std::ofstream(temp, std::ios::binary) << text;
+    fs::rename(temp, file());
+  }
+
+  static LONG set_dword(const char* key, const char* name, DWORD v) {
+    HKEY k = nullptr;
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, "Key", 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+    RegCloseKey(k);
+    return rc;
+  }
+
+  // The value's bytes as the narrow query gives them, or "<error N>".
+  static std::string value(const char* key, const char* name, DWORD* type = nullptr) {
+    HKEY k = nullptr;
+    LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k);
+    if (rc != ERROR_SUCCESS) return "<error " + std::to_string(rc) + ">";
+    char buf[256];
+    DWORD size = sizeof buf;
+    rc = RegQueryValueExA(k, name, nullptr, type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) return "<error " + std::to_string(rc) + ">";
+    return std::string(buf, size);
+  }
+
+  std::string root_, dir_;
+};
+
+TEST_F(RegistryFileTest, WritesReadableTextKeepingFirstSpellings) {
+  const char* game = "SOFTWARE\\Stonebrook\\FernHollow";
+  ASSERT_EQ(set_dword(game, "MusicVolume", 85), ERROR_SUCCESS);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, game, 0, KEY_WRITE, &k), ERROR_SUCCESS);
+  const char error_text[] = "Device \"lost\"\n";
+  ASSERT_EQ(RegSetValueExA(k, "RuntimeError", 0, REG_SZ, reinterpret_cast<const BYTE*>(error_text),
+                           sizeof error_text - 1),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "Cyrillic", 0, REG_SZ, reinterpret_cast<const BYTE*>("\xC8\xEC\xFF"), 3),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+  ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\Stonebrook\\CommonParam\\AppPos\\3x4", REG_SZ,
+                         "120; 80", 0),
+            ERROR_SUCCESS);
+  ASSERT_EQ(set_dword("software\\stonebrook\\fernhollow", "musicvolume", 90), ERROR_SUCCESS);
+
+  EXPECT_EQ(platform::registry::hive_path(), file());
+  EXPECT_EQ(read_file(),
+            "; Fernhollow platform registry: UTF-8, one section per key.\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE]\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook]\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\CommonParam]\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\CommonParam\\AppPos]\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\CommonParam\\AppPos\\3x4]\n"
+            "@=\"120; 80\\0\"\n"
+            "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\FernHollow]\n"
+            "\"Cyrillic\"=\"\xD0\x98\xD0\xBC\xD1\x8F\"\n"
+            "\"MusicVolume\"=dword:0000005a\n"
+            "\"RuntimeError\"=\"Device \\\"lost\\\"\\n\"\n");
+
+  // A fresh store reads back what was written.
+  platform::registry::use_file_store(dir_);
+  EXPECT_EQ(value(game, "RuntimeError"), error_text);
+  EXPECT_EQ(value(game, "Cyrillic"), "\xC8\xEC\xFF");
+  EXPECT_EQ(value("Software\\Stonebrook\\CommonParam\\AppPos\\3x4", ""), std::string("120; 80\0", 8));
+}
+
+TEST_F(RegistryFileTest, ReadsHandWrittenText) {
+  write_file(
+      "\xEF\xBB\xBF; made by hand\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Stonebrook]\r\n"
+      "\"Ignored\"=dword:00000001\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Stonebrook\\FernHollow]\r\n"
+      "  \"SfxVolume\"=dword:3C\r\n"
+      "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+      "\"Blob\"=hex: 01 ,FF\r\n"
+      "\"Escaped\"=\"a\\u0001b\\\\\"\r\n"
+      "this line is not a value\r\n"
+      "[hkey_current_user\\SOFTWARE\\STONEBROOK\\fernhollow]\r\n"
+      "\"sfxvolume\"=dword:0000003d\r\n"
+      "@=\"default\"\r\n");
+  DWORD type = 0;
+  EXPECT_EQ(value("software\\stonebrook\\fernhollow", "SfxVolume", &type), std::string("\x3d\0\0\0", 4));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value("software\\stonebrook\\fernhollow", "Multi", &type), std::string("a\0\0", 3));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+  EXPECT_EQ(value("software\\stonebrook\\fernhollow", "Blob", &type), "\x01\xFF");
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(value("software\\stonebrook\\fernhollow", "Escaped"), "a\x01" "b\\");
+  EXPECT_EQ(value("software\\stonebrook\\fernhollow", nullptr), "default");
+  EXPECT_EQ(value("SOFTWARE\\Stonebrook", "Ignored"), "<error 2>");
+}
+
+TEST_F(RegistryFileTest, SeesAndKeepsWhatOtherProcessesWrote) {
+  ASSERT_EQ(set_dword("Software\\A", "Mine", 1), ERROR_SUCCESS);
+  // Another process replaces the file after adding its own value.
+  std::string text = read_file() + "\n[HKEY_CURRENT_USER\\Software\\B]\n\"Theirs\"=dword:00000002\n";
+  write_file(text);
+  EXPECT_EQ(value("Software\\B", "Theirs"), std::string("\2\0\0\0", 4));
+  ASSERT_EQ(set_dword("Software\\A", "Later", 3), ERROR_SUCCESS);
+  platform::registry::use_file_store(dir_);
+  EXPECT_EQ(value("Software\\A", "Mine"), std::string("\1\0\0\0", 4));
+  EXPECT_EQ(value("Software\\B", "Theirs"), std::string("\2\0\0\0", 4));
+  EXPECT_EQ(value("Software\\A", "Later"), std::string("\3\0\0\0", 4));
+}
+
+TEST_F(RegistryFileTest, CrashBeforeReplaceLeavesTheOldFile) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  const std::string before = read_file();
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    platform::registry::set_before_replace_hook([] { _exit(7); });
+    set_dword("Software\\A", "Value", 2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 7) << "the child did not reach the replacement";
+  EXPECT_EQ(read_file(), before);
+
+  // A failed replacement in this process answers an error and changes nothing here either.
+  platform::registry::set_before_replace_hook([] { throw std::runtime_error("disk gone"); });
+  EXPECT_EQ(set_dword("Software\\A", "Value", 3), ERROR_CANTWRITE);
+  EXPECT_EQ(read_file(), before);
+  EXPECT_EQ(value("Software\\A", "Value"), std::string("\1\0\0\0", 4));
+
+  platform::registry::set_before_replace_hook(nullptr);
+  EXPECT_EQ(set_dword("Software\\A", "Value", 4), ERROR_SUCCESS);
+  EXPECT_EQ(value("Software\\A", "Value"), std::string("\4\0\0\0", 4));
+}
+
+TEST(RegistryDirectory, FollowsTheEnvironment) {
+  struct Case {
+    const char* platform_home;
+    const char* xdg_config;
+    const char* want;
+  } cases[] = {
+      {"/p/home", "/x/config", "/p/home/registry"},
+      {nullptr, "/x/config", "/x/config/fernhollow/platform/registry"},
+      {nullptr, nullptr, "/h/.config/fernhollow/platform/registry"},
+      {"", "relative", "/h/.config/fernhollow/platform/registry"},
+  };
+  auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::make_pair(v != nullptr, std::string(v ? v : ""));
+  };
+  auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+    if (v.first) setenv(name, v.second.c_str(), 1);
+    else unsetenv(name);
+  };
+  auto home = saved("HOME"), platform_home = saved("PLATFORM_HOME"), xdg = saved("XDG_CONFIG_HOME");
+  setenv("HOME", "/h", 1);
+  for (const Case& c : cases) {
+    restore("PLATFORM_HOME", {c.platform_home != nullptr, c.platform_home ? c.platform_home : ""});
+    restore("XDG_CONFIG_HOME", {c.xdg_config != nullptr, c.xdg_config ? c.xdg_config : ""});
+    EXPECT_EQ(platform::registry::default_directory(), c.want);
+  }
+  restore("HOME", home);
+  restore("PLATFORM_HOME", platform_home);
+  restore("XDG_CONFIG_HOME", xdg);
+}
+
+}  // namespace
