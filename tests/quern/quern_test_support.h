@@ -55,6 +55,13 @@ inline void make_read_only(const std::string& path) {
                                std::filesystem::perm_options::remove);
 }
 
+// A path as the engine spells it ("dir\\name") in Linux form.
+inline std::string linux_path(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 inline std::string exe_folder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
