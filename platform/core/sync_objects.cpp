@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/threads_internal.h"
+#include "platform/instance_lock.h"
 #include "platform/text.h"
 #include "platform/waits.h"
 #include "win32/errors.h"
@@ -78,6 +80,8 @@ class MutexObject : public NamedObject {
   DWORD owner = 0;
   DWORD count = 0;
   bool abandoned = false;
+  // A named mutex is visible to the user's other processes as well.
+  std::unique_ptr<InstanceLock> instance_lock;
 };
 
 // Finds or makes the named object. make() builds a fresh one; T is the kind the caller wants.
@@ -129,14 +133,22 @@ HANDLE create_event_(BOOL manual_reset, BOOL initial_state, const std::u16string
 
 HANDLE create_mutex_(BOOL initial_owner, const std::u16string& name) {
   // An existing mutex is answered as it is; ownership is asked only of a new one.
-  return create_named_<MutexObject>(name, [&] {
+  bool elsewhere = false;
+  HANDLE h = create_named_<MutexObject>(name, [&] {
     MutexObject* m = new MutexObject;
+    if (!name.empty()) {
+      m->instance_lock.reset(new InstanceLock(name));
+      elsewhere = m->instance_lock->held_elsewhere();
+    }
     if (initial_owner) {
       std::lock_guard<std::mutex> g(wait_mutex());
       m->acquire_for(GetCurrentThreadId());
     }
     return m;
   });
+  // Another process made it first: Windows hands out a handle and says the name existed.
+  if (h && elsewhere) SetLastError(ERROR_ALREADY_EXISTS);
+  return h;
 }
 
 BOOL set_event_(HANDLE event, bool state) {

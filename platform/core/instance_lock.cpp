@@ -1,0 +1,98 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+// The lock files this process holds, shared by every InstanceLock of the same name: flock
+// belongs to an open file, so a second open here would see our own lock as someone else's.
+struct Held {
+  int fd;
+  int users;
+};
+
+std::mutex& held_mutex_() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::map<std::string, Held>& held_files_() {
+  static std::map<std::string, Held>* files = new std::map<std::string, Held>;
+  return *files;
+}
+
+bool starts_with_(const std::u16string& s, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (s[i] != static_cast<char16_t>(prefix[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string InstanceLock::lock_path(const std::u16string& name) {
+  std::u16string local = name;
+  if (starts_with_(local, "Global\\")) local.erase(0, 7);
+  else if (starts_with_(local, "Local\\")) local.erase(0, 6);
+  for (char16_t& c : local)
+    if (c == u'\\' || c == u'/') c = u'_';
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  std::string path = dir && *dir ? dir : "/tmp";
+  return path + "/" + utf16_to_utf8(local) + ".lock";
+}
+
+InstanceLock::InstanceLock(const std::u16string& name) : path_(lock_path(name)) {
+  std::lock_guard<std::mutex> guard(held_mutex_());
+  auto it = held_files_().find(path_);
+  if (it != held_files_().end()) {
+    ++it->second.users;
+    held_ = true;
+    return;
+  }
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // Without a lock file the name stays local to this process; say so rather than fail.
+    std::fprintf(stderr, "platform: cannot open lock file %s: %s\n", path_.c_str(),
+                 std::strerror(errno));
+    return;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    held_elsewhere_ = errno == EWOULDBLOCK;
+    if (!held_elsewhere_)
+      std::fprintf(stderr, "platform: cannot lock %s: %s\n", path_.c_str(), std::strerror(errno));
+    ::close(fd);
+    return;
+  }
+  held_files_()[path_] = Held{fd, 1};
+  held_ = true;
+}
+
+InstanceLock::~InstanceLock() {
+  if (!held_) return;
+  std::lock_guard<std::mutex> guard(held_mutex_());
+  auto it = held_files_().find(path_);
+  if (it == held_files_().end() || --it->second.users > 0) return;
+  // The file stays: removing it would let a newcomer lock a fresh file beside a holder of the old.
+  ::close(it->second.fd);
+  held_files_().erase(it);
+}
+
+}  // namespace platform

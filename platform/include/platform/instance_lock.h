@@ -1,0 +1,28 @@
+#pragma once
+// A kernel object name made visible to the user's other processes: while an InstanceLock lives,
+// this process holds a flock on "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one,
+// so a second copy of the program sees the first one's mutex as already existing.
+#include <string>
+
+namespace platform {
+
+class InstanceLock {
+ public:
+  explicit InstanceLock(const std::u16string& name);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Whether another process held the name when this lock was made. Such a lock holds nothing.
+  bool held_elsewhere() const { return held_elsewhere_; }
+
+  // The lock file of a name: a "Global\" or "Local\" prefix is dropped, separators become '_'.
+  static std::string lock_path(const std::u16string& name);
+
+ private:
+  std::string path_;
+  bool held_ = false;
+  bool held_elsewhere_ = false;
+};
+
+}  // namespace platform
