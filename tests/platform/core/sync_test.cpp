@@ -130,11 +130,11 @@ TEST(Waits, MultipleObjectsAnyAllAndBadArguments) {
 
 TEST(Mutexes, NamedMutexSecondOpenReportsAlreadyExists) {
   SetLastError(ERROR_ALREADY_EXISTS);
-  HANDLE first = CreateMutexW(nullptr, FALSE, u"FernHollowMutex");
+  HANDLE first = CreateMutexW(nullptr, FALSE, u"PlatformCoreTestMutex");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 
-  HANDLE second = CreateMutexA(nullptr, TRUE, "FernHollowMutex");
+  HANDLE second = CreateMutexA(nullptr, TRUE, "PlatformCoreTestMutex");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   // The same object: the second open did not take ownership.
@@ -142,20 +142,20 @@ TEST(Mutexes, NamedMutexSecondOpenReportsAlreadyExists) {
   ASSERT_TRUE(ReleaseMutex(second));
 
   // Names are case-sensitive; narrow names are windows-1251 ("Мьютекс").
-  HANDLE other_case = CreateMutexA(nullptr, FALSE, "fernhollowmutex");
+  HANDLE other_case = CreateMutexA(nullptr, FALSE, "platformcoretestmutex");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   HANDLE narrow = CreateMutexA(nullptr, FALSE, "\xCC\xFC\xFE\xF2\xE5\xEA\xF1");
   HANDLE wide = CreateMutexW(nullptr, FALSE, u"Мьютекс");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
   // An event may not take a mutex's name.
-  EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "FernHollowMutex"), nullptr);
+  EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "PlatformCoreTestMutex"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
   // The name dies with its last handle.
   CloseHandle(first);
   CloseHandle(second);
-  HANDLE fresh = CreateMutexA(nullptr, FALSE, "FernHollowMutex");
+  HANDLE fresh = CreateMutexA(nullptr, FALSE, "PlatformCoreTestMutex");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   for (HANDLE h : {fresh, other_case, narrow, wide}) CloseHandle(h);
 }
