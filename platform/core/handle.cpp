@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/threads_internal.h"
 #include "win32/errors.h"
 
 namespace {
@@ -95,7 +96,11 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD) {
-  platform::ObjectRef<platform::KernelObject> o = platform::ref_handle_object(source);
+  // The current-thread pseudo-handle duplicates into a real handle other threads can use.
+  platform::ObjectRef<platform::KernelObject> o =
+      platform::is_current_thread_handle(source)
+          ? platform::ObjectRef<platform::KernelObject>(platform::thread_from_handle(source).detach())
+          : platform::ref_handle_object(source);
   if (!o || !target) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -134,6 +134,33 @@ TEST(Threads, RuntimeFormsRunAndAHandleClosedEarlyLeavesTheThreadRunning) {
   CloseHandle(ran);
 }
 
+TEST(Threads, TheCurrentThreadDuplicatesIntoARealHandle) {
+  HANDLE main_thread = nullptr;
+  DWORD seen_code = 0, seen_id = 0, seen_wait = 0;
+  std::thread([&] {
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
+                                FALSE, 0));
+    DWORD code = 0;
+    // Read from another thread while the first one still runs.
+    std::thread([&] {
+      GetExitCodeThread(main_thread, &code);
+      seen_id = GetThreadId(main_thread);
+      seen_wait = WaitForSingleObject(main_thread, 0);
+    }).join();
+    seen_code = code;
+  }).join();
+  EXPECT_EQ(seen_code, STILL_ACTIVE);
+  EXPECT_NE(seen_id, 0u);
+  EXPECT_EQ(seen_wait, WAIT_TIMEOUT);
+  // A thread the layer did not start ends with code 0 and signals its handle.
+  EXPECT_EQ(WaitForSingleObject(main_thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeThread(main_thread, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(CloseHandle(main_thread));
+  EXPECT_FALSE(CloseHandle(main_thread));
+}
+
 TEST(Threads, CreationFailureCanBeInjected) {
   platform::set_thread_creation_fails(true);
   SetLastError(0);
