@@ -1,0 +1,36 @@
+#pragma once
+// Shared by the file, search, folder and mapping calls of the layer.
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace platform::fs::detail {
+
+std::string join(const std::string& dir, const std::string& name);
+std::string parent_of(const std::string& native);
+
+// The on-disk spelling of a name in a folder that equals it ignoring case; empty when none does.
+// Several matches: the exact one, else the lowest in byte order (logged once).
+std::string find_folded(const std::string& dir, const std::string& name);
+
+// Resolves; on failure sets GetLastError and returns false.
+bool resolve_or_fail(std::string_view path, Intent intent, Resolved& out);
+bool resolve_or_fail(std::u16string_view path, Intent intent, Resolved& out);
+
+// Sets GetLastError from errno (or the given value) and returns the Windows code.
+DWORD fail_errno(int err);
+// The run-time's errno for a Windows code, for the C-shaped calls (fopen, mkdir, rmdir).
+int errno_from_win32(DWORD error);
+
+DWORD attributes_of(const struct stat& st);
+// Birth time when the file system keeps one, else the last write.
+uint64_t creation_time_of(const std::string& native, const struct stat& st);
+uint64_t creation_time_of(int fd, const struct stat& st);
+uint64_t write_time_of(const struct stat& st);
+uint64_t access_time_of(const struct stat& st);
+
+}  // namespace platform::fs::detail

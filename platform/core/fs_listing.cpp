@@ -1,0 +1,121 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "platform/core/fs_internal.h"
+#include "platform/text.h"
+
+namespace platform::fs {
+
+namespace {
+
+// A folder's names grouped by their folded form, each group in byte order.
+struct Listing {
+  struct timespec mtime;
+  std::unordered_map<std::u16string, std::vector<std::string>> by_fold;
+};
+
+struct Cache {
+  std::mutex lock;
+  std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+  std::set<std::string> warned;
+};
+
+Cache& cache() {
+  static Cache* c = new Cache;  // outlives static destructors that may still touch files
+  return *c;
+}
+
+constexpr size_t kMaxListings = 256;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A listing read within a couple of seconds of the folder's last change could miss a change made
+// in the same clock tick, which would leave the change time equal: such listings are not kept.
+bool settled(const struct timespec& mtime) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - mtime.tv_sec > 2;
+}
+
+std::shared_ptr<const Listing> read_listing(const std::string& dir, const struct timespec& mtime) {
+  auto listing = std::make_shared<Listing>();
+  listing->mtime = mtime;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return listing;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    listing->by_fold[utf16_fold(utf8_to_utf16(name))].push_back(std::move(name));
+  }
+  ::closedir(d);
+  for (auto& group : listing->by_fold) std::sort(group.second.begin(), group.second.end());
+  return listing;
+}
+
+std::shared_ptr<const Listing> listing_of(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  Cache& c = cache();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.listings.find(dir);
+    if (it != c.listings.end() && same_time(it->second->mtime, st.st_mtim)) return it->second;
+  }
+  std::shared_ptr<const Listing> listing = read_listing(dir, st.st_mtim);
+  if (settled(st.st_mtim)) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.listings.size() >= kMaxListings) c.listings.clear();
+    c.listings[dir] = listing;
+  }
+  return listing;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string find_folded(const std::string& dir, const std::string& name) {
+  std::shared_ptr<const Listing> listing = listing_of(dir);
+  if (!listing) return std::string();
+  auto it = listing->by_fold.find(utf16_fold(utf8_to_utf16(name)));
+  if (it == listing->by_fold.end()) return std::string();
+  const std::vector<std::string>& names = it->second;
+  if (std::find(names.begin(), names.end(), name) != names.end()) return name;
+  if (names.size() > 1) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.warned.insert(join(dir, name)).second) {
+      std::fprintf(stderr, "platform: \"%s\" matches %zu names in \"%s\"; using \"%s\"\n", name.c_str(), names.size(),
+                   dir.c_str(), names.front().c_str());
+    }
+  }
+  return names.front();
+}
+
+}  // namespace detail
+
+void note_changed(const std::string& native_path) {
+  const std::string dir = detail::parent_of(native_path);
+  Cache& c = cache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.listings.erase(dir);
+  c.listings.erase(native_path);  // when it was a folder
+}
+
+void forget_listings() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.listings.clear();
+}
+
+}  // namespace platform::fs

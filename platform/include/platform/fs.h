@@ -1,0 +1,86 @@
+#pragma once
+// The one path rule: every disk access of the layer turns a Windows-shaped path into a Linux path
+// here. "\" and "/" both separate and runs collapse; "." is dropped and ".." applied to the text;
+// a leading separator starts a Linux absolute path; "X:" starts at $PLATFORM_DRIVES/x (no drive
+// exists while that is unset); anything else is relative to the current folder. The exact
+// spelling is tried first; a missing component is found again ignoring case (ASCII and the
+// windows-1251 letters), the exact name winning, else the lowest in byte order.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/handle.h"
+#include "win32/base.h"
+
+namespace platform::fs {
+
+enum class Intent {
+  existing,  // the whole path must exist
+  create,    // the parents must exist; the last component may not, and then keeps the caller's
+             // spelling unless a case variant of it exists, which is reused
+};
+
+struct Resolved {
+  std::string native;            // the UTF-8 Linux path (meaningful when ok())
+  bool exists = false;           // the last component is on disk
+  DWORD error = 0;               // ERROR_SUCCESS, or why the path cannot be used
+  bool ok() const { return error == 0; }
+};
+
+// Narrow paths are windows-1251; wide ones UTF-16.
+Resolved resolve(std::string_view path, Intent intent);
+Resolved resolve(std::u16string_view path, Intent intent);
+
+// The absolute form of the path by text alone (no disk access): a Linux path with "/", or for a
+// drive path "X:\..." with "\". Empty, with *error set, for an unusable path.
+std::string full_path(std::string_view path, DWORD* error);
+
+// The path past the current folder when the path names a place below it (Linux absolute, or a
+// drive path mapped into it), compared ignoring case; the path itself otherwise.
+const char* strip_cwd_prefix(const char* path);
+std::string strip_cwd_prefix(const std::string& path);
+
+// fopen through the resolver. Without "b" in the mode, CR LF reads as LF and LF writes as CR LF;
+// positions stay byte offsets in the file. Folders do not open (EACCES). errno and GetLastError
+// are set on failure.
+FILE* fopen(const char* path, const char* mode);
+// The run-time's mkdir and rmdir: 0, or -1 with errno.
+int mkdir(const char* path);
+int rmdir(const char* path);
+
+// Directory listings used for case-insensitive lookups are cached and checked against the
+// folder's change time; writes through the layer drop the listing of the folder they change.
+void note_changed(const std::string& native_path);
+void forget_listings();
+
+// FILETIME values: 100 ns units since 1601-01-01 UTC.
+uint64_t filetime_from_unix(int64_t seconds, int64_t nanoseconds);
+void unix_from_filetime(uint64_t filetime, int64_t* seconds, int64_t* nanoseconds);
+inline FILETIME to_filetime(uint64_t v) {
+  return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
+inline uint64_t from_filetime(const FILETIME& f) {
+  return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+}
+
+// An open file behind a HANDLE from CreateFileA/W.
+class FileObject : public KernelObject {
+ public:
+  FileObject(int fd, bool readable, bool writable, std::string native_path);
+  ~FileObject() override;
+  int fd() const { return fd_; }
+  bool readable() const { return readable_; }
+  bool writable() const { return writable_; }
+  const std::string& native_path() const { return native_path_; }
+  void delete_on_close() { delete_on_close_ = true; }
+
+ private:
+  int fd_;
+  bool readable_;
+  bool writable_;
+  bool delete_on_close_ = false;
+  std::string native_path_;
+};
+
+}  // namespace platform::fs

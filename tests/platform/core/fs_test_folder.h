@@ -1,0 +1,76 @@
+#pragma once
+// A fresh temporary folder per test, made the current folder, with the environment variables
+// the file layer reads saved and restored.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "platform/fs.h"
+
+class TestFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    saved_cwd_ = cwd;
+    for (const char* name : {"PLATFORM_DRIVES", "TMPDIR", "HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      const char* v = std::getenv(name);
+      saved_env_[name] = v ? std::string(v) : std::string(1, '\0');
+    }
+    ::unsetenv("PLATFORM_DRIVES");
+    std::string pattern = (std::filesystem::temp_directory_path() / "fh-fs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    platform::fs::forget_listings();
+  }
+
+  void TearDown() override {
+    ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0);
+    std::error_code ec;
+    // Read-only files inside would stop nothing here, but make the tree removable anyway.
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root, ec);
+    for (const auto& [name, value] : saved_env_) {
+      if (value.size() == 1 && value[0] == '\0') {
+        ::unsetenv(name.c_str());
+      } else {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    platform::fs::forget_listings();
+  }
+
+  // Paths below are relative to the folder and in UTF-8 (on-disk spelling).
+  std::string at(const std::string& rel) const { return root + "/" + rel; }
+
+  void make_file(const std::string& rel, const std::string& content = "x") {
+    std::filesystem::create_directories(std::filesystem::path(at(rel)).parent_path());
+    std::ofstream(at(rel), std::ios::binary) << content;
+  }
+
+  void make_dir(const std::string& rel) { std::filesystem::create_directories(at(rel)); }
+
+  std::string read(const std::string& rel) const {
+    std::ifstream in(at(rel), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  bool on_disk(const std::string& rel) const {
+    struct stat st;
+    return ::lstat(at(rel).c_str(), &st) == 0;
+  }
+
+  std::string root;
+
+ private:
+  std::string saved_cwd_;
+  std::map<std::string, std::string> saved_env_;
+};
