@@ -1,0 +1,378 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs.h"
+#include "tests/platform/core/fs_test_folder.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+
+namespace {
+
+using Files = TestFolder;
+
+std::string read_handle(HANDLE h, DWORD max = 64) {
+  std::string buf(max, '\0');
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buf.data(), max, &got, nullptr));
+  buf.resize(got);
+  return buf;
+}
+
+TEST_F(Files, CreateFileDispositions) {
+  struct Case {
+    DWORD disposition;
+    bool exists;
+    bool opens;
+    DWORD error;
+    std::string content_after;  // of the file, when it opens
+  } cases[] = {
+      {CREATE_NEW, true, false, ERROR_FILE_EXISTS, ""},
+      {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+      {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+      {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {OPEN_EXISTING, true, true, ERROR_SUCCESS, "abc"},
+      {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, ""},
+      {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "abc"},
+      {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+      {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, ""},
+      {0, true, false, ERROR_INVALID_PARAMETER, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(at("f.bin"));
+    if (c.exists) make_file("f.bin", "abc");
+    SetLastError(12345);
+    HANDLE h = CreateFileA("F.BIN", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, c.disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string label = "disposition " + std::to_string(c.disposition) + (c.exists ? " existing" : " new");
+    EXPECT_EQ(GetLastError(), c.error) << label;
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << label;
+    if (h == INVALID_HANDLE_VALUE) continue;
+    EXPECT_EQ(read_handle(h), c.content_after) << label;
+    EXPECT_TRUE(CloseHandle(h));
+    // Created files keep the caller's spelling, existing ones their own.
+    EXPECT_TRUE(on_disk(c.exists ? "f.bin" : "F.BIN")) << label;
+    std::filesystem::remove(at("F.BIN"));
+  }
+  // Folders open only with backup semantics; a missing parent is a missing path.
+  make_dir("Folder");
+  EXPECT_EQ(CreateFileA("folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  HANDLE dir = CreateFileA("folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_NE(dir, INVALID_HANDLE_VALUE);
+  CloseHandle(dir);
+  EXPECT_EQ(CreateFileA("nope\\f.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(Files, ReadWriteSeekAndEnd) {
+  HANDLE h = CreateFileA("data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(SetFilePointer(h, 5, nullptr, FILE_BEGIN), 5u);
+  ASSERT_TRUE(SetEndOfFile(h));
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(h, &high), 5u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_END), 3u);
+  EXPECT_EQ(read_handle(h), "lo");
+  EXPECT_EQ(read_handle(h), "");  // at the end: success, nothing read
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_CURRENT), 4u);
+
+  EXPECT_EQ(SetFilePointer(h, -10, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NEGATIVE_SEEK));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, 7), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+  // Past 4 GiB through the high part (a sparse file).
+  LONG move_high = 1;
+  EXPECT_EQ(SetFilePointer(h, 16, &move_high, FILE_BEGIN), 16u);
+  EXPECT_EQ(move_high, 1);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, &high), 16u);
+  EXPECT_EQ(high, 1u);
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, (int64_t(1) << 32) + 16);
+  LARGE_INTEGER to, at;
+  to.QuadPart = -(int64_t(1) << 32);
+  ASSERT_TRUE(SetFilePointerEx(h, to, &at, FILE_END));
+  EXPECT_EQ(at.QuadPart, 16);
+  ASSERT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(Files, AccessRightsAndBadHandles) {
+  make_file("ro.txt", "data");
+  HANDLE r = CreateFileA("ro.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  DWORD n = 99;
+  EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(SetEndOfFile(r));
+  EXPECT_FALSE(FlushFileBuffers(r));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  CloseHandle(r);
+
+  HANDLE w = CreateFileA("ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  char c;
+  EXPECT_FALSE(ReadFile(w, &c, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  CloseHandle(w);
+
+  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, &c, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+  // A read-only file refuses writers, truncation and deletion, even for root.
+  ASSERT_TRUE(SetFileAttributesA("RO.TXT", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA("ro.txt"), DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(CreateFileA("ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(CreateFileA("ro.txt", GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileA("ro.txt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(read("ro.txt"), "data");
+  ASSERT_TRUE(SetFileAttributesA("ro.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFileA("ro.txt"));
+  EXPECT_FALSE(on_disk("ro.txt"));
+}
+
+TEST_F(Files, CreationReusesAnExistingCaseVariant) {
+  make_file("Save/Profile.DAT", "old");
+  HANDLE h = CreateFileA("SAVE\\profile.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  WriteFile(h, "new", 3, nullptr, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(read("Save/Profile.DAT"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at("Save")), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(Files, MoveFileRefusesAnExistingTarget) {
+  make_file("a.txt", "A");
+  make_file("B.txt", "B");
+  EXPECT_FALSE(MoveFileA("a.txt", "b.TXT"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(read("a.txt"), "A");
+  EXPECT_EQ(read("B.txt"), "B");
+
+  EXPECT_TRUE(MoveFileExA("A.TXT", "b.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(on_disk("a.txt"));
+  EXPECT_EQ(read("B.txt"), "A");
+
+  // A new name, into a folder found ignoring case; a change of letter case only.
+  make_dir("Sub");
+  EXPECT_TRUE(MoveFileA("b.txt", "sub\\C.txt"));
+  EXPECT_EQ(read("Sub/C.txt"), "A");
+  EXPECT_TRUE(MoveFileA("SUB\\c.txt", "Sub\\c.TXT"));
+  EXPECT_TRUE(on_disk("Sub/c.TXT"));
+  EXPECT_FALSE(on_disk("Sub/C.txt"));
+
+  EXPECT_FALSE(MoveFileA("missing.txt", "x.txt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileA("Sub\\c.TXT", "nope\\x.txt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(Files, CopyFileKeepsTimesAndRefusesItself) {
+  make_file("src.txt", "content");
+  const struct timespec t[2] = {{1500000000, 123456700}, {1500000000, 123456700}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, at("src.txt").c_str(), t, 0), 0);
+  make_file("dst.txt", "old");
+
+  EXPECT_FALSE(CopyFileA("src.txt", "DST.txt", TRUE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+  EXPECT_EQ(read("dst.txt"), "old");
+  EXPECT_TRUE(CopyFileA("SRC.TXT", "DST.txt", FALSE));
+  EXPECT_EQ(read("dst.txt"), "content");
+  WIN32_FILE_ATTRIBUTE_DATA a, b;
+  ASSERT_TRUE(GetFileAttributesExA("src.txt", GetFileExInfoStandard, &a));
+  ASSERT_TRUE(GetFileAttributesExA("dst.txt", GetFileExInfoStandard, &b));
+  EXPECT_EQ(platform::fs::from_filetime(a.ftLastWriteTime), platform::fs::from_filetime(b.ftLastWriteTime));
+
+  // Onto itself (through another spelling) the copy would truncate its source.
+  EXPECT_FALSE(CopyFileA("src.txt", "Src.Txt", FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(read("src.txt"), "content");
+
+  EXPECT_TRUE(CopyFileA("src.txt", "new.txt", TRUE));
+  EXPECT_EQ(read("new.txt"), "content");
+  make_dir("dir");
+  EXPECT_FALSE(CopyFileA("dir", "dir2", FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(Files, FoldersAndAttributes) {
+  EXPECT_TRUE(CreateDirectoryA("Saves", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("SAVES", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryA("a\\b", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesA("saves\\"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+
+  make_file("Saves/slot.dat", "1234");
+  EXPECT_FALSE(RemoveDirectoryA("saves"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIR_NOT_EMPTY));
+  EXPECT_FALSE(RemoveDirectoryA("saves\\SLOT.DAT"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+  EXPECT_FALSE(DeleteFileA("saves"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  ASSERT_TRUE(GetFileAttributesExA("saves/slot.dat", GetFileExInfoStandard, &d));
+  EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(d.nFileSizeLow, 4u);
+  EXPECT_EQ(GetFileAttributesA("saves\\none.dat"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesA("none\\none.dat"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(GetFileAttributesExA("none.dat", GetFileExInfoStandard, &d));
+
+  EXPECT_TRUE(DeleteFileA("SAVES\\Slot.dat"));
+  EXPECT_FALSE(DeleteFileA("SAVES\\Slot.dat"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(RemoveDirectoryA("saves"));
+  EXPECT_FALSE(on_disk("Saves"));
+
+  // The run-time's forms report through errno.
+  EXPECT_EQ(platform::fs::mkdir("M"), 0);
+  EXPECT_EQ(platform::fs::mkdir("m"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(platform::fs::rmdir("m"), 0);
+  EXPECT_EQ(platform::fs::rmdir("m"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Files, FileTimesCountFrom1601) {
+  EXPECT_EQ(platform::fs::filetime_from_unix(0, 0), 116444736000000000ull);
+  int64_t s, ns;
+  platform::fs::unix_from_filetime(116444736000000000ull + 15, &s, &ns);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(ns, 1500);
+
+  make_file("t.txt");
+  HANDLE h = CreateFileA("t.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  // 2020-01-02 03:04:05.1234567 UTC.
+  const FILETIME when = platform::fs::to_filetime(platform::fs::filetime_from_unix(1577934245, 123456700));
+  const FILETIME keep = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  ASSERT_TRUE(SetFileTime(h, nullptr, &keep, &when));
+  FILETIME c, a, w;
+  ASSERT_TRUE(GetFileTime(h, &c, &a, &w));
+  EXPECT_EQ(platform::fs::from_filetime(w), platform::fs::from_filetime(when));
+  EXPECT_NE(platform::fs::from_filetime(c), 0u);
+  CloseHandle(h);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  ASSERT_TRUE(GetFileAttributesExA("T.TXT", GetFileExInfoStandard, &d));
+  EXPECT_EQ(platform::fs::from_filetime(d.ftLastWriteTime), platform::fs::from_filetime(when));
+}
+
+TEST_F(Files, ProcessPaths) {
+  char buf[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(buf[0], '/');
+  EXPECT_NE(std::string(buf).find("platform_core_tests"), std::string::npos);
+  char small[5];
+  EXPECT_EQ(GetModuleFileNameA(nullptr, small, 5), 5u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::string(small), std::string(buf, 4));
+  wchar_t wide[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameW(nullptr, wide, MAX_PATH), n);
+  EXPECT_EQ(wide[n - 1], wchar_t(buf[n - 1]));
+
+  make_dir("Game Data");
+  ASSERT_TRUE(SetCurrentDirectoryA("game data"));
+  const DWORD need = GetCurrentDirectoryA(0, nullptr);
+  EXPECT_EQ(need, at("Game Data").size() + 1);
+  ASSERT_EQ(GetCurrentDirectoryA(MAX_PATH, buf), need - 1);
+  EXPECT_EQ(std::string(buf), at("Game Data"));
+  EXPECT_FALSE(SetCurrentDirectoryA("nowhere"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+  ::setenv("TMPDIR", root.c_str(), 1);
+  ASSERT_EQ(GetTempPathA(MAX_PATH, buf), root.size() + 1);
+  EXPECT_EQ(std::string(buf), root + "/");
+  EXPECT_EQ(GetTempPathA(3, buf), root.size() + 2);
+}
+
+TEST_F(Files, TextModeFopenConvertsLineEnds) {
+  FILE* f = platform::fs::fopen("Out.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\nb\n", f);
+  std::fputs("x\r\n", f);  // as the crash report writes it: CR CR LF on disk
+  EXPECT_EQ(std::ftell(f), 10);
+  std::fclose(f);
+  EXPECT_EQ(read("Out.txt"), "a\r\nb\r\nx\r\r\n");
+
+  // Reading: CR LF becomes LF, a lone CR stays; a pair split across reads is still a pair (the
+  // CR of the last pair ends the first 4096-byte block the stream reads).
+  const std::string big(4096 - 8 - 1, 'x');
+  make_file("in.txt", "a\r\nb\rc\r\n" + big + "\r\ny");
+  f = platform::fs::fopen("IN.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  std::string all(8192, '\0');
+  all.resize(std::fread(all.data(), 1, all.size(), f));
+  EXPECT_EQ(all, "a\nb\rc\n" + big + "\ny");
+  std::fclose(f);
+
+  f = platform::fs::fopen("in.txt", "rt");
+  ASSERT_NE(f, nullptr);
+  char line[8192];
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "a\n");
+  EXPECT_EQ(std::ftell(f), 3);  // the offset in the file
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "b\rc\n");
+  ASSERT_EQ(std::fseek(f, -1, SEEK_END), 0);
+  EXPECT_EQ(std::fgetc(f), 'y');
+  EXPECT_EQ(std::fgetc(f), EOF);
+  ASSERT_EQ(std::fseek(f, 1, SEEK_SET), 0);
+  EXPECT_EQ(std::fgetc(f), '\n');
+  std::fclose(f);
+
+  f = platform::fs::fopen("in.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "a\r\n");
+  std::fclose(f);
+
+  // Appending in text mode.
+  f = platform::fs::fopen("out.TXT", "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("z\n", f);
+  std::fclose(f);
+  EXPECT_EQ(read("Out.txt"), "a\r\nb\r\nx\r\r\nz\r\n");
+}
+
+TEST_F(Files, FopenFailures) {
+  errno = 0;
+  EXPECT_EQ(platform::fs::fopen("missing.txt", "r"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  make_dir("Dir");
+  EXPECT_EQ(platform::fs::fopen("dir", "rb"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(platform::fs::fopen("x.txt", "q"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(platform::fs::fopen("no\\x.txt", "w"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  // Writing creates in a folder found ignoring case.
+  FILE* f = platform::fs::fopen("DIR\\New.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\n", f);
+  std::fclose(f);
+  EXPECT_EQ(read("Dir/New.bin"), "a\n");
+}
+
+}  // namespace
