@@ -1,0 +1,146 @@
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/fs_internal.h"
+#include "platform/text.h"
+#include "win32/errors.h"
+#include "win32/folders.h"
+
+namespace {
+
+enum class Folder { unknown, unavailable, ok };
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  std::vector<char> buf(4096);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return std::string();
+}
+
+std::string without_trailing_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default below home.
+std::string xdg_folder(const char* variable, const char* below_home) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return without_trailing_slash(value);
+  const std::string home = home_folder();
+  if (home.empty()) return std::string();
+  return without_trailing_slash(home) + "/" + below_home;
+}
+
+bool make_folders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      platform::fs::note_changed(part);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Folder special_folder(int csidl, std::string& out) {
+  switch (csidl & ~CSIDL_FLAG_MASK) {
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA: out = xdg_folder("XDG_DATA_HOME", ".local/share"); break;
+    case CSIDL_COMMON_APPDATA: out = xdg_folder("XDG_STATE_HOME", ".local/state"); break;
+    case CSIDL_PERSONAL: out = without_trailing_slash(home_folder()); break;
+    default: return Folder::unknown;
+  }
+  if (out.empty() || !make_folders(out)) return Folder::unavailable;
+  return Folder::ok;
+}
+
+template <class Unit, class Text>
+bool copy_path(const Text& text, Unit* buffer) {
+  if (text.size() >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) buffer[i] = static_cast<Unit>(text[i]);
+  buffer[text.size()] = 0;
+  return true;
+}
+
+template <class Unit, class Convert>
+BOOL special_folder_path(Unit* path, int csidl, Convert convert) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  path[0] = 0;
+  std::string folder;
+  if (special_folder(csidl, folder) != Folder::ok) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  return copy_path(convert(folder), path) ? TRUE : FALSE;
+}
+
+template <class Unit>
+DWORD short_path(const Unit* long_path, Unit* short_path_out, DWORD size) {
+  if (!long_path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string units;
+  for (const Unit* p = long_path; *p; ++p) units += static_cast<char16_t>(*p);
+  platform::fs::Resolved r;
+  if (!platform::fs::detail::resolve_or_fail(std::u16string_view(units), platform::fs::Intent::existing, r)) return 0;
+  if (!short_path_out || units.size() >= size) return static_cast<DWORD>(units.size() + 1);
+  for (size_t i = 0; i < units.size(); ++i) short_path_out[i] = static_cast<Unit>(units[i]);
+  short_path_out[units.size()] = 0;
+  return static_cast<DWORD>(units.size());
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
+  if (!path) return E_INVALIDARG;
+  path[0] = 0;
+  std::string folder;
+  switch (special_folder(csidl, folder)) {
+    case Folder::unknown: return E_INVALIDARG;
+    case Folder::unavailable: return E_FAIL;
+    case Folder::ok: break;
+  }
+  return copy_path(platform::utf8_to_cp1251(folder), path) ? S_OK : E_FAIL;
+}
+
+BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL) {
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_cp1251(f); });
+}
+
+BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_utf16(f); });
+}
+
+BOOL SHGetSpecialFolderPathW(HWND, wchar_t* path, int csidl, BOOL) {
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_utf16(f); });
+}
+
+DWORD GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path_out, DWORD size) {
+  return short_path(long_path, short_path_out, size);
+}
+
+DWORD GetShortPathNameW(const wchar_t* long_path, wchar_t* short_path_out, DWORD size) {
+  return short_path(long_path, short_path_out, size);
+}

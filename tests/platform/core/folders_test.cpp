@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/text.h"
+#include "tests/platform/core/fs_test_folder.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+#include "win32/folders.h"
+
+namespace {
+
+using Folders = TestFolder;
+
+TEST_F(Folders, MapToXdgFoldersAndExist) {
+  ::setenv("XDG_DATA_HOME", (root + "/data-home/").c_str(), 1);
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", (root + "/home").c_str(), 1);
+
+  char path[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+  EXPECT_EQ(std::string(path), root + "/data-home");  // no trailing separator
+  EXPECT_EQ(GetFileAttributesA(path), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), root + "/home/.local/state");
+  EXPECT_EQ(GetFileAttributesA(path), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+  EXPECT_EQ(std::string(path), root + "/data-home");
+  wchar_t wide[MAX_PATH];
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, wide, CSIDL_APPDATA, FALSE));
+  EXPECT_EQ(platform::wide_to_utf8(wide), root + "/data-home");
+  wchar_t short_form[MAX_PATH];
+  EXPECT_EQ(GetShortPathNameW(wide, short_form, MAX_PATH), std::wstring(wide).size());
+  EXPECT_EQ(std::wstring(short_form), std::wstring(wide));
+  EXPECT_EQ(GetShortPathNameW(wide, short_form, 2), std::wstring(wide).size() + 1);
+
+  // A relative XDG value is ignored, as the XDG rules say.
+  ::setenv("XDG_DATA_HOME", "relative", 1);
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), root + "/home/.local/share");
+
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_WINDOWS, nullptr, 0, path), E_INVALIDARG);
+  EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_SYSTEM, TRUE));
+  EXPECT_STREQ(path, "");
+}
+
+TEST_F(Folders, PartsAppendBackslashedSubfolders) {
+  ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+  char path[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+  const std::string company = std::string(path) + "\\Stonebrook";
+  ASSERT_TRUE(CreateDirectoryA(company.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((company + "\\FernHollow\\").c_str(), nullptr));
+  EXPECT_TRUE(on_disk("state/Stonebrook/FernHollow"));
+  EXPECT_EQ(GetShortPathNameW(L"no/such/folder", nullptr, 0), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+}  // namespace
