@@ -189,27 +189,10 @@ TEST_F(LogTest, TheFormerLogSurvivesAsPrev) {
   EXPECT_EQ(read_bytes(folder / "test.prev.log"), "last run\n");
 }
 
-namespace {
-
-// The main log's text added by `action`.
-template <class F>
-std::string main_log_text_of(F action) {
-  quern::LogStream* log = quern::main_log_stream();
-  quern::log_info.record() << "" << std::flush;  // resolves the channel, opens the file
-  log->flush();
-  const std::string where = quern_test::linux_path(log->buffer()->opened_path());
-  const size_t before = read_bytes(where).size();
-  action();
-  log->flush();
-  return read_bytes(where).substr(before);
-}
-
-}  // namespace
-
 TEST(MainLogTest, TheReportHookWritesTypeSiteAndText) {
   quern_test::LogRulesGuard rules;
   EXPECT_EQ(quern::log_file_name(), "quern_core_tests.log");
-  std::string text = main_log_text_of([] {
+  std::string text = quern_test::main_log_text_of([] {
     quern::report_exception_(quern::ThrowSite{"src/config.cpp", 49, "quern::ConfigValue::to_int"},
                              std::domain_error("Cannot convert value to Int"));
     quern::report_unknown_exception_(quern::ThrowSite{nullptr, 0, "quern::ResourceManager::load"});
@@ -231,7 +214,7 @@ TEST(MainLogTest, TheReportHookWritesTypeSiteAndText) {
 TEST(MainLogTest, AFilteredExceptionChannelOnlySuppressesTheRecord) {
   quern_test::LogRulesGuard rules;
   quern::log_levels_for("exception")->lower(1, 0);
-  std::string text = main_log_text_of([] {
+  std::string text = quern_test::main_log_text_of([] {
     EXPECT_FALSE(quern::report_exception_(quern::ThrowSite{"a", 1, "f"}, std::runtime_error("quiet")));
   });
   EXPECT_EQ(text, "");

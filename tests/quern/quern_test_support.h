@@ -88,4 +88,17 @@ class LogRulesGuard {
   std::map<std::string, quern::LogLevels> rules_;
 };
 
+// The main log's text added by `action`.
+template <class F>
+std::string main_log_text_of(F action) {
+  quern::LogStream* log = quern::main_log_stream();
+  quern::log_info.record() << "" << std::flush;  // resolves the channel, opens the file
+  log->flush();
+  const std::string where = linux_path(log->buffer()->opened_path());
+  const size_t before = read_bytes(where).size();
+  action();
+  log->flush();
+  return read_bytes(where).substr(before);
+}
+
 }  // namespace quern_test
