@@ -133,9 +133,11 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LP
   return multi_to_wide(code_page, flags, text, length, out, out_length);
 }
 
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, wchar_t* out, int out_length) {
+namespace platform {
+int multi_byte_to_wchar(UINT code_page, DWORD flags, LPCSTR text, int length, wchar_t* out, int out_length) {
   return multi_to_wide(code_page, flags, text, length, out, out_length);
 }
+}  // namespace platform
 
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int out_length,
                         LPCSTR default_char, BOOL* used_default) {

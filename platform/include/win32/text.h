@@ -1,6 +1,8 @@
 #pragma once
 // Code-page conversions as the engine calls them. The ANSI code page is windows-1251; wide text is
 // UTF-16, in WCHAR buffers or in wchar_t buffers holding one UTF-16 unit each.
+#include <type_traits>
+
 #include "win32/base.h"
 
 #define CP_ACP 0
@@ -27,7 +29,15 @@
 UINT GetACP();
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int out_length);
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, wchar_t* out, int out_length);
+
+namespace platform {
+int multi_byte_to_wchar(UINT code_page, DWORD flags, LPCSTR text, int length, wchar_t* out, int out_length);
+}
+// The wchar_t form is a template so that the size query with a NULL buffer stays unambiguous.
+template <class W, typename std::enable_if<std::is_same<W, wchar_t>::value, int>::type = 0>
+inline int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, W* out, int out_length) {
+  return platform::multi_byte_to_wchar(code_page, flags, text, length, out, out_length);
+}
 
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int out_length,
                         LPCSTR default_char, BOOL* used_default);

@@ -93,7 +93,8 @@ TEST(Wide, WcharHoldsUtf16Units) {
 TEST(Win32Text, MultiByteToWideCharSizesAndErrors) {
   const char* text = "\xC6\xF3\xEA";  // "Жук"
   // -1 counts the terminator.
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, static_cast<wchar_t*>(nullptr), 0), 4);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0), 4);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 4);
   wchar_t buf[8] = {};
   ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, buf, 8), 4);
   EXPECT_EQ(std::wstring(buf), (std::wstring{0x0416, 0x0443, 0x043A}));
