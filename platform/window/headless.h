@@ -1,0 +1,55 @@
+#pragma once
+// The headless back-end's test side: a virtual 1024x768 display (work area 0,0-1024,738) whose
+// input comes from a script, whose frames are kept, and whose clipboard and browser are records.
+// Message box answers are scripted in platform/message_box.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/events.h"
+#include "win32/window.h"
+
+namespace platform {
+namespace window {
+namespace headless {
+
+// Chooses the headless back-end and starts afresh: no windows, classes, queues, timers,
+// registered messages, cursors, clipboard text or input state.
+void reset();
+
+// Events for the next pump (the next PeekMessage or GetMessage of the windows' thread).
+void push(const Event& event);
+void push(const std::vector<Event>& events);
+
+struct Frame {
+  HWND hwnd = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // X8R8G8B8, width per row
+};
+uint64_t frames_presented();
+bool last_frame(HWND hwnd, Frame* out);
+
+// What the display shows of a top-level window.
+struct Shown {
+  std::string title;  // UTF-8
+  RECT client = {0, 0, 0, 0};
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+};
+bool shown(HWND hwnd, Shown* out);
+
+std::vector<std::string> opened_urls();
+void set_clipboard_text(const std::string& utf8);
+void clear_clipboard();
+bool clipboard_text(std::string* utf8);
+
+// The IDC_ number of the cursor shown (0 for a mask cursor), and whether any cursor shows.
+int cursor_id();
+bool cursor_visible();
+
+}  // namespace headless
+}  // namespace window
+}  // namespace platform

@@ -1,0 +1,137 @@
+// Registered messages between processes: the first process of a user to register a name binds
+// an abstract datagram socket named after the user and the name; a broadcast of that message in
+// another process sends the name and both parameters there, and the receiver's pump posts its
+// own id for the name to its windows.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/text.h"
+#include "platform/window/window_state.h"
+
+namespace platform {
+namespace window {
+
+namespace {
+
+struct Listeners {
+  std::mutex lock;
+  std::map<std::u16string, int> sockets;  // by folded name
+};
+
+Listeners& listeners() {
+  static Listeners* l = new Listeners;
+  return *l;
+}
+
+// The abstract address of a name: a leading NUL, then "fernhollow-notify/<uid>/<name>".
+socklen_t address_of(const std::u16string& name, sockaddr_un* addr) {
+  std::string path = "fernhollow-notify/" + std::to_string(getuid()) + "/" + utf16_to_utf8(utf16_fold(name));
+  const size_t room = sizeof(addr->sun_path) - 1;
+  if (path.size() > room) {
+    // Long names keep a hash of their tail.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    path = path.substr(0, room - 17) + "#" + hex;
+  }
+  std::memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  std::memcpy(addr->sun_path + 1, path.data(), path.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+}
+
+void put_u64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t get_u64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+}  // namespace
+
+void notify_bind(const std::u16string& name) {
+  Listeners& l = listeners();
+  std::lock_guard<std::mutex> g(l.lock);
+  const std::u16string key = utf16_fold(name);
+  if (l.sockets.count(key)) return;
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un addr;
+  const socklen_t len = address_of(name, &addr);
+  // Taken: another process of the user is the running instance, and this one only sends.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    close(fd);
+    return;
+  }
+  l.sockets[key] = fd;
+}
+
+void notify_broadcast(const std::u16string& name, WPARAM wparam, LPARAM lparam) {
+  {
+    // This process hears the name itself; its windows already have the message.
+    Listeners& l = listeners();
+    std::lock_guard<std::mutex> g(l.lock);
+    if (l.sockets.count(utf16_fold(name))) return;
+  }
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un addr;
+  const socklen_t len = address_of(name, &addr);
+  std::string payload;
+  put_u64(payload, static_cast<uint64_t>(wparam));
+  put_u64(payload, static_cast<uint64_t>(lparam));
+  payload += utf16_to_utf8(name);
+  // Nobody listening is not an error: there is no running instance.
+  sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
+  close(fd);
+}
+
+std::vector<NotifyMessage> notify_receive() {
+  std::vector<NotifyMessage> out;
+  Listeners& l = listeners();
+  std::lock_guard<std::mutex> g(l.lock);
+  for (auto& [key, fd] : l.sockets) {
+    char buffer[1024];
+    for (;;) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0) break;
+      if (n < 16) continue;
+      NotifyMessage m;
+      m.wparam = static_cast<WPARAM>(get_u64(buffer));
+      m.lparam = static_cast<LPARAM>(get_u64(buffer + 8));
+      m.name = utf8_to_utf16(std::string(buffer + 16, static_cast<size_t>(n) - 16));
+      // Only the name this socket stands for.
+      if (utf16_fold(m.name) == key) out.push_back(std::move(m));
+    }
+  }
+  return out;
+}
+
+bool notify_listening() {
+  Listeners& l = listeners();
+  std::lock_guard<std::mutex> g(l.lock);
+  return !l.sockets.empty();
+}
+
+void notify_reset() {
+  Listeners& l = listeners();
+  std::lock_guard<std::mutex> g(l.lock);
+  for (auto& [key, fd] : l.sockets) close(fd);
+  l.sockets.clear();
+}
+
+}  // namespace window
+}  // namespace platform

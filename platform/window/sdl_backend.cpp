@@ -1,0 +1,361 @@
+// The SDL2 back-end: real windows (the top-most popup is desktop full screen), the software back
+// buffer through a streaming texture, system and mask cursors, the clipboard and the browser.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/window/backend.h"
+#include "platform/window/sdl_message_box.h"
+
+namespace platform {
+namespace window {
+
+namespace {
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_w = 0;
+  int texture_h = 0;
+  NativeWindow applied;
+};
+
+SDL_SystemCursor system_cursor_of(int id) {
+  switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+uint16_t locks_of(Uint16 mod) {
+  uint16_t locks = 0;
+  if (mod & KMOD_CAPS) locks |= kCapsLock;
+  if (mod & KMOD_NUM) locks |= kNumLock;
+  if (mod & KMOD_SCROLL) locks |= kScrollLock;
+  return locks;
+}
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend() = default;
+  ~SdlBackend() override {
+    set_sdl_message_boxes(nullptr);
+    for (auto& [hwnd, w] : windows_) release_(w);
+    for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool start() {
+    // Windows captures the mouse only when asked to.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "window: SDL video: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_StartTextInput();
+    set_sdl_message_boxes(this);
+    return true;
+  }
+
+  const char* name() const override { return "sdl"; }
+
+  DisplayInfo display() override {
+    DisplayInfo d;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      d.width = mode.w;
+      d.height = mode.h;
+      if (mode.refresh_rate > 0) d.refresh_hz = mode.refresh_rate;
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      d.work_area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    } else {
+      d.work_area = RECT{0, 0, d.width, d.height};
+    }
+    return d;
+  }
+
+  void sync_window(const NativeWindow& n) override {
+    auto it = windows_.find(n.hwnd);
+    if (it == windows_.end()) {
+      if (!n.visible) return;
+      create_(n);
+      return;
+    }
+    SdlWindow& w = it->second;
+    const NativeWindow& a = w.applied;
+    if (n.title != a.title) SDL_SetWindowTitle(w.window, n.title.c_str());
+    if (n.fullscreen != a.fullscreen) SDL_SetWindowFullscreen(w.window, n.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (n.framed != a.framed) SDL_SetWindowBordered(w.window, n.framed ? SDL_TRUE : SDL_FALSE);
+    if (n.resizable != a.resizable) SDL_SetWindowResizable(w.window, n.resizable ? SDL_TRUE : SDL_FALSE);
+    if (!n.fullscreen && n.show == ShowState::Normal) {
+      const int cw = std::max<int>(1, n.client.right - n.client.left);
+      const int ch = std::max<int>(1, n.client.bottom - n.client.top);
+      if (cw != a.client.right - a.client.left || ch != a.client.bottom - a.client.top) {
+        SDL_SetWindowSize(w.window, cw, ch);
+      }
+      if (n.client.left != a.client.left || n.client.top != a.client.top) {
+        SDL_SetWindowPosition(w.window, n.client.left, n.client.top);
+      }
+    }
+    if (n.visible != a.visible) (n.visible ? SDL_ShowWindow : SDL_HideWindow)(w.window);
+    if (n.show != a.show) {
+      switch (n.show) {
+        case ShowState::Minimized: SDL_MinimizeWindow(w.window); break;
+        case ShowState::Maximized: SDL_MaximizeWindow(w.window); break;
+        case ShowState::Normal: SDL_RestoreWindow(w.window); break;
+      }
+    }
+    w.applied = n;
+  }
+
+  void destroy_window(HWND hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    release_(it->second);
+    windows_.erase(it);
+  }
+
+  void raise_window(HWND hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) SDL_RaiseWindow(it->second.window);
+  }
+
+  void pump(std::vector<Event>& out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate_(e, out);
+  }
+
+  bool pending() override { return false; }
+  bool polled() const override { return true; }
+
+  void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !xrgb || width <= 0 || height <= 0) return;
+    SdlWindow& w = it->second;
+    if (!w.renderer) return;
+    if (!w.texture || w.texture_w != width || w.texture_h != height) {
+      if (w.texture) SDL_DestroyTexture(w.texture);
+      w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      w.texture_w = width;
+      w.texture_h = height;
+      if (!w.texture) return;
+    }
+    SDL_UpdateTexture(w.texture, nullptr, xrgb, pitch);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+  }
+
+  void set_cursor(const CursorShape* shape) override {
+    has_cursor_ = shape != nullptr;
+    if (shape) {
+      SDL_Cursor*& c = cursors_[shape->serial];
+      if (!c) c = make_cursor_(*shape);
+      if (c) SDL_SetCursor(c);
+    }
+    SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  void show_cursor(bool show) override {
+    cursor_shown_ = show;
+    SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  void capture_mouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+  void warp_cursor(POINT screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+  bool clipboard_text(std::string* utf8) override {
+    if (!SDL_HasClipboardText()) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+  }
+
+  void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+
+  bool open_url(const std::string& utf8) override { return SDL_OpenURL(utf8.c_str()) == 0; }
+
+  SDL_Window* sdl_window(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.window;
+  }
+
+ private:
+  void create_(const NativeWindow& n) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!n.framed) flags |= SDL_WINDOW_BORDERLESS;
+    if (n.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (n.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int cw = std::max<int>(1, n.client.right - n.client.left);
+    const int ch = std::max<int>(1, n.client.bottom - n.client.top);
+    SdlWindow w;
+    w.window = SDL_CreateWindow(n.title.c_str(), n.client.left, n.client.top, cw, ch, flags);
+    if (!w.window) {
+      std::fprintf(stderr, "window: SDL_CreateWindow: %s\n", SDL_GetError());
+      return;
+    }
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (w.renderer) {
+      SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(w.renderer);
+      SDL_RenderPresent(w.renderer);
+    }
+    ids_[SDL_GetWindowID(w.window)] = n.hwnd;
+    w.applied = n;
+    w.applied.visible = false;
+    w.applied.show = ShowState::Normal;
+    windows_[n.hwnd] = w;
+    sync_window(n);
+  }
+
+  void release_(SdlWindow& w) {
+    ids_.erase(SDL_GetWindowID(w.window));
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+    w = SdlWindow{};
+  }
+
+  HWND hwnd_of_(Uint32 id) const {
+    auto it = ids_.find(id);
+    return it == ids_.end() ? nullptr : it->second;
+  }
+
+  // Windows masks (AND 1 keeps the screen, XOR flips) as SDL's (data, mask) pairs.
+  SDL_Cursor* make_cursor_(const CursorShape& shape) {
+    if (shape.system_id) return SDL_CreateSystemCursor(system_cursor_of(shape.system_id));
+    const int w = (shape.width + 7) / 8 * 8;
+    const int src_row = (shape.width + 15) / 16 * 2;
+    const int dst_row = w / 8;
+    std::vector<Uint8> data(static_cast<size_t>(dst_row * shape.height)), mask(data.size());
+    for (int y = 0; y < shape.height; ++y) {
+      for (int x = 0; x < dst_row && x < src_row; ++x) {
+        const size_t s = static_cast<size_t>(y * src_row + x);
+        const size_t d = static_cast<size_t>(y * dst_row + x);
+        const Uint8 a = shape.and_mask[s], o = shape.xor_mask[s];
+        data[d] = static_cast<Uint8>(~(a ^ o));
+        mask[d] = static_cast<Uint8>(~a);
+      }
+    }
+    return SDL_CreateCursor(data.data(), mask.data(), w, shape.height, shape.hot_x, shape.hot_y);
+  }
+
+  void translate_(const SDL_Event& e, std::vector<Event>& out) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        Event k = key_event(hwnd_of_(e.key.windowID), e.type == SDL_KEYDOWN,
+                            static_cast<uint32_t>(e.key.keysym.scancode), static_cast<uint32_t>(e.key.keysym.sym));
+        k.repeat = e.key.repeat != 0;
+        k.locks = locks_of(e.key.keysym.mod);
+        // The text a key typed follows it; it belongs to the key press.
+        SDL_Event next;
+        if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_TEXTINPUT) {
+          SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+          k.text = next.text.text;
+        }
+        out.push_back(std::move(k));
+        break;
+      }
+      case SDL_TEXTINPUT: out.push_back(text_event(hwnd_of_(e.text.windowID), e.text.text)); break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        out.push_back(mouse_move(hwnd_of_(e.motion.windowID), e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        out.push_back(mouse_button(hwnd_of_(e.button.windowID), e.button.button, e.type == SDL_MOUSEBUTTONDOWN,
+                                   e.button.x, e.button.y, e.button.clicks));
+        break;
+      case SDL_MOUSEWHEEL: {
+        float notches = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        out.push_back(mouse_wheel(hwnd_of_(e.wheel.windowID), notches, x, y));
+        break;
+      }
+      case SDL_WINDOWEVENT: window_event_(e.window, out); break;
+      case SDL_DROPFILE: {
+        Event d = window_event(hwnd_of_(e.drop.windowID), EventKind::FilesDropped);
+        if (e.drop.file) {
+          d.files.push_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        out.push_back(std::move(d));
+        break;
+      }
+      case SDL_DISPLAYEVENT: {
+        const DisplayInfo d = display();
+        out.push_back(window_event(nullptr, EventKind::DisplayChanged, d.width, d.height));
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void window_event_(const SDL_WindowEvent& e, std::vector<Event>& out) {
+    const HWND hwnd = hwnd_of_(e.windowID);
+    if (!hwnd) return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_ENTER: out.push_back(window_event(hwnd, EventKind::MouseEnter)); break;
+      case SDL_WINDOWEVENT_LEAVE: out.push_back(window_event(hwnd, EventKind::MouseLeave)); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(window_event(hwnd, EventKind::FocusGained)); break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(window_event(hwnd, EventKind::FocusLost)); break;
+      case SDL_WINDOWEVENT_MINIMIZED: out.push_back(window_event(hwnd, EventKind::Minimized)); break;
+      case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(window_event(hwnd, EventKind::Maximized)); break;
+      case SDL_WINDOWEVENT_RESTORED: out.push_back(window_event(hwnd, EventKind::Restored)); break;
+      case SDL_WINDOWEVENT_MOVED: out.push_back(window_event(hwnd, EventKind::Moved, e.data1, e.data2)); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out.push_back(window_event(hwnd, EventKind::Resized, e.data1, e.data2));
+        break;
+      case SDL_WINDOWEVENT_CLOSE: out.push_back(window_event(hwnd, EventKind::CloseRequested)); break;
+      case SDL_WINDOWEVENT_EXPOSED: out.push_back(window_event(hwnd, EventKind::Exposed)); break;
+      default: break;
+    }
+  }
+
+  std::map<HWND, SdlWindow> windows_;
+  std::map<Uint32, HWND> ids_;
+  std::map<uint32_t, SDL_Cursor*> cursors_;
+  bool has_cursor_ = true;
+  bool cursor_shown_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend() {
+  auto b = std::make_unique<SdlBackend>();
+  if (!b->start()) return nullptr;
+  return b;
+}
+
+SDL_Window* sdl_window_of(Backend& backend, HWND hwnd) {
+  auto* b = dynamic_cast<SdlBackend*>(&backend);
+  return b ? b->sdl_window(hwnd) : nullptr;
+}
+
+}  // namespace window
+}  // namespace platform

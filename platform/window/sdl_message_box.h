@@ -1,0 +1,16 @@
+#pragma once
+// Message boxes through SDL, behind MessageBoxA/W while the SDL back-end runs.
+#include "platform/window/backend.h"
+
+struct SDL_Window;
+
+namespace platform {
+namespace window {
+
+// Installs SDL's boxes for the back-end, or with null gives the boxes back to the headless one.
+void set_sdl_message_boxes(Backend* backend);
+// The SDL window showing a window record, or null.
+SDL_Window* sdl_window_of(Backend& backend, HWND hwnd);
+
+}  // namespace window
+}  // namespace platform

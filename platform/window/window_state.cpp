@@ -1,0 +1,247 @@
+#include "platform/window/window_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "platform/waits.h"
+#include "win32/threads.h"
+
+namespace platform {
+namespace window {
+
+namespace {
+
+// Where a minimised window is, as Windows puts it.
+const RECT kMinimizedRect = {-32000, -32000, -31840, -31972};
+
+}  // namespace
+
+void publish_display_metrics(const DisplayInfo& d) {
+  const int work_w = d.work_area.right - d.work_area.left;
+  const int work_h = d.work_area.bottom - d.work_area.top;
+  set_system_metric(SM_CXSCREEN, d.width);
+  set_system_metric(SM_CYSCREEN, d.height);
+  set_system_metric(SM_CXVIRTUALSCREEN, d.width);
+  set_system_metric(SM_CYVIRTUALSCREEN, d.height);
+  set_system_metric(SM_CXFULLSCREEN, work_w);
+  set_system_metric(SM_CYFULLSCREEN, work_h - kCaption);
+  set_system_metric(SM_CXMAXIMIZED, work_w + 2 * kSizingFrame);
+  set_system_metric(SM_CYMAXIMIZED, work_h + 2 * kSizingFrame);
+  set_system_metric(SM_CYCAPTION, kCaption);
+  set_system_metric(SM_CXBORDER, kBorder);
+  set_system_metric(SM_CYBORDER, kBorder);
+  set_system_metric(SM_CXDLGFRAME, kFixedFrame);
+  set_system_metric(SM_CYDLGFRAME, kFixedFrame);
+  set_system_metric(SM_CXFRAME, kSizingFrame);
+  set_system_metric(SM_CYFRAME, kSizingFrame);
+  set_system_metric(SM_CYMENU, kMenu);
+}
+
+namespace {
+
+std::unique_ptr<Backend> choose_backend_() {
+  const char* env = std::getenv("PLATFORM_BACKEND");
+  const std::string wanted = env ? env : "";
+  if (wanted == "headless") return make_headless_backend();
+  if (wanted == "sdl") {
+    if (auto b = make_sdl_backend()) return b;
+    throw std::runtime_error("PLATFORM_BACKEND=sdl, but the SDL window back-end could not start");
+  }
+  if (!wanted.empty()) throw std::runtime_error("PLATFORM_BACKEND must be headless or sdl, not " + wanted);
+  // The game shows a real window when there is a display to show it on.
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+    if (auto b = make_sdl_backend()) return b;
+    std::fprintf(stderr, "window: no SDL display, running headless\n");
+  }
+  return make_headless_backend();
+}
+
+}  // namespace
+
+State& state() {
+  // Never destroyed: other threads may still pump while statics go away at exit.
+  static State* s = [] {
+    State* st = new State;
+    st->procedure_kinds[DefWindowProcA] = false;
+    st->procedure_kinds[DefWindowProcW] = true;
+    return st;
+  }();
+  return *s;
+}
+
+DWORD tick_now() { return static_cast<DWORD>(clock::now_ms()); }
+
+void wake_waiters() { notify_waiters(); }
+
+RECT frame_insets(DWORD style, DWORD ex_style, bool menu) {
+  int frame = 0;
+  if (style & WS_THICKFRAME) {
+    frame = kSizingFrame;
+  } else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME)) {
+    frame = kFixedFrame;
+  } else if (style & WS_BORDER) {
+    frame = kBorder;
+  }
+  if (ex_style & WS_EX_CLIENTEDGE) frame += kClientEdge;
+  RECT r = {frame, frame, frame, frame};
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += kCaption;
+  if (menu) r.top += kMenu;
+  return r;
+}
+
+RECT client_rect_on_screen(const WindowRecord& w) {
+  const RECT in = frame_insets(w.style, w.ex_style, false);
+  RECT r = {w.rect.left + in.left, w.rect.top + in.top, w.rect.right - in.right, w.rect.bottom - in.bottom};
+  r.right = std::max(r.right, r.left);
+  r.bottom = std::max(r.bottom, r.top);
+  return r;
+}
+
+bool is_top_level(const WindowRecord& w) { return !(w.style & WS_CHILD); }
+
+WindowRecord* State::find(HWND hwnd) {
+  auto it = windows.find(hwnd);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+const WindowRecord* State::find(HWND hwnd) const {
+  auto it = windows.find(hwnd);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+ThreadQueue& State::queue(DWORD thread) {
+  auto& q = queues[thread];
+  if (!q) {
+    q = std::make_unique<ThreadQueue>();
+    q->thread = thread;
+  }
+  return *q;
+}
+
+Backend& State::backend_locked() {
+  if (!backend) {
+    backend = choose_backend_();
+    publish_display_metrics(backend->display());
+  }
+  return *backend;
+}
+
+NativeWindow State::native(const WindowRecord& w) const {
+  NativeWindow n;
+  n.hwnd = w.hwnd;
+  n.title = utf16_to_utf8(w.text);
+  n.client = client_rect_on_screen(w);
+  n.visible = (w.style & WS_VISIBLE) != 0;
+  n.show = w.show;
+  n.framed = (w.style & WS_CAPTION) == WS_CAPTION;
+  n.resizable = (w.style & WS_THICKFRAME) != 0;
+  // A top-most popup without a caption at the screen's corner is the full-screen mode.
+  n.fullscreen = (w.style & WS_POPUP) && !n.framed && (w.ex_style & WS_EX_TOPMOST) && w.rect.left == 0 &&
+                 w.rect.top == 0;
+  return n;
+}
+
+void State::sync_native(const WindowRecord& w) {
+  if (!is_top_level(w) || w.destroying) return;
+  backend_locked().sync_window(native(w));
+}
+
+bool State::is_window(HWND hwnd) const { return find(hwnd) != nullptr; }
+
+bool State::double_clicks(HWND hwnd) const {
+  const WindowRecord* w = find(hwnd);
+  return w && w->cls && (w->cls->style & CS_DBLCLKS);
+}
+
+POINT State::client_origin(HWND hwnd) const {
+  const WindowRecord* w = find(hwnd);
+  if (!w) return POINT{0, 0};
+  const RECT c = client_rect_on_screen(*w);
+  return POINT{c.left, c.top};
+}
+
+SIZE State::client_size(HWND hwnd) const {
+  const WindowRecord* w = find(hwnd);
+  if (!w) return SIZE{0, 0};
+  WindowRecord shape = *w;
+  if (w->show == ShowState::Minimized) shape.rect = w->normal_rect;
+  const RECT c = client_rect_on_screen(shape);
+  return SIZE{c.right - c.left, c.bottom - c.top};
+}
+
+ShowState State::show_state(HWND hwnd) const {
+  const WindowRecord* w = find(hwnd);
+  return w ? w->show : ShowState::Normal;
+}
+
+void State::set_show_state(HWND hwnd, ShowState s) {
+  WindowRecord* w = find(hwnd);
+  if (!w || w->show == s) return;
+  if (w->show == ShowState::Normal) w->normal_rect = w->rect;
+  w->show = s;
+  w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  switch (s) {
+    case ShowState::Minimized:
+      w->style |= WS_MINIMIZE;
+      w->rect = kMinimizedRect;
+      break;
+    case ShowState::Maximized: {
+      w->style |= WS_MAXIMIZE;
+      const RECT work = backend_locked().display().work_area;
+      // The frame reaches beyond the work area; the caption stays inside it.
+      const LONG frame = frame_insets(w->style, w->ex_style, false).left;
+      w->rect = RECT{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
+      break;
+    }
+    case ShowState::Normal: w->rect = w->normal_rect; break;
+  }
+}
+
+void State::set_client_origin(HWND hwnd, POINT origin) {
+  WindowRecord* w = find(hwnd);
+  if (!w) return;
+  const RECT c = client_rect_on_screen(*w);
+  const LONG dx = origin.x - c.left, dy = origin.y - c.top;
+  w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
+  if (w->show == ShowState::Normal) w->normal_rect = w->rect;
+}
+
+void State::set_client_size(HWND hwnd, SIZE size) {
+  WindowRecord* w = find(hwnd);
+  if (!w) return;
+  const RECT in = frame_insets(w->style, w->ex_style, false);
+  w->rect.right = w->rect.left + in.left + size.cx + in.right;
+  w->rect.bottom = w->rect.top + in.top + size.cy + in.bottom;
+  if (w->show == ShowState::Normal) w->normal_rect = w->rect;
+}
+
+HWND State::window_at(POINT p) const {
+  HWND best = nullptr;
+  uint64_t best_z = 0;
+  for (const auto& [hwnd, w] : windows) {
+    if (!is_top_level(w) || !(w.style & WS_VISIBLE) || w.show == ShowState::Minimized || w.destroying) continue;
+    if (p.x < w.rect.left || p.y < w.rect.top || p.x >= w.rect.right || p.y >= w.rect.bottom) continue;
+    // Top-most windows lie above the others.
+    const uint64_t z = w.z + ((w.ex_style & WS_EX_TOPMOST) ? (1ull << 62) : 0);
+    if (!best || z > best_z) best = hwnd, best_z = z;
+  }
+  return best;
+}
+
+std::vector<HWND> State::top_level_windows() const {
+  std::vector<HWND> out;
+  for (HWND h : creation_order) {
+    const WindowRecord* w = find(h);
+    if (w && is_top_level(*w) && !w->destroying) out.push_back(h);
+  }
+  return out;
+}
+
+}  // namespace window
+}  // namespace platform
