@@ -59,6 +59,7 @@ TEST(LogIniTest, RuleTextsAgainstTheResultingLimits) {
       {"[t.eq.neg] +* e=-7", {{"t.eq.neg", 6, X, X}}},
       {"[t.sign.other] +* e -x", {{"t.sign.other", -1, X, X}}},
       {"[t.sign.end] e -", {{"t.sign.end", M, M, M}}},
+      {"[t.huge] e=99999999999 w=-99999999999", {{"t.huge", X, M, M}}},
       // Comments keep the selection; directives and skipped characters cancel it.
       {"[t.c1] i ; note\n =6", {{"t.c1", M, M, 6}}},
       {"[t.c2] i // note\n =6", {{"t.c2", M, M, 6}}},

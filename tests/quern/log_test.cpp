@@ -75,6 +75,8 @@ TEST_F(LogTest, RecordsArePrefixedAndContinuationLinesIndented) {
 TEST_F(LogTest, TextWithoutLineEndWaitsAndSharesTheLineWithTheSameTag) {
   quern::LogChannel x(&stream, "x", 0, 0);
   quern::LogChannel y(&stream, "y", 0, 0);
+  x.record() << std::flush;  // nothing pending to write is no failure
+  EXPECT_TRUE(stream.good());
   x.record() << "one ";
   x.record() << "two";
   EXPECT_EQ(read_bytes(path), "");  // not opened before the first write-out
