@@ -1,0 +1,152 @@
+#include "framework/shell/path_utils.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "win32/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PathParts, FileName) {
+  EXPECT_EQ(Loom::GetFileNamePart("a/b\\c.d.e"), "c.d.e");
+  EXPECT_EQ(Loom::GetFileNamePart("a/b\\c.d.e", true), "c.d");
+  EXPECT_EQ(Loom::GetFileNamePart("c"), "c");
+  EXPECT_EQ(Loom::GetFileNamePart("c", true), "c");
+  EXPECT_EQ(Loom::GetFileNamePart(".hidden", true), "");
+  // A dot in a folder name is no extension.
+  EXPECT_EQ(Loom::GetFileNamePart("dir.x/name", true), "name");
+  EXPECT_EQ(Loom::GetFileNamePart("dir/", true), "");
+}
+
+TEST(PathParts, DirectoryAndTrailingSlash) {
+  EXPECT_EQ(Loom::GetDirectoryPart("a/b/c", false), "a/b");
+  EXPECT_EQ(Loom::GetDirectoryPart("a/b/c", true), "a/b/");
+  EXPECT_EQ(Loom::GetDirectoryPart("a\\b/c", false), "a\\b");
+  EXPECT_EQ(Loom::GetDirectoryPart("c", true), "");
+  EXPECT_EQ(Loom::RemoveTrailingSlash("a/b/"), "a/b");
+  EXPECT_EQ(Loom::RemoveTrailingSlash("a\\"), "a");
+  EXPECT_EQ(Loom::RemoveTrailingSlash("a//"), "a/");
+  EXPECT_EQ(Loom::RemoveTrailingSlash(""), "");
+  std::string p = "C:\\Data\\Sub/File.TXT";
+  Loom::NormalizePath(p);
+  EXPECT_EQ(p, "c:/data/sub/file.txt");
+}
+
+TEST(ResolvePath, Table) {
+  struct Case {
+    const char* relative;
+    const char* directory;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"../x/y", "c:\\data\\sub\\", "c:\\data\\x\\y"},
+      {"d:\\abs", "c:\\anything", "d:\\abs"},
+      {"x", "", "x"},
+      {"x/y", "dir", "dir/x/y"},
+      {"./x", "a/b", "a/b/x"},
+      {"../../x", "a/b/c/", "a/x"},
+      {"../x", "../", "../../x"},
+      {"/root/x", "c:/data", "c:/root/x"},
+      {"\\root", "data", "\\root"},
+      // Only leading "." and ".." are resolved.
+      {"a/../b", "d", "d/a/../b"},
+      {"..", "a/b", "a/b/.."},
+      // Up from the only folder leaves nothing of the directory.
+      {"../x/y", "data/", "x/y"},
+      // Up from the root stays at the root.
+      {"../x", "c:\\", "c:\\x"},
+      {"x\\y", "a/b", "a\\b\\x\\y"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Loom::ResolvePath(c.relative, c.directory), c.expected)
+        << c.relative << " against " << c.directory;
+}
+
+class PathFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/loom_paths_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& entry : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  void Touch(const std::string& path) { std::ofstream(path) << "data"; }
+
+  std::string root_;
+};
+
+TEST_F(PathFiles, MakeDirectoriesWithBothSeparators) {
+  Loom::MakeDirectories(root_ + "\\one/two\\three");
+  EXPECT_TRUE(fs::is_directory(root_ + "/one/two/three"));
+  // Existing folders are no failure.
+  Loom::MakeDirectories(root_ + "/one/two/four/");
+  EXPECT_TRUE(fs::is_directory(root_ + "/one/two/four"));
+}
+
+TEST_F(PathFiles, FileExists) {
+  Touch(root_ + "/file.txt");
+  EXPECT_TRUE(Loom::FileExists(root_ + "/file.txt"));
+  EXPECT_TRUE(Loom::FileExists(root_ + "\\FILE.TXT"));
+  EXPECT_TRUE(Loom::FileExists(root_));
+  EXPECT_FALSE(Loom::FileExists(root_ + "/missing.txt"));
+}
+
+TEST_F(PathFiles, DeleteTreeRemovesEverything) {
+  const std::string top = root_ + "/tree";
+  fs::create_directories(top + "/a/b");
+  Touch(top + "/x.txt");
+  Touch(top + "/a/y");
+  Touch(top + "/a/b/z.dat");
+  EXPECT_TRUE(Loom::DeleteTree(top));
+  EXPECT_FALSE(fs::exists(top));
+  EXPECT_FALSE(Loom::DeleteTree(top));
+  EXPECT_FALSE(Loom::DeleteTree("a"));
+}
+
+TEST_F(PathFiles, DeleteTreeGoesOnPastAFileItCannotDelete) {
+  const std::string top = root_ + "/tree";
+  fs::create_directories(top + "/keep");
+  fs::create_directories(top + "/gone");
+  Touch(top + "/keep/locked");
+  Touch(top + "/keep/other");
+  Touch(top + "/gone/file");
+  Touch(top + "/zz");
+  chmod((top + "/keep/locked").c_str(), 0444);
+  EXPECT_FALSE(Loom::DeleteTree(top + "\\"));
+  EXPECT_TRUE(fs::exists(top + "/keep/locked"));
+  EXPECT_FALSE(fs::exists(top + "/keep/other"));
+  EXPECT_FALSE(fs::exists(top + "/gone"));
+  EXPECT_FALSE(fs::exists(top + "/zz"));
+}
+
+TEST_F(PathFiles, CurrentDirAndFullPath) {
+  const fs::path saved = fs::current_path();
+  ASSERT_TRUE(SetCurrentDirectoryA(root_.c_str()));
+  EXPECT_EQ(Loom::GetCurrentDir(), root_);
+  EXPECT_EQ(Loom::GetFullPath("../x"), "/tmp/x");
+  EXPECT_EQ(Loom::GetFullPath("sub/f"), root_ + "/sub/f");
+
+  // A current folder longer than the 256-byte buffer gives "" rather than a cut path.
+  std::string deep = root_;
+  while (deep.size() < 300) {
+    deep += "/" + std::string(60, 'd');
+    fs::create_directory(deep);
+  }
+  ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+  EXPECT_EQ(Loom::GetCurrentDir(), "");
+  fs::current_path(saved);
+  SetCurrentDirectoryA(saved.c_str());
+}
+
+}  // namespace
