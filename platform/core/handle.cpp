@@ -1,5 +1,7 @@
 #include "platform/handle.h"
 
+#include <unistd.h>
+
 #include <mutex>
 #include <unordered_set>
 
@@ -83,6 +85,7 @@ bool is_current_thread_handle(HANDLE h) { return h == kCurrentThread; }
 
 HANDLE GetCurrentProcess() { return kCurrentProcess; }
 HANDLE GetCurrentThread() { return kCurrentThread; }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 BOOL CloseHandle(HANDLE h) {
   if (h == kCurrentThread) return TRUE;

@@ -7,3 +7,4 @@ BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process
                      DWORD access, BOOL inherit, DWORD options);
 HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();
+DWORD GetCurrentProcessId();
