@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fs.h"
 #include "tools/pak/pak_sources.h"
 #include "tools/pak/pak_writer.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const long long seconds = strtoll(epoch, &end, 10);
       if (end == epoch || *end != '\0') throw std::runtime_error("SOURCE_DATE_EPOCH is not a number");
-      fixed = PakFileTimeFromUnix(seconds, 0);
+      fixed = platform::fs::to_filetime(platform::fs::filetime_from_unix(seconds, 0));
       time_override = &fixed;
     }
     const std::vector<uint8_t> image = BuildPakImage(CollectPakSources(argv[1], time_override));

@@ -10,14 +10,10 @@
 #include <stdexcept>
 
 #include "framework/shell/pak_path.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
-
-FILETIME PakFileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {
-  const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600LL) * 10000000u + nanoseconds / 100;
-  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
 
 std::vector<PakSource> CollectPakSources(const std::string& folder, const FILETIME* time_override) {
   const fs::path root(folder);
@@ -43,7 +39,7 @@ std::vector<PakSource> CollectPakSources(const std::string& folder, const FILETI
     } else {
       struct stat st;
       if (stat(entry.path().c_str(), &st) != 0) throw std::runtime_error("cannot stat " + entry.path().string());
-      source.time = PakFileTimeFromUnix(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
+      source.time = platform::fs::to_filetime(platform::fs::filetime_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
     }
     const std::string key = PakEntryKey(name);
     if (by_key.count(key))

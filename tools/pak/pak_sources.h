@@ -10,6 +10,3 @@
 // given when time_override is set (reproducible builds). Throws std::runtime_error for a name
 // without a windows-1251 form, two names equal but for letter case, or an unreadable file.
 std::vector<PakSource> CollectPakSources(const std::string& folder, const FILETIME* time_override);
-
-// Seconds since 1970 as a FILETIME (100 ns since 1601).
-FILETIME PakFileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);

@@ -31,14 +31,6 @@ TEST(PakWriter, RefusesNamesThatDoNotFitARecord) {
   EXPECT_EQ(BuildPakImage({{std::string(255, 'n'), {0, 0}, ""}}).size(), 8u + 14 + 255 + 1);
 }
 
-TEST(PakWriter, FileTimesCountFrom1601) {
-  const FILETIME t = PakFileTimeFromUnix(0, 0);
-  EXPECT_EQ(t.dwHighDateTime, 0x019DB1DEu);
-  EXPECT_EQ(t.dwLowDateTime, 0xD53E8000u);
-  const FILETIME u = PakFileTimeFromUnix(1, 250);
-  EXPECT_EQ(u.dwLowDateTime, 0xD53E8000u + 10000000u + 2u);
-}
-
 class PakSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
