@@ -1,0 +1,20 @@
+#include "framework/shell/code_location.h"
+
+#include "platform/code_location.h"
+#include "win32/files.h"
+
+namespace Loom {
+
+bool GetCodeLocation(const void* address, char* fileName, uint32_t fileNameSize, uint32_t& section,
+                     uint32_t& offset) {
+  platform::debug::CodeLocation location;
+  if (!platform::debug::locate_code(address, &location)) return false;
+  if (GetModuleFileNameA(static_cast<HMODULE>(const_cast<void*>(location.module_base)), fileName,
+                         fileNameSize) == 0)
+    return false;
+  section = location.section;
+  offset = location.offset;
+  return true;
+}
+
+}  // namespace Loom
