@@ -102,10 +102,9 @@ bool LogFileBuf::write_out_() {
   // very buffer: they are dropped.
   WritingOut writing;
   if (!file_.is_open() && !path_.empty()) {
-    // Whatever opening the file logs is dropped.
-    ++master_log_levels.suppress;
+    // Whatever opening the file logs is dropped by the writing-out mark above. The mark is
+    // this thread's own: a process-wide count would drop other threads' records meanwhile.
     if (!open_file(file_, path_.c_str(), mode_, &opened_path_)) path_.clear();
-    --master_log_levels.suppress;
   }
   if (debugger_ && (kind_ == kLogError || kind_ == kLogWarning)) OutputDebugStringA(out.c_str());
   bool wrote = false;
