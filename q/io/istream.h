@@ -1,0 +1,127 @@
+#pragma once
+// The input object stream: raw values, strings, object records and raw blocks.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "q/io/stream.h"
+#include "q/io/value_traits.h"
+
+namespace quern {
+
+class AbstractFactory;
+
+namespace io {
+
+class Object;
+class Registry1;
+
+class IStream : public virtual Stream {
+ public:
+  // Detached until `open`.
+  IStream();
+  // Over a plain buffer; the registry, when given, stays the caller's.
+  explicit IStream(std::streambuf* buffer, Registry* registry = nullptr);
+  ~IStream() override;
+
+  // Over a buffer that names itself; resets the stream like the constructor.
+  void open(StreamBufEx* buffer, Registry* registry = nullptr);
+  // The legacy registry this stream made stays until the next header read.
+  void close();
+
+  // Reads the header when there is one. Without it the stream is legacy: read from where it
+  // began, without object lengths, with legacy factory records.
+  void read_header();
+
+  // Reads exactly n bytes; a short read adds eof|fail. Returns whether all arrived.
+  bool read_bytes(void* data, unsigned n);
+  // Reads up to n bytes and returns how many arrived: fewer adds eof, none adds eof|fail.
+  unsigned read_some_(void* data, unsigned n);
+
+  // Fixed-size values. On a stream that is not good, `fail` is added and the destination is
+  // left as it was.
+  template <class T>
+  void read_int8(T* value) {
+    static_assert(sizeof(T) == 1, "one-byte value expected");
+    read_one_(value);
+  }
+  template <class T>
+  void read_int16(T* value) {
+    static_assert(sizeof(T) == 2, "two-byte value expected");
+    read_value_(value, 2);
+  }
+  template <class T>
+  void read_int32(T* value) {
+    static_assert(sizeof(T) == 4, "four-byte value expected");
+    read_value_(value, 4);
+  }
+  template <class T>
+  void read_int64(T* value) {
+    static_assert(sizeof(T) == 8, "eight-byte value expected");
+    read_value_(value, 8);
+  }
+  void read_int8(void* value) { read_value_(value, 1); }
+  void read_int32(void* value) { read_value_(value, 4); }
+  void read_int64(void* value) { read_value_(value, 8); }
+
+  // A length of 0xFFFFFFFF reads as an empty text. Long texts arrive in pieces, so a corrupt
+  // length fails at the end of the data instead of reserving its size first.
+  void read_string(std::string& text);
+  // UTF-16 units, one per wchar_t.
+  void read_wstring(std::wstring& text);
+
+  // One object record. A given factory overrides the class named in the stream. Returns a
+  // new object (the caller owns it), the object read earlier under the same identity, or
+  // null (null record, skipped class, failure).
+  Object* read_object(AbstractFactory* factory = nullptr);
+  // One raw block record: memory from the factory, or from quern::Allocator when there is
+  // none; the block read earlier under the same identity; or null. A factory takes only
+  // blocks of its own block_size().
+  void* read_block(AbstractFactory* factory);
+
+  // How many elements of a stored count to reserve before reading them: the count itself up
+  // to a bound, so a corrupt count cannot allocate before the data runs out.
+  static size_t reservable(uint32_t count, size_t element_size);
+
+  template <class T, class = std::enable_if_t<is_stream_value<T>::value>>
+  IStream& operator>>(T& value) {
+    static_assert(has_stream_size<T>(), "no stored form for this size");
+    if constexpr (sizeof(T) == 1)
+      read_one_(&value);
+    else
+      read_value_(&value, sizeof(T));
+    return *this;
+  }
+  IStream& operator>>(std::string& text) {
+    read_string(text);
+    return *this;
+  }
+  IStream& operator>>(std::wstring& text) {
+    read_wstring(text);
+    return *this;
+  }
+
+ private:
+  // Extraction of a fixed-size value; true when it arrived.
+  bool read_value_(void* value, unsigned n);
+  // One byte; a bool becomes true for any byte but 0.
+  template <class T>
+  void read_one_(T* value) {
+    if constexpr (std::is_same<T, bool>::value) {
+      unsigned char byte = 0;
+      if (read_value_(&byte, 1)) *value = byte != 0;
+    } else {
+      read_value_(value, 1);
+    }
+  }
+  // sgetn without touching the state; the count that arrived.
+  unsigned read_some_quietly_(void* data, unsigned n);
+  Object* read_body_(AbstractFactory* factory, uint32_t key);
+  Object* skip_body_(uint32_t key);
+  void drop_legacy_registry_();
+
+  Registry1* legacy_registry_ = nullptr;
+};
+
+}  // namespace io
+}  // namespace quern

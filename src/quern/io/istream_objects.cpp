@@ -1,0 +1,147 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "q/allocator.h"
+#include "q/io/factory.h"
+#include "q/io/istream.h"
+#include "q/io/object.h"
+#include "q/io/registry.h"
+#include "q/log.h"
+
+namespace quern {
+namespace io {
+
+namespace {
+
+// Raw blocks without a factory arrive in pieces before any storage is taken for them.
+const size_t kBlockPiece = 64 * 1024;
+
+}  // namespace
+
+Object* IStream::read_object(AbstractFactory* factory) {
+  ObjectHeader header(factory, false);
+  uint32_t key = 0;
+  if (!ensure_registry().read_object_header(*this, &header, &key)) return static_cast<Object*>(header.object);
+  AbstractFactory* f = factory ? factory : header.factory;
+  return f ? read_body_(f, key) : skip_body_(key);
+}
+
+Object* IStream::skip_body_(uint32_t key) {
+  uint32_t length = 0;
+  read_value_(&length, 4);
+  if (state() & fail) return nullptr;
+  const char* error = nullptr;
+  if (!(flags() & object_lengths))
+    error = "Failed to skip object.";
+  else if (length == 0xFFFFFFFFu)
+    error = "Data length is not available for skipping.";
+  else if (!seek_by_(length, std::ios_base::in))
+    error = "Seek failed while skipping data.";
+  if (error) {
+    io_log_error().record() << error << std::endl;
+    add_state(fail);
+    return nullptr;
+  }
+  // Later references to the skipped object read as null.
+  ensure_registry().register_object(nullptr, key, false);
+  io_log_warning().record() << "Object skipped." << std::endl;
+  add_state(skipped);
+  return nullptr;
+}
+
+Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
+  const bool lengths = (flags() & object_lengths) != 0;
+  uint32_t length = 0;
+  if (lengths) {
+    read_value_(&length, 4);
+    if (state() & fail) return nullptr;
+  }
+  const int64_t start = lengths ? tell_(std::ios_base::in) : 0;
+  const std::string name = factory->name();
+  Object* object = static_cast<Object*>(factory->create());
+  if (!object) {
+    io_log_error().record() << "Factory `" << name << "' made no object." << std::endl;
+    add_state(fail);
+    return nullptr;
+  }
+  Registry& registry = ensure_registry();
+  try {
+    registry.register_object(object, key, false);
+  } catch (...) {
+    factory->destroy(object);
+    throw;
+  }
+  try {
+    object->read(*this);
+  } catch (...) {
+    try {
+      registry.forget_object(key);
+    } catch (...) {
+    }
+    factory->destroy(object);
+    throw;
+  }
+  if (lengths) {
+    const int64_t now = tell_(std::ios_base::in);
+    if (now - start != static_cast<int64_t>(length)) {
+      log_error.record() << "Object: " << name << " - "
+                         << (now > start + static_cast<int64_t>(length) ? "loaded more than must"
+                                                                        : "loaded less than must")
+                         << std::endl;
+      add_state(bad | fail);
+    }
+  }
+  return object;
+}
+
+void* IStream::read_block(AbstractFactory* factory) {
+  ObjectHeader header(factory, true);
+  uint32_t key = 0;
+  Registry& registry = ensure_registry();
+  if (!registry.read_object_header(*this, &header, &key)) return header.object;
+  AbstractFactory* f = factory ? factory : header.factory;
+  uint32_t size = 0;
+  read_value_(&size, 4);
+  if (state() & fail) return nullptr;
+
+  if (f) {
+    // The bytes go straight into what the factory made, so they must be exactly its block.
+    if (f->block_size() == 0 || size != f->block_size()) {
+      io_log_error().record() << "Invalid block size (" << size << ") for factory `" << f->name() << "'."
+                              << std::endl;
+      add_state(fail);
+      return nullptr;
+    }
+    void* memory = f->create();
+    if (memory && good() && read_bytes(memory, size)) {
+      registry.register_object(memory, key, true);
+      return memory;
+    }
+    f->destroy(memory);
+    return nullptr;
+  }
+
+  if (!good()) return nullptr;
+  std::vector<char> data;
+  size_t done = 0;
+  while (done < size) {
+    const size_t piece = std::min<size_t>(size - done, std::max(kBlockPiece, done));
+    data.resize(done + piece);
+    if (!read_bytes(data.data() + done, static_cast<unsigned>(piece))) return nullptr;
+    done += piece;
+  }
+  void* memory = Allocator::allocate(size);
+  if (size) std::memcpy(memory, data.data(), size);
+  try {
+    registry.register_object(memory, key, true);
+  } catch (...) {
+    Allocator::deallocate(memory);
+    throw;
+  }
+  return memory;
+}
+
+}  // namespace io
+}  // namespace quern
