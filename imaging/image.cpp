@@ -136,10 +136,10 @@ void Image::apply(Op& op) {
     if (!op.rect->has_area()) return;
     op.rect = &clipped;
   }
-  dispatch_(op);
+  visit(op);
 }
 
-void Image::dispatch_(Op& op) {
+void Image::visit(Op& op) {
   if (format_.palette()) {
     op.visit_indexed();
     return;

@@ -74,6 +74,9 @@ class Image {
   // Runs op on this image: the op's target rectangle is null (whole image) or clipped for the
   // call, then the visit of this image's format (visit_indexed when there is a palette).
   void apply(Op& op);
+  // Only the visit of this image's format, op.rect untouched: the second dispatch of an
+  // operation, which must not clip the target rectangle against this image's clip.
+  void visit(Op& op);
   // Runs a binary operation from src onto this image; dst null means the whole image, src_rect
   // null the whole source.
   void blit(const Rect* dst, Image* src, const Rect* src_rect, BOp& op);
@@ -82,6 +85,11 @@ class Image {
   // Copies src_rect of src (all of it when null) with format conversion to (x, y); source pixels
   // equal to the source's colour key are skipped.
   void copy(int x, int y, Image* src, const Rect* src_rect);
+  // This image becomes source resampled to width x height in the source's format: mode 0 point
+  // samples, 1-4 filter (clamp, wrap u, wrap v, wrap both), keyed when the source has a key.
+  // At the source's own size it becomes a copy that carries the key. The source may be this
+  // image. Sizes outside 1..32767 throw std::invalid_argument before anything changes.
+  void scale_from(Image& source, int width, int height, int mode);
 
   // Clipping is off unless a caller sets a clip rectangle.
   void set_clip(const Rect& clip);
@@ -102,8 +110,6 @@ class Image {
   void drop_color_key_() { has_color_key_ = 0; }
 
  private:
-  void dispatch_(Op& op);
-
   int width_ = 0;
   int height_ = 0;
   PelFmt format_;

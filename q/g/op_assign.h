@@ -6,7 +6,8 @@
 namespace quern::g {
 
 // Destination codes 10-12 are left alone; a palettised or 8-bit destination takes only an 8-bit
-// source, whose index bytes it copies.
+// source, whose index bytes it copies. Sources of codes 9-12 without a palette throw
+// "NOT IMPLEMENTED" into a colour destination.
 struct OpAssignStd : BOp {
   void visit_indexed() override;
   void visit_format9() override;

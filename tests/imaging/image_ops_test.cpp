@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image_helpers.h"
+#include "q/exception.h"
 #include "q/g/image_row.h"
 #include "q/g/palette.h"
 
@@ -38,14 +39,14 @@ TEST(ImageFill, StoresTheLowBytesOfTheColour) {
   EXPECT_EQ(all_packed(clipped), (std::vector<std::uint32_t>{0, 0xFFFF, 0xFFFF, 0}));
 }
 
-TEST(ImageFill, ChannelLessAndPalettisedTargetsAreLeftAlone) {
+TEST(ImageFill, ChannelLessAndPalettisedTargetsThrow) {
   Palette palette(format_rgb888, 4);
   ImageRow indexed;
   make_image(indexed, PelFmt(format_8bit, &palette), 2, 1);
-  indexed.fill(3, nullptr);
+  EXPECT_THROW(indexed.fill(3, nullptr), quern::Exception);
   ImageRow raw;
   make_image(raw, PelFmt(format_32bit), 2, 1);
-  raw.fill(3, nullptr);
+  EXPECT_THROW(raw.fill(3, nullptr), quern::Exception);
   EXPECT_EQ(all_packed(indexed), (std::vector<std::uint32_t>{0, 0}));
   EXPECT_EQ(all_packed(raw), (std::vector<std::uint32_t>{0, 0}));
 }
@@ -151,9 +152,10 @@ TEST(ImageCopy, PalettisedAndEightBitSources) {
   make_image(indexed_target, PelFmt(format_8bit, &palette), 3, 1);
   indexed_target.copy(0, 0, &bytes, nullptr);
   EXPECT_EQ(all_packed(indexed_target), (std::vector<std::uint32_t>{7, 0, 9}));
+  // Index bytes have no colour to convert into a colour target.
   ImageRow colour;
   make_image(colour, PelFmt(format_rgb565), 3, 1);
-  colour.copy(0, 0, &bytes, nullptr);
+  EXPECT_THROW(colour.copy(0, 0, &bytes, nullptr), quern::Exception);
   EXPECT_EQ(all_packed(colour), (std::vector<std::uint32_t>{0, 0, 0}));
   bytes_copy.copy(0, 0, &colour, nullptr);
   EXPECT_EQ(all_packed(bytes_copy), (std::vector<std::uint32_t>{7, 0, 9}));

@@ -1,0 +1,68 @@
+#include "q/g/op_assign.h"
+
+#include "imaging/ops/copy_bodies.h"
+#include "imaging/ops/not_implemented.h"
+
+namespace quern::g {
+
+void copy_index_bytes(const BOp& op) {
+  const PairArgs a = pair_args(op);
+  if (a.src->format().code() != format_8bit) return;
+  PairLocks locks(a);
+  if (locks.empty()) return;
+  const bool keyed = a.src->has_color_key();
+  if (!keyed && a.dst != a.src) {
+    copy_rows(locks, 1);
+    return;
+  }
+  const std::uint8_t key = static_cast<std::uint8_t>(a.src->color_key());
+  std::uint8_t* drow = locks.dst_lock.bits;
+  const std::uint8_t* srow = locks.src_lock.bits;
+  for (int j = 0; j < locks.h; ++j, drow += locks.dst_lock.pitch, srow += locks.src_lock.pitch)
+    for (int i = 0; i < locks.w; ++i)
+      if (!keyed || srow[i] != key) drow[i] = srow[i];
+}
+
+// The copy into destination format D, dispatched on the source.
+template <class D>
+struct OpAssignStdImplementation : OpAssignStd {
+  explicit OpAssignStdImplementation(const OpAssignStd& op) : OpAssignStd(op) {}
+
+  void visit_indexed() override { run_copy_palette<D>(*this); }
+  void visit_format12() override { not_implemented(); }
+  void visit_format9() override { not_implemented(); }
+  void visit_format10() override { not_implemented(); }
+  void visit_format11() override { not_implemented(); }
+  void visit_rgbx4444() override { run_copy<D, Rgbx4444>(*this); }
+  void visit_rgba4444() override { run_copy<D, Rgba4444>(*this); }
+  void visit_rgbx5551() override { run_copy<D, Rgbx5551>(*this); }
+  void visit_rgba5551() override { run_copy<D, Rgba5551>(*this); }
+  void visit_rgb565() override { run_copy<D, Rgb565>(*this); }
+  void visit_rgb888() override { run_copy<D, Rgb888>(*this); }
+  void visit_rgba8888() override { run_copy<D, Rgba8888>(*this); }
+  void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
+};
+
+namespace {
+
+template <class D>
+void assign_to(const OpAssignStd& op) {
+  OpAssignStdImplementation<D> impl(op);
+  if (!impl.src) throw std::invalid_argument("copy without a source image");
+  impl.src->visit(impl);
+}
+
+}  // namespace
+
+void OpAssignStd::visit_indexed() { copy_index_bytes(*this); }
+void OpAssignStd::visit_format9() { copy_index_bytes(*this); }
+void OpAssignStd::visit_rgbx4444() { assign_to<Rgbx4444>(*this); }
+void OpAssignStd::visit_rgba4444() { assign_to<Rgba4444>(*this); }
+void OpAssignStd::visit_rgbx5551() { assign_to<Rgbx5551>(*this); }
+void OpAssignStd::visit_rgba5551() { assign_to<Rgba5551>(*this); }
+void OpAssignStd::visit_rgb565() { assign_to<Rgb565>(*this); }
+void OpAssignStd::visit_rgb888() { assign_to<Rgb888>(*this); }
+void OpAssignStd::visit_rgba8888() { assign_to<Rgba8888>(*this); }
+void OpAssignStd::visit_rgbx8888() { assign_to<Rgbx8888>(*this); }
+
+}  // namespace quern::g

@@ -1,0 +1,87 @@
+#include "q/g/op_draw.h"
+
+#include <type_traits>
+
+#include "imaging/ops/copy_bodies.h"
+#include "imaging/ops/draw_pixel.h"
+#include "imaging/ops/draw_rows_8888.h"
+#include "imaging/ops/not_implemented.h"
+
+namespace quern::g {
+
+namespace {
+
+template <class D, class S, bool Keyed>
+void draw_pair(const PairArgs& a) {
+  PairLocks locks(a);
+  if (locks.empty()) return;
+  const std::uint32_t key = a.src->color_key();
+  constexpr bool wide = std::is_same_v<S, Rgba8888> && (std::is_same_v<D, Rgba8888> || std::is_same_v<D, Rgbx8888>);
+  // Four pixels at a time read ahead of what they write: only between two images.
+  if constexpr (wide) {
+    if (a.dst != a.src) {
+      std::uint8_t* d = locks.dst_lock.bits;
+      const std::uint8_t* s = locks.src_lock.bits;
+      for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
+        draw_row_8888<D, Keyed>(d, s, locks.w, key);
+      return;
+    }
+  }
+  pair_loop<D, Keyed>(locks, PixelSource<S>{}, key, PelDrawStd<D, S>{});
+}
+
+template <class D, class S>
+void run_draw(const BOp& op) {
+  const PairArgs a = pair_args(op);
+  if (a.src->has_color_key())
+    draw_pair<D, S, true>(a);
+  else
+    draw_pair<D, S, false>(a);
+}
+
+}  // namespace
+
+// The draw into destination format D, dispatched on the source: sources with alpha are drawn,
+// the others copied.
+template <class D>
+struct OpDrawStdImplementation : OpDrawStd {
+  explicit OpDrawStdImplementation(const OpDrawStd& op) : OpDrawStd(op) {}
+
+  void visit_indexed() override { run_copy_palette<D>(*this); }
+  void visit_format12() override { not_implemented(); }
+  void visit_format9() override { not_implemented(); }
+  void visit_format10() override { not_implemented(); }
+  void visit_format11() override { not_implemented(); }
+  void visit_rgbx4444() override { run_copy<D, Rgbx4444>(*this); }
+  void visit_rgba4444() override { run_draw<D, Rgba4444>(*this); }
+  void visit_rgbx5551() override { run_copy<D, Rgbx5551>(*this); }
+  void visit_rgba5551() override { run_draw<D, Rgba5551>(*this); }
+  void visit_rgb565() override { run_copy<D, Rgb565>(*this); }
+  void visit_rgb888() override { run_copy<D, Rgb888>(*this); }
+  void visit_rgba8888() override { run_draw<D, Rgba8888>(*this); }
+  void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
+};
+
+namespace {
+
+template <class D>
+void draw_to(const OpDrawStd& op) {
+  OpDrawStdImplementation<D> impl(op);
+  if (!impl.src) throw std::invalid_argument("draw without a source image");
+  impl.src->visit(impl);
+}
+
+}  // namespace
+
+void OpDrawStd::visit_indexed() { copy_index_bytes(*this); }
+void OpDrawStd::visit_format9() { copy_index_bytes(*this); }
+void OpDrawStd::visit_rgbx4444() { draw_to<Rgbx4444>(*this); }
+void OpDrawStd::visit_rgba4444() { draw_to<Rgba4444>(*this); }
+void OpDrawStd::visit_rgbx5551() { draw_to<Rgbx5551>(*this); }
+void OpDrawStd::visit_rgba5551() { draw_to<Rgba5551>(*this); }
+void OpDrawStd::visit_rgb565() { draw_to<Rgb565>(*this); }
+void OpDrawStd::visit_rgb888() { draw_to<Rgb888>(*this); }
+void OpDrawStd::visit_rgba8888() { draw_to<Rgba8888>(*this); }
+void OpDrawStd::visit_rgbx8888() { draw_to<Rgbx8888>(*this); }
+
+}  // namespace quern::g

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "op_helpers.h"
+#include "padded_image.h"
+#include "pair_table.h"
+#include "q/g/palette.h"
+
+using namespace quern::g;
+using namespace imaging_test;
+
+namespace {
+
+// Every pair; alpha and x bits as the rules give them.
+const PairRow copy_rows[] = {
+    {format_rgbx8888, 0xEE102030, {0x7FC86432, 0x80C86432, 0xEEC86432, 0xEECECA31, 0xEECE6331, 0xEECE6331, 0xEECC6633, 0xEECC6633}},
+    {format_rgba8888, 0x40102030, {0xFFC86432, 0x80C86432, 0xFFC86432, 0xFFCECA31, 0xFFCE6331, 0xFFCE6331, 0x88CC6633, 0xFFCC6633}},
+    {format_rgb888, 0x102030, {0xC86432, 0xC86432, 0xC86432, 0xCECA31, 0xCE6331, 0xCE6331, 0xCC6633, 0xCC6633}},
+    {format_rgb565, 0x1086, {0xC326, 0xC326, 0xC326, 0xCE46, 0xCB06, 0xCB06, 0xCB26, 0xCB26}},
+    {format_rgba5551, 0x0886, {0xE186, 0xE186, 0xE186, 0xE726, 0xE586, 0xE586, 0xE586, 0xE586}},
+    {format_rgbx5551, 0x0886, {0x6186, 0x6186, 0x6186, 0x6726, 0x6586, 0xE586, 0x6586, 0x6586}},
+    {format_rgba4444, 0x5123, {0xFC63, 0x8C63, 0xFC63, 0xFCC3, 0xFC63, 0xFC63, 0x8C63, 0xFC63}},
+    {format_rgbx4444, 0xF123, {0xFC63, 0xFC63, 0xFC63, 0xFCC3, 0xFC63, 0xFC63, 0xFC63, 0xAC63}},
+};
+
+}  // namespace
+
+TEST(CopyPairs, EveryPairConvertsByTheRules) {
+  const BinaryRun run = [](Image& d, Image& s) { assign(d, 0, 0, s); };
+  for (const PairRow& row : copy_rows)
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(one_pixel(run, row.dst_code, row.before, table_codes[i], table_sources[i]), row.after[i])
+          << "to " << row.dst_code << " from " << table_codes[i];
+}
+
+TEST(CopyPairs, EveryKeyedPairSkipsOnlyTheKey) {
+  for (const PairRow& row : copy_rows) {
+    for (int i = 0; i < 8; ++i) {
+      PaddedImage dst(3, 1, PelFmt(row.dst_code));
+      PaddedImage src(3, 1, PelFmt(table_codes[i]));
+      dst.fill_all(row.before);
+      src.put(0, 0, table_sources[i]);
+      src.put(1, 0, table_sources[i] ^ 1);  // one step of blue away
+      src.put(2, 0, table_sources[i]);
+      src.set_color_key(table_sources[i] ^ 1);
+      assign(dst, 0, 0, src);
+      EXPECT_EQ(dst.all(), (std::vector<std::uint32_t>{row.after[i], row.before, row.after[i]}))
+          << "to " << row.dst_code << " from " << table_codes[i];
+    }
+  }
+}
+
+TEST(CopyPairs, ClipsAtEveryEdge) {
+  const Rect clip{1, 1, 4, 3};
+  const int offsets[][2] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-3, -2}, {3, 2}, {-1, 1}, {0, 0}, {-5, 0}};
+  for (const auto& at : offsets) {
+    PaddedImage src(4, 3, PelFmt(format_rgb888));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) src.put(x, y, 0x010101u * (1 + x + 4 * y));
+    PaddedImage dst(5, 4, PelFmt(format_rgb888));
+    dst.set_clip(clip);
+    assign(dst, at[0], at[1], src);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const int sx = x - at[0], sy = y - at[1];
+        const bool shown = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom && sx >= 0 &&
+                           sx < 4 && sy >= 0 && sy < 3;
+        EXPECT_EQ(dst.at(x, y), shown ? src.at(sx, sy) : 0u) << "offset " << at[0] << "," << at[1] << " at " << x
+                                                              << "," << y;
+      }
+    }
+    EXPECT_TRUE(dst.guards_intact());
+  }
+}
+
+TEST(CopyPairs, PaletteEntriesConvertWholeAndKeysCompareTheWholeIndex) {
+  Palette palette(format_rgba8888, 3);
+  palette.set_entry(0, 0x00000000);
+  palette.set_entry(1, 0x80FF0000);
+  palette.set_entry(2, 0xFF00FF00);
+  PaddedImage indexed(3, 1, PelFmt(format_8bit, &palette));
+  indexed.put(0, 0, 0);
+  indexed.put(1, 0, 1);
+  indexed.put(2, 0, 2);
+  // 16-bit entries take their x bits from the conversion, not from the old destination.
+  PaddedImage x5551(3, 1, PelFmt(format_rgbx5551));
+  x5551.fill_all(0x8000);
+  assign(x5551, 0, 0, indexed);
+  EXPECT_EQ(x5551.all(), (std::vector<std::uint32_t>{0x0000, 0x7C00, 0x03E0}));
+  PaddedImage a4444(3, 1, PelFmt(format_rgba4444));
+  indexed.set_color_key(1);
+  assign(a4444, 0, 0, indexed);
+  EXPECT_EQ(a4444.all(), (std::vector<std::uint32_t>{0x0000, 0x0000, 0xF0F0}));
+  // A key above 255 matches no index: its low byte (1) does not count.
+  indexed.set_color_key(0x101);
+  assign(a4444, 0, 0, indexed);
+  EXPECT_EQ(a4444.all(), (std::vector<std::uint32_t>{0x0000, 0x8F00, 0xF0F0}));
+  EXPECT_TRUE(a4444.guards_intact());
+}
