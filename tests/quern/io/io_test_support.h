@@ -11,6 +11,8 @@
 #include "q/io/object.h"
 #include "q/io/ostream.h"
 #include "q/io/stream.h"
+#include "q/log.h"
+#include "quern/quern_test_support.h"
 
 namespace io_test {
 
@@ -116,6 +118,18 @@ class ThrowingBuf : public std::streambuf {
  protected:
   std::streamsize xsgetn(char*, std::streamsize) override { throw std::runtime_error("disk gone"); }
 };
+
+// The main log's text added by the action. The log opens its file at the first line written,
+// so one line goes out first.
+template <class F>
+std::string main_log_of(F action) {
+  static const bool opened = [] {
+    quern::log_info.record() << "object stream tests" << std::endl;
+    return true;
+  }();
+  (void)opened;
+  return quern_test::main_log_text_of(action);
+}
 
 inline std::stringbuf input(const std::string& bytes) {
   return std::stringbuf(bytes, std::ios::in | std::ios::binary);
