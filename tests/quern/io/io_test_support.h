@@ -2,6 +2,7 @@
 // Shared by the object-stream tests: a hand-made byte builder for golden streams (never the
 // writer under test), buffers with the behaviours the streams must cope with, and a few
 // savable classes with their factories.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
@@ -84,6 +85,26 @@ class UnseekableSink : public std::streambuf {
     if (!traits_type::eq_int_type(c, traits_type::eof())) bytes += traits_type::to_char_type(c);
     return traits_type::not_eof(c);
   }
+};
+
+// A source that cannot tell or change its position; it names itself.
+class UnseekableSource : public quern::io::StreamBufEx {
+ public:
+  explicit UnseekableSource(const std::string& bytes) : bytes_(bytes) {}
+  quern::ErrorInfo* last_error() override { return nullptr; }
+  const char* name() override { return "pipe"; }
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    const std::streamsize take = std::min<std::streamsize>(n, static_cast<std::streamsize>(bytes_.size() - at_));
+    bytes_.copy(s, static_cast<size_t>(take), at_);
+    at_ += static_cast<size_t>(take);
+    return take;
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
 };
 
 // Tells its position but refuses to go back to one, so lengths cannot be patched.

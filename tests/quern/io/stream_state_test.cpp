@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "q/exception.h"
 #include "q/io/failure.h"
 #include "q/io/istream.h"
+#include "q/io/object.h"
 #include "q/io/ostream.h"
 #include "q/io/registry.h"
 
@@ -158,4 +160,30 @@ TEST(StreamStateTest, AttachingStartsOverAndKeepsTheCallersRegistry) {
   EXPECT_EQ(in.registry(), &mine);
   in >> value;
   EXPECT_EQ(value, 5);
+}
+
+TEST(StreamStateTest, ALegacyStreamThatCannotGoBackFails) {
+  io_test::UnseekableSource pipe(std::string("\x2A\0\0\0", 4));
+  IStream in;
+  in.open(&pipe);
+  in.set_exceptions(Stream::fail);
+  EXPECT_EQ(failure_text([&] { in.read_header(); }), "Failed to open legacy stream. ('pipe')");
+  EXPECT_EQ(in.state(), Stream::bad | Stream::fail);
+}
+
+TEST(StreamStateTest, CloseKeepsTheRegistryButEmptiesIt) {
+  Bytes b;
+  b.u32(0x00AB1230).str(io_test::kSeedName).u8(1);  // legacy: a marker-less record
+  b.u32(0x00AB1230);                               // back reference
+  std::stringbuf buffer = io_test::input(b.str());
+  IStream in(&buffer);
+  in.read_header();
+  quern::io::Registry* legacy = in.registry();
+  ASSERT_NE(legacy, nullptr);
+  std::unique_ptr<quern::io::Object> seed(in.read_object());
+  ASSERT_TRUE(seed);
+  in.close();
+  EXPECT_EQ(in.registry(), legacy);
+  EXPECT_EQ(in.read_object(), nullptr);  // the key is forgotten: read as a new record, which fails
+  EXPECT_NE(in.state() & Stream::fail, 0);
 }
