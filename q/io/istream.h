@@ -35,8 +35,6 @@ class IStream : public virtual Stream {
 
   // Reads exactly n bytes; a short read adds eof|fail. Returns whether all arrived.
   bool read_bytes(void* data, unsigned n);
-  // Reads up to n bytes and returns how many arrived: fewer adds eof, none adds eof|fail.
-  unsigned read_some_(void* data, unsigned n);
 
   // Fixed-size values. On a stream that is not good, `fail` is added and the destination is
   // left as it was.
@@ -114,6 +112,8 @@ class IStream : public virtual Stream {
       read_value_(value, 1);
     }
   }
+  // Reads up to n bytes and returns how many arrived: fewer adds eof, none adds eof|fail.
+  unsigned read_some_(void* data, unsigned n);
   // sgetn without touching the state; the count that arrived.
   unsigned read_some_quietly_(void* data, unsigned n);
   Object* read_body_(AbstractFactory* factory, uint32_t key);

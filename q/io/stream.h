@@ -71,12 +71,6 @@ class Stream {
   // when the cause names nothing; the throw is reported first.
   [[noreturn]] void throw_failure_(const ErrorInfo* cause = nullptr);
 
-  // The buffer's position on one side; -1 without buffer or when it cannot tell.
-  int64_t tell_(std::ios_base::openmode side);
-  // Moves the buffer to an absolute position or by an offset; false when it refuses.
-  bool seek_to_(int64_t position, std::ios_base::openmode side);
-  bool seek_by_(int64_t offset, std::ios_base::openmode side);
-
  protected:
   // Detached: no buffer, so the state is `bad`.
   Stream();
@@ -90,6 +84,12 @@ class Stream {
   // Sets state or mask without consulting the other.
   void set_state_quietly_(int state) { state_ = state; }
   void set_exceptions_quietly_(int mask) { exceptions_ = mask; }
+
+  // The buffer's position on one side; -1 without buffer or when it cannot tell.
+  int64_t tell_(std::ios_base::openmode side);
+  // Moves the buffer to an absolute position or by an offset; false when it refuses.
+  bool seek_to_(int64_t position, std::ios_base::openmode side);
+  bool seek_by_(int64_t offset, std::ios_base::openmode side);
 
  private:
   void drop_boost_registry_();
