@@ -1,0 +1,96 @@
+// Scenes and Clear.
+#include <algorithm>
+
+#include "platform/d3d9/device.h"
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/hooks.h"
+#include "platform/d3d9/pixel_ops.h"
+#include "platform/d3d9/surface.h"
+
+namespace platform {
+namespace d3d9 {
+namespace {
+
+RECT intersect(const RECT& a, const RECT& b) {
+  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+bool has_stencil(D3DFORMAT format) {
+  return format == D3DFMT_D24S8 || format == D3DFMT_D15S1 || format == D3DFMT_D24X4S4 || format == D3DFMT_D24FS8;
+}
+
+// Depth as the format stores it; nothing reads it back but a lock of a lockable depth buffer.
+void clear_depth(Surface* surface, const RECT& r, float z) {
+  const PixelView& v = surface->view();
+  const UINT bpp = bytes_per_pixel(v.format);
+  const uint32_t value = bpp == 2 ? static_cast<uint32_t>(z * 65535.0f + 0.5f)
+                                  : static_cast<uint32_t>(z * 16777215.0f + 0.5f) << 8;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x)
+      for (UINT b = 0; b < bpp; ++b) v.row(static_cast<UINT>(y))[static_cast<size_t>(x) * bpp + b] = static_cast<BYTE>(value >> (8 * b));
+}
+
+}  // namespace
+
+HRESULT Device::BeginScene() {
+  HRESULT injected;
+  if (intercept(Method::BeginScene, &injected)) return injected;
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (in_scene_) return D3DERR_INVALIDCALL;
+  in_scene_ = true;
+  return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+  HRESULT injected;
+  if (intercept(Method::EndScene, &injected)) return injected;
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (!in_scene_) return D3DERR_INVALIDCALL;
+  in_scene_ = false;
+  return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+  HRESULT injected;
+  if (intercept(Method::Clear, &injected)) return injected;
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if ((count == 0) != (rects == nullptr)) return D3DERR_INVALIDCALL;
+  if (flags == 0 || (flags & ~static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+    return D3DERR_INVALIDCALL;
+  Surface* depth = state_.depth_stencil;
+  if ((flags & D3DCLEAR_ZBUFFER) && !depth) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_STENCIL) && (!depth || !has_stencil(depth->format()))) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_ZBUFFER) && (z < 0.0f || z > 1.0f)) return D3DERR_INVALIDCALL;
+  (void)stencil;
+  if (lost_()) return D3D_OK;
+
+  // The viewport bounds every clear, and so does the scissor rectangle while its test is on.
+  const D3DVIEWPORT9& vp = state_.viewport;
+  RECT area = {static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+               static_cast<LONG>(vp.Y + vp.Height)};
+  if (state_.render[D3DRS_SCISSORTESTENABLE]) area = intersect(area, state_.scissor);
+  std::vector<RECT> parts;
+  if (count == 0) {
+    parts.push_back(area);
+  } else {
+    for (DWORD i = 0; i < count; ++i)
+      parts.push_back(intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}));
+  }
+  for (const RECT& r : parts) {
+    if (r.left >= r.right) continue;
+    if ((flags & D3DCLEAR_TARGET) && state_.render_target) {
+      const PixelView& v = state_.render_target->view();
+      fill_rect(v, intersect(r, RECT{0, 0, static_cast<LONG>(v.width), static_cast<LONG>(v.height)}), color);
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && depth) {
+      const PixelView& v = depth->view();
+      clear_depth(depth, intersect(r, RECT{0, 0, static_cast<LONG>(v.width), static_cast<LONG>(v.height)}), z);
+    }
+  }
+  return D3D_OK;
+}
+
+}  // namespace d3d9
+}  // namespace platform

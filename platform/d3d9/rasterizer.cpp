@@ -1,0 +1,40 @@
+#include "platform/d3d9/rasterizer.h"
+
+#include <mutex>
+
+namespace platform {
+namespace d3d9 {
+namespace {
+
+struct Current {
+  std::mutex lock;
+  bool chosen = false;
+  std::shared_ptr<Rasterizer> rasterizer;
+};
+
+Current& current() {
+  static Current c;
+  return c;
+}
+
+}  // namespace
+
+void set_rasterizer(std::shared_ptr<Rasterizer> r) {
+  Current& c = current();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.rasterizer = std::move(r);
+  c.chosen = true;
+}
+
+std::shared_ptr<Rasterizer> rasterizer() {
+  Current& c = current();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.chosen) {
+    c.rasterizer = make_default_rasterizer();
+    c.chosen = true;
+  }
+  return c.rasterizer;
+}
+
+}  // namespace d3d9
+}  // namespace platform
