@@ -8,13 +8,7 @@ namespace Loom {
 XmlInput::~XmlInput() { Close(); }
 
 bool XmlInput::Open(const std::string& name) {
-  Close();
-  mStore = GetPakStore();
-  if (mStore != nullptr)
-    mFile = mStore->FOpen(name.c_str(), "r");
-  else
-    mRaw = platform::fs::fopen(name.c_str(), "r");
-  if (!IsOpen()) return false;
+  if (!OpenWithMode_(name, "r")) return false;
 
   const long length = Length_();
   mDecoder = Decoder::Bytes;
@@ -28,11 +22,26 @@ bool XmlInput::Open(const std::string& name) {
     if (a == 0xEF && b == 0xBB && c == 0xBF) mDecoder = Decoder::Utf8;
     Rewind_();
   }
+  // Text mode would fold the bytes 0D 0A into 0A even where they straddle two UTF-16 units
+  // (U+0D15 before a line feed), shifting every later unit; a loose UTF-16 file is read raw.
+  if (mDecoder == Decoder::Utf16 && OnDisk_() && !OpenWithMode_(name, "rb")) return false;
   mFirstPending = true;
   mSwapped = false;
   mLowSurrogate = 0;
   return true;
 }
+
+bool XmlInput::OpenWithMode_(const std::string& name, const char* mode) {
+  Close();
+  mStore = GetPakStore();
+  if (mStore != nullptr)
+    mFile = mStore->FOpen(name.c_str(), mode);
+  else
+    mRaw = platform::fs::fopen(name.c_str(), mode);
+  return IsOpen();
+}
+
+bool XmlInput::OnDisk_() const { return mRaw != nullptr || (mFile != nullptr && mFile->file != nullptr); }
 
 void XmlInput::Close() {
   if (mFile != nullptr && mStore != nullptr) mStore->FClose(mFile);

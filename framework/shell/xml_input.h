@@ -30,6 +30,8 @@ public:
   Status Next(wchar_t& c);
 
 private:
+  bool OpenWithMode_(const std::string& name, const char* mode);
+  bool OnDisk_() const;
   int GetByte_();
   bool GetUnit_(uint16_t& unit);
   long Length_();

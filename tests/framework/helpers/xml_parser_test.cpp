@@ -192,6 +192,9 @@ TEST_F(XmlFiles, ByteOrderMarks) {
       // Characters beyond 16 bits stay as their surrogate pair.
       {"\xEF\xBB\xBF<a>\xF0\x9F\x8C\xBE</a>", true, L"\xD83C\xDF3E"},
       {std::string("\xFF\xFE<\0a\0>\0\x3C\xD8\x3E\xDF<\0/\0a\0>\0", 20), false, L"\xD83C\xDF3E"},
+      // The bytes 0D 0A across two units are no line end to fold.
+      {std::string("\xFF\xFE<\0a\0>\0\x15\x0D\x0A\0\x15\x0D<\0/\0a\0>\0", 22), false,
+       L"\u0D15 \u0D15"},
   };
   // The same bytes from a loose file and from an archive entry.
   for (const bool inPak : {false, true}) {
