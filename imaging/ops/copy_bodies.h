@@ -2,8 +2,10 @@
 // The copy's pair bodies, shared by the copy and by the draw, which copies every source that has
 // no alpha channel exactly as the copy does.
 #include <cstdint>
+#include <type_traits>
 
 #include "imaging/ops/copy_pixel.h"
+#include "imaging/ops/copy_rows_565.h"
 #include "imaging/ops/pair_loop.h"
 #include "q/g/palette.h"
 
@@ -19,8 +21,16 @@ void copy_pair(const PairArgs& a) {
       return;
     }
   }
+  if constexpr (!Keyed && std::is_same_v<D, Rgb565> && S::red_bits == 8 && sizeof(S) == 4) {
+    std::uint8_t* d = locks.dst_lock.bits;
+    const std::uint8_t* s = locks.src_lock.bits;
+    for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
+      copy_row_565_from_8888(d, s, locks.w);
+    return;
+  }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(), [](std::uint8_t* d, const S& s) {
-    D p = load_pixel<D>(d);
+    // Only x bits survive a copy; a format without them needs no read of the old pixel.
+    D p = keeps_bits_on_copy<D> ? load_pixel<D>(d) : D{};
     copy_pixel(p, s);
     store_pixel(d, p);
   });

@@ -11,6 +11,11 @@ template <class D, class S>
 inline constexpr bool copies_whole_bytes =
     std::is_same_v<D, S> || (std::is_same_v<D, Rgbx8888> && std::is_same_v<S, Rgba8888>);
 
+// The formats whose x bits a conversion leaves as they were; every other format is written whole.
+template <class D>
+inline constexpr bool keeps_bits_on_copy =
+    std::is_same_v<D, Rgbx8888> || std::is_same_v<D, Rgbx5551> || std::is_same_v<D, Rgbx4444>;
+
 // Every other pair converts field by field; the destination's x bits keep their value.
 template <class D, class S>
 void copy_pixel(D& d, const S& s) {

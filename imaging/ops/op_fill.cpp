@@ -10,14 +10,25 @@ namespace quern::g {
 
 namespace {
 
+// Plain store loops, built a second time for AVX2 machines, whose wider stores the run-time
+// picks: the fill is bound by stores alone.
+__attribute__((target_clones("avx2", "default"))) void fill_words32(std::uint8_t* p, std::size_t n,
+                                                                   std::uint32_t value) {
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
+}
+
+__attribute__((target_clones("avx2", "default"))) void fill_words16(std::uint8_t* p, std::size_t n,
+                                                                   std::uint16_t value) {
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, &value, 2);
+}
+
 // One row of n pixels of Size bytes each, the value's low bytes in little-endian order.
 template <int Size>
 void fill_row(std::uint8_t* p, std::size_t n, std::uint32_t value) {
   if constexpr (Size == 4) {
-    for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
+    fill_words32(p, n, value);
   } else if constexpr (Size == 2) {
-    const std::uint16_t v = static_cast<std::uint16_t>(value);
-    for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, &v, 2);
+    fill_words16(p, n, static_cast<std::uint16_t>(value));
   } else {
     const std::uint8_t b0 = static_cast<std::uint8_t>(value), b1 = static_cast<std::uint8_t>(value >> 8),
                        b2 = static_cast<std::uint8_t>(value >> 16);

@@ -5,6 +5,7 @@
 #include "op_helpers.h"
 #include "padded_image.h"
 #include "pair_table.h"
+#include "q/g/channel_tables.h"
 #include "q/g/palette.h"
 
 using namespace quern::g;
@@ -97,4 +98,26 @@ TEST(CopyPairs, PaletteEntriesConvertWholeAndKeysCompareTheWholeIndex) {
   assign(a4444, 0, 0, indexed);
   EXPECT_EQ(a4444.all(), (std::vector<std::uint32_t>{0x0000, 0x8F00, 0xF0F0}));
   EXPECT_TRUE(a4444.guards_intact());
+}
+
+TEST(CopyPairs, Rgb565FromEveryByteFollowsTheTables) {
+  // 259 pixels a row: every byte value in every channel, and a tail past whole vector groups.
+  for (int code : {format_rgba8888, format_rgbx8888}) {
+    PaddedImage src(259, 3, PelFmt(code));
+    for (int x = 0; x < 259; ++x) {
+      const std::uint32_t v = static_cast<std::uint32_t>(x) & 0xFF, w = 255 - v;
+      src.put(x, 0, 0xA5000000u | v << 16);
+      src.put(x, 1, 0x5A000000u | v << 8 | w);
+      src.put(x, 2, w << 16 | v);
+    }
+    PaddedImage dst(259, 3, PelFmt(format_rgb565));
+    assign(dst, 0, 0, src);
+    for (int x = 0; x < 259; ++x) {
+      const unsigned v = static_cast<unsigned>(x) & 0xFF, w = 255 - v;
+      ASSERT_EQ(dst.at(x, 0), static_cast<std::uint32_t>(table_8_to_5[v]) << 11) << x;
+      ASSERT_EQ(dst.at(x, 1), static_cast<std::uint32_t>(table_8_to_6[v]) << 5 | table_8_to_5[w]) << x;
+      ASSERT_EQ(dst.at(x, 2), static_cast<std::uint32_t>(table_8_to_5[w]) << 11 | table_8_to_5[v]) << x;
+    }
+    EXPECT_TRUE(dst.guards_intact());
+  }
 }
