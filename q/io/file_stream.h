@@ -1,0 +1,52 @@
+#pragma once
+// Object streams over files: opening one opens the file in binary mode and reads or writes the
+// stream header (unless the stream's `raw` flag is set).
+#include "q/io/file_buf.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
+
+namespace quern {
+namespace io {
+
+// The file buffer of a file stream, destroyed with it.
+class FStreamMixin {
+ public:
+  FileBuf& file_buffer() { return file_buffer_; }
+  bool is_open() const { return file_buffer_.is_open(); }
+
+ protected:
+  FStreamMixin() = default;
+  ~FStreamMixin() = default;
+
+  FileBuf file_buffer_;
+};
+
+class IFStream : public IStream, public FStreamMixin {
+ public:
+  // No file is opened.
+  IFStream();
+  IFStream(const char* path, int mode, int exceptions);
+  ~IFStream() override;
+
+  // Opens with mode | 0x21 (read, binary). A failure adds `fail` and, when masked, throws with
+  // the system's text and the path.
+  void open(const char* path, int mode, int exceptions);
+  void close();
+};
+
+class OFStream : public OStream, public FStreamMixin {
+ public:
+  // No file is opened.
+  OFStream();
+  OFStream(const char* path, int mode, int exceptions);
+  // Closes without touching the state.
+  ~OFStream() override;
+
+  // Opens with mode | 0x22 (write, binary); failures as for the input stream.
+  void open(const char* path, int mode, int exceptions);
+  // Output the file could not take by now adds eof|fail (and throws when masked).
+  void close();
+};
+
+}  // namespace io
+}  // namespace quern
