@@ -77,6 +77,17 @@ class IStream : public virtual Stream {
   // blocks of its own block_size().
   void* read_block(AbstractFactory* factory);
 
+  // The record the last read_object or read_block call read: its key, and whether the call
+  // made what it returned (false for back references, nulls and failures). For readers that
+  // must take back what a record made.
+  uint32_t last_key_() const { return last_key_value_; }
+  bool last_made_() const { return last_made_value_; }
+  // Refuses an object of the wrong class: fails the stream and, when the last record made
+  // it, destroys it and makes later references to its key read as null.
+  void refuse_object_(Object* object, const std::string& expected);
+  // A shared object arrived without its count block: fails the stream.
+  void refuse_count_block_();
+
   // How many elements of a stored count to reserve before reading them: the count itself up
   // to a bound, so a corrupt count cannot allocate before the data runs out.
   static size_t reservable(uint32_t count, size_t element_size);
@@ -121,6 +132,8 @@ class IStream : public virtual Stream {
   void drop_legacy_registry_();
 
   Registry1* legacy_registry_ = nullptr;
+  uint32_t last_key_value_ = 0;
+  bool last_made_value_ = false;
 };
 
 }  // namespace io

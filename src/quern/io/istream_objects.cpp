@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "q/allocator.h"
@@ -9,6 +10,7 @@
 #include "q/io/object.h"
 #include "q/io/registry.h"
 #include "q/log.h"
+#include "q/type_name.h"
 
 namespace quern {
 namespace io {
@@ -23,9 +25,34 @@ const size_t kBlockPiece = 64 * 1024;
 Object* IStream::read_object(AbstractFactory* factory) {
   ObjectHeader header(factory, false);
   uint32_t key = 0;
-  if (!ensure_registry().read_object_header(*this, &header, &key)) return static_cast<Object*>(header.object);
-  AbstractFactory* f = factory ? factory : header.factory;
-  return f ? read_body_(f, key) : skip_body_(key);
+  Object* object = nullptr;
+  bool made = false;
+  if (!ensure_registry().read_object_header(*this, &header, &key)) {
+    object = static_cast<Object*>(header.object);
+  } else {
+    AbstractFactory* f = factory ? factory : header.factory;
+    object = f ? read_body_(f, key) : skip_body_(key);
+    made = object != nullptr;
+  }
+  last_key_value_ = key;
+  last_made_value_ = made;
+  return object;
+}
+
+void IStream::refuse_object_(Object* object, const std::string& expected) {
+  io_log_error().record() << "Object of " << type_name(typeid(*object)) << " found where " << expected
+                          << " was expected." << std::endl;
+  if (last_made_value_) {
+    ensure_registry().register_object(nullptr, last_key_value_, false);
+    last_made_value_ = false;
+    delete object;
+  }
+  add_state(fail);
+}
+
+void IStream::refuse_count_block_() {
+  if (good()) io_log_error().record() << "Shared object without its count block." << std::endl;
+  add_state(fail);
 }
 
 Object* IStream::skip_body_(uint32_t key) {
@@ -99,8 +126,12 @@ Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
 void* IStream::read_block(AbstractFactory* factory) {
   ObjectHeader header(factory, true);
   uint32_t key = 0;
+  last_key_value_ = 0;
+  last_made_value_ = false;
   Registry& registry = ensure_registry();
-  if (!registry.read_object_header(*this, &header, &key)) return header.object;
+  const bool body = registry.read_object_header(*this, &header, &key);
+  last_key_value_ = key;
+  if (!body) return header.object;
   AbstractFactory* f = factory ? factory : header.factory;
   uint32_t size = 0;
   read_value_(&size, 4);
@@ -115,8 +146,16 @@ void* IStream::read_block(AbstractFactory* factory) {
       return nullptr;
     }
     void* memory = f->create();
-    if (memory && good() && read_bytes(memory, size)) {
+    bool loaded = false;
+    try {
+      loaded = memory && good() && read_bytes(memory, size);
+    } catch (...) {
+      f->destroy(memory);
+      throw;
+    }
+    if (loaded) {
       registry.register_object(memory, key, true);
+      last_made_value_ = true;
       return memory;
     }
     f->destroy(memory);
@@ -140,6 +179,7 @@ void* IStream::read_block(AbstractFactory* factory) {
     Allocator::deallocate(memory);
     throw;
   }
+  last_made_value_ = true;
   return memory;
 }
 
