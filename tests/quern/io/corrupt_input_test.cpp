@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "io_test_support.h"
+#include "q/io/containers.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 
@@ -89,6 +91,29 @@ TEST(CorruptInputTest, HugeLengthsFailAtTheEndOfTheDataWithoutReservingThem) {
     EXPECT_EQ(in.read_block(nullptr), nullptr);
     EXPECT_LT(watch.bytes(), kBound);
     EXPECT_EQ(in.state(), Stream::eof | Stream::fail);
+  }
+}
+
+TEST(CorruptInputTest, HugeContainerCountsFailAtTheEndOfTheDataWithoutReservingThem) {
+  const size_t kBound = 1024 * 1024 + 64;
+  {
+    std::stringbuf buffer = io_test::input(Bytes().u32(0xFFFFFFFE).u32(0xFFFFFFF0).u32(1).u32(2).str());
+    IStream in(&buffer);
+    std::vector<int32_t> numbers;
+    LargestAllocation watch;
+    quern::io::read_vector(in, numbers);
+    EXPECT_LE(watch.bytes(), kBound);
+    EXPECT_EQ(in.state(), Stream::eof | Stream::fail);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 0}));
+  }
+  {
+    std::stringbuf buffer = io_test::input(Bytes().u32(0x7FFFFFFF).str());
+    IStream in(&buffer);
+    std::vector<std::string> texts;
+    LargestAllocation watch;
+    quern::io::read_vector(in, texts);
+    EXPECT_LE(watch.bytes(), kBound);
+    EXPECT_EQ(texts.size(), 1u);
   }
 }
 
