@@ -71,6 +71,9 @@ class Backend {
   virtual void capture_mouse(bool on) = 0;
   virtual void warp_cursor(POINT screen) = 0;
 
+  // A left click as the mouse would report it (smoke tests).
+  virtual bool synthesize_click(HWND hwnd, int x, int y) = 0;
+
   virtual bool clipboard_text(std::string* utf8) = 0;
   virtual void set_clipboard_text(const std::string& utf8) = 0;
   virtual bool open_url(const std::string& utf8) = 0;

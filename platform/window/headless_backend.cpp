@@ -68,6 +68,16 @@ void HeadlessBackend::warp_cursor(POINT screen) {
   push(mouse_move(nullptr, screen.x, screen.y));
 }
 
+bool HeadlessBackend::synthesize_click(HWND hwnd, int x, int y) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!windows_.count(hwnd)) return false;
+  }
+  push(mouse_button(hwnd, kButtonLeft, true, x, y));
+  push(mouse_button(hwnd, kButtonLeft, false, x, y));
+  return true;
+}
+
 bool HeadlessBackend::clipboard_text(std::string* utf8) {
   std::lock_guard<std::mutex> g(lock_);
   if (has_clipboard_) *utf8 = clipboard_;

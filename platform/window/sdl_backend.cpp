@@ -56,6 +56,8 @@ class SdlBackend : public Backend {
     for (auto& [hwnd, w] : windows_) release_(w);
     for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last SDL user also closes SDL's shared connections (the session bus).
+    if (SDL_WasInit(0) == 0) SDL_Quit();
   }
 
   bool start() {
@@ -181,6 +183,23 @@ class SdlBackend : public Backend {
   void capture_mouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
   void warp_cursor(POINT screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+  bool synthesize_click(HWND hwnd, int x, int y) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e = {};
+      e.button.type = type;
+      e.button.windowID = SDL_GetWindowID(it->second.window);
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+      if (SDL_PushEvent(&e) < 0) return false;
+    }
+    return true;
+  }
 
   bool clipboard_text(std::string* utf8) override {
     if (!SDL_HasClipboardText()) return false;

@@ -229,7 +229,7 @@ void Translator::window_(const Event& event, DWORD now, std::vector<OutMessage>&
     return;
   }
   if (!w || !windows_.is_window(w)) return;
-  const SIZE size = windows_.client_size(w);
+  SIZE size = windows_.client_size(w);
   switch (event.kind) {
     case EventKind::FocusGained: {
       auto msgs = activate(w);
@@ -250,11 +250,13 @@ void Translator::window_(const Event& event, DWORD now, std::vector<OutMessage>&
     case EventKind::Restored:
       if (windows_.show_state(w) == ShowState::Normal) break;
       windows_.set_show_state(w, ShowState::Normal);
+      size = windows_.client_size(w);
       push_(out, w, WM_SIZE, SIZE_RESTORED, point_lparam(size.cx, size.cy), Delivery::Send, now);
       break;
     case EventKind::Maximized:
       if (windows_.show_state(w) == ShowState::Maximized) break;
       windows_.set_show_state(w, ShowState::Maximized);
+      size = windows_.client_size(w);
       push_(out, w, WM_SIZE, SIZE_MAXIMIZED, point_lparam(size.cx, size.cy), Delivery::Send, now);
       break;
     case EventKind::Moved: {

@@ -50,6 +50,12 @@ std::string backend_name() {
   return s.backend_locked().name();
 }
 
+bool synthesize_click(HWND hwnd, int x, int y) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.find(hwnd) && s.backend_locked().synthesize_click(hwnd, x, y);
+}
+
 void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);

@@ -20,6 +20,10 @@ std::string backend_name();
 // stretched to it. The headless back-end keeps it for tests.
 void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch);
 
+// A left click at a client point, sent through the back-end's own event queue as if the mouse
+// made it (SDL: synthetic SDL events), for smoke tests of a real window. False without the window.
+bool synthesize_click(HWND hwnd, int x, int y);
+
 // Device contexts for BeginPaint and EndPaint, from the graphics layer. Without them BeginPaint
 // answers a null context (the window is still validated).
 struct PaintHooks {
