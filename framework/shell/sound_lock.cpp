@@ -1,0 +1,7 @@
+#include "framework/shell/sound_lock.h"
+
+namespace Loom {
+
+quern::CriticalSection gSoundLock;
+
+}  // namespace Loom

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/shell/image_font_pool.h"
+#include "framework/shell/sound_lock.h"
+
+namespace {
+
+TEST(StartupGlobals, EveryGlyphCommandStartsBlackAndOpaque) {
+  int wrong = 0;
+  for (const Loom::GlyphCommand& c : Loom::gGlyphCommands)
+    if (c.red != 0 || c.green != 0 || c.blue != 0 || c.alpha != 255 || c.next || c.image) ++wrong;
+  EXPECT_EQ(sizeof Loom::gGlyphCommands / sizeof Loom::gGlyphCommands[0], 4096u);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Re-entrant for its holder, exclusive for everybody else.
+void expect_a_working_lock(quern::CriticalSection& lock) {
+  std::atomic<bool> entered{false};
+  std::thread other;
+  {
+    quern::ScopedLock outer(lock);
+    quern::ScopedLock inner(lock);
+    other = std::thread([&] {
+      quern::ScopedLock held(lock);
+      entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered);
+  }
+  other.join();
+  EXPECT_TRUE(entered);
+}
+
+TEST(StartupGlobals, TheImageFontAndSoundLocksWork) {
+  expect_a_working_lock(Loom::gImageFontLock);
+  expect_a_working_lock(Loom::gSoundLock);
+}
+
+}  // namespace
