@@ -1,0 +1,158 @@
+#include "platform/d3d9/raster/device_rasterizer.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/d3d9/raster/soft/diagnostics.h"
+
+namespace platform {
+namespace d3d9 {
+namespace {
+
+float as_float(DWORD bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+soft::Matrix to_matrix(const D3DMATRIX& m) {
+  soft::Matrix out;
+  std::memcpy(out.m, m.m, sizeof out.m);
+  return out;
+}
+
+// Only the states the fixed-function pixel path honours; the rest are checked for features the
+// rasterizer does not have, so that a draw needing one is reported instead of drawn wrong.
+void read_state(const DeviceState& d, const DrawContext& context, soft::DrawState* s) {
+  const DWORD* rs = d.render;
+  s->fill_mode = rs[D3DRS_FILLMODE];
+  s->shade_mode = rs[D3DRS_SHADEMODE];
+  s->cull_mode = rs[D3DRS_CULLMODE];
+  s->alpha_test_enable = rs[D3DRS_ALPHATESTENABLE] != 0;
+  s->alpha_ref = rs[D3DRS_ALPHAREF];
+  s->alpha_func = rs[D3DRS_ALPHAFUNC];
+  s->alpha_blend_enable = rs[D3DRS_ALPHABLENDENABLE] != 0;
+  s->src_blend = rs[D3DRS_SRCBLEND];
+  s->dest_blend = rs[D3DRS_DESTBLEND];
+  s->blend_op = rs[D3DRS_BLENDOP];
+  s->separate_alpha_blend_enable = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+  s->src_blend_alpha = rs[D3DRS_SRCBLENDALPHA];
+  s->dest_blend_alpha = rs[D3DRS_DESTBLENDALPHA];
+  s->blend_op_alpha = rs[D3DRS_BLENDOPALPHA];
+  s->fog_enable = rs[D3DRS_FOGENABLE] != 0;
+  s->fog_color = rs[D3DRS_FOGCOLOR];
+  s->fog_table_mode = rs[D3DRS_FOGTABLEMODE];
+  s->fog_vertex_mode = rs[D3DRS_FOGVERTEXMODE];
+  s->fog_start = as_float(rs[D3DRS_FOGSTART]);
+  s->fog_end = as_float(rs[D3DRS_FOGEND]);
+  s->fog_density = as_float(rs[D3DRS_FOGDENSITY]);
+  s->range_fog_enable = rs[D3DRS_RANGEFOGENABLE] != 0;
+  s->specular_enable = rs[D3DRS_SPECULARENABLE] != 0;
+  s->lighting = rs[D3DRS_LIGHTING] != 0;
+  s->clipping = rs[D3DRS_CLIPPING] != 0;
+  s->scissor_test_enable = rs[D3DRS_SCISSORTESTENABLE] != 0;
+  s->scissor = soft::Rect{d.scissor.left, d.scissor.top, d.scissor.right, d.scissor.bottom};
+  s->color_write_enable = rs[D3DRS_COLORWRITEENABLE];
+  s->texture_factor = rs[D3DRS_TEXTUREFACTOR];
+  for (int i = 0; i < soft::kStages; ++i) {
+    const DWORD* ts = d.stage[i];
+    soft::StageState& st = s->stages[i];
+    st.color_op = ts[D3DTSS_COLOROP];
+    st.color_arg1 = ts[D3DTSS_COLORARG1];
+    st.color_arg2 = ts[D3DTSS_COLORARG2];
+    st.alpha_op = ts[D3DTSS_ALPHAOP];
+    st.alpha_arg1 = ts[D3DTSS_ALPHAARG1];
+    st.alpha_arg2 = ts[D3DTSS_ALPHAARG2];
+    st.result_arg = ts[D3DTSS_RESULTARG];
+    st.tex_coord_index = ts[D3DTSS_TEXCOORDINDEX];
+    st.transform_flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+    const DWORD* ss = d.sampler[i];
+    soft::SamplerState& sm = s->samplers[i];
+    sm.address_u = ss[D3DSAMP_ADDRESSU];
+    sm.address_v = ss[D3DSAMP_ADDRESSV];
+    sm.border_color = ss[D3DSAMP_BORDERCOLOR];
+    sm.mag_filter = ss[D3DSAMP_MAGFILTER];
+    sm.min_filter = ss[D3DSAMP_MINFILTER];
+    sm.mip_filter = ss[D3DSAMP_MIPFILTER];
+    s->texture_transform[i] = to_matrix(d.texture[i]);
+  }
+  s->world = to_matrix(d.world[0]);
+  s->view = to_matrix(d.view);
+  s->projection = to_matrix(d.projection);
+  s->viewport = soft::Viewport{d.viewport.X, d.viewport.Y, d.viewport.Width, d.viewport.Height,
+                               d.viewport.MinZ, d.viewport.MaxZ};
+
+  s->depth_test = rs[D3DRS_ZENABLE] != D3DZB_FALSE && context.depth != nullptr;
+  s->stencil_test = rs[D3DRS_STENCILENABLE] != 0;
+  for (int i = 0; i < 8; ++i) s->coordinate_wrap |= rs[D3DRS_WRAP0 + i];
+}
+
+soft::TargetView target_view(const PixelView& v) {
+  return soft::TargetView{v.bits, v.pitch, static_cast<int>(v.width), static_cast<int>(v.height),
+                          static_cast<uint32_t>(v.format)};
+}
+
+}  // namespace
+
+SoftRasterizer::SoftRasterizer(int threads) : core_(threads) {}
+
+int SoftRasterizer::threads() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return core_.threads();
+}
+
+void SoftRasterizer::set_threads(int threads) {
+  std::lock_guard<std::mutex> g(mutex_);
+  core_.set_threads(threads);
+}
+
+void SoftRasterizer::set_specialised_spans(bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  core_.set_specialised_spans(on);
+}
+
+void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
+  if (!context.state) return;
+  soft::DrawState state;
+  read_state(*context.state, context, &state);
+
+  soft::DrawCall c;
+  c.type = static_cast<soft::PrimitiveType>(call.type);
+  c.primitive_count = call.primitive_count;
+  c.fvf = call.fvf;
+  c.vertices = call.vertices;
+  c.stride = call.stride;
+  c.vertex_count = call.vertex_count;
+  c.indices = call.indices;
+  c.indices_32bit = call.index_format == D3DFMT_INDEX32;
+  c.state = &state;
+  c.target = target_view(context.target);
+  soft::PaletteEntry palettes[soft::kStages][256];
+  static_assert(sizeof(PALETTEENTRY) == 4, "four bytes per palette entry");
+  for (int i = 0; i < soft::kStages; ++i) {
+    const TextureView& t = context.textures[i];
+    if (t.levels.empty()) continue;
+    const PixelView& level = t.levels[0];
+    soft::TextureView& v = c.textures[i];
+    v.bits = level.bits;
+    v.pitch = level.pitch;
+    v.width = static_cast<int>(level.width);
+    v.height = static_cast<int>(level.height);
+    v.format = static_cast<uint32_t>(t.format);
+    if (t.format == D3DFMT_P8 && t.palette) {
+      for (int k = 0; k < 256; ++k) {
+        const PALETTEENTRY& e = t.palette[k];
+        palettes[i][k] = soft::PaletteEntry{e.peRed, e.peGreen, e.peBlue, e.peFlags};
+      }
+      v.palette = palettes[i];
+    }
+  }
+
+  std::lock_guard<std::mutex> g(mutex_);
+  if (core_.draw(c) == soft::DrawStatus::kRefused && soft::strict_mode()) {
+    throw std::runtime_error("d3d9 raster: the draw was refused: " + core_.last_refusal());
+  }
+}
+
+}  // namespace d3d9
+}  // namespace platform

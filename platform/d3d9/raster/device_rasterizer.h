@@ -1,0 +1,31 @@
+#pragma once
+// The software rasterizer behind the device seam: each draw's device state is read into the
+// rasterizer's own state words and filled into the render target. Every device draws through
+// one instance, so draws from devices on different threads take turns.
+#include <memory>
+#include <mutex>
+
+#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/raster/soft/rasterizer.h"
+
+namespace platform {
+namespace d3d9 {
+
+class SoftRasterizer final : public Rasterizer {
+ public:
+  explicit SoftRasterizer(int threads = 0);  // 0: PLATFORM_D3D_THREADS, else every hardware thread
+
+  // Throws std::runtime_error in strict mode when the draw needs what is not implemented.
+  void draw(const DrawCall& call, const DrawContext& context) override;
+
+  int threads() const;
+  void set_threads(int threads);
+  void set_specialised_spans(bool on);
+
+ private:
+  mutable std::mutex mutex_;
+  soft::Rasterizer core_;
+};
+
+}  // namespace d3d9
+}  // namespace platform

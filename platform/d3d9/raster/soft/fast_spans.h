@@ -1,0 +1,30 @@
+#pragma once
+// Specialised spans for the state combinations the engine draws with: point-sampled 32-bit
+// textures (or none) modulated by the diffuse colour, opaque copy or the SRCALPHA/INVSRCALPHA,
+// ONE/INVSRCALPHA and SRCALPHA/ONE blends, an optional GREATER alpha test, flat or Gouraud colour,
+// on 32-bit targets. They compute exactly what the generic path computes, only faster.
+#include "platform/d3d9/raster/soft/interpolants.h"
+#include "platform/d3d9/raster/soft/pipeline.h"
+
+namespace platform {
+namespace d3d9 {
+namespace soft {
+
+// Fills pixels [x0, x1) of row y; returns false (having drawn nothing) when the span needs the
+// generic path after all, e.g. texel addressing outside the texture.
+using FastSpan = bool (*)(const PipelineConfig& config, const Interpolants& in, int y, int x0,
+                          int x1);
+
+struct FastSpans {
+  FastSpan flat = nullptr;     // one diffuse colour over the primitive
+  FastSpan gouraud = nullptr;  // interpolated diffuse
+};
+
+// The spans for a draw's states; null members when the draw needs the generic path.
+FastSpans select_fast_spans(const PipelineConfig& config);
+// Whether a primitive of that draw may use it (affine triangle, point filter).
+bool fast_span_fits(const PipelineConfig& config, const Interpolants& in);
+
+}  // namespace soft
+}  // namespace d3d9
+}  // namespace platform
