@@ -1,0 +1,88 @@
+#include "golden.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9/png_file.h"
+
+namespace raster_test {
+namespace {
+
+using platform::testing::d3d::Pixels;
+
+bool updating() {
+  const char* v = std::getenv("FH_UPDATE_GOLDENS");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::string failure_dir() {
+  std::string dir = ::testing::TempDir() + "fh_raster_goldens";
+  ::mkdir(dir.c_str(), 0755);
+  return dir + "/";
+}
+
+// Each channel's difference times 16, so a one-step error shows; alpha differences in white.
+std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b, bool alpha) {
+  std::vector<uint32_t> out(a.argb.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint32_t p = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      int d = std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+      p |= uint32_t(std::min(255, d * 16)) << shift;
+    }
+    if (alpha && (a.argb[i] >> 24) != (b[i] >> 24)) p = 0xFFFFFFFFu;
+    out[i] = p;
+  }
+  return out;
+}
+
+}  // namespace
+
+::testing::AssertionResult matches_golden(const std::string& name, const Pixels& actual, bool alpha) {
+  const std::string path = std::string(FH_RASTER_GOLDEN_DIR) + "/" + name + ".png";
+  std::vector<uint32_t> picture = actual.argb;
+  if (!alpha) {
+    for (uint32_t& p : picture) p |= 0xFF000000u;
+  }
+  if (updating()) {
+    if (!platform::d3d9::write_png(path, picture.data(), actual.width, actual.height, alpha))
+      return ::testing::AssertionFailure() << "cannot write " << path;
+    return ::testing::AssertionSuccess() << "rewrote " << path;
+  }
+  std::vector<uint32_t> golden;
+  int width = 0, height = 0;
+  const std::string actual_path = failure_dir() + name + ".actual.png";
+  if (!platform::d3d9::read_png(path, &golden, &width, &height)) {
+    platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
+    return ::testing::AssertionFailure() << "no golden " << path << " (FH_UPDATE_GOLDENS=1 writes it); drawn: "
+                                         << actual_path;
+  }
+  if (width != actual.width || height != actual.height) {
+    return ::testing::AssertionFailure() << name << ": golden is " << width << "x" << height << ", drawn "
+                                         << actual.width << "x" << actual.height;
+  }
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < golden.size(); ++i) {
+    if (golden[i] != picture[i]) {
+      if (differing++ == 0) first = i;
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  Pixels drawn = actual;
+  drawn.argb = picture;
+  const std::vector<uint32_t> diff = difference(drawn, golden, alpha);
+  const std::string diff_path = failure_dir() + name + ".diff.png";
+  platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
+  platform::d3d9::write_png(diff_path, diff.data(), actual.width, actual.height, false);
+  char first_text[96];
+  std::snprintf(first_text, sizeof first_text, "first at (%d, %d): golden %08X, drawn %08X",
+                int(first % width), int(first / width), golden[first], picture[first]);
+  return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ, " << first_text
+                                       << "; wrote " << actual_path << " and " << diff_path;
+}
+
+}  // namespace raster_test

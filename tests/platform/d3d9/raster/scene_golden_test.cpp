@@ -1,0 +1,37 @@
+// Scenes through the device against their goldens; the same scenes at other thread counts and
+// with the specialised spans off must give the same bytes.
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "scene_fixture.h"
+
+namespace {
+
+using raster_scene::Scene;
+
+class SceneTest : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(SceneTest, MatchesGolden) {
+  const Scene& s = GetParam();
+  const platform::testing::d3d::Pixels p = raster_scene::render(s, 1);
+  EXPECT_TRUE(raster_test::matches_golden(s.name, p, s.target == D3DFMT_A8R8G8B8));
+}
+
+TEST_P(SceneTest, SameBytesForAnyThreadCount) {
+  const Scene& s = GetParam();
+  const auto one = raster_scene::render(s, 1);
+  for (int threads : {2, 7}) {
+    const auto many = raster_scene::render(s, threads);
+    EXPECT_EQ(one.argb, many.argb) << threads << " threads";
+  }
+}
+
+TEST_P(SceneTest, SpecialisedSpansAgreeWithTheGenericPath) {
+  const Scene& s = GetParam();
+  EXPECT_EQ(raster_scene::render(s, 1, true).argb, raster_scene::render(s, 1, false).argb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raster, SceneTest, ::testing::ValuesIn(raster_scene::scenes()),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
+
+}  // namespace
