@@ -50,7 +50,7 @@ class Rasterizer {
 void set_rasterizer(std::shared_ptr<Rasterizer> rasterizer);
 std::shared_ptr<Rasterizer> rasterizer();
 
-// The rasterizer devices start with; the software rasterizer replaces this.
+// The rasterizer devices start with: the software rasterizer.
 std::shared_ptr<Rasterizer> make_default_rasterizer();
 
 }  // namespace d3d9

@@ -1,10 +1,11 @@
 #include "platform/d3d9/rasterizer.h"
 
+#include "platform/d3d9/raster/device_rasterizer.h"
+
 namespace platform {
 namespace d3d9 {
 
-// No triangles yet: draws are checked, counted and journaled only.
-std::shared_ptr<Rasterizer> make_default_rasterizer() { return nullptr; }
+std::shared_ptr<Rasterizer> make_default_rasterizer() { return std::make_shared<SoftRasterizer>(); }
 
 }  // namespace d3d9
 }  // namespace platform
