@@ -105,6 +105,7 @@ std::string describe(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void name_window(HWND hwnd, const std::string& name) { names()[hwnd] = name; }
 void ignore(UINT message) { ignored().insert(message); }
+void unignore(UINT message) { ignored().erase(message); }
 
 Transcript& log() {
   static Transcript l;

@@ -24,6 +24,7 @@ std::string describe(UINT message, WPARAM wparam, LPARAM lparam);
 void name_window(HWND hwnd, const std::string& name);
 // Messages left out of transcripts (painting, creation noise).
 void ignore(UINT message);
+void unignore(UINT message);
 
 Transcript& log();
 LRESULT CALLBACK wide_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
