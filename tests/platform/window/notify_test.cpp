@@ -1,0 +1,109 @@
+// A single instance across two processes: the second finds the named mutex taken and broadcasts
+// the registered notify message; the running one hears it under its own id for the name.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/handle.h"
+#include "platform/text.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
+#include "window_fixture.h"
+
+extern char** environ;
+
+namespace window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kChildProduct[] = "FH_NOTIFY_CHILD_PRODUCT";
+
+std::u16string wide(const std::string& s) { return platform::utf8_to_utf16(s); }
+
+class NotifyTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    had_runtime_dir_ = old != nullptr;
+    old_runtime_dir_ = old ? old : "";
+    std::string pattern = (fs::temp_directory_path() / "fh-notify-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    dir_ = pattern;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_runtime_dir_) setenv("XDG_RUNTIME_DIR", old_runtime_dir_.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(dir_);
+    WindowTest::TearDown();
+  }
+
+  // This test program again, as the second instance of `product`; answers its exit status.
+  static int second_instance(const std::string& product) {
+    setenv(kChildProduct, product.c_str(), 1);
+    std::string filter = "--gtest_filter=NotifyChild.DISABLED_SecondInstance";
+    char* argv[] = {const_cast<char*>("notify-child"), &filter[0], const_cast<char*>("--gtest_also_run_disabled_tests"),
+                    nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    unsetenv(kChildProduct);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  std::string dir_;
+  bool had_runtime_dir_ = false;
+  std::string old_runtime_dir_;
+};
+
+TEST_F(NotifyTest, SecondInstanceNotifiesTheRunningOne) {
+  const std::string product = "FernHollowNotifyTest" + std::to_string(getpid());
+  const std::u16string notify_name = wide("Notify" + product), mutex_name = wide(product + "Mutex");
+  const UINT notify = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(notify_name.c_str()));
+  ASSERT_GE(notify, 0xC000u);
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(mutex_name.c_str()));
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  make_window("main");
+
+  EXPECT_EQ(second_instance(product), 0);
+  const Transcript heard = pump();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), describe(notify, 0, 0)), 1) << ::testing::PrintToString(heard);
+
+  // Once the running instance lets go, the next start is the running one.
+  ASSERT_TRUE(ReleaseMutex(mutex));
+  ASSERT_TRUE(CloseHandle(mutex));
+  platform::window::headless::reset();
+  EXPECT_EQ(second_instance(product), 1);
+}
+
+// Runs only as the second process started above. Exit status 0: it found the mutex taken and
+// broadcast; 1: it owned the mutex, so it is the running instance.
+TEST(NotifyChild, DISABLED_SecondInstance) {
+  const char* product = std::getenv(kChildProduct);
+  if (!product) GTEST_SKIP() << "started by NotifyTest only";
+  platform::window::headless::reset();
+  // Another name first, so the notify id here differs from the running instance's.
+  RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(u"SomethingElse"));
+  const std::u16string notify_name = wide(std::string("Notify") + product);
+  const std::u16string mutex_name = wide(std::string(product) + "Mutex");
+  const UINT notify = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(notify_name.c_str()));
+  ASSERT_NE(notify, 0u);
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(mutex_name.c_str()));
+  ASSERT_NE(mutex, nullptr);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) std::_Exit(1);
+  ASSERT_TRUE(PostMessageW(HWND_BROADCAST, notify, 0, 0));
+  CloseHandle(mutex);
+}
+
+}  // namespace
+}  // namespace window_test
