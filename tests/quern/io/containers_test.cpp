@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -60,6 +61,7 @@ struct Shapes {
   std::vector<Score> scores;
   std::pair<int32_t, std::string> pair;
   std::map<int32_t, boost::shared_ptr<Quest>> quests;
+  std::vector<Quest*> plain;  // not owned
 
   void write(OStream& s) const {
     quern::io::write_element(s, towns);
@@ -70,6 +72,7 @@ struct Shapes {
     quern::io::write_element(s, scores);
     quern::io::write_element(s, pair);
     quern::io::write_element(s, quests);
+    quern::io::write_element(s, plain);
   }
   void read(IStream& s) {
     quern::io::read_map(s, towns);
@@ -80,6 +83,7 @@ struct Shapes {
     quern::io::read_vector(s, scores);
     quern::io::read_element(s, pair);
     quern::io::read_map(s, quests);
+    quern::io::read_vector(s, plain);
   }
 };
 
@@ -95,6 +99,7 @@ Bytes shapes_bytes() {
   b.u32(2);                                                            // map to shared quests
   b.u32(1).record(2).new_name(kQuestName).u32(4).u32(9).record(3).new_name("long").u32(4).u32(0);
   b.u32(2).record(2).record(3);
+  b.u32(3).record(4).u32(1).u32(4).u32(6).record(4).record(0);       // objects by pointer
   return b;
 }
 
@@ -134,6 +139,9 @@ TEST(ContainersTest, NestedShapesHaveTheirExactBytesAndReadBack) {
   boost::shared_ptr<Quest> quest(new Quest);
   quest->stage = 9;
   shapes.quests = {{1, quest}, {2, quest}};
+  Quest loose;
+  loose.stage = 6;
+  shapes.plain = {&loose, &loose, nullptr};
 
   std::stringbuf sink(std::ios::out | std::ios::binary);
   OStream out(&sink);
@@ -158,6 +166,12 @@ TEST(ContainersTest, NestedShapesHaveTheirExactBytesAndReadBack) {
   ASSERT_TRUE(back.quests[1]);
   EXPECT_EQ(back.quests[1]->stage, 9);
   EXPECT_EQ(back.quests[2], back.quests[1]);
+  ASSERT_EQ(back.plain.size(), 3u);
+  std::unique_ptr<Quest> read_loose(back.plain[0]);
+  ASSERT_TRUE(read_loose);
+  EXPECT_EQ(read_loose->stage, 6);
+  EXPECT_EQ(back.plain[1], back.plain[0]);
+  EXPECT_EQ(back.plain[2], nullptr);
 }
 
 TEST(ContainersTest, SequenceReadsStopAtTheFirstFailureAndKeepWhatArrived) {

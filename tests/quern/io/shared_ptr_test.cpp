@@ -69,6 +69,26 @@ class SharedPtrTest : public ::testing::Test {
 
 }  // namespace
 
+TEST_F(SharedPtrTest, PointersCountOwnersAndHolders) {
+  Ptr<Item> a(new Item(1));
+  EXPECT_EQ(a.use_count(), 1);
+  EXPECT_EQ(a.refs()->holders, 1);
+  Ptr<Item> b;
+  b.reset(a.get(), a.refs());  // shares the block
+  EXPECT_EQ(a.use_count(), 2);
+  EXPECT_EQ(a.refs()->holders, 2);
+  b.reset(a.get(), nullptr);  // the object held already: nothing happens
+  EXPECT_EQ(b.refs(), a.refs());
+  // A party that keeps only the block outlives the owners without keeping the object.
+  a.refs()->holders++;
+  quern::PtrRefs* refs = a.refs();
+  EXPECT_EQ(a.release(), 1);
+  EXPECT_EQ(b.release(), 0);
+  EXPECT_EQ(Item::alive, 0);
+  EXPECT_EQ(refs->holders, 1);
+  refs->release_holder();
+}
+
 TEST_F(SharedPtrTest, ThreePointersToOneObjectComeBackAsOneObjectOwnedThreeTimes) {
   Ptr<Item> a(new Item(42));
   Ptr<Item> b = a, c = a;
