@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d9/raster/soft/color_math.h"
 
 namespace platform {
@@ -22,6 +26,54 @@ bool modulates_texture(uint32_t op, uint32_t a1, uint32_t a2) {
                                   (a2 == ta::kTexture && is_diffuse_arg(a1)));
 }
 
+uint32_t modulate_pixel(uint32_t t, uint32_t d) {
+  return (mul255(t >> 24, d >> 24) << 24) | (mul255((t >> 16) & 0xFF, (d >> 16) & 0xFF) << 16) |
+         (mul255((t >> 8) & 0xFF, (d >> 8) & 0xFF) << 8) | mul255(t & 0xFF, d & 0xFF);
+}
+
+uint32_t blend_pixel(Blend blend, uint32_t src, uint32_t dst) {
+  const uint32_t sa = src >> 24;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t sc = (src >> shift) & 0xFF, dc = (dst >> shift) & 0xFF;
+    uint32_t v;
+    if (blend == Blend::kSrcAlpha) v = div255(sc * sa + dc * (255 - sa) + 127);
+    else if (blend == Blend::kPremultiplied) v = std::min(255u, (sc * 255 + dc * (255 - sa) + 127) / 255);
+    else v = std::min(255u, (sc * sa + dc * 255 + 127) / 255);
+    out |= v << shift;
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time with the same arithmetic: products div255(a*b + 127) and the
+// SRCALPHA/INVSRCALPHA blend div255(s*a + d*(255-a) + 127) on every channel, alpha included.
+// Every sum stays below 65536, so 16-bit lanes hold it.
+inline __m128i div255_lanes(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i modulate4(__m128i t, __m128i d) {
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
+  const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero));
+  const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero));
+  return _mm_packus_epi16(div255_lanes(_mm_add_epi16(lo, round)), div255_lanes(_mm_add_epi16(hi, round)));
+}
+
+inline __m128i src_alpha_half(__m128i s16, __m128i d16) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i sum =
+      _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+  return div255_lanes(_mm_add_epi16(sum, _mm_set1_epi16(127)));
+}
+
+inline __m128i src_alpha4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(src_alpha_half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                          src_alpha_half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+#endif
+
 template <bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
@@ -36,64 +88,100 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     // Texel indices move monotonically along the span: both ends inside means all inside.
     int64_t s_last = tex_at(s, ds, x0 + n - 1, x0), t_last = tex_at(t, dt, x0 + n - 1, x0);
     if ((s >> 32) < 0 || (s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
-        (t >> 32) < 0 || (t >> 32) >= tex.height || (t_last >> 32) < 0 ||
-        (t_last >> 32) >= tex.height) {
+        (t >> 32) < 0 || (t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
       return false;
     }
   }
   int32_t c[4] = {}, dc[4] = {};
-  uint32_t flat = in.diffuse_argb;
   if (kGouraud) {
     for (int k = 0; k < 4; ++k) {
       dc[k] = in.diffuse_step[k];
       c[k] = color_at(color_row_start(in, in.diffuse[k], y), dc[k], x0, in.column0);
     }
   }
+  const uint32_t flat = in.diffuse_argb;
+  // Modulating by opaque white changes nothing: (t*255 + 127) / 255 == t.
+  const bool modulate = kGouraud || flat != 0xFFFFFFFFu;
   const uint32_t texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
   const uint32_t target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
   const uint32_t ref = config.alpha_ref;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);
 
-  for (int i = 0; i < n; ++i) {
-    uint32_t d = flat;
-    if (kGouraud) {
-      d = (color_from_fixed(c[3]) << 24) | (color_from_fixed(c[0]) << 16) |
-          (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]);
-      for (int k = 0; k < 4; ++k) c[k] = static_cast<int32_t>(static_cast<uint32_t>(c[k]) + static_cast<uint32_t>(dc[k]));
+  auto next_texel = [&]() {
+    uint32_t texel;
+    std::memcpy(&texel, tex.bits + (t >> 32) * tex.pitch + 4 * (s >> 32), 4);
+    s += ds;
+    t += dt;
+    return texel | texel_or;
+  };
+  auto next_diffuse = [&]() {
+    const uint32_t d = (color_from_fixed(c[3]) << 24) | (color_from_fixed(c[0]) << 16) |
+                       (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]);
+    for (int k = 0; k < 4; ++k) c[k] = static_cast<int32_t>(static_cast<uint32_t>(c[k]) + static_cast<uint32_t>(dc[k]));
+    return d;
+  };
+
+  int i = 0;
+#if defined(__SSE2__)
+  if (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) {
+    // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
+    const bool consecutive = kTex && ds == (int64_t(1) << 32) && dt == 0;
+    const __m128i flat4 = _mm_set1_epi32(static_cast<int>(flat));
+    const __m128i texel_or4 = _mm_set1_epi32(static_cast<int>(texel_or));
+    const __m128i target_or4 = _mm_set1_epi32(static_cast<int>(target_or));
+    const __m128i ref4 = _mm_set1_epi32(static_cast<int>(ref));
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+      __m128i src;
+      if (!kTex) {
+        src = _mm_set1_epi32(-1);
+      } else if (consecutive) {
+        src = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex.bits + (t >> 32) * tex.pitch + 4 * (s >> 32))),
+            texel_or4);
+        s += int64_t(4) << 32;
+      } else {
+        const uint32_t a = next_texel(), b = next_texel(), cc = next_texel(), d = next_texel();
+        src = _mm_set_epi32(int(d), int(cc), int(b), int(a));
+      }
+      if (kGouraud) {
+        const uint32_t a = next_diffuse(), b = next_diffuse(), cc = next_diffuse(), d = next_diffuse();
+        src = modulate4(src, _mm_set_epi32(int(d), int(cc), int(b), int(a)));
+      } else if (modulate) {
+        src = modulate4(src, flat4);
+      }
+      const __m128i alpha = _mm_srli_epi32(src, 24);
+      __m128i pass = _mm_set1_epi32(-1);
+      if (kTest) {
+        pass = _mm_cmpgt_epi32(alpha, ref4);
+        if (_mm_movemask_epi8(pass) == 0) continue;
+      }
+      __m128i* px = reinterpret_cast<__m128i*>(row + 4 * i);
+      __m128i out = src;
+      if (kBlend == Blend::kSrcAlpha && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) != 0xFFFF) {
+        // Not all opaque (at alpha 255 the blend gives the source itself).
+        if (!kTest && !target_or && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+        out = src_alpha4(src, _mm_or_si128(_mm_loadu_si128(px), target_or4));
+      }
+      out = _mm_or_si128(out, target_or4);
+      if (kTest && _mm_movemask_epi8(pass) != 0xFFFF) {
+        // Pixels that fail keep their bytes.
+        out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, _mm_loadu_si128(px)));
+      }
+      _mm_storeu_si128(px, out);
     }
-    uint32_t src = d;
-    if (kTex) {
-      const uint8_t* trow = tex.bits + (t >> 32) * tex.pitch;
-      uint32_t texel;
-      std::memcpy(&texel, trow + 4 * (s >> 32), 4);
-      texel |= texel_or;
-      s += ds;
-      t += dt;
-      src = (mul255(texel >> 24, d >> 24) << 24) | (mul255((texel >> 16) & 0xFF, (d >> 16) & 0xFF) << 16) |
-            (mul255((texel >> 8) & 0xFF, (d >> 8) & 0xFF) << 8) | mul255(texel & 0xFF, d & 0xFF);
-    }
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t src = kTex ? next_texel() : 0xFFFFFFFFu;
+    const uint32_t d = kGouraud ? next_diffuse() : flat;
+    if (kTex ? modulate : true) src = kTex ? modulate_pixel(src, d) : d;
+    if (kTest && (src >> 24) <= ref) continue;
     uint8_t* px = row + 4 * i;
-    const uint32_t sa = src >> 24;
-    if (kTest && sa <= ref) continue;
     if (kBlend != Blend::kOff) {
       uint32_t dst;
       std::memcpy(&dst, px, 4);
-      dst |= target_or;
-      uint32_t da = dst >> 24;
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t sc = (src >> shift) & 0xFF, dcol = (dst >> shift) & 0xFF;
-        uint32_t v;
-        if (kBlend == Blend::kSrcAlpha) v = div255(sc * sa + dcol * (255 - sa) + 127);
-        else if (kBlend == Blend::kPremultiplied) v = std::min(255u, (sc * 255 + dcol * (255 - sa) + 127) / 255);
-        else v = std::min(255u, (sc * sa + dcol * 255 + 127) / 255);
-        out |= v << shift;
-      }
-      uint32_t a;
-      if (kBlend == Blend::kSrcAlpha) a = div255(sa * sa + da * (255 - sa) + 127);
-      else if (kBlend == Blend::kPremultiplied) a = std::min(255u, (sa * 255 + da * (255 - sa) + 127) / 255);
-      else a = std::min(255u, (sa * sa + da * 255 + 127) / 255);
-      src = out | (a << 24);
+      src = blend_pixel(kBlend, src, dst | target_or);
     }
     src |= target_or;
     std::memcpy(px, &src, 4);

@@ -38,12 +38,10 @@ struct Rasterizer::Impl {
   Geometry geometry;
   PrimitiveList primitives;
   FastSpans fast;
-  std::vector<std::unique_ptr<SpanAttributes>> scratch;
 
   void set_threads(int n) {
     pool.reset();
     pool.reset(new BandPool(n));
-    while (static_cast<int>(scratch.size()) < pool->size()) scratch.emplace_back(new SpanAttributes());
   }
 
   void shade_span(const Primitive& p, int y, int x0, int x1, SpanAttributes* a) const {
@@ -56,27 +54,24 @@ struct Rasterizer::Impl {
     }
   }
 
-  // Rows y with (y / kStripRows) % bands == band.
-  void fill_band(int band, int bands) const {
-    SpanAttributes* a = scratch[band].get();
+  // Rows [strip * kStripRows, (strip + 1) * kStripRows) of every primitive, in draw order.
+  void fill_strip(int strip) const {
+    SpanAttributes a;
     const Rect& clip = config.clip;
+    const int row0 = strip * kStripRows, row1 = row0 + kStripRows;
     for (const Primitive& p : primitives.primitives) {
+      if (p.y_end <= row0 || p.y_begin >= row1) continue;
       if (p.line) {
         for (uint32_t i = 0; i < p.span_count; ++i) {
           const LineSpan& s = primitives.spans[p.span_first + i];
-          if ((s.y / kStripRows) % bands == band) shade_span(p, s.y, s.x0, s.x1, a);
+          if (s.y >= row0 && s.y < row1) shade_span(p, s.y, s.x0, s.x1, &a);
         }
         continue;
       }
-      int strip = p.y_begin / kStripRows;
-      strip += ((band - strip % bands) + bands) % bands;
-      for (; strip * kStripRows < p.y_end; strip += bands) {
-        int y0 = std::max(p.y_begin, strip * kStripRows);
-        int y1 = std::min(p.y_end, (strip + 1) * kStripRows);
-        for (int y = y0; y < y1; ++y) {
-          int x0, x1;
-          if (triangle_row(p, clip, y, &x0, &x1)) shade_span(p, y, x0, x1, a);
-        }
+      const int y1 = std::min(p.y_end, row1);
+      for (int y = std::max(p.y_begin, row0); y < y1; ++y) {
+        int x0, x1;
+        if (triangle_row(p, clip, y, &x0, &x1)) shade_span(p, y, x0, x1, &a);
       }
     }
   }
@@ -105,11 +100,16 @@ DrawStatus Rasterizer::draw(const DrawCall& call) {
   if (im.primitives.primitives.empty()) return DrawStatus::kDrawn;
   im.fast = im.specialised ? select_fast_spans(im.config) : FastSpans();
 
-  int bands = im.pool->size();
-  if (bands == 1 || im.primitives.pixel_estimate < kPixelsWorthThreads) {
-    im.fill_band(0, 1);
+  int y_begin = im.primitives.primitives.front().y_begin, y_end = y_begin;
+  for (const Primitive& p : im.primitives.primitives) {
+    y_begin = std::min(y_begin, p.y_begin);
+    y_end = std::max(y_end, p.y_end);
+  }
+  const int first = y_begin / kStripRows, strips = (y_end - 1) / kStripRows - first + 1;
+  if (im.pool->size() == 1 || im.primitives.pixel_estimate < kPixelsWorthThreads) {
+    for (int k = 0; k < strips; ++k) im.fill_strip(first + k);
   } else {
-    im.pool->run([&im, bands](int band) { im.fill_band(band, bands); });
+    im.pool->run(strips, [&im, first](int k) { im.fill_strip(first + k); });
   }
   return DrawStatus::kDrawn;
 }

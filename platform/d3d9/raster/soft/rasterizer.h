@@ -1,9 +1,10 @@
 #pragma once
 // The software rasterizer behind the simulated Direct3D 9 device's draws. A draw goes through
-// vertex processing and clipping once, then its primitives are filled in horizontal bands: rows
-// are dealt to the threads in strips of kStripRows, each thread walks every primitive of the
-// draw in order over its own rows only. A pixel's value depends only on the primitive and the
-// pixel, never on the band, so the target's bytes are the same for any thread count.
+// vertex processing and clipping once, then its primitives are filled in horizontal bands: the
+// threads claim strips of kStripRows rows one at a time and fill a strip by walking every
+// primitive of the draw in order over its rows only. A pixel's value depends only on the
+// primitive and the pixel, never on the strip or the thread, so the target's bytes are the same
+// for any thread count.
 #include <cstdint>
 #include <memory>
 #include <string>
