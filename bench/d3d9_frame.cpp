@@ -1,0 +1,227 @@
+// The frame of the software rasterizer, through the Direct3D 9 device, against Mesa llvmpipe
+// drawing the same frame over EGL surfaceless with read-back. Run from a Release build without
+// sanitizers (bench/install-peers.sh installs the peer):
+//   d3d9_frame [benchmark flags]
+// runs one child process per thread count (1, 2 and every hardware thread), because llvmpipe
+// reads LP_NUM_THREADS once; each child sets PLATFORM_D3D_THREADS and LP_NUM_THREADS to its
+// count, checks that both pictures agree within a small tolerance, then times both. A table of
+// ms/frame and ratios (ours over llvmpipe's) ends the run.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "d3d9_frame_scene.h"
+
+namespace d3d9_frame {
+
+FrameScene make_frame_scene() {
+  FrameScene s;
+  s.background.resize(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      s.background[static_cast<size_t>(y) * kWidth + x] =
+          0xFF000000u | uint32_t(40 + x * 150 / kWidth) << 16 | uint32_t(70 + y * 120 / kHeight) << 8 |
+          uint32_t(((x / 32 + y / 32) & 1) ? 110 : 80);
+  // Four round sprites, clear corners, soft edges, opaque middles.
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint32_t> t(kSpriteSize * kSpriteSize);
+    const float c = (kSpriteSize - 1) / 2.0f;
+    for (int y = 0; y < kSpriteSize; ++y)
+      for (int x = 0; x < kSpriteSize; ++x) {
+        const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / c;
+        const uint32_t a = d >= 1 ? 0u : (d < 0.6f ? 255u : uint32_t(255 * (1 - d) / 0.4f));
+        t[y * kSpriteSize + x] = a << 24 | uint32_t((x * 2 + k * 60) & 0xFF) << 16 | uint32_t((y * 2) & 0xFF) << 8 |
+                                 uint32_t(200 - k * 40);
+      }
+    s.sprites.push_back(std::move(t));
+  }
+  std::mt19937 rng(2024);
+  for (int i = 0; i < kSprites; ++i) {
+    Placed p;
+    p.x = int(rng() % (kWidth - kSpriteSize + 1));
+    p.y = int(rng() % (kHeight - kSpriteSize + 1));
+    p.texture = i % 4;
+    p.tint = i % 5 == 0 ? 0xC0FFE0A0u : 0xFFFFFFFFu;
+    s.placed.push_back(p);
+  }
+  return s;
+}
+
+namespace {
+
+// The two round their products differently, and a pixel under many sprites gathers up to one
+// step per layer: most pixels agree within 1, a few reach 3 or 4. A different frame (a sprite
+// misplaced by a pixel, a wrong blend) breaks either bound at once.
+constexpr int kLargestDifference = 4;  // per channel
+constexpr int kUsualDifference = 2;
+constexpr double kBeyondUsual = 0.001;  // of the pixels
+
+struct Agreement {
+  int max_difference = 0;
+  size_t beyond_usual = 0;  // pixels with a channel more than kUsualDifference apart
+  bool same_work(size_t pixels) const {
+    return max_difference <= kLargestDifference && double(beyond_usual) <= kBeyondUsual * double(pixels);
+  }
+};
+
+Agreement compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  Agreement r;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+    r.max_difference = std::max(r.max_difference, worst);
+    if (worst > kUsualDifference) ++r.beyond_usual;
+  }
+  return r;
+}
+
+void time_frames(benchmark::State& state, FrameRenderer* renderer) {
+  for (auto _ : state) renderer->frame();
+  const double pixels = double(kWidth) * kHeight + double(kSprites) * kSpriteSize * kSpriteSize;
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// Keeps each run's real time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      // Named "soft/threads:N/real_time": keep the name up to the thread count.
+      const std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        ms[name.substr(0, name.rfind('/'))] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ms;
+};
+
+int child(int threads, const char* summary_path, int argc, char** argv) {
+  const FrameScene scene = make_frame_scene();
+  std::string error;
+  std::unique_ptr<FrameRenderer> soft(make_soft_renderer(scene, &error));
+  if (!soft) {
+    std::fprintf(stderr, "d3d9_frame: the device could not be made: %s\n", error.c_str());
+    return 1;
+  }
+  std::string renderer;
+  std::unique_ptr<FrameRenderer> gl(make_gl_renderer(scene, &renderer, &error));
+  if (!gl) std::fprintf(stderr, "d3d9_frame: no llvmpipe peer (%s); timing ours alone\n", error.c_str());
+  if (gl && renderer.find("llvmpipe") == std::string::npos)
+    std::fprintf(stderr, "d3d9_frame: the peer is \"%s\", not llvmpipe\n", renderer.c_str());
+
+  soft->frame();
+  if (gl) {
+    gl->frame();
+    const std::vector<uint32_t> ours = soft->pixels();
+    const Agreement a = compare(ours, gl->pixels());
+    std::printf("threads %d: largest channel difference %d, %zu of %zu pixels beyond %d\n", threads, a.max_difference,
+                a.beyond_usual, ours.size(), kUsualDifference);
+    if (!a.same_work(ours.size())) {
+      std::fprintf(stderr, "d3d9_frame: the two pictures differ: not the same work\n");
+      return 1;
+    }
+  }
+
+  const std::string suffix = "/threads:" + std::to_string(threads);
+  benchmark::RegisterBenchmark(("soft" + suffix).c_str(), time_frames, soft.get())
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  if (gl) {
+    benchmark::RegisterBenchmark(("llvmpipe" + suffix).c_str(), time_frames, gl.get())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  if (FILE* f = std::fopen(summary_path, "a")) {
+    const double ours = reporter.ms["soft" + suffix];
+    const double peer = gl ? reporter.ms["llvmpipe" + suffix] : 0.0;
+    std::fprintf(f, "%d %.3f %.3f\n", threads, ours, peer);
+    std::fclose(f);
+  }
+  return 0;
+}
+
+int parent(int argc, char** argv) {
+  const int all = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<int> counts = {1, 2, all};
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  char summary[] = "/tmp/d3d9_frame_XXXXXX";
+  const int fd = mkstemp(summary);
+  if (fd < 0) return 1;
+  close(fd);
+  int status_all = 0;
+  for (int n : counts) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string count = std::to_string(n);
+      setenv("PLATFORM_D3D_THREADS", count.c_str(), 1);
+      setenv("LP_NUM_THREADS", count.c_str(), 1);
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+      std::vector<std::string> args = {argv[0], "--child=" + count, std::string("--summary=") + summary};
+      for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+      std::vector<char*> raw;
+      for (std::string& a : args) raw.push_back(&a[0]);
+      raw.push_back(nullptr);
+      execv("/proc/self/exe", raw.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) status_all = 1;
+  }
+  std::printf("\n%-8s %14s %18s %8s\n", "threads", "ours ms/frame", "llvmpipe ms/frame", "ratio");
+  if (FILE* f = std::fopen(summary, "r")) {
+    int n;
+    double ours, peer;
+    while (std::fscanf(f, "%d %lf %lf", &n, &ours, &peer) == 3) {
+      if (peer > 0)
+        std::printf("%-8d %14.2f %18.2f %8.2f\n", n, ours, peer, ours / peer);
+      else
+        std::printf("%-8d %14.2f %18s %8s\n", n, ours, "-", "-");
+    }
+    std::fclose(f);
+  }
+  std::remove(summary);
+  return status_all;
+}
+
+}  // namespace
+}  // namespace d3d9_frame
+
+int main(int argc, char** argv) {
+  int threads = 0;
+  const char* summary = nullptr;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--child=", 8) == 0)
+      threads = std::atoi(argv[i] + 8);
+    else if (std::strncmp(argv[i], "--summary=", 10) == 0)
+      summary = argv[i] + 10;
+    else
+      rest.push_back(argv[i]);
+  }
+  int count = static_cast<int>(rest.size());
+  if (threads > 0 && summary) return d3d9_frame::child(threads, summary, count, rest.data());
+  return d3d9_frame::parent(argc, argv);
+}
