@@ -26,6 +26,18 @@ bool modulates_texture(uint32_t op, uint32_t a1, uint32_t a2) {
                                   (a2 == ta::kTexture && is_diffuse_arg(a1)));
 }
 
+bool selects_texture(uint32_t op, uint32_t a1, uint32_t a2) {
+  return (op == top::kSelectArg1 && a1 == ta::kTexture) || (op == top::kSelectArg2 && a2 == ta::kTexture);
+}
+
+// The channels stage 0 takes from the texture alone: modulating them by 255 leaves the texel.
+uint32_t selected_channels(const PipelineConfig& config) {
+  if (config.stage_count == 0) return 0;
+  const StageConfig& st = config.stages[0];
+  return (selects_texture(st.color_op, st.color_arg1, st.color_arg2) ? 0x00FFFFFFu : 0u) |
+         (selects_texture(st.alpha_op, st.alpha_arg1, st.alpha_arg2) ? 0xFF000000u : 0u);
+}
+
 uint32_t modulate_pixel(uint32_t t, uint32_t d) {
   return (mul255(t >> 24, d >> 24) << 24) | (mul255((t >> 16) & 0xFF, (d >> 16) & 0xFF) << 16) |
          (mul255((t >> 8) & 0xFF, (d >> 8) & 0xFF) << 8) | mul255(t & 0xFF, d & 0xFF);
@@ -99,7 +111,8 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       c[k] = color_at(color_row_start(in, in.diffuse[k], y), dc[k], x0, in.column0);
     }
   }
-  const uint32_t flat = in.diffuse_argb;
+  const uint32_t selected = selected_channels(config);
+  const uint32_t flat = in.diffuse_argb | selected;
   // Modulating by opaque white changes nothing: (t*255 + 127) / 255 == t.
   const bool modulate = kGouraud || flat != 0xFFFFFFFFu;
   const uint32_t texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
@@ -116,7 +129,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   };
   auto next_diffuse = [&]() {
     const uint32_t d = (color_from_fixed(c[3]) << 24) | (color_from_fixed(c[0]) << 16) |
-                       (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]);
+                       (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]) | selected;
     for (int k = 0; k < 4; ++k) c[k] = static_cast<int32_t>(static_cast<uint32_t>(c[k]) + static_cast<uint32_t>(dc[k]));
     return d;
   };
@@ -239,8 +252,11 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
   bool textured = false;
   if (c.stage_count == 1) {
     const StageConfig& st = c.stages[0];
-    if (!modulates_texture(st.color_op, st.color_arg1, st.color_arg2) ||
-        !modulates_texture(st.alpha_op, st.alpha_arg1, st.alpha_arg2)) {
+    const bool colour = modulates_texture(st.color_op, st.color_arg1, st.color_arg2) ||
+                        selects_texture(st.color_op, st.color_arg1, st.color_arg2);
+    const bool alpha = modulates_texture(st.alpha_op, st.alpha_arg1, st.alpha_arg2) ||
+                       selects_texture(st.alpha_op, st.alpha_arg1, st.alpha_arg2);
+    if (!colour || !alpha) {
       return {};
     }
     textured = st.samples;

@@ -1,8 +1,9 @@
 #pragma once
 // Specialised spans for the state combinations the engine draws with: point-sampled 32-bit
-// textures (or none) modulated by the diffuse colour, opaque copy or the SRCALPHA/INVSRCALPHA,
-// ONE/INVSRCALPHA and SRCALPHA/ONE blends, an optional GREATER alpha test, flat or Gouraud colour,
-// on 32-bit targets. They compute exactly what the generic path computes, only faster.
+// textures (or none) modulated by the diffuse colour or taken alone (SELECTARG of TEXTURE, for
+// colour and alpha apart); opaque copy or the SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and
+// SRCALPHA/ONE blends; an optional GREATER alpha test; flat or Gouraud colour; 32-bit targets.
+// They compute exactly what the generic path computes, only faster.
 #include "platform/d3d9/raster/soft/interpolants.h"
 #include "platform/d3d9/raster/soft/pipeline.h"
 

@@ -193,8 +193,8 @@ void build_pipeline(const DrawCall& call, PipelineConfig* out) {
   }
   if (!out->pretransformed && s.lighting) v.unsupported("lighting");
   if (call.type == PrimitiveType::kPointList) {
-    v.unsupported("point lists");
-    v.refuse("point lists");
+    v.unsupported("drawing point lists");
+    v.refuse("drawing point lists");
   }
   if (s.fill_mode == fill::kPoint) v.unsupported("point fill mode");
   if (s.depth_test) v.unsupported("the depth test");
