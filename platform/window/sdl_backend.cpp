@@ -1,10 +1,14 @@
 // The SDL2 back-end: real windows (the top-most popup is desktop full screen), the software back
 // buffer through a streaming texture, system and mask cursors, the clipboard and the browser.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/window/backend.h"
 #include "platform/window/sdl_message_box.h"
@@ -40,6 +44,21 @@ SDL_SystemCursor system_cursor_of(int id) {
   }
 }
 
+// Mesa's GL drivers keep blocks that only their own globals point to. Unloaded when SDL shuts
+// down, those globals vanish and every sanitizer run reports the blocks as leaks; the process is
+// ending anyway, so the drivers stay mapped.
+void keep_gl_drivers_loaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos) static_cast<std::vector<std::string>*>(out)->push_back(name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 uint16_t locks_of(Uint16 mod) {
   uint16_t locks = 0;
   if (mod & KMOD_CAPS) locks |= kCapsLock;
@@ -55,6 +74,7 @@ class SdlBackend : public Backend {
     set_sdl_message_boxes(nullptr);
     for (auto& [hwnd, w] : windows_) release_(w);
     for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
+    keep_gl_drivers_loaded();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last SDL user also closes SDL's shared connections (the session bus).
     if (SDL_WasInit(0) == 0) SDL_Quit();

@@ -1,12 +1,8 @@
 // A real SDL window under an X display (xvfb-run): it opens, shows a frame, hears a click and
 // closes. Without a display the test skips.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,20 +15,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
-
-// Mesa's GL drivers keep blocks that only their own globals point to. Unloaded when SDL closes,
-// those globals vanish and the blocks would read as leaks, so the drivers stay loaded.
-void keep_gl_drivers_loaded() {
-  std::vector<std::string> drivers;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.find("_dri.so") != std::string::npos) static_cast<std::vector<std::string>*>(out)->push_back(name);
-        return 0;
-      },
-      &drivers);
-  for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 std::vector<MSG>& received() {
   static std::vector<MSG> r;
@@ -78,7 +60,6 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
 
   std::vector<uint32_t> frame(320 * 240, 0x00336699u);
   platform::window::present(hwnd, frame.data(), 320, 240, 320 * 4);
-  keep_gl_drivers_loaded();
   ASSERT_TRUE(platform::window::synthesize_click(hwnd, 40, 30));
 
   const uint64_t deadline = platform::clock::now_ms() + 5000;
