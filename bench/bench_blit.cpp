@@ -1,5 +1,7 @@
-// The blits of every software draw, 800x600 A8R8G8B8, each next to its peer: pixman's SRC, OVER,
-// fill and scaled SRC, and memcpy for the plain copy. Ratios are our time over the peer's.
+// The blits of every software draw on 800x600 images, each next to its peer doing the same work
+// in the same run: pixman's SRC, OVER, fill and scaled SRC, and memcpy for the plain copy. Read
+// the ratios as our time over the peer's, benchmark by benchmark with the same arguments.
+// Arguments are format codes: 3 A8R8G8B8, 2 X8R8G8B8, 4 R5G6B5.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -21,7 +23,16 @@ using quern::g::Rect;
 constexpr int width = 800;
 constexpr int height = 600;
 
-// A deterministic picture with every kind of alpha a sprite has: clear, opaque and in between.
+pixman_format_code_t peer_format(int code) {
+  switch (code) {
+    case quern::g::format_rgbx8888: return PIXMAN_x8r8g8b8;
+    case quern::g::format_rgb565: return PIXMAN_r5g6b5;
+    default: return PIXMAN_a8r8g8b8;
+  }
+}
+
+// A deterministic picture with every kind of alpha a sprite has: clear, opaque and in between,
+// in blocks of 16 pixels as sprites have them.
 std::uint32_t sample_pixel(int x, int y) {
   const std::uint32_t colour = (static_cast<std::uint32_t>(x * 7 + y * 3) & 0xFF) << 16 |
                                (static_cast<std::uint32_t>(x ^ y) & 0xFF) << 8 |
@@ -31,18 +42,20 @@ std::uint32_t sample_pixel(int x, int y) {
   return alpha << 24 | colour;
 }
 
-// Our image and a pixman image over the same pixels.
+// Our image and a pixman image over the same pixels. A filled picture holds the sample pixels'
+// low bytes in its own pixel size.
 struct Picture {
-  Picture(int w, int h, int code, pixman_format_code_t pixman_format, bool filled) {
+  Picture(int w, int h, int code, bool filled) {
     image.create(w, h, PelFmt(code));
-    if (filled && code == quern::g::format_rgba8888) {
+    const int size = quern::g::bytes_per_pixel(code);
+    if (filled) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const std::uint32_t v = sample_pixel(x, y);
-          std::memcpy(image.pixels() + y * image.pitch() + 4 * x, &v, 4);
+          std::memcpy(image.pixels() + y * image.pitch() + size * x, &v, size);
         }
     }
-    peer = pixman_image_create_bits(pixman_format, w, h, reinterpret_cast<std::uint32_t*>(image.pixels()),
+    peer = pixman_image_create_bits(peer_format(code), w, h, reinterpret_cast<std::uint32_t*>(image.pixels()),
                                     image.pitch());
   }
   ~Picture() { pixman_image_unref(peer); }
@@ -53,55 +66,71 @@ struct Picture {
   pixman_image_t* peer = nullptr;
 };
 
+int code_of(const benchmark::State& state, int i) { return static_cast<int>(state.range(i)); }
+
+void count_pixels(benchmark::State& state, int w, int h) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w) * h);
+}
+
+// copy: range(0) destination, range(1) source.
 void copy_ours(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, code_of(state, 1), true);
+  Picture dst(width, height, code_of(state, 0), false);
   for (auto _ : state) {
     dst.image.copy(0, 0, &src.image, nullptr);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
 void copy_pixman(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, code_of(state, 1), true);
+  Picture dst(width, height, code_of(state, 0), false);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width, height);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
 void copy_memcpy(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, quern::g::format_rgba8888, true);
+  Picture dst(width, height, quern::g::format_rgba8888, false);
   for (auto _ : state) {
     std::memcpy(dst.image.pixels(), src.image.pixels(), static_cast<std::size_t>(src.image.pitch()) * height);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
+// fill: range(0) destination.
 void fill_ours(benchmark::State& state) {
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture dst(width, height, code_of(state, 0), false);
   std::uint32_t colour = 0x80402010;
   for (auto _ : state) {
     dst.image.fill(colour++, nullptr);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
 void fill_pixman(benchmark::State& state) {
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture dst(width, height, code_of(state, 0), false);
+  const int bpp = 8 * quern::g::bytes_per_pixel(code_of(state, 0));
   std::uint32_t colour = 0x80402010;
   for (auto _ : state) {
-    pixman_fill(reinterpret_cast<std::uint32_t*>(dst.image.pixels()), dst.image.pitch() / 4, 32, 0, 0, width, height,
-                colour++);
+    pixman_fill(reinterpret_cast<std::uint32_t*>(dst.image.pixels()), dst.image.pitch() / 4, bpp, 0, 0, width,
+                height, bpp == 16 ? (colour++ & 0xFFFF) : colour++);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
+// draw: an A8R8G8B8 source over range(0). The work per pixel depends on the source's alpha alone,
+// so rounds after the first cost the same although they draw over their own result.
 void draw_ours(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, quern::g::format_rgba8888, true);
+  Picture dst(width, height, code_of(state, 0), false);
   dst.image.fill(0xFF336699, nullptr);
   quern::g::ImageContext* context = dst.image.context();
   const Rect whole = src.image.rect();
@@ -110,33 +139,36 @@ void draw_ours(benchmark::State& state) {
     dst.image.blit(&whole, &src.image, &whole, *op);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
 void draw_pixman(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, quern::g::format_rgba8888, true);
+  Picture dst(width, height, code_of(state, 0), false);
   dst.image.fill(0xFF336699, nullptr);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_OVER, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width, height);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width, height);
 }
 
-// A mip level: both sides halved. Our scaling re-creates the destination on every call, as the
-// textures do.
+// A mip level: both sides halved, range(0) the mode (0 nearest, 1 filtered). Our scaling
+// re-creates the destination on every call, as the textures do.
 void scale_ours(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
+  Picture src(width, height, quern::g::format_rgba8888, true);
   ImageRow dst;
   const int mode = static_cast<int>(state.range(0));
   for (auto _ : state) {
     dst.scale_from(src.image, width / 2, height / 2, mode);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width / 2, height / 2);
 }
 
 void scale_pixman(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width / 2, height / 2, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, false);
+  Picture src(width, height, quern::g::format_rgba8888, true);
+  Picture dst(width / 2, height / 2, quern::g::format_rgba8888, false);
   pixman_transform_t halve;
   pixman_transform_init_scale(&halve, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
   pixman_image_set_transform(src.peer, &halve);
@@ -145,39 +177,31 @@ void scale_pixman(benchmark::State& state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width / 2, height / 2);
     benchmark::ClobberMemory();
   }
+  count_pixels(state, width / 2, height / 2);
 }
 
-// The common conversion of a software draw target: A8R8G8B8 into R5G6B5.
-void convert_565_ours(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgb565, PIXMAN_r5g6b5, false);
-  for (auto _ : state) {
-    dst.image.copy(0, 0, &src.image, nullptr);
-    benchmark::ClobberMemory();
-  }
+void copy_pairs(benchmark::internal::Benchmark* b) {
+  using namespace quern::g;
+  const int pairs[][2] = {{format_rgba8888, format_rgba8888}, {format_rgbx8888, format_rgba8888},
+                          {format_rgba8888, format_rgbx8888}, {format_rgb565, format_rgb565},
+                          {format_rgb565, format_rgba8888},   {format_rgba8888, format_rgb565}};
+  for (const auto& p : pairs) b->Args({p[0], p[1]});
 }
 
-void convert_565_pixman(benchmark::State& state) {
-  Picture src(width, height, quern::g::format_rgba8888, PIXMAN_a8r8g8b8, true);
-  Picture dst(width, height, quern::g::format_rgb565, PIXMAN_r5g6b5, false);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width, height);
-    benchmark::ClobberMemory();
-  }
+void destinations(benchmark::internal::Benchmark* b) {
+  for (int code : {quern::g::format_rgba8888, quern::g::format_rgbx8888, quern::g::format_rgb565}) b->Arg(code);
 }
 
 }  // namespace
 
-BENCHMARK(copy_ours);
-BENCHMARK(copy_pixman);
+BENCHMARK(copy_ours)->Apply(copy_pairs);
+BENCHMARK(copy_pixman)->Apply(copy_pairs);
 BENCHMARK(copy_memcpy);
-BENCHMARK(fill_ours);
-BENCHMARK(fill_pixman);
-BENCHMARK(draw_ours);
-BENCHMARK(draw_pixman);
+BENCHMARK(fill_ours)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
+BENCHMARK(fill_pixman)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
+BENCHMARK(draw_ours)->Apply(destinations);
+BENCHMARK(draw_pixman)->Apply(destinations);
 BENCHMARK(scale_ours)->Arg(0)->Arg(1);
 BENCHMARK(scale_pixman)->Arg(0)->Arg(1);
-BENCHMARK(convert_565_ours);
-BENCHMARK(convert_565_pixman);
 
 BENCHMARK_MAIN();

@@ -2,10 +2,9 @@
 // The copy's pair bodies, shared by the copy and by the draw, which copies every source that has
 // no alpha channel exactly as the copy does.
 #include <cstdint>
-#include <type_traits>
 
 #include "imaging/ops/copy_pixel.h"
-#include "imaging/ops/copy_rows_565.h"
+#include "imaging/ops/convert_rows.h"
 #include "imaging/ops/pair_loop.h"
 #include "q/g/palette.h"
 
@@ -21,11 +20,13 @@ void copy_pair(const PairArgs& a) {
       return;
     }
   }
-  if constexpr (!Keyed && std::is_same_v<D, Rgb565> && S::red_bits == 8 && sizeof(S) == 4) {
+  // Pairs of different formats are never one image, so their rows cannot overlap.
+  if constexpr (!Keyed && has_convert_row<D, S>) {
+    const RowIsa isa = best_row_isa();
     std::uint8_t* d = locks.dst_lock.bits;
     const std::uint8_t* s = locks.src_lock.bits;
     for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-      copy_row_565_from_8888(d, s, locks.w);
+      convert_row<D, S>(d, s, locks.w, isa);
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(), [](std::uint8_t* d, const S& s) {

@@ -4,6 +4,7 @@
 
 #include "imaging/ops/copy_bodies.h"
 #include "imaging/ops/draw_pixel.h"
+#include "imaging/ops/draw_rows_565.h"
 #include "imaging/ops/draw_rows_8888.h"
 #include "imaging/ops/not_implemented.h"
 
@@ -17,7 +18,8 @@ void draw_pair(const PairArgs& a) {
   if (locks.empty()) return;
   const std::uint32_t key = a.src->color_key();
   constexpr bool wide = std::is_same_v<S, Rgba8888> && (std::is_same_v<D, Rgba8888> || std::is_same_v<D, Rgbx8888>);
-  // Four pixels at a time read ahead of what they write: only between two images.
+  // Several pixels at a time read ahead of what they write: only between two images (a pair of
+  // different formats always is).
   if constexpr (wide) {
     if (a.dst != a.src) {
       std::uint8_t* d = locks.dst_lock.bits;
@@ -26,6 +28,13 @@ void draw_pair(const PairArgs& a) {
         draw_row_8888<D, Keyed>(d, s, locks.w, key);
       return;
     }
+  }
+  if constexpr (std::is_same_v<D, Rgb565> && std::is_same_v<S, Rgba8888>) {
+    std::uint8_t* d = locks.dst_lock.bits;
+    const std::uint8_t* s = locks.src_lock.bits;
+    for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
+      draw_row_565<Keyed>(d, s, locks.w, key);
+    return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, key, PelDrawStd<D, S>{});
 }

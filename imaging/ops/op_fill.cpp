@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/ops/not_implemented.h"
 #include "q/g/image.h"
 #include "q/g/pixel_types.h"
@@ -10,26 +14,29 @@ namespace quern::g {
 
 namespace {
 
-// Plain store loops, built a second time for AVX2 machines, whose wider stores the run-time
-// picks: the fill is bound by stores alone.
-__attribute__((target_clones("avx2", "default"))) void fill_words32(std::uint8_t* p, std::size_t n,
-                                                                   std::uint32_t value) {
-  for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
-}
-
-__attribute__((target_clones("avx2", "default"))) void fill_words16(std::uint8_t* p, std::size_t n,
-                                                                   std::uint16_t value) {
-  for (std::size_t i = 0; i < n; ++i) std::memcpy(p + 2 * i, &value, 2);
+// The store loop of the 2- and 4-byte fills: a 16-byte pattern of whole pixels, then the pixels
+// left over one by one. Stores alone bound the fill.
+template <int Size>
+void fill_row_words(std::uint8_t* p, std::size_t n, std::uint32_t value) {
+  std::size_t bytes = n * Size;
+#if defined(__SSE2__)
+  const __m128i pattern = Size == 4 ? _mm_set1_epi32(static_cast<int>(value))
+                                    : _mm_set1_epi16(static_cast<short>(value));
+  for (; bytes >= 64; bytes -= 64, p += 64) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), pattern);
+  }
+  for (; bytes >= 16; bytes -= 16, p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
+#endif
+  for (; bytes >= Size; bytes -= Size, p += Size) std::memcpy(p, &value, Size);
 }
 
 // One row of n pixels of Size bytes each, the value's low bytes in little-endian order.
 template <int Size>
 void fill_row(std::uint8_t* p, std::size_t n, std::uint32_t value) {
-  if constexpr (Size == 4) {
-    fill_words32(p, n, value);
-  } else if constexpr (Size == 2) {
-    fill_words16(p, n, static_cast<std::uint16_t>(value));
-  } else {
+  if constexpr (Size == 3) {
     const std::uint8_t b0 = static_cast<std::uint8_t>(value), b1 = static_cast<std::uint8_t>(value >> 8),
                        b2 = static_cast<std::uint8_t>(value >> 16);
     for (std::size_t i = 0; i < n; ++i, p += 3) {
@@ -37,6 +44,8 @@ void fill_row(std::uint8_t* p, std::size_t n, std::uint32_t value) {
       p[1] = b1;
       p[2] = b2;
     }
+  } else {
+    fill_row_words<Size>(p, n, value);
   }
 }
 

@@ -88,6 +88,12 @@ inline void copy_rows(const PairLocks& locks, int pixel_size) {
   const std::size_t row = static_cast<std::size_t>(locks.w) * pixel_size;
   std::uint8_t* d = locks.dst_lock.bits;
   const std::uint8_t* s = locks.src_lock.bits;
+  // Whole rows without padding on both sides are one block.
+  if (locks.dst_lock.pitch >= 0 && static_cast<std::size_t>(locks.dst_lock.pitch) == row &&
+      locks.src_lock.pitch == locks.dst_lock.pitch) {
+    std::memcpy(d, s, row * static_cast<std::size_t>(locks.h));
+    return;
+  }
   for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch) std::memcpy(d, s, row);
 }
 

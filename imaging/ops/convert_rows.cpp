@@ -1,0 +1,242 @@
+#include "imaging/ops/convert_rows.h"
+
+#include <cstring>
+
+#include "imaging/ops/channels_x8.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUERN_G_ROWS_AVX2 1
+#define QUERN_G_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace quern::g {
+
+namespace {
+
+std::uint32_t load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+std::uint16_t load16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// One Rgb565 word as bytes B, G, R in bits 0-23.
+std::uint32_t widen_565(std::uint32_t w) {
+  return x8::widen5(w >> 11) << 16 | x8::widen6(w >> 5 & 63) << 8 | x8::widen5(w & 31);
+}
+
+std::uint16_t narrow_8888(std::uint32_t p) {
+  return static_cast<std::uint16_t>(x8::narrow(p >> 16 & 0xFF, 31) << 11 | x8::narrow(p >> 8 & 0xFF, 63) << 5 |
+                                    x8::narrow(p & 0xFF, 31));
+}
+
+// The pixel loops that finish every row (and run whole rows off x86).
+void narrow_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n) {
+  for (; i < n; ++i) {
+    const std::uint16_t w = narrow_8888(load32(src + 4 * i));
+    std::memcpy(dst + 2 * i, &w, 2);
+  }
+}
+
+void widen_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n, bool keep_fourth) {
+  for (; i < n; ++i) {
+    const std::uint32_t fourth = keep_fourth ? load32(dst + 4 * i) & 0xFF000000u : 0xFF000000u;
+    store32(dst + 4 * i, widen_565(load16(src + 2 * i)) | fourth);
+  }
+}
+
+void opaque_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n) {
+  for (; i < n; ++i) store32(dst + 4 * i, load32(src + 4 * i) | 0xFF000000u);
+}
+
+#if defined(__SSE2__)
+
+// Eight Rgb565 words as eight 32-bit pixels B, G, R, 0 (lo: pixels 0-3, hi: 4-7).
+void widen_565_x8(__m128i w, __m128i& lo, __m128i& hi) {
+  const __m128i b = x8::widen5(_mm_and_si128(w, _mm_set1_epi16(31)));
+  const __m128i g = x8::widen6(_mm_and_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(63)));
+  const __m128i r = x8::widen5(_mm_srli_epi16(w, 11));
+  const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+  lo = _mm_unpacklo_epi16(bg, r);
+  hi = _mm_unpackhi_epi16(bg, r);
+}
+
+int narrow_sse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), x8::to_565(lo, hi));
+  }
+  return i;
+}
+
+int widen_sse2(std::uint8_t* dst, const std::uint8_t* src, int n, bool keep_fourth) {
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i lo, hi;
+    widen_565_x8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lo, hi);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * i);
+    const __m128i lo_fourth = keep_fourth ? _mm_and_si128(_mm_loadu_si128(d), fourth) : fourth;
+    const __m128i hi_fourth = keep_fourth ? _mm_and_si128(_mm_loadu_si128(d + 1), fourth) : fourth;
+    _mm_storeu_si128(d, _mm_or_si128(lo, lo_fourth));
+    _mm_storeu_si128(d + 1, _mm_or_si128(hi, hi_fourth));
+  }
+  return i;
+}
+
+int opaque_sse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_or_si128(p, alpha));
+  }
+  return i;
+}
+
+#endif
+
+#if defined(QUERN_G_ROWS_AVX2)
+
+// (v mul + add) >> 6 on sixteen lanes: x8::widen5 and x8::widen6.
+QUERN_G_AVX2 inline __m256i widen_x16(__m256i v, short mul, short add) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(mul)), _mm256_set1_epi16(add)), 6);
+}
+
+// x8::narrow's closed form on sixteen lanes that hold v max already.
+QUERN_G_AVX2 inline __m256i narrow_x16(__m256i scaled) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(scaled, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// Sixteen 32-bit pixels as Rgb565 words in pixel order. One multiply-add of the bytes gives
+// 31 B and 31 R (or 63 G) in 16-bit lanes straight from the pixels; x8::narrow's closed form
+// finishes them. The packs work within 128-bit halves, so the words come out in quarters 0, 2,
+// 1, 3 and are put back in order at the end.
+QUERN_G_AVX2 int narrow_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const __m256i times31 = _mm256_set1_epi32(0x001F001F);    // B x 31, R x 31
+  const __m256i times63 = _mm256_set1_epi32(0x00003F00);    // G x 63
+  const __m256i places = _mm256_set1_epi32(0x08000001);     // B + R x 2048
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32));
+    const __m256i rb = _mm256_packus_epi32(_mm256_madd_epi16(narrow_x16(_mm256_maddubs_epi16(lo, times31)), places),
+                                           _mm256_madd_epi16(narrow_x16(_mm256_maddubs_epi16(hi, times31)), places));
+    const __m256i g = narrow_x16(_mm256_packus_epi32(_mm256_maddubs_epi16(lo, times63), _mm256_maddubs_epi16(hi, times63)));
+    const __m256i w = _mm256_or_si256(rb, _mm256_slli_epi16(g, 5));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
+  }
+  return i;
+}
+
+QUERN_G_AVX2 int widen_avx2(std::uint8_t* dst, const std::uint8_t* src, int n, bool keep_fourth) {
+  const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    // Quarters 0, 2, 1, 3 in, so that the in-half unpacks below give pixels 0-7 and 8-15.
+    const __m256i w =
+        _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i)), 0xD8);
+    const __m256i b5 = _mm256_and_si256(w, _mm256_set1_epi16(31));
+    const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(w, 5), _mm256_set1_epi16(63));
+    const __m256i r5 = _mm256_srli_epi16(w, 11);
+    const __m256i bg = _mm256_or_si256(widen_x16(b5, 527, 23), _mm256_slli_epi16(widen_x16(g6, 259, 33), 8));
+    const __m256i r = widen_x16(r5, 527, 23);
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r);
+    const __m256i hi = _mm256_unpackhi_epi16(bg, r);
+    __m256i* d = reinterpret_cast<__m256i*>(dst + 4 * i);
+    const __m256i lo_fourth = keep_fourth ? _mm256_and_si256(_mm256_loadu_si256(d), fourth) : fourth;
+    const __m256i hi_fourth = keep_fourth ? _mm256_and_si256(_mm256_loadu_si256(d + 1), fourth) : fourth;
+    _mm256_storeu_si256(d, _mm256_or_si256(lo, lo_fourth));
+    _mm256_storeu_si256(d + 1, _mm256_or_si256(hi, hi_fourth));
+  }
+  return i;
+}
+
+QUERN_G_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_or_si256(p, alpha));
+  }
+  return i;
+}
+
+#endif
+
+RowIsa detect_row_isa() {
+#if defined(QUERN_G_ROWS_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return RowIsa::avx2;
+#endif
+#if defined(__SSE2__)
+  return RowIsa::sse2;
+#else
+  return RowIsa::scalar;
+#endif
+}
+
+}  // namespace
+
+RowIsa best_row_isa() {
+  static const RowIsa isa = detect_row_isa();
+  return isa;
+}
+
+bool runs_row_isa(RowIsa isa) { return static_cast<int>(isa) <= static_cast<int>(best_row_isa()); }
+
+void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+  int i = 0;
+#if defined(QUERN_G_ROWS_AVX2)
+  if (isa == RowIsa::avx2) i = narrow_avx2(dst, src, n);
+#endif
+#if defined(__SSE2__)
+  if (isa != RowIsa::scalar) i += narrow_sse2(dst + 2 * i, src + 4 * i, n - i);
+#endif
+  narrow_tail(dst, src, i, n);
+}
+
+void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+  int i = 0;
+#if defined(QUERN_G_ROWS_AVX2)
+  if (isa == RowIsa::avx2) i = widen_avx2(dst, src, n, false);
+#endif
+#if defined(__SSE2__)
+  if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, false);
+#endif
+  widen_tail(dst, src, i, n, false);
+}
+
+void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+  int i = 0;
+#if defined(QUERN_G_ROWS_AVX2)
+  if (isa == RowIsa::avx2) i = widen_avx2(dst, src, n, true);
+#endif
+#if defined(__SSE2__)
+  if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, true);
+#endif
+  widen_tail(dst, src, i, n, true);
+}
+
+void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+  int i = 0;
+#if defined(QUERN_G_ROWS_AVX2)
+  if (isa == RowIsa::avx2) i = opaque_avx2(dst, src, n);
+#endif
+#if defined(__SSE2__)
+  if (isa != RowIsa::scalar) i += opaque_sse2(dst + 4 * i, src + 4 * i, n - i);
+#endif
+  opaque_tail(dst, src, i, n);
+}
+
+}  // namespace quern::g

@@ -1,0 +1,131 @@
+// The operations run whole rows several pixels at a time where they can. Those paths must give
+// exactly what the per-pixel rule gives: checked here against the same operation run one pixel
+// at a time, and, for the conversion rows, on every instruction set this machine runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "imaging/ops/convert_rows.h"
+#include "imaging/ops/copy_pixel.h"
+#include "op_helpers.h"
+#include "padded_image.h"
+#include "q/g/channel_tables.h"
+#include "q/g/pel_fmt.h"
+#include "q/g/pixel_types.h"
+
+using namespace quern::g;
+using namespace imaging_test;
+
+namespace {
+
+// 43 pixels: eight clear, sixteen opaque, then a mix, so that whole vector groups of each kind
+// and a tail occur. Alpha-less formats take the same values as raw pixels.
+constexpr int row_width = 43;
+
+std::uint32_t source_pixel(int code, int x) {
+  std::uint32_t alpha = x < 8 ? 0 : x < 24 ? 255 : static_cast<std::uint32_t>(x * 37) & 0xFF;
+  if (x == 30) alpha = 0;
+  const std::uint32_t colour = (static_cast<std::uint32_t>(x) * 0x0B1D37u + 0x102030u) & 0xFFFFFF;
+  return PelFmt(format_rgba8888).convert_color(alpha << 24 | colour, code);
+}
+
+using Run = std::function<void(Image& dst, int x, Image& src, const Rect* src_rect)>;
+
+struct NamedRun {
+  const char* name;
+  Run run;
+};
+
+const NamedRun runs[] = {
+    {"copy", [](Image& d, int x, Image& s, const Rect* r) { assign(d, x, 0, s, r); }},
+    {"draw", [](Image& d, int x, Image& s, const Rect* r) { draw(d, x, 0, s, r); }},
+    {"blend 100", [](Image& d, int x, Image& s, const Rect* r) { blend(d, x, 0, s, 100, r); }},
+    {"blend 255", [](Image& d, int x, Image& s, const Rect* r) { blend(d, x, 0, s, 255, r); }},
+};
+
+const int colour_codes[] = {format_rgb888,   format_rgbx8888, format_rgba8888, format_rgb565,
+                            format_rgbx5551, format_rgba5551, format_rgbx4444, format_rgba4444};
+
+}  // namespace
+
+TEST(WideRows, WholeRowsEqualOnePixelAtATime) {
+  for (const NamedRun& op : runs) {
+    for (int dst_code : colour_codes) {
+      for (int src_code : colour_codes) {
+        for (bool keyed : {false, true}) {
+          PaddedImage src(row_width, 1, PelFmt(src_code));
+          for (int x = 0; x < row_width; ++x) src.put(x, 0, source_pixel(src_code, x));
+          if (keyed) src.set_color_key(src.at(12, 0));
+          PaddedImage whole(row_width + 1, 1, PelFmt(dst_code)), single(row_width + 1, 1, PelFmt(dst_code));
+          for (int x = 0; x <= row_width; ++x) {
+            // Destination bytes that differ in every bit position, x and alpha bits included.
+            const std::uint32_t before = 0xC3A55A3Cu ^ static_cast<std::uint32_t>(x) * 0x01010101u;
+            whole.put(x, 0, before);
+            single.put(x, 0, before);
+          }
+          // One pixel in: the rows start at an odd address.
+          op.run(whole, 1, src, nullptr);
+          for (int x = 0; x < row_width; ++x) {
+            const Rect one{x, 0, x + 1, 1};
+            op.run(single, 1 + x, src, &one);
+          }
+          EXPECT_EQ(whole.all(), single.all())
+              << op.name << " to " << dst_code << " from " << src_code << (keyed ? " keyed" : "");
+          EXPECT_TRUE(whole.guards_intact());
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+using RowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, RowIsa);
+
+// Runs row on n pixels of src into dst (both given in their own pixel sizes) and compares with
+// copy_pixel of the pair, pixel by pixel.
+template <class D, class S>
+void check_row(RowFn row, RowIsa isa, const std::vector<std::uint32_t>& src_pixels, int n) {
+  std::vector<std::uint8_t> src(sizeof(S) * n + 1), dst(sizeof(D) * n + 16, 0x5A), expected;
+  // Odd addresses on both sides.
+  for (int i = 0; i < n; ++i) store_pixel(src.data() + 1 + sizeof(S) * i, S::from_packed(src_pixels[i]));
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(i * 29 + 3);
+  expected = dst;
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* at = expected.data() + 1 + sizeof(D) * i;
+    D d = load_pixel<D>(at);
+    copy_pixel(d, load_pixel<S>(src.data() + 1 + sizeof(S) * i));
+    store_pixel(at, d);
+  }
+  row(dst.data() + 1, src.data() + 1, n, isa);
+  ASSERT_EQ(dst, expected) << "isa " << static_cast<int>(isa) << " n " << n;
+}
+
+}  // namespace
+
+TEST(WideRows, ConversionRowsOnEveryInstructionSet) {
+  // Every byte in every channel of a 32-bit pixel; every field value of an Rgb565 word.
+  std::vector<std::uint32_t> wide, narrow;
+  for (std::uint32_t i = 0; i < 320; ++i) {
+    wide.push_back((i * 13 + 7) << 24 | (255 - i % 256) << 16 | ((i * 7 + 3) % 256) << 8 | i % 256);
+    narrow.push_back((i % 32) << 11 | ((i * 5) % 64) << 5 | (i * 3) % 32);
+  }
+  for (RowIsa isa : {RowIsa::scalar, RowIsa::sse2, RowIsa::avx2}) {
+    if (!runs_row_isa(isa)) continue;
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 320}) {
+      check_row<Rgb565, Rgba8888>(&convert_row_565_from_8888, isa, wide, n);
+      check_row<Rgb565, Rgbx8888>(&convert_row_565_from_8888, isa, wide, n);
+      check_row<Rgba8888, Rgb565>(&convert_row_rgba8888_from_565, isa, narrow, n);
+      check_row<Rgbx8888, Rgb565>(&convert_row_rgbx8888_from_565, isa, narrow, n);
+      check_row<Rgba8888, Rgbx8888>(&convert_row_rgba8888_from_rgbx8888, isa, wide, n);
+    }
+  }
+  // The pixel rule itself is the tables'.
+  const Rgb565 w = Rgb565::from_packed(17u << 11 | 40u << 5 | 3u);
+  Rgba8888 p;
+  copy_pixel(p, w);
+  EXPECT_EQ(p.packed(), 0xFFu << 24 | std::uint32_t{table_5_to_8[17]} << 16 | std::uint32_t{table_6_to_8[40]} << 8 |
+                            table_5_to_8[3]);
+}
