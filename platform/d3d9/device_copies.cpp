@@ -70,6 +70,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
   if (!s || !d || s == d || s->device() != this || d->device() != this) return D3DERR_INVALIDCALL;
   if (s->pool() != D3DPOOL_DEFAULT || d->pool() != D3DPOOL_DEFAULT || !d->is_render_target())
     return D3DERR_INVALIDCALL;
+  // A plain texture is a source only where the adapter stretches from textures.
+  if (!s->is_render_target() && !(caps_.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES))
+    return D3DERR_INVALIDCALL;
   if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
   if (!rect_inside(source_rect, s->width(), s->height()) || !rect_inside(dest_rect, d->width(), d->height()))
     return D3DERR_INVALIDCALL;

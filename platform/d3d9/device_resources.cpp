@@ -36,6 +36,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if (target && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_RENDERTARGET) && (usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC))) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_DEFAULT && !(caps_.Caps2 & D3DCAPS2_DYNAMICTEXTURES))
+    return D3DERR_INVALIDCALL;
 
   const UINT full = full_level_count(width, height);
   if (levels > full) return D3DERR_INVALIDCALL;

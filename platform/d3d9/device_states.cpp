@@ -69,8 +69,10 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (stage >= static_cast<DWORD>(kStages)) return D3DERR_INVALIDCALL;
   Texture* t = Texture::from(texture);
-  // Only textures the device can sample: its own, and not the CPU-side pools.
-  if (t && (t->device() != this || t->pool() == D3DPOOL_SYSTEMMEM || t->pool() == D3DPOOL_SCRATCH))
+  // Only textures the device can sample: its own, never scratch, and system memory only where the
+  // adapter textures from it.
+  if (t && (t->device() != this || t->pool() == D3DPOOL_SCRATCH ||
+            (t->pool() == D3DPOOL_SYSTEMMEM && !(caps_.DevCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY))))
     return D3DERR_INVALIDCALL;
   rebind_<Texture>(state_.textures[stage], t);
   return D3D_OK;
