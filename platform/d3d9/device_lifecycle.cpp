@@ -23,7 +23,11 @@ void Device::poll_window_() {
     return;
   }
   const HWND window = focus_ ? focus_ : params_.hDeviceWindow;
-  window_loss_ = IsIconic(window) || GetForegroundWindow() != window;
+  // Focus counts once the window has had it: a display without a window manager may never give
+  // it, and the device must not stay lost for that.
+  const bool focused = GetForegroundWindow() == window;
+  had_focus_ = had_focus_ || focused;
+  window_loss_ = IsIconic(window) || (had_focus_ && !focused);
   if (window_loss_ && loss_ == Loss::None) {
     loss_ = Loss::Lost;
     lost_answers_ = 0;
