@@ -62,8 +62,9 @@ std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b
                                          << actual_path;
   }
   if (width != actual.width || height != actual.height) {
+    platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
     return ::testing::AssertionFailure() << name << ": golden is " << width << "x" << height << ", drawn "
-                                         << actual.width << "x" << actual.height;
+                                         << actual.width << "x" << actual.height << ": " << actual_path;
   }
   size_t differing = 0, first = 0;
   for (size_t i = 0; i < golden.size(); ++i) {
