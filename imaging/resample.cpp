@@ -6,6 +6,10 @@
 
 #include "q/g/pixel_format.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quern::g {
 
 namespace {
@@ -58,6 +62,85 @@ struct SourcePixels {
   int pitch;
 };
 
+// Two rows of 4-byte pixels halved both ways into n pixels: each byte the sum of its 2 x 2 block
+// shifted down by 2, as the collector's mean rounds it; the fourth byte cleared when it carries
+// no channel.
+void halve_rows_8888(std::uint8_t* out, const std::uint8_t* row0, const std::uint8_t* row1, int n, bool keep_fourth) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i channels = _mm_set1_epi32(keep_fourth ? -1 : 0x00FFFFFF);
+  for (; k + 4 <= n; k += 4) {
+    auto column_sums = [&](int at, __m128i& lo, __m128i& hi) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at));
+      lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    };
+    __m128i p01, p23, p45, p67;
+    column_sums(8 * k, p01, p23);
+    column_sums(8 * k + 16, p45, p67);
+    const __m128i q01 = _mm_add_epi16(_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23));
+    const __m128i q23 = _mm_add_epi16(_mm_unpacklo_epi64(p45, p67), _mm_unpackhi_epi64(p45, p67));
+    const __m128i means = _mm_packus_epi16(_mm_srli_epi16(q01, 2), _mm_srli_epi16(q23, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_and_si128(means, channels));
+  }
+#endif
+  for (; k < n; ++k) {
+    for (int byte = 0; byte < 4; ++byte) {
+      const int at = 8 * k + byte;
+      const int sum = row0[at] + row0[at + 4] + row1[at] + row1[at + 4];
+      out[4 * k + byte] = byte == 3 && !keep_fourth ? 0 : static_cast<std::uint8_t>(sum >> 2);
+    }
+  }
+}
+
+// The unkeyed box filter: every block holds block_w x block_h pixels, so each field of the mean
+// is the field's sum over the block divided by that count and rounded down, exactly what the
+// plain collectors give. Fields the format does not carry are 0.
+template <class F>
+void box_means(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+               int src_pitch, int block_w, int block_h) {
+  if constexpr (sizeof(F) == 4) {
+    if (block_w == 2 && block_h == 2) {
+      for (int l = 0; l < dst_height; ++l) {
+        const std::uint8_t* row0 = src + static_cast<std::ptrdiff_t>(2 * l) * src_pitch;
+        halve_rows_8888(dst + static_cast<std::ptrdiff_t>(l) * dst_pitch, row0, row0 + src_pitch, dst_width,
+                        F::alpha_bits > 0);
+      }
+      return;
+    }
+  }
+  const std::uint64_t count = static_cast<std::uint64_t>(block_w) * static_cast<std::uint64_t>(block_h);
+  const bool power_of_two = (count & (count - 1)) == 0;
+  const int shift = __builtin_ctzll(count);
+  auto mean = [&](std::uint64_t sum) {
+    return static_cast<unsigned>(power_of_two ? sum >> shift : sum / count);
+  };
+  const SourcePixels<F> source{src, src_pitch};
+  for (int l = 0; l < dst_height; ++l) {
+    std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(l) * dst_pitch;
+    for (int k = 0; k < dst_width; ++k, out += sizeof(F)) {
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (int r = l * block_h; r < (l + 1) * block_h; ++r) {
+        for (int c = k * block_w; c < (k + 1) * block_w; ++c) {
+          const F p = source.at(c, r);
+          sum[0] += p.red();
+          sum[1] += p.green();
+          sum[2] += p.blue();
+          if constexpr (F::alpha_bits > 0) sum[3] += p.alpha();
+        }
+      }
+      F m{};
+      m.set_red(mean(sum[0]));
+      m.set_green(mean(sum[1]));
+      m.set_blue(mean(sum[2]));
+      if constexpr (F::alpha_bits > 0) m.set_alpha(mean(sum[3]));
+      store_pixel(out, m);
+    }
+  }
+}
+
 template <class Collector, bool WrapU, bool WrapV>
 void resample_filtered(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
                        int src_pitch, int src_width, int src_height, std::uint32_t key) {
@@ -73,6 +156,10 @@ void resample_filtered(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_
 
   // A whole reduction factor on both axes: a plain box filter.
   if (ax.divides() && ay.divides() && src_width >= 2 && src_height >= 2) {
+    if constexpr (!Collector::leaves_key_out) {
+      box_means<F>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, ax.ratio >> 16, ay.ratio >> 16);
+      return;
+    }
     for (int l = 0; l < dst_height; ++l) {
       const int r0 = static_cast<int>(ay.boundary(l) >> 16), r1 = static_cast<int>(ay.boundary(l + 1) >> 16);
       for (int k = 0; k < dst_width; ++k) {

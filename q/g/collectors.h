@@ -14,6 +14,7 @@ class ColourCollector_ {
 
  public:
   using Pixel = F;
+  static constexpr bool leaves_key_out = Keyed;
   static constexpr std::int64_t one = 65536;
 
   // The key is kept by the keyed collectors only.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,34 @@ TEST(Resample, HalvingGivesTheRoundedDownMeanOfEachBlock) {
   EXPECT_EQ(resample(format_rgb565, 2, 2, red, 1, 1, clamp), Packed{7u << 11});
   const Packed alpha_bits = {0xFFFF, 0xFFFF, 0xFFFF, 0x7FFF};
   EXPECT_EQ(fields<Rgba5551>(resample(format_rgba5551, 2, 2, alpha_bits, 1, 1, wrap_uv)[0])[3], 0u);
+}
+
+TEST(Resample, WideBoxMeansEqualTheCollectorsMeans) {
+  // Wide rows take the shortcuts of the plain box filter (2 x 2 blocks of 4-byte pixels run
+  // several at a time); a keyed run whose key never occurs goes through the collectors.
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{22, 4, 11, 2}, {21, 9, 7, 3}, {16, 4, 4, 2}, {18, 2, 9, 2}};
+  for (int code = format_rgb888; code <= format_rgba4444; ++code) {
+    dispatch_colour_format(code, [&](auto pixel) {
+      using F = decltype(pixel);
+      for (const Case& c : cases) {
+        Packed src;
+        for (int i = 0; i < c.sw * c.sh; ++i)
+          src.push_back(sample_pixel<F>(static_cast<int>((static_cast<std::uint32_t>(i) * 2654435761u) >> 20)));
+        std::uint32_t absent = 0;
+        while (std::find(src.begin(), src.end(), absent) != src.end()) ++absent;
+        EXPECT_EQ(resample(code, c.sw, c.sh, src, c.dw, c.dh, clamp),
+                  resample(code, c.sw, c.sh, src, c.dw, c.dh, clamp, absent))
+            << "code " << code << " " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+      }
+    });
+  }
+  // Every byte of a 4-byte pixel in range: 255 x 4 does not overflow, x bytes come out 0.
+  EXPECT_EQ(resample(format_rgba8888, 10, 2, Packed(20, 0xFFFFFFFF), 5, 1, clamp), Packed(5, 0xFFFFFFFF));
+  EXPECT_EQ(resample(format_rgbx8888, 10, 2, Packed(20, 0xFFFFFFFF), 5, 1, clamp), Packed(5, 0x00FFFFFF));
+  EXPECT_EQ(resample(format_rgba8888, 10, 2, Packed(20, 0x03020103), 5, 1, clamp), Packed(5, 0x03020103));
 }
 
 TEST(Resample, KeyedBlocksLeaveKeyPixelsOut) {
