@@ -84,6 +84,10 @@ TEST_F(LossTest, LostTwiceThenNotResetThenResetRestoresEveryDefaultAndAMagentaFr
   EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 
   const td::DeviceSnapshot s = td::snapshot(device_.get());
+  // Every state Direct3D 9 defines: 103 render states from 7 to 209, 18 stage and 13 sampler states.
+  EXPECT_EQ(td::render_state_types().size(), 103u);
+  EXPECT_EQ(td::stage_state_types().size(), 18u);
+  EXPECT_EQ(td::sampler_state_types().size(), 13u);
   for (D3DRENDERSTATETYPE t : td::render_state_types())
     EXPECT_EQ(s.render_states[t], td::default_render_state(t, false)) << "render state " << t;
   EXPECT_EQ(s.render_states[D3DRS_ZENABLE], 0u);  // no depth buffer
