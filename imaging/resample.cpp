@@ -248,10 +248,22 @@ void resample_nearest(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_h
     const int row = (step_y / 2 + l * step_y) >> 16;
     const std::uint8_t* from = src + static_cast<std::ptrdiff_t>(row) * src_pitch;
     std::uint8_t* to = dst + static_cast<std::ptrdiff_t>(l) * dst_pitch;
-    for (int k = 0; k < dst_width; ++k) {
-      const int column = (step_x / 2 + k * step_x) >> 16;
-      std::memcpy(to + k * Size, from + column * Size, Size);
+    int k = 0;
+#if defined(__SSE2__)
+    // Halving, as every mip level does, takes the odd columns: four pixels from eight at a time.
+    if constexpr (Size == 4) {
+      if (step_x == 2 * 65536) {
+        for (; k + 4 <= dst_width; k += 4) {
+          const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(from + 8 * k));
+          const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(from + 8 * k + 16));
+          _mm_storeu_ps(reinterpret_cast<float*>(to + 4 * k), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+      }
     }
+#endif
+    // Column k is (step_x / 2 + k step_x) >> 16; the sum never passes the source's 16.16 width.
+    for (std::int32_t at = step_x / 2 + k * step_x; k < dst_width; ++k, at += step_x)
+      std::memcpy(to + k * Size, from + (at >> 16) * Size, Size);
   }
 }
 

@@ -191,6 +191,18 @@ TEST(Resample, KeptExtentOnTheGeneralPath) {
   EXPECT_EQ(resample(format_rgba8888, 2, 2, {a, b, b, a}, 2, 2, clamp), (Packed{a, b, b, a}));  // fast path
 }
 
+TEST(Resample, PointSampledHalvesTakeTheOddColumnsAndRows) {
+  // 22 x 4 to 11 x 2: whole groups of four destination pixels and a tail.
+  for (int code : {format_rgba8888, format_rgbx8888, format_rgb888, format_rgb565}) {
+    Packed src;
+    for (std::uint32_t i = 0; i < 88; ++i) src.push_back((i * 0x9E3779B9u) >> (32 - 8 * bytes_per_pixel(code)));
+    Packed expected;
+    for (int l = 0; l < 2; ++l)
+      for (int k = 0; k < 11; ++k) expected.push_back(src[(2 * l + 1) * 22 + 2 * k + 1]);
+    EXPECT_EQ(resample(code, 22, 4, src, 11, 2, nearest), expected) << code;
+  }
+}
+
 TEST(Resample, EightBitImagesArePointSampledUnderEveryMode) {
   for (int mode = nearest; mode <= wrap_uv; ++mode) {
     EXPECT_EQ(resample(format_8bit, 4, 1, {10, 11, 12, 13}, 2, 1, mode, 11u), (Packed{11, 13})) << mode;
