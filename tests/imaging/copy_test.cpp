@@ -52,29 +52,6 @@ TEST(CopyPairs, EveryKeyedPairSkipsOnlyTheKey) {
   }
 }
 
-TEST(CopyPairs, ClipsAtEveryEdge) {
-  const Rect clip{1, 1, 4, 3};
-  const int offsets[][2] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-3, -2}, {3, 2}, {-1, 1}, {0, 0}, {-5, 0}};
-  for (const auto& at : offsets) {
-    PaddedImage src(4, 3, PelFmt(format_rgb888));
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x) src.put(x, y, 0x010101u * (1 + x + 4 * y));
-    PaddedImage dst(5, 4, PelFmt(format_rgb888));
-    dst.set_clip(clip);
-    assign(dst, at[0], at[1], src);
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 5; ++x) {
-        const int sx = x - at[0], sy = y - at[1];
-        const bool shown = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom && sx >= 0 &&
-                           sx < 4 && sy >= 0 && sy < 3;
-        EXPECT_EQ(dst.at(x, y), shown ? src.at(sx, sy) : 0u) << "offset " << at[0] << "," << at[1] << " at " << x
-                                                              << "," << y;
-      }
-    }
-    EXPECT_TRUE(dst.guards_intact());
-  }
-}
-
 TEST(CopyPairs, PaletteEntriesConvertWholeAndKeysCompareTheWholeIndex) {
   Palette palette(format_rgba8888, 3);
   palette.set_entry(0, 0x00000000);

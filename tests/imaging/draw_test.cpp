@@ -80,6 +80,20 @@ TEST(DrawPairs, OpaqueAndAlphaLessSourcesAreCopied) {
   }
 }
 
+TEST(DrawPairs, OpaqueSourcesDrawAsTheirCopyOnEveryDestination) {
+  // Alpha 255 (nibble 15, bit 15) is the copy's conversion, alpha and x bits included.
+  const BinaryRun run_copy = [](Image& d, Image& s) { assign(d, 0, 0, s); };
+  const struct {
+    int code;
+    std::uint32_t pixel;
+  } opaque[] = {{format_rgba8888, 0xFFC86432}, {format_rgba4444, 0xFC63}, {format_rgba5551, 0xE586}};
+  for (const PairRow& row : copied)
+    for (const auto& src : opaque)
+      EXPECT_EQ(one_pixel(run_draw, row.dst_code, row.before, src.code, src.pixel),
+                one_pixel(run_copy, row.dst_code, row.before, src.code, src.pixel))
+          << "to " << row.dst_code << " from " << src.code;
+}
+
 TEST(DrawPairs, RoundingOfTheMix) {
   struct Case {
     int dst_code;

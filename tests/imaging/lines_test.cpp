@@ -213,3 +213,25 @@ TEST(FreeLines, StayInsideTheRectangleAndTheLock) {
   EXPECT_THROW(line(image, 1, nan, 0, 1, 1), std::invalid_argument);
   EXPECT_THROW(line(image, 1, 0, 0, INFINITY, 1), std::invalid_argument);
 }
+
+TEST(UnaryStores, TheRawColourByPixelSizeInEveryFormat) {
+  // The fill and the three line kinds store the colour's low bytes, unconverted, as many as the
+  // format's pixel holds.
+  const std::uint32_t colour = 0xA1B2C3D4;
+  const int codes[] = {format_rgb888,   format_rgbx8888, format_rgba8888, format_rgb565,
+                       format_rgbx5551, format_rgba5551, format_rgbx4444, format_rgba4444};
+  for (int code : codes) {
+    const int size = bytes_per_pixel(code);
+    const std::uint32_t stored = size == 4 ? colour : colour & ((1u << (8 * size)) - 1u);
+    PaddedImage image(4, 4, PelFmt(code));
+    const Rect one{1, 0, 2, 1};
+    image.fill(colour, &one);
+    hline(image, colour, 0, 1, 1);
+    vline(image, colour, 3, 1, 1);
+    line(image, colour, 0, 3, 2, 3);
+    const Pixels expected{{1, 0}, {0, 1}, {1, 1}, {3, 1}, {3, 2}, {0, 3}, {1, 3}, {2, 3}};
+    EXPECT_EQ(written(image), expected) << code;
+    for (const auto& p : expected) EXPECT_EQ(image.at(p.first, p.second), stored) << code;
+    EXPECT_TRUE(image.guards_intact()) << code;
+  }
+}

@@ -60,6 +60,16 @@ TEST(ScaleFrom, FilteredGoldenAndTheKeyedFamily) {
   EXPECT_EQ(packed_at(dst, 0, 0), 0x0000FFu);
 }
 
+TEST(ScaleFrom, FractionalStepGolden) {
+  // 3 to 2 columns, wrapped: the first pixel spans [0, 1.5) and takes a, then b whole; the second
+  // spans [1.5, 3) and takes halfway between b and c, then c whole. Means rounded down per byte:
+  // (a + b) / 2 and (b + 3 c) / 4.
+  ImageRow src, dst;
+  make_image(src, PelFmt(format_rgba8888), 3, 1, {0x10203040, 0x50607088, 0x90A0B0F1});
+  dst.scale_from(src, 2, 1, 4);
+  EXPECT_EQ(all_packed(dst), (std::vector<std::uint32_t>{0x30405064, 0x8090A0D6}));
+}
+
 TEST(ScaleFrom, SameSizeIsAKeyedCopy) {
   ImageRow src, dst;
   make_image(src, PelFmt(format_rgbx4444), 2, 1, {0xF123, 0x0456});
