@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,19 +96,26 @@ void time_frames(benchmark::State& state, FrameRenderer* renderer) {
       benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// Keeps each run's real time per iteration for the summary.
+// Keeps each benchmark's real time per frame for the summary: the median when repetitions
+// give one, else the run itself.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      // Named "soft/threads:N/real_time": keep the name up to the thread count.
-      const std::string name = r.benchmark_name();
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ms[name.substr(0, name.rfind('/'))] = r.GetAdjustedRealTime();
+      // Named "soft/threads:N/real_time", or with "_median" and the like after it.
+      std::string name = r.benchmark_name();
+      name = name.substr(0, name.find("/real_time"));
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ms[name] = r.GetAdjustedRealTime();
+        from_median.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !from_median.count(name)) {
+        ms[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
+  std::set<std::string> from_median;
 };
 
 int child(int threads, const char* summary_path, int argc, char** argv) {
