@@ -174,26 +174,7 @@ QUERN_G_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) 
 
 #endif
 
-RowIsa detect_row_isa() {
-#if defined(QUERN_G_ROWS_AVX2)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return RowIsa::avx2;
-#endif
-#if defined(__SSE2__)
-  return RowIsa::sse2;
-#else
-  return RowIsa::scalar;
-#endif
-}
-
 }  // namespace
-
-RowIsa best_row_isa() {
-  static const RowIsa isa = detect_row_isa();
-  return isa;
-}
-
-bool runs_row_isa(RowIsa isa) { return static_cast<int>(isa) <= static_cast<int>(best_row_isa()); }
 
 void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
   int i = 0;

@@ -5,17 +5,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "imaging/ops/row_isa.h"
 #include "q/g/pixel_types.h"
 
 namespace quern::g {
-
-// The vector width a row routine uses: none, 16 bytes (every x86-64) or 32 (AVX2).
-enum class RowIsa { scalar, sse2, avx2 };
-
-// The widest this machine runs (scalar off x86).
-RowIsa best_row_isa();
-// Whether this machine can run isa.
-bool runs_row_isa(RowIsa isa);
 
 // n pixels each; the rows of one call never overlap.
 void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa = best_row_isa());

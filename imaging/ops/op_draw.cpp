@@ -4,8 +4,7 @@
 
 #include "imaging/ops/copy_bodies.h"
 #include "imaging/ops/draw_pixel.h"
-#include "imaging/ops/draw_rows_565.h"
-#include "imaging/ops/draw_rows_8888.h"
+#include "imaging/ops/draw_rows.h"
 #include "imaging/ops/not_implemented.h"
 
 namespace quern::g {
@@ -17,6 +16,7 @@ void draw_pair(const PairArgs& a) {
   PairLocks locks(a);
   if (locks.empty()) return;
   const std::uint32_t key = a.src->color_key();
+  const RowIsa isa = best_row_isa();
   constexpr bool wide = std::is_same_v<S, Rgba8888> && (std::is_same_v<D, Rgba8888> || std::is_same_v<D, Rgbx8888>);
   // Several pixels at a time read ahead of what they write: only between two images (a pair of
   // different formats always is).
@@ -25,7 +25,7 @@ void draw_pair(const PairArgs& a) {
       std::uint8_t* d = locks.dst_lock.bits;
       const std::uint8_t* s = locks.src_lock.bits;
       for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-        draw_row_8888<D, Keyed>(d, s, locks.w, key);
+        draw_row_8888(d, s, locks.w, Keyed, key, isa);
       return;
     }
   }
@@ -33,7 +33,7 @@ void draw_pair(const PairArgs& a) {
     std::uint8_t* d = locks.dst_lock.bits;
     const std::uint8_t* s = locks.src_lock.bits;
     for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-      draw_row_565<Keyed>(d, s, locks.w, key);
+      draw_row_565(d, s, locks.w, Keyed, key, isa);
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, key, PelDrawStd<D, S>{});

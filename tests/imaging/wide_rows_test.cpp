@@ -9,6 +9,8 @@
 
 #include "imaging/ops/convert_rows.h"
 #include "imaging/ops/copy_pixel.h"
+#include "imaging/ops/draw_pixel.h"
+#include "imaging/ops/draw_rows.h"
 #include "op_helpers.h"
 #include "padded_image.h"
 #include "q/g/channel_tables.h"
@@ -128,4 +130,48 @@ TEST(WideRows, ConversionRowsOnEveryInstructionSet) {
   copy_pixel(p, w);
   EXPECT_EQ(p.packed(), 0xFFu << 24 | std::uint32_t{table_5_to_8[17]} << 16 | std::uint32_t{table_6_to_8[40]} << 8 |
                             table_5_to_8[3]);
+}
+
+namespace {
+
+using DrawRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, bool, std::uint32_t, RowIsa);
+
+// Runs row over n source pixels onto a destination of D pixels and compares with PelDrawStd,
+// pixel by pixel; keyed rows skip pixels equal to the first source pixel.
+template <class D>
+void check_draw_row(DrawRowFn row, RowIsa isa, const std::vector<std::uint32_t>& src_pixels, int n, bool keyed) {
+  std::vector<std::uint8_t> src(4 * n + 1), dst(sizeof(D) * n + 16), expected;
+  for (int i = 0; i < n; ++i) store_pixel(src.data() + 1 + 4 * i, Rgba8888::from_packed(src_pixels[i]));
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(i * 53 + 11);
+  expected = dst;
+  const std::uint32_t key = src_pixels[0];
+  for (int i = 0; i < n; ++i) {
+    if (keyed && src_pixels[i] == key) continue;
+    PelDrawStd<D, Rgba8888>{}(expected.data() + 1 + sizeof(D) * i, Rgba8888::from_packed(src_pixels[i]));
+  }
+  row(dst.data() + 1, src.data() + 1, n, keyed, key, isa);
+  ASSERT_EQ(dst, expected) << "isa " << static_cast<int>(isa) << " n " << n << (keyed ? " keyed" : "");
+}
+
+}  // namespace
+
+TEST(WideRows, DrawRowsOnEveryInstructionSet) {
+  // Runs of clear and of opaque pixels long enough to fill whole vectors, mixed runs with every
+  // alpha value, and the key (the first pixel) among them at every alignment.
+  std::vector<std::uint32_t> pixels;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    const std::uint32_t colour = (i * 0x9E3779B9u) >> 8;
+    const std::uint32_t alpha = i < 40 ? 0 : i < 80 ? 255 : (i * 7) & 0xFF;
+    pixels.push_back(alpha << 24 | colour);
+  }
+  for (std::uint32_t i = 5; i < 400; i += 37) pixels[i] = pixels[0] = 0x80123456;
+  for (RowIsa isa : {RowIsa::scalar, RowIsa::sse2, RowIsa::avx2}) {
+    if (!runs_row_isa(isa)) continue;
+    for (bool keyed : {false, true}) {
+      for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 400}) {
+        check_draw_row<Rgba8888>(&draw_row_8888, isa, pixels, n, keyed);
+        check_draw_row<Rgb565>(&draw_row_565, isa, pixels, n, keyed);
+      }
+    }
+  }
 }
