@@ -1,11 +1,12 @@
 # fh_test(<name> SOURCES <files...> LIBS <targets...> [LAUNCHER <command...>])
 # One GoogleTest executable, registered with CTest under its name. A launcher runs it (for
-# example under a virtual X server).
+# example under a virtual X server). Tests run the Direct3D stand-in strict, so a draw it cannot
+# do exactly fails instead of passing approximately.
 function(fh_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;PLATFORM_REGISTRY=memory;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;PLATFORM_REGISTRY=memory;PLATFORM_D3D_STRICT=1;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
