@@ -1,7 +1,6 @@
 // The error library's names of results: bare, as the engine's exception texts show them.
 #include <cstdint>
 
-#include "d3d9/d3d9types.h"
 #include "d3d9/dxerr9.h"
 
 namespace {
@@ -12,8 +11,9 @@ struct ResultName {
 };
 
 constexpr uint32_t d3d(uint32_t code) { return 0x88760000u | code; }
+constexpr uint32_t dsound(uint32_t code) { return 0x88780000u | code; }
 
-// A result shared with the generic COM codes answers with the generic name.
+// Codes shared with the generic COM results answer with the generic name, as the SDK does.
 const ResultName kNames[] = {
     {0x00000000u, "S_OK"},
     {0x00000001u, "S_FALSE"},
@@ -27,6 +27,7 @@ const ResultName kNames[] = {
     {0x80070006u, "E_HANDLE"},
     {0x8007000Eu, "E_OUTOFMEMORY"},
     {0x80070057u, "E_INVALIDARG"},
+    {0x80040110u, "CLASS_E_NOAGGREGATION"},
     {0x0876086Fu, "D3DOK_NOAUTOGEN"},
     {d3d(2072), "D3DERR_WRONGTEXTUREFORMAT"},
     {d3d(2073), "D3DERR_UNSUPPORTEDCOLOROPERATION"},
@@ -50,6 +51,22 @@ const ResultName kNames[] = {
     {d3d(2156), "D3DERR_INVALIDCALL"},
     {d3d(2157), "D3DERR_DRIVERINVALIDCALL"},
     {d3d(540), "D3DERR_WASSTILLDRAWING"},
+    {dsound(10), "DSERR_ALLOCATED"},
+    {dsound(30), "DSERR_CONTROLUNAVAIL"},
+    {dsound(50), "DSERR_INVALIDCALL"},
+    {dsound(70), "DSERR_PRIOLEVELNEEDED"},
+    {dsound(100), "DSERR_BADFORMAT"},
+    {dsound(120), "DSERR_NODRIVER"},
+    {dsound(130), "DSERR_ALREADYINITIALIZED"},
+    {dsound(150), "DSERR_BUFFERLOST"},
+    {dsound(160), "DSERR_OTHERAPPHASPRIO"},
+    {dsound(170), "DSERR_UNINITIALIZED"},
+    {dsound(180), "DSERR_BUFFERTOOSMALL"},
+    {dsound(190), "DSERR_DS8_REQUIRED"},
+    {dsound(200), "DSERR_SENDLOOP"},
+    {dsound(210), "DSERR_BADSENDBUFFERGUID"},
+    {dsound(220), "DSERR_OBJECTNOTFOUND"},
+    {dsound(230), "DSERR_FXUNAVAILABLE"},
 };
 
 }  // namespace
