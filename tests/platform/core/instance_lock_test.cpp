@@ -1,5 +1,3 @@
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +10,8 @@
 #include "platform/instance_lock.h"
 #include "platform/text.h"
 #include "win32/errors.h"
+#include "support/second_process.h"
 #include "win32/sync.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,42 +22,21 @@ const char kChildExpect[] = "FH_INSTANCE_CHILD_EXPECT";
 
 class InstanceLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_runtime_dir_ = old != nullptr;
-    old_runtime_dir_ = old ? old : "";
-    std::string pattern = (fs::temp_directory_path() / "fh-instance-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_runtime_dir_) setenv("XDG_RUNTIME_DIR", old_runtime_dir_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_FALSE(runtime_.path().empty()); dir_ = runtime_.path(); }
 
   // Runs this test program again as a second process that creates the named mutex and checks
   // the last error it sees; answers the child's exit status (0: it saw what was expected).
   static int second_instance(const std::string& name, DWORD expect) {
     setenv(kChildName, name.c_str(), 1);
     setenv(kChildExpect, std::to_string(expect).c_str(), 1);
-    std::string filter = "--gtest_filter=InstanceLockChild.DISABLED_CreatesTheMutex";
-    char* argv[] = {const_cast<char*>("instance-child"), &filter[0],
-                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    const int status = test_support::run_test_in_child("InstanceLockChild.DISABLED_CreatesTheMutex");
     unsetenv(kChildName);
     unsetenv(kChildExpect);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return status;
   }
 
+  test_support::ScratchRuntimeDir runtime_{"fh-instance"};
   std::string dir_;
-  bool had_runtime_dir_ = false;
-  std::string old_runtime_dir_;
 };
 
 TEST_F(InstanceLockTest, SecondProcessSeesTheMutexAsExisting) {

@@ -1,26 +1,21 @@
 // A single instance across two processes: the second finds the named mutex taken and broadcasts
 // the registered notify message; the running one hears it under its own id for the name.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/handle.h"
 #include "platform/text.h"
+#include "support/second_process.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
 #include "window_fixture.h"
 
-extern char** environ;
-
 namespace window_test {
 namespace {
 
-namespace fs = std::filesystem;
 
 const char kChildProduct[] = "FH_NOTIFY_CHILD_PRODUCT";
 
@@ -30,39 +25,18 @@ class NotifyTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_runtime_dir_ = old != nullptr;
-    old_runtime_dir_ = old ? old : "";
-    std::string pattern = (fs::temp_directory_path() / "fh-notify-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_runtime_dir_) setenv("XDG_RUNTIME_DIR", old_runtime_dir_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir_);
-    WindowTest::TearDown();
+    ASSERT_FALSE(runtime_.path().empty());
   }
 
   // This test program again, as the second instance of `product`; answers its exit status.
   static int second_instance(const std::string& product) {
     setenv(kChildProduct, product.c_str(), 1);
-    std::string filter = "--gtest_filter=NotifyChild.DISABLED_SecondInstance";
-    char* argv[] = {const_cast<char*>("notify-child"), &filter[0], const_cast<char*>("--gtest_also_run_disabled_tests"),
-                    nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    const int status = test_support::run_test_in_child("NotifyChild.DISABLED_SecondInstance");
     unsetenv(kChildProduct);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return status;
   }
 
-  std::string dir_;
-  bool had_runtime_dir_ = false;
-  std::string old_runtime_dir_;
+  test_support::ScratchRuntimeDir runtime_{"fh-notify"};
 };
 
 TEST_F(NotifyTest, SecondInstanceNotifiesTheRunningOne) {
