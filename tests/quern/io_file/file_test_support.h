@@ -10,6 +10,7 @@
 
 #include "q/exception.h"
 #include "q/file.h"
+#include "quern/io/stream_bytes.h"
 
 namespace file_test {
 
@@ -62,26 +63,6 @@ class MemoryFile : public quern::AbstractFile {
   quern::TextualErrorInfo error_{"disk full"};
 };
 
-// Little-endian words and raw text, appended by hand.
-class Bytes {
- public:
-  Bytes& u8(uint8_t v) {
-    text_ += static_cast<char>(v);
-    return *this;
-  }
-  Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-  Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-  Bytes& raw(const std::string& s) {
-    text_ += s;
-    return *this;
-  }
-  Bytes& str(const std::string& s) { return u32(static_cast<uint32_t>(s.size())).raw(s); }
-  Bytes& header(uint32_t flags = 2) { return raw("quern::io::Stream").u32(flags); }
-
-  const std::string& str() const { return text_; }
-
- private:
-  std::string text_;
-};
+using stream_bytes::Bytes;
 
 }  // namespace file_test

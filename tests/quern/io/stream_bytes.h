@@ -1,0 +1,37 @@
+#pragma once
+// Hand-made object stream bytes for the stream tests.
+#include <cstdint>
+#include <string>
+
+namespace stream_bytes {
+
+// Little-endian words and raw text, appended by hand.
+class Bytes {
+ public:
+  Bytes& u8(uint8_t v) {
+    text_ += static_cast<char>(v);
+    return *this;
+  }
+  Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+  Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  Bytes& raw(const std::string& s) {
+    text_ += s;
+    return *this;
+  }
+  // Length word, then the bytes.
+  Bytes& str(const std::string& s) { return u32(static_cast<uint32_t>(s.size())).raw(s); }
+  Bytes& header(uint32_t flags = 2) { return raw("quern::io::Stream").u32(flags); }
+  // Marker 0xFFFFFF01, key, reserved word.
+  Bytes& record(uint32_t key) { return u32(0xFFFFFF01u).u32(key).u32(0); }
+  // A class name introduced in the modern form.
+  Bytes& new_name(const std::string& name) { return u32(0).str(name); }
+  Bytes& append(const Bytes& other) { return raw(other.text_); }
+
+  const std::string& str() const { return text_; }
+  size_t size() const { return text_.size(); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace stream_bytes
