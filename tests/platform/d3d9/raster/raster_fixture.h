@@ -5,27 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "vertex_layouts.h"
 #include "platform/d3d9/raster/soft/rasterizer.h"
 
 namespace raster_test {
 
 using namespace platform::d3d9::soft;
 
-// FVF 0x2C4, 40 bytes.
-struct TlVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v, u2, v2;
-};
-static_assert(sizeof(TlVertex) == 40, "pre-transformed vertex");
-
-// FVF 0x2C2, 36 bytes.
-struct MeshVertex {
-  float x, y, z;
-  uint32_t diffuse, specular;
-  float u, v, u2, v2;
-};
-static_assert(sizeof(MeshVertex) == 36, "untransformed vertex");
+using raster_vertices::MeshVertex;
+using raster_vertices::TlVertex;
 
 inline TlVertex tl(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float u = 0, float v = 0,
                    float rhw = 1.0f) {

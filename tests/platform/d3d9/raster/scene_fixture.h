@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vertex_layouts.h"
 #include "d3d9/d3d9.h"
 #include "platform/d3d9/raster/device_rasterizer.h"
 #include "platform/testing/d3d9.h"
@@ -18,21 +19,8 @@ namespace raster_scene {
 
 using platform::testing::d3d::Pixels;
 
-// FVF 0x2C4: pre-transformed, diffuse, specular, two texture sets.
-struct TlVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse, specular;
-  float u, v, u2, v2;
-};
-static_assert(sizeof(TlVertex) == 40, "pre-transformed vertex");
-
-// FVF 0x2C2: transformed by the device.
-struct MeshVertex {
-  float x, y, z;
-  uint32_t diffuse, specular;
-  float u, v, u2, v2;
-};
-static_assert(sizeof(MeshVertex) == 36, "untransformed vertex");
+using raster_vertices::MeshVertex;
+using raster_vertices::TlVertex;
 
 constexpr DWORD kTlFvf = 0x2C4;
 constexpr DWORD kMeshFvf = 0x2C2;
