@@ -22,6 +22,10 @@ void fill_row_words(std::uint8_t* p, std::size_t n, std::uint32_t value) {
 #if defined(__SSE2__)
   const __m128i pattern = Size == 4 ? _mm_set1_epi32(static_cast<int>(value))
                                     : _mm_set1_epi16(static_cast<short>(value));
+  // Pixels one by one up to a 16-byte boundary, when whole pixels reach one.
+  if (reinterpret_cast<std::uintptr_t>(p) % Size == 0)
+    for (; bytes >= Size && reinterpret_cast<std::uintptr_t>(p) % 16 != 0; bytes -= Size, p += Size)
+      std::memcpy(p, &value, Size);
   for (; bytes >= 64; bytes -= 64, p += 64) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), pattern);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image_helpers.h"
+#include "padded_image.h"
 #include "q/exception.h"
 #include "q/g/image_row.h"
 #include "q/g/palette.h"
@@ -37,6 +38,23 @@ TEST(ImageFill, StoresTheLowBytesOfTheColour) {
   clipped.set_clip(Rect{1, 0, 3, 1});
   clipped.fill(0xFFFF, nullptr);
   EXPECT_EQ(all_packed(clipped), (std::vector<std::uint32_t>{0, 0xFFFF, 0xFFFF, 0}));
+}
+
+TEST(ImageFill, LongRowsFromEveryAlignment) {
+  // Rows long enough for whole vector stores, starting at every offset within 16 bytes; the
+  // guard bytes after each row and the pixels around the rectangle stay.
+  for (int code : {format_rgba8888, format_rgb565, format_rgb888}) {
+    for (int left = 0; left < 9; ++left) {
+      imaging_test::PaddedImage image(48, 3, PelFmt(code));
+      const Rect r{left, 1, 47, 3};
+      image.fill(0x11223344, &r);
+      const std::uint32_t stored = code == format_rgba8888 ? 0x11223344u : code == format_rgb565 ? 0x3344u : 0x223344u;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 48; ++x)
+          ASSERT_EQ(image.at(x, y), y >= 1 && x >= left && x < 47 ? stored : 0u) << code << " " << left << " " << x;
+      EXPECT_TRUE(image.guards_intact());
+    }
+  }
 }
 
 TEST(ImageFill, ChannelLessAndPalettisedTargetsThrow) {
