@@ -3,12 +3,8 @@
 #include <cstring>
 
 #include "imaging/ops/channels_x8.h"
+#include "imaging/ops/row_isa.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUERN_G_ROWS_AVX2 1
-#define QUERN_G_AVX2 __attribute__((target("avx2")))
-#endif
 
 namespace quern::g {
 

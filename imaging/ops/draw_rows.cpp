@@ -1,13 +1,9 @@
 #include "imaging/ops/draw_rows.h"
 
 #include "imaging/ops/channels_x8.h"
+#include "imaging/ops/row_isa.h"
 #include "imaging/ops/draw_pixel.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUERN_G_ROWS_AVX2 1
-#define QUERN_G_AVX2 __attribute__((target("avx2")))
-#endif
 
 namespace quern::g {
 

@@ -2,6 +2,13 @@
 // Which vector instructions the row routines of the blits use. Every width gives the same
 // pixels; the tests run each one this machine can.
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Routines marked QUERN_G_AVX2 are built for AVX2 and only called where the machine runs it.
+#define QUERN_G_ROWS_AVX2 1
+#define QUERN_G_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace quern::g {
 
 // None, 16 bytes (every x86-64 machine) or 32 (AVX2).
