@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "platform/clock.h"
 #include "q/checked_deleter.h"
 #include "q/frame_rate_meter.h"
+#include "q/guid_text.h"
 #include "q/placeholder_map.h"
 #include "q/stopwatch.h"
 #include "q/text.h"
@@ -134,4 +136,17 @@ TEST(CheckedDeleterTest, DeletesThroughTheVirtualDestructor) {
   del(new Derived);
   del(nullptr);
   EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(GuidTextTest, RegistryFormWithBracesAndUpperCaseGroups) {
+  const GUID cases[] = {
+      {0x6B29FC40u, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}},
+      {0x0000000Au, 0x000B, 0x000C, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0F}},
+  };
+  const char* expected[] = {"{6B29FC40-CA47-1067-B31D-00DD010662DA}", "{0000000A-000B-000C-0001-02030405060F}"};
+  for (int i = 0; i < 2; ++i) {
+    std::ostringstream out;
+    out << std::dec << cases[i] << "|";
+    EXPECT_EQ(out.str(), std::string(expected[i]) + "|");
+  }
 }
