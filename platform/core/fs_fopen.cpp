@@ -16,7 +16,8 @@ namespace {
 
 // A text-mode stream over a file descriptor. Reads keep raw bytes ahead of what was delivered so
 // that a CR at the end of one read can be paired with an LF at the start of the next; positions
-// reported to the C library are raw file offsets of the next byte to deliver.
+// reported to the C library are raw file offsets of the next byte to deliver. A Ctrl-Z ends
+// what a read sees, as in the MS run-time's text mode.
 struct TextStream {
   int fd;
   std::vector<char> raw;
@@ -53,6 +54,8 @@ ssize_t text_read(void* cookie, char* buf, size_t size) {
       if (n <= 0) return done(n);
     }
     const char c = t.raw[t.pos];
+    // Ctrl-Z ends a text file for the reader; it stays unread, so every later read ends there too.
+    if (c == '\x1A') return static_cast<ssize_t>(out);
     if (c != '\r') {
       buf[out++] = c;
       ++t.pos;

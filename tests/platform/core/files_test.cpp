@@ -347,6 +347,24 @@ TEST_F(Files, TextModeFopenConvertsLineEnds) {
   EXPECT_STREQ(line, "a\r\n");
   std::fclose(f);
 
+  // Ctrl-Z ends the text for the reader, also after a read that stopped short of it; binary
+  // reads see past it.
+  make_file("z.txt", "ab\r\n\x1A" "cd");
+  f = platform::fs::fopen("z.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'a');
+  all.assign(16, '\0');
+  all.resize(std::fread(all.data(), 1, all.size(), f));
+  EXPECT_EQ(all, "b\n");
+  EXPECT_EQ(std::fgetc(f), EOF);
+  std::fclose(f);
+  f = platform::fs::fopen("z.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  all.assign(16, '\0');
+  all.resize(std::fread(all.data(), 1, all.size(), f));
+  EXPECT_EQ(all, "ab\r\n\x1A" "cd");
+  std::fclose(f);
+
   // Appending in text mode.
   f = platform::fs::fopen("out.TXT", "a");
   ASSERT_NE(f, nullptr);
