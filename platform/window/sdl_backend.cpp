@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,6 +61,25 @@ void keep_gl_drivers_loaded() {
   for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// SDL falls back to drivers that keep windows in memory when it cannot reach a display (an X
+// server refuses connections while it resets after its last client left). Present would then
+// succeed with nothing on the screen, so those count only when SDL_VIDEODRIVER names them.
+bool shows_windows(const char* driver) {
+  if (!driver) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string list = asked ? asked : "";
+  for (char& c : list) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    if (list.compare(start, end - start, name) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 uint16_t locks_of(Uint16 mod) {
   uint16_t locks = 0;
   if (mod & KMOD_CAPS) locks |= kCapsLock;
@@ -87,6 +108,10 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "window: SDL video: %s\n", SDL_GetError());
+      return false;
+    }
+    if (!shows_windows(SDL_GetCurrentVideoDriver())) {
+      std::fprintf(stderr, "window: SDL reached no display (video driver %s)\n", SDL_GetCurrentVideoDriver());
       return false;
     }
     SDL_StartTextInput();

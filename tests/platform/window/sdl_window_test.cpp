@@ -1,8 +1,11 @@
 // A real SDL window under an X display (xvfb-run): it opens, shows a frame, hears a click and
-// closes. Without a display the test skips.
+// closes. Without a display the test skips. With no display reachable the back-end refuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -83,6 +86,39 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
   EXPECT_TRUE(saw(WM_DESTROY));
   EXPECT_FALSE(IsWindow(hwnd));
   platform::window::select_backend("headless");
+}
+
+// Restores an environment variable at scope end.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    if (v) saved_ = v;
+    had_ = v != nullptr;
+  }
+  ~EnvGuard() {
+    if (had_) {
+      setenv(name_, saved_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(SdlWindow, DoesNotStartWithoutADisplayToShowOn) {
+  // A machine with a DRM device can show windows without X.
+  if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a DRM device may show windows";
+  EnvGuard display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+  setenv("DISPLAY", ":4093", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_THROW(platform::window::select_backend("sdl"), std::runtime_error);
+  EXPECT_EQ(platform::window::backend_name(), "headless");
 }
 
 }  // namespace

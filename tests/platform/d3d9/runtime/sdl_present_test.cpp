@@ -48,9 +48,11 @@ class SdlPresent : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
     platform::clock::set_real();
     platform::testing::d3d::reset();
+    // Opened before SDL and kept to the end: were all connections to close between tests, the
+    // X server would reset and refuse the next back-end's connection while it does.
+    ASSERT_TRUE(open_screen());
     platform::window::select_backend("sdl");
     ASSERT_EQ(platform::window::backend_name(), "sdl");
-    ASSERT_TRUE(open_screen());
     WNDCLASSW wc = {};
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"D3dSdlWindow";
@@ -60,7 +62,6 @@ class SdlPresent : public ::testing::Test {
     if (device_) device_->Release();
     if (d3d_) d3d_->Release();
     if (hwnd_) DestroyWindow(hwnd_);
-    close_screen();
     EXPECT_EQ(platform::testing::d3d::live_objects(), std::vector<std::string>{});
     platform::window::select_backend("headless");
   }

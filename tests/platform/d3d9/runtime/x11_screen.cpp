@@ -23,11 +23,6 @@ bool open_screen() {
   return g_display != nullptr;
 }
 
-void close_screen() {
-  if (g_display) XCloseDisplay(g_display);
-  g_display = nullptr;
-}
-
 uint32_t screen_pixel(int x, int y) {
   if (!g_display) return 0xDEADBEEFu;
   XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, 1, 1, AllPlanes, ZPixmap);

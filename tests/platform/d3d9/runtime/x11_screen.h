@@ -4,9 +4,8 @@
 
 namespace d3d_test {
 
-// Opens the display of DISPLAY; false when there is none.
+// Opens the display of DISPLAY once for the process; false when there is none.
 bool open_screen();
-void close_screen();
 // The colour at a screen point as 0xRRGGBB; 0xDEADBEEF when it cannot be read.
 uint32_t screen_pixel(int x, int y);
 
