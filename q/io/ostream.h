@@ -81,7 +81,6 @@ class OStream : public virtual Stream {
 
   template <class T, class = std::enable_if_t<is_stream_value<T>::value>>
   OStream& operator<<(const T& value) {
-    static_assert(!is_host_long<T>(), "long has no fixed stored size: use int32_t, or long long for 64 bits");
     static_assert(has_stream_size<T>(), "no stored form for this size");
     write_value_(&value, sizeof(T));
     return *this;

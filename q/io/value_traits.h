@@ -16,13 +16,6 @@ struct is_stream_value
                                        !std::is_same<T, wchar_t>::value &&
                                        !std::is_same<T, long double>::value> {};
 
-// `long` is 4 bytes in the stored formats but 8 on this host, where it is also int64_t: a
-// stored `long` is written as int32_t, a 64-bit value as long long.
-template <class T>
-constexpr bool is_host_long() {
-  return std::is_same<T, long>::value || std::is_same<T, unsigned long>::value;
-}
-
 // Enums are 4 bytes in every stored format.
 template <class T>
 constexpr bool has_stream_size() {
