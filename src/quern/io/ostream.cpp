@@ -1,10 +1,14 @@
 #include "q/io/ostream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "q/io/stream_magic.h"
 #include "q/log.h"
+#include "platform/text.h"
 
 namespace quern {
 namespace io {
@@ -101,37 +105,21 @@ void OStream::write_string(const std::string& text) {
 }
 
 void OStream::write_wstring(const wchar_t* text, unsigned length) {
-  uint64_t units = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    const uint32_t c = static_cast<uint32_t>(text[i]);
-    units += (c > 0xFFFF && c <= 0x10FFFF) ? 2 : 1;
-  }
-  if (units >= kEmptyMarker) {
+  // wchar_t's own width never reaches the stream: a code point above U+FFFF is a pair of units.
+  const std::u16string units = platform::wide_to_utf16(std::wstring_view(text, length));
+  if (units.size() >= kEmptyMarker) {
     fail_too_long_();
     return;
   }
-  const uint32_t count = static_cast<uint32_t>(units);
+  const uint32_t count = static_cast<uint32_t>(units.size());
   write_value_(&count, 4);
   if (!good()) return;
-  // UTF-16 units through a small buffer, so wchar_t's own width never reaches the stream.
-  uint16_t chunk[2048];
-  unsigned used = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF) c = 0xFFFD;
-    if (c > 0xFFFF) {
-      c -= 0x10000;
-      chunk[used++] = static_cast<uint16_t>(0xD800 + (c >> 10));
-      chunk[used++] = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      chunk[used++] = static_cast<uint16_t>(c);
-    }
-    if (used >= 2046) {
-      if (!write_bytes(chunk, used * 2)) return;
-      used = 0;
-    }
+  // In pieces: the byte count of a long text does not fit the write's unsigned length.
+  const size_t kPieceUnits = 1u << 20;
+  for (size_t done = 0; done < units.size(); done += kPieceUnits) {
+    const size_t piece = std::min(kPieceUnits, units.size() - done);
+    if (!write_bytes(units.data() + done, static_cast<unsigned>(piece * 2))) return;
   }
-  write_bytes(chunk, used * 2);
 }
 
 void OStream::write_wstring(const std::wstring& text) {
