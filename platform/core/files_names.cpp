@@ -42,19 +42,6 @@ std::string last_component(LPCSTR path) {
   return platform::cp1251_to_utf8(s);
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies contents, permissions and times. A failed copy leaves no partial target behind.
 BOOL copy_contents(const std::string& from, const struct stat& src_st, const std::string& to, bool exclusive) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,7 +63,7 @@ BOOL copy_contents(const std::string& from, const struct stat& src_st, const std
       if (n < 0) ok = false, err = errno;
       break;
     }
-    if (!write_all(out, buf.data(), static_cast<size_t>(n))) {
+    if (!detail::write_all(out, buf.data(), static_cast<size_t>(n))) {
       ok = false, err = errno;
       break;
     }

@@ -12,6 +12,23 @@
 
 namespace platform::fs {
 
+namespace detail {
+
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace detail
+
 namespace {
 
 // A text-mode stream over a file descriptor. Reads keep raw bytes ahead of what was delivered so
@@ -76,19 +93,6 @@ ssize_t text_read(void* cookie, char* buf, size_t size) {
   return static_cast<ssize_t>(out);
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 ssize_t text_write(void* cookie, const char* buf, size_t size) {
   TextStream& t = *static_cast<TextStream*>(cookie);
   if (t.unread() > 0) ::lseek(t.fd, -static_cast<off_t>(t.unread()), SEEK_CUR);
@@ -99,7 +103,7 @@ ssize_t text_write(void* cookie, const char* buf, size_t size) {
     if (buf[i] == '\n') converted += '\r';
     converted += buf[i];
   }
-  if (!write_all(t.fd, converted.data(), converted.size())) return -1;
+  if (!detail::write_all(t.fd, converted.data(), converted.size())) return -1;
   return static_cast<ssize_t>(size);
 }
 

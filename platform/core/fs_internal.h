@@ -25,6 +25,8 @@ bool resolve_or_fail(std::u16string_view path, Intent intent, Resolved& out);
 DWORD fail_errno(int err);
 // The run-time's errno for a Windows code, for the C-shaped calls (fopen, mkdir, rmdir).
 int errno_from_win32(DWORD error);
+// Writes every byte, retrying interrupted and short writes; false with errno set on failure.
+bool write_all(int fd, const char* data, size_t size);
 
 DWORD attributes_of(const struct stat& st);
 // Birth time when the file system keeps one, else the last write.
