@@ -8,6 +8,7 @@
 #include "framework/shell/pak_loose_index.h"
 #include "framework/shell/pak_path.h"
 #include "framework/shell/pak_store_impl.h"
+#include "framework/shell/path_utils.h"
 #include "platform/fs.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -24,12 +25,6 @@ void CloseCollection(PakCollection& c) {
   if (c.mapping) CloseHandle(c.mapping);
   if (c.file != INVALID_HANDLE_VALUE) CloseHandle(c.file);
   c = PakCollection();
-}
-
-// The bare file name of an archive path: after the last "/", then after the last backslash.
-std::string BareName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  return name.substr(name.find_last_of('\\') + 1);
 }
 
 }  // namespace
@@ -78,8 +73,9 @@ bool PakStore::RegisterPakFile(const std::string& path) {
   PakCollection* archive = &impl_->collections.back();
 
   // The archive itself stays readable under its bare name, whole and descrambled.
-  PakRecord& own = impl_->entries[PakEntryKey(BareName(path))];
-  own = PakRecord{archive, BareName(path), FILETIME{0, 0}, 0, static_cast<int32_t>(archive->size)};
+  const std::string bare_name = Loom::GetFileNamePart(path);
+  impl_->entries[PakEntryKey(bare_name)] =
+      PakRecord{archive, bare_name, FILETIME{0, 0}, 0, static_cast<int32_t>(archive->size)};
 
   const PakTable table = ParsePakTable(archive->view, archive->size);
   if (table.status != PakTableStatus::ok) return false;
