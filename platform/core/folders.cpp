@@ -13,9 +13,7 @@
 #include "win32/errors.h"
 #include "win32/folders.h"
 
-namespace {
-
-enum class Folder { unknown, unavailable, ok };
+namespace platform::fs::detail {
 
 std::string home_folder() {
   const char* home = std::getenv("HOME");
@@ -28,6 +26,14 @@ std::string home_folder() {
   }
   return std::string();
 }
+
+}  // namespace platform::fs::detail
+
+namespace {
+
+using platform::fs::detail::home_folder;
+
+enum class Folder { unknown, unavailable, ok };
 
 std::string without_trailing_slash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

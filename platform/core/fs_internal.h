@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the file, search, folder and mapping calls of the layer.
+// Shared by the file, search, folder and mapping calls of the layer, and the registry's store.
 #include <sys/stat.h>
 
 #include <string>
@@ -27,6 +27,9 @@ DWORD fail_errno(int err);
 int errno_from_win32(DWORD error);
 // Writes every byte, retrying interrupted and short writes; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size);
+
+// $HOME, else the user's entry in the password file; empty when neither names a folder.
+std::string home_folder();
 
 DWORD attributes_of(const struct stat& st);
 // Birth time when the file system keeps one, else the last write.

@@ -1,7 +1,6 @@
 #include "core/registry_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/fs_internal.h"
 #include "platform/registry.h"
 #include "win32/registry.h"
 
@@ -228,10 +228,8 @@ class FileStore : public Store {
 };
 
 std::string home_() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  struct passwd* pw = ::getpwuid(::getuid());
-  return pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+  const std::string home = platform::fs::detail::home_folder();
+  return home.empty() ? "/tmp" : home;
 }
 
 Store& current_locked_() {
