@@ -2,7 +2,7 @@
 // with the specialised spans off must give the same bytes.
 #include <gtest/gtest.h>
 
-#include "golden.h"
+#include "../golden.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -14,7 +14,7 @@ class SceneTest : public ::testing::TestWithParam<Scene> {};
 TEST_P(SceneTest, MatchesGolden) {
   const Scene& s = GetParam();
   const platform::testing::d3d::Pixels p = raster_scene::render(s, 1);
-  EXPECT_TRUE(raster_test::matches_golden(s.name, p, s.target == D3DFMT_A8R8G8B8));
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_RASTER_GOLDEN_DIR, s.name, p, s.target == D3DFMT_A8R8G8B8));
 }
 
 TEST_P(SceneTest, SameBytesForAnyThreadCount) {

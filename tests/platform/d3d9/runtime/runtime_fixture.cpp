@@ -1,8 +1,6 @@
 #include "runtime_fixture.h"
 
-#include <cstdlib>
-
-#include "platform/d3d9/png_file.h"
+#include "../golden.h"
 #include "platform/window/headless.h"
 #include "platform/window/window_system.h"
 #include "win32/messages.h"
@@ -97,25 +95,7 @@ bool D3dTest::shown_frame(int* width, int* height, std::vector<uint32_t>* pixels
 }
 
 ::testing::AssertionResult matches_golden(const std::string& name, const td::Pixels& pixels) {
-  const std::string path = std::string(FH_D3D9_GOLDENS) + "/" + name + ".png";
-  const char* update = std::getenv("FH_UPDATE_GOLDENS");
-  if (update && std::string(update) == "1") {
-    if (!platform::d3d9::write_png(path, pixels.argb.data(), pixels.width, pixels.height, true))
-      return ::testing::AssertionFailure() << "cannot write " << path;
-    return ::testing::AssertionSuccess();
-  }
-  std::vector<uint32_t> golden;
-  int w = 0, h = 0;
-  if (!platform::d3d9::read_png(path, &golden, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << path;
-  if (w != pixels.width || h != pixels.height)
-    return ::testing::AssertionFailure() << name << ": " << pixels.width << "x" << pixels.height << ", golden " << w
-                                         << "x" << h;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (golden[static_cast<size_t>(y) * w + x] != pixels.at(x, y))
-        return ::testing::AssertionFailure() << name << ": pixel (" << x << ", " << y << ") is " << std::hex
-                                             << pixels.at(x, y) << ", golden " << golden[static_cast<size_t>(y) * w + x];
-  return ::testing::AssertionSuccess();
+  return d3d9_golden::matches_golden(FH_D3D9_GOLDENS, name, pixels, true);
 }
 
 }  // namespace d3d_test

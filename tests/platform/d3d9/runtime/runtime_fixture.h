@@ -88,7 +88,7 @@ class D3dTest : public ::testing::Test {
   platform::clock::VirtualScope* clock_ = nullptr;
 };
 
-// Pixels against a PNG under goldens/; FH_UPDATE_GOLDENS=1 writes the file instead.
+// Pixels against a PNG under goldens/, alpha included; FH_UPDATE_GOLDENS=1 writes the file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const td::Pixels& pixels);
 
 }  // namespace d3d_test

@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/d3d9/png_file.h"
 
-namespace raster_test {
+namespace d3d9_golden {
 namespace {
 
 using platform::testing::d3d::Pixels;
@@ -20,21 +21,21 @@ bool updating() {
 }
 
 std::string failure_dir() {
-  std::string dir = ::testing::TempDir() + "fh_raster_goldens";
+  std::string dir = ::testing::TempDir() + "fh_d3d9_goldens";
   ::mkdir(dir.c_str(), 0755);
   return dir + "/";
 }
 
 // Each channel's difference times 16, so a one-step error shows; alpha differences in white.
-std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b, bool alpha) {
-  std::vector<uint32_t> out(a.argb.size());
+std::vector<uint32_t> difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, bool alpha) {
+  std::vector<uint32_t> out(a.size());
   for (size_t i = 0; i < out.size(); ++i) {
     uint32_t p = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
-      int d = std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+      int d = std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
       p |= uint32_t(std::min(255, d * 16)) << shift;
     }
-    if (alpha && (a.argb[i] >> 24) != (b[i] >> 24)) p = 0xFFFFFFFFu;
+    if (alpha && (a[i] >> 24) != (b[i] >> 24)) p = 0xFFFFFFFFu;
     out[i] = p;
   }
   return out;
@@ -42,8 +43,9 @@ std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b
 
 }  // namespace
 
-::testing::AssertionResult matches_golden(const std::string& name, const Pixels& actual, bool alpha) {
-  const std::string path = std::string(FH_RASTER_GOLDEN_DIR) + "/" + name + ".png";
+::testing::AssertionResult matches_golden(const std::string& dir, const std::string& name, const Pixels& actual,
+                                          bool alpha) {
+  const std::string path = dir + "/" + name + ".png";
   std::vector<uint32_t> picture = actual.argb;
   if (!alpha) {
     for (uint32_t& p : picture) p |= 0xFF000000u;
@@ -73,9 +75,7 @@ std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b
     }
   }
   if (differing == 0) return ::testing::AssertionSuccess();
-  Pixels drawn = actual;
-  drawn.argb = picture;
-  const std::vector<uint32_t> diff = difference(drawn, golden, alpha);
+  const std::vector<uint32_t> diff = difference(picture, golden, alpha);
   const std::string diff_path = failure_dir() + name + ".diff.png";
   platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
   platform::d3d9::write_png(diff_path, diff.data(), actual.width, actual.height, false);
@@ -86,4 +86,4 @@ std::vector<uint32_t> difference(const Pixels& a, const std::vector<uint32_t>& b
                                        << "; wrote " << actual_path << " and " << diff_path;
 }
 
-}  // namespace raster_test
+}  // namespace d3d9_golden
