@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/env_guard.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -31,16 +33,11 @@ inline int run_test_in_child(const std::string& test) {
 class ScratchRuntimeDir {
  public:
   explicit ScratchRuntimeDir(const char* prefix) {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_old_ = old != nullptr;
-    old_ = old ? old : "";
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
     if (!path_.empty()) setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
   }
   ~ScratchRuntimeDir() {
-    if (had_old_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
     if (!path_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(path_, ignored);
@@ -53,8 +50,8 @@ class ScratchRuntimeDir {
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_, old_;
-  bool had_old_ = false;
+  EnvGuard saved_{"XDG_RUNTIME_DIR"};  // first, so the old value is taken before it changes
+  std::string path_;
 };
 
 }  // namespace test_support

@@ -5,14 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 
 #include "platform/fs.h"
+#include "support/env_guard.h"
 
 class TestFolder : public ::testing::Test {
  protected:
@@ -20,10 +20,8 @@ class TestFolder : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     saved_cwd_ = cwd;
-    for (const char* name : {"PLATFORM_DRIVES", "TMPDIR", "HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-      const char* v = std::getenv(name);
-      saved_env_[name] = v ? std::string(v) : std::string(1, '\0');
-    }
+    for (const char* name : {"PLATFORM_DRIVES", "TMPDIR", "HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+      saved_env_.emplace_back(name);
     ::unsetenv("PLATFORM_DRIVES");
     std::string pattern = (std::filesystem::temp_directory_path() / "fh-fs-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -38,13 +36,7 @@ class TestFolder : public ::testing::Test {
     // Read-only files inside would stop nothing here, but make the tree removable anyway.
     std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(root, ec);
-    for (const auto& [name, value] : saved_env_) {
-      if (value.size() == 1 && value[0] == '\0') {
-        ::unsetenv(name.c_str());
-      } else {
-        ::setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
+    saved_env_.clear();
     platform::fs::forget_listings();
   }
 
@@ -72,5 +64,5 @@ class TestFolder : public ::testing::Test {
 
  private:
   std::string saved_cwd_;
-  std::map<std::string, std::string> saved_env_;
+  std::deque<test_support::EnvGuard> saved_env_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "support/env_guard.h"
 #include "win32/registry.h"
 
 namespace {
@@ -189,24 +190,17 @@ TEST(RegistryDirectory, FollowsTheEnvironment) {
       {nullptr, nullptr, "/h/.config/fernhollow/platform/registry"},
       {"", "relative", "/h/.config/fernhollow/platform/registry"},
   };
-  auto saved = [](const char* name) {
-    const char* v = std::getenv(name);
-    return std::make_pair(v != nullptr, std::string(v ? v : ""));
-  };
-  auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
-    if (v.first) setenv(name, v.second.c_str(), 1);
+  auto set_or_unset = [](const char* name, const char* value) {
+    if (value) setenv(name, value, 1);
     else unsetenv(name);
   };
-  auto home = saved("HOME"), platform_home = saved("PLATFORM_HOME"), xdg = saved("XDG_CONFIG_HOME");
+  test_support::EnvGuard home("HOME"), platform_home("PLATFORM_HOME"), xdg("XDG_CONFIG_HOME");
   setenv("HOME", "/h", 1);
   for (const Case& c : cases) {
-    restore("PLATFORM_HOME", {c.platform_home != nullptr, c.platform_home ? c.platform_home : ""});
-    restore("XDG_CONFIG_HOME", {c.xdg_config != nullptr, c.xdg_config ? c.xdg_config : ""});
+    set_or_unset("PLATFORM_HOME", c.platform_home);
+    set_or_unset("XDG_CONFIG_HOME", c.xdg_config);
     EXPECT_EQ(platform::registry::default_directory(), c.want);
   }
-  restore("HOME", home);
-  restore("PLATFORM_HOME", platform_home);
-  restore("XDG_CONFIG_HOME", xdg);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/window/window_system.h"
+#include "support/env_guard.h"
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/time.h"
@@ -88,32 +89,10 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
   platform::window::select_backend("headless");
 }
 
-// Restores an environment variable at scope end.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    const char* v = std::getenv(name);
-    if (v) saved_ = v;
-    had_ = v != nullptr;
-  }
-  ~EnvGuard() {
-    if (had_) {
-      setenv(name_, saved_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
-
 TEST(SdlWindow, DoesNotStartWithoutADisplayToShowOn) {
   // A machine with a DRM device can show windows without X.
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a DRM device may show windows";
-  EnvGuard display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+  test_support::EnvGuard display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
   setenv("DISPLAY", ":4093", 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
