@@ -1,7 +1,6 @@
 #include "q/crypt/calculate_hash.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "q/crypt/md5.h"
 #include "q/file.h"
+#include "quern/scratch_folder.h"
 
 namespace {
 
@@ -40,11 +40,9 @@ std::string hex(const unsigned char* digest) {
 class HashFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quern_hash_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   // Bytes (7 i + 3) mod 256.
   std::string Put(const std::string& name, size_t size) {
@@ -55,6 +53,7 @@ class HashFiles : public ::testing::Test {
     return path;
   }
 
+  quern_test::ScratchFolder scratch_;
   std::string root_;
 };
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "quern/scratch_folder.h"
 #include "win32/files.h"
 
 namespace fs = std::filesystem;
@@ -71,18 +71,12 @@ TEST(ResolvePath, Table) {
 class PathFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/loom_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& entry : fs::recursive_directory_iterator(root_, ec))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
   }
   void Touch(const std::string& path) { std::ofstream(path) << "data"; }
 
+  quern_test::ScratchFolder scratch_;
   std::string root_;
 };
 

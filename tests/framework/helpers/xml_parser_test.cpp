@@ -1,7 +1,6 @@
 #include "framework/shell/xml_parser.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "framework/shell/pak_store.h"
 #include "framework/shell/string_utils.h"
+#include "quern/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
 
 namespace {
@@ -43,11 +43,9 @@ std::string Describe(const Loom::XMLElement& e) {
 class XmlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/loom_xml_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::string Put(const std::string& bytes) {
     const std::string path = root_ + "/f" + std::to_string(count_++) + ".xml";
@@ -85,6 +83,7 @@ class XmlFiles : public ::testing::Test {
     return out;
   }
 
+  quern_test::ScratchFolder scratch_;
   std::string root_;
   int count_ = 0;
   static inline int pakCount_ = 0;  // archive names stay unique for the whole run

@@ -2,7 +2,6 @@
 // A scratch folder that is also the current folder while a test runs, with helpers to write
 // archives (hand-made bytes or the writer's) and loose files into it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,14 +10,14 @@
 #include <vector>
 
 #include "framework/shell/pak_loose_index.h"
+#include "quern/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
 
 class PakFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pak_store_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
     gLooseFileIndex.clear();
@@ -26,7 +25,6 @@ class PakFolderTest : public ::testing::Test {
   void TearDown() override {
     gLooseFileIndex.clear();
     std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(root_);
   }
 
   // Writes bytes to a path below the folder and answers its absolute path.
@@ -44,6 +42,7 @@ class PakFolderTest : public ::testing::Test {
     return Put(rel, BuildPakImage(sources));
   }
 
+  quern_test::ScratchFolder scratch_;
   std::filesystem::path root_;
   std::filesystem::path old_cwd_;
 };

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "framework/pak/golden_pak.h"
+#include "quern/scratch_folder.h"
 #include "tools/pak/pak_sources.h"
 #include "tools/pak/pak_writer.h"
 
@@ -34,15 +33,14 @@ TEST(PakWriter, RefusesNamesThatDoNotFitARecord) {
 class PakSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pak_sources_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
   }
-  void TearDown() override { fs::remove_all(root_); }
   void Put(const std::string& rel, const std::string& bytes) {
     fs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel, std::ios::binary) << bytes;
   }
+  quern_test::ScratchFolder scratch_;
   fs::path root_;
 };
 
