@@ -94,16 +94,6 @@ uint32_t unpack_r5g6b5(uint16_t v) {
 
 uint32_t read_texel(const TextureView& texture, const uint8_t* row, int x) {
   switch (texture.format) {
-    case fmt::kA8R8G8B8:
-      return load32(row + 4 * x);
-    case fmt::kX8R8G8B8:
-      return load32(row + 4 * x) | 0xFF000000u;
-    case fmt::kR5G6B5:
-      return unpack_r5g6b5(load16(row + 2 * x));
-    case fmt::kX1R5G5B5:
-      return unpack_1555(load16(row + 2 * x), false);
-    case fmt::kA1R5G5B5:
-      return unpack_1555(load16(row + 2 * x), true);
     case fmt::kA4R4G4B4: {
       uint32_t v = load16(row + 2 * x);
       return ((v >> 12) & 15) * 0x11000000u | ((v >> 8) & 15) * 0x110000u |
@@ -116,7 +106,8 @@ uint32_t read_texel(const TextureView& texture, const uint8_t* row, int x) {
              e.blue;
     }
     default:
-      return 0;
+      // The other texture formats are target formats too.
+      return read_target(texture.format, row, x);
   }
 }
 
