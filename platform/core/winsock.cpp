@@ -409,22 +409,29 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
   return 0;
 }
 
-int send(SOCKET s, const char* buf, int len, int flags) {
-  if (!require_started_()) return SOCKET_ERROR;
-  {
-    Locked locked(s);
-    SocketState* state = locked.state();
-    if (!state) return SOCKET_ERROR;
-    if (state->send_shut) {
-      WSASetLastError(WSAESHUTDOWN);
-      return SOCKET_ERROR;
-    }
-    settle_connect_locked(s, state);
-    if (state->connecting || state->connect_error) {
-      WSASetLastError(WSAENOTCONN);
-      return SOCKET_ERROR;
-    }
+namespace {
+
+// Whether a send or recv may go ahead on the socket; sets the error when not.
+bool ready_to_transfer_(SOCKET s, bool sending) {
+  Locked locked(s);
+  SocketState* state = locked.state();
+  if (!state) return false;
+  if (sending && state->send_shut) {
+    WSASetLastError(WSAESHUTDOWN);
+    return false;
   }
+  settle_connect_locked(s, state);
+  if (state->connecting || state->connect_error) {
+    WSASetLastError(WSAENOTCONN);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int send(SOCKET s, const char* buf, int len, int flags) {
+  if (!require_started_() || !ready_to_transfer_(s, true)) return SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) {
     WSASetLastError(WSAEFAULT);
     return SOCKET_ERROR;
@@ -438,17 +445,7 @@ int send(SOCKET s, const char* buf, int len, int flags) {
 }
 
 int recv(SOCKET s, char* buf, int len, int flags) {
-  if (!require_started_()) return SOCKET_ERROR;
-  {
-    Locked locked(s);
-    SocketState* state = locked.state();
-    if (!state) return SOCKET_ERROR;
-    settle_connect_locked(s, state);
-    if (state->connecting || state->connect_error) {
-      WSASetLastError(WSAENOTCONN);
-      return SOCKET_ERROR;
-    }
-  }
+  if (!require_started_() || !ready_to_transfer_(s, false)) return SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) {
     WSASetLastError(WSAEFAULT);
     return SOCKET_ERROR;
