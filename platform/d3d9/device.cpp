@@ -120,8 +120,7 @@ void Device::build_surfaces_() {
   const bool lockable = (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
   back_buffer_ = new Surface(this, params_.BackBufferWidth, params_.BackBufferHeight, params_.BackBufferFormat,
                              D3DUSAGE_RENDERTARGET, lockable);
-  const PixelView& v = back_buffer_->view();
-  fill_rect(v, RECT{0, 0, static_cast<LONG>(v.width), static_cast<LONG>(v.height)}, kMagenta);
+  fill_rect(back_buffer_->view(), back_buffer_->view().bounds(), kMagenta);
   if (params_.EnableAutoDepthStencil)
     auto_depth_ = new Surface(this, params_.BackBufferWidth, params_.BackBufferHeight, params_.AutoDepthStencilFormat,
                               D3DUSAGE_DEPTHSTENCIL, false);

@@ -55,7 +55,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DS
   if (s->width() != d->width() || s->height() != d->height() || s->format() != d->format()) return D3DERR_INVALIDCALL;
   if (d->locked()) return D3DERR_INVALIDCALL;
   if (lost_()) return D3DERR_DEVICELOST;
-  copy_rect(s->view(), RECT{0, 0, static_cast<LONG>(s->width()), static_cast<LONG>(s->height())}, d->view(), 0, 0);
+  copy_rect(s->view(), s->view().bounds(), d->view(), 0, 0);
   if (d->container()) d->container()->mark_dirty(d->level(), nullptr);
   return D3D_OK;
 }
@@ -81,8 +81,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
     return D3DERR_INVALIDCALL;
   if (s->locked() || d->locked()) return D3DERR_INVALIDCALL;
   if (lost_()) return D3D_OK;
-  const RECT sr = source_rect ? *source_rect : RECT{0, 0, static_cast<LONG>(s->width()), static_cast<LONG>(s->height())};
-  const RECT dr = dest_rect ? *dest_rect : RECT{0, 0, static_cast<LONG>(d->width()), static_cast<LONG>(d->height())};
+  const RECT sr = source_rect ? *source_rect : s->view().bounds();
+  const RECT dr = dest_rect ? *dest_rect : d->view().bounds();
   stretch_rect(s->view(), sr, d->view(), dr, filter == D3DTEXF_LINEAR);
   return D3D_OK;
 }

@@ -23,8 +23,7 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
   if ((source_rect || dest_rect) && params_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
   const PixelView& view = back_buffer_->view();
   if (!rect_inside(source_rect, view.width, view.height)) return D3DERR_INVALIDCALL;
-  const RECT whole = {0, 0, static_cast<LONG>(view.width), static_cast<LONG>(view.height)};
-  const RECT r = source_rect ? *source_rect : whole;
+  const RECT r = source_rect ? *source_rect : view.bounds();
   to_xrgb(view, r, frame_);
   const int width = r.right - r.left, height = r.bottom - r.top;
   const HWND window = dest_window_override ? dest_window_override : params_.hDeviceWindow ? params_.hDeviceWindow : focus_;

@@ -82,12 +82,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (r.left >= r.right) continue;
     if ((flags & D3DCLEAR_TARGET) && state_.render_target) {
       const PixelView& v = state_.render_target->view();
-      fill_rect(v, intersect(r, RECT{0, 0, static_cast<LONG>(v.width), static_cast<LONG>(v.height)}), color);
+      fill_rect(v, intersect(r, v.bounds()), color);
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && depth) {
-      const PixelView& v = depth->view();
-      clear_depth(depth, intersect(r, RECT{0, 0, static_cast<LONG>(v.width), static_cast<LONG>(v.height)}), z);
-    }
+    if ((flags & D3DCLEAR_ZBUFFER) && depth) clear_depth(depth, intersect(r, depth->view().bounds()), z);
   }
   return D3D_OK;
 }

@@ -16,7 +16,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   rebind_<Surface>(state_.render_target, s);
   // A new target brings a viewport and a scissor rectangle covering all of it.
   state_.viewport = D3DVIEWPORT9{0, 0, s->width(), s->height(), 0.0f, 1.0f};
-  state_.scissor = RECT{0, 0, static_cast<LONG>(s->width()), static_cast<LONG>(s->height())};
+  state_.scissor = s->view().bounds();
   return D3D_OK;
 }
 

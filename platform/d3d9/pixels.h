@@ -13,6 +13,7 @@ struct PixelView {
   D3DFORMAT format = D3DFMT_UNKNOWN;
 
   BYTE* row(UINT y) const { return bits + static_cast<ptrdiff_t>(y) * pitch; }
+  RECT bounds() const { return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }
 };
 
 }  // namespace d3d9

@@ -97,7 +97,7 @@ HRESULT Texture::AddDirtyRect(const RECT* rect) {
 }
 
 void Texture::mark_dirty(UINT level, const RECT* rect) {
-  RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(levels_[level]->width()), static_cast<LONG>(levels_[level]->height())};
+  RECT r = rect ? *rect : levels_[level]->view().bounds();
   // A region of a smaller level covers the matching region of level 0.
   r.left <<= level;
   r.top <<= level;
