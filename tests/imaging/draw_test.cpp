@@ -14,19 +14,6 @@ namespace {
 
 const BinaryRun run_draw = [](Image& d, Image& s) { draw(d, 0, 0, s); };
 
-// The copy of the same pixels (see the copy's tables): what every source without alpha gives,
-// and what an opaque source gives.
-const PairRow copied[] = {
-    {format_rgbx8888, 0xEE102030, {0x7FC86432, 0x80C86432, 0xEEC86432, 0xEECECA31, 0xEECE6331, 0xEECE6331, 0xEECC6633, 0xEECC6633}},
-    {format_rgba8888, 0x40102030, {0xFFC86432, 0x80C86432, 0xFFC86432, 0xFFCECA31, 0xFFCE6331, 0xFFCE6331, 0x88CC6633, 0xFFCC6633}},
-    {format_rgb888, 0x102030, {0xC86432, 0xC86432, 0xC86432, 0xCECA31, 0xCE6331, 0xCE6331, 0xCC6633, 0xCC6633}},
-    {format_rgb565, 0x1086, {0xC326, 0xC326, 0xC326, 0xCE46, 0xCB06, 0xCB06, 0xCB26, 0xCB26}},
-    {format_rgba5551, 0x0886, {0xE186, 0xE186, 0xE186, 0xE726, 0xE586, 0xE586, 0xE586, 0xE586}},
-    {format_rgbx5551, 0x0886, {0x6186, 0x6186, 0x6186, 0x6726, 0x6586, 0xE586, 0x6586, 0x6586}},
-    {format_rgba4444, 0x5123, {0xFC63, 0x8C63, 0xFC63, 0xFCC3, 0xFC63, 0xFC63, 0x8C63, 0xFC63}},
-    {format_rgbx4444, 0xF123, {0xFC63, 0xFC63, 0xFC63, 0xFCC3, 0xFC63, 0xFC63, 0xFC63, 0xAC63}},
-};
-
 // Per destination: Rgba8888 alpha 128 and Rgba4444 nibble 8 (A = 136) sources mixed at the
 // destination's widths, its alpha and x bits kept.
 struct MixRow {
@@ -71,7 +58,7 @@ TEST(DrawPairs, OpaqueAndAlphaLessSourcesAreCopied) {
     EXPECT_EQ(one_pixel(run_draw, row.dst_code, row.before, format_rgba5551, 0xE586), row.after[4]);
     EXPECT_EQ(one_pixel(run_draw, row.dst_code, row.before, format_rgba4444, 0xFC63), row.after[6]);
   }
-  for (const PairRow& row : copied) {
+  for (const PairRow& row : copy_rows) {
     for (int i = 0; i < 8; ++i) {
       if (has_alpha(table_codes[i])) continue;
       EXPECT_EQ(one_pixel(run_draw, row.dst_code, row.before, table_codes[i], table_sources[i]), row.after[i])
@@ -87,7 +74,7 @@ TEST(DrawPairs, OpaqueSourcesDrawAsTheirCopyOnEveryDestination) {
     int code;
     std::uint32_t pixel;
   } opaque[] = {{format_rgba8888, 0xFFC86432}, {format_rgba4444, 0xFC63}, {format_rgba5551, 0xE586}};
-  for (const PairRow& row : copied)
+  for (const PairRow& row : copy_rows)
     for (const auto& src : opaque)
       EXPECT_EQ(one_pixel(run_draw, row.dst_code, row.before, src.code, src.pixel),
                 one_pixel(run_copy, row.dst_code, row.before, src.code, src.pixel))
