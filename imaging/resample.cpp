@@ -15,11 +15,10 @@ namespace quern::g {
 namespace {
 
 constexpr std::int64_t one = 65536;
-constexpr int max_extent = 32767;
 
 void check_extents(int dst_width, int dst_height, int src_width, int src_height) {
-  auto fits = [](int v) { return v >= 1 && v <= max_extent; };
-  if (!fits(dst_width) || !fits(dst_height) || !fits(src_width) || !fits(src_height))
+  if (!resample_extent_fits(dst_width) || !resample_extent_fits(dst_height) || !resample_extent_fits(src_width) ||
+      !resample_extent_fits(src_height))
     throw std::invalid_argument("resample extents must lie in 1..32767");
 }
 

@@ -11,10 +11,6 @@ namespace quern::g {
 
 namespace {
 
-constexpr int max_extent = 32767;
-
-bool valid_extent(int v) { return v >= 1 && v <= max_extent; }
-
 // The fill only takes the colour formats; an 8-bit target gets the key's low byte directly, and
 // a channel-less one keeps the zeros it was created with.
 void fill_with_key(Image& image, std::uint32_t key) {
@@ -44,13 +40,13 @@ void copy_keeping_key(Image& target, Image& source) {
 }  // namespace
 
 void Image::scale_from(Image& source, int width, int height, int mode) {
-  if (!valid_extent(width) || !valid_extent(height))
+  if (!resample_extent_fits(width) || !resample_extent_fits(height))
     throw std::invalid_argument("scaled size must lie in 1..32767");
   if (source.width() == width && source.height() == height) {
     if (&source != this) copy_keeping_key(*this, source);
     return;
   }
-  if (!valid_extent(source.width()) || !valid_extent(source.height()))
+  if (!resample_extent_fits(source.width()) || !resample_extent_fits(source.height()))
     throw std::invalid_argument("scaled source size must lie in 1..32767");
   ImageRow temporary;
   Image* from = &source;

@@ -13,6 +13,10 @@ namespace quern::g {
 // column or row is the first).
 enum ResampleMode : int { nearest = 0, clamp = 1, wrap_u = 2, wrap_v = 3, wrap_uv = 4 };
 
+// The bound of every width and height, source and destination, that a resample takes.
+inline constexpr int max_resample_extent = 32767;
+constexpr bool resample_extent_fits(int v) { return v >= 1 && v <= max_resample_extent; }
+
 // Every kernel takes (destination pixels, pitch, width, height, source pixels, pitch, width,
 // height, key); the key is the source's colour key in its own pixel form, in the low bytes.
 // Widths and heights lie in 1..32767 (std::invalid_argument otherwise).
