@@ -2,6 +2,7 @@
 
 #include "imaging/ops/alpha_k_pixel.h"
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 #include "imaging/ops/pair_loop.h"
 #include "q/g/palette.h"
 
@@ -74,29 +75,20 @@ struct BOpAlphaKImplementation : BOpAlphaK {
   void visit_rgbx8888() override { run_blend<D, Rgbx8888>(*this); }
 };
 
-namespace {
-
-template <class D>
-void blend_to(const BOpAlphaK& op) {
-  BOpAlphaKImplementation<D> impl(op);
-  if (!impl.src) throw std::invalid_argument("blend without a source image");
-  impl.src->visit(impl);
-}
-
-}  // namespace
+constexpr char missing_source[] = "blend without a source image";
 
 void BOpAlphaK::visit_indexed() { not_implemented(); }
 void BOpAlphaK::visit_format12() { not_implemented(); }
 void BOpAlphaK::visit_format9() { not_implemented(); }
 void BOpAlphaK::visit_format10() { not_implemented(); }
 void BOpAlphaK::visit_format11() { not_implemented(); }
-void BOpAlphaK::visit_rgbx4444() { blend_to<Rgbx4444>(*this); }
-void BOpAlphaK::visit_rgba4444() { blend_to<Rgba4444>(*this); }
-void BOpAlphaK::visit_rgbx5551() { blend_to<Rgbx5551>(*this); }
-void BOpAlphaK::visit_rgba5551() { blend_to<Rgba5551>(*this); }
-void BOpAlphaK::visit_rgb565() { blend_to<Rgb565>(*this); }
-void BOpAlphaK::visit_rgb888() { blend_to<Rgb888>(*this); }
-void BOpAlphaK::visit_rgba8888() { blend_to<Rgba8888>(*this); }
-void BOpAlphaK::visit_rgbx8888() { blend_to<Rgbx8888>(*this); }
+void BOpAlphaK::visit_rgbx4444() { again_on_source<BOpAlphaKImplementation<Rgbx4444>>(*this, missing_source); }
+void BOpAlphaK::visit_rgba4444() { again_on_source<BOpAlphaKImplementation<Rgba4444>>(*this, missing_source); }
+void BOpAlphaK::visit_rgbx5551() { again_on_source<BOpAlphaKImplementation<Rgbx5551>>(*this, missing_source); }
+void BOpAlphaK::visit_rgba5551() { again_on_source<BOpAlphaKImplementation<Rgba5551>>(*this, missing_source); }
+void BOpAlphaK::visit_rgb565() { again_on_source<BOpAlphaKImplementation<Rgb565>>(*this, missing_source); }
+void BOpAlphaK::visit_rgb888() { again_on_source<BOpAlphaKImplementation<Rgb888>>(*this, missing_source); }
+void BOpAlphaK::visit_rgba8888() { again_on_source<BOpAlphaKImplementation<Rgba8888>>(*this, missing_source); }
+void BOpAlphaK::visit_rgbx8888() { again_on_source<BOpAlphaKImplementation<Rgbx8888>>(*this, missing_source); }
 
 }  // namespace quern::g

@@ -2,6 +2,7 @@
 
 #include "imaging/ops/copy_bodies.h"
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 
 namespace quern::g {
 
@@ -43,26 +44,17 @@ struct OpAssignStdImplementation : OpAssignStd {
   void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
 };
 
-namespace {
-
-template <class D>
-void assign_to(const OpAssignStd& op) {
-  OpAssignStdImplementation<D> impl(op);
-  if (!impl.src) throw std::invalid_argument("copy without a source image");
-  impl.src->visit(impl);
-}
-
-}  // namespace
+constexpr char missing_source[] = "copy without a source image";
 
 void OpAssignStd::visit_indexed() { copy_index_bytes(*this); }
 void OpAssignStd::visit_format9() { copy_index_bytes(*this); }
-void OpAssignStd::visit_rgbx4444() { assign_to<Rgbx4444>(*this); }
-void OpAssignStd::visit_rgba4444() { assign_to<Rgba4444>(*this); }
-void OpAssignStd::visit_rgbx5551() { assign_to<Rgbx5551>(*this); }
-void OpAssignStd::visit_rgba5551() { assign_to<Rgba5551>(*this); }
-void OpAssignStd::visit_rgb565() { assign_to<Rgb565>(*this); }
-void OpAssignStd::visit_rgb888() { assign_to<Rgb888>(*this); }
-void OpAssignStd::visit_rgba8888() { assign_to<Rgba8888>(*this); }
-void OpAssignStd::visit_rgbx8888() { assign_to<Rgbx8888>(*this); }
+void OpAssignStd::visit_rgbx4444() { again_on_source<OpAssignStdImplementation<Rgbx4444>>(*this, missing_source); }
+void OpAssignStd::visit_rgba4444() { again_on_source<OpAssignStdImplementation<Rgba4444>>(*this, missing_source); }
+void OpAssignStd::visit_rgbx5551() { again_on_source<OpAssignStdImplementation<Rgbx5551>>(*this, missing_source); }
+void OpAssignStd::visit_rgba5551() { again_on_source<OpAssignStdImplementation<Rgba5551>>(*this, missing_source); }
+void OpAssignStd::visit_rgb565() { again_on_source<OpAssignStdImplementation<Rgb565>>(*this, missing_source); }
+void OpAssignStd::visit_rgb888() { again_on_source<OpAssignStdImplementation<Rgb888>>(*this, missing_source); }
+void OpAssignStd::visit_rgba8888() { again_on_source<OpAssignStdImplementation<Rgba8888>>(*this, missing_source); }
+void OpAssignStd::visit_rgbx8888() { again_on_source<OpAssignStdImplementation<Rgbx8888>>(*this, missing_source); }
 
 }  // namespace quern::g

@@ -6,6 +6,7 @@
 #include "imaging/ops/draw_pixel.h"
 #include "imaging/ops/draw_rows.h"
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 
 namespace quern::g {
 
@@ -71,26 +72,17 @@ struct OpDrawStdImplementation : OpDrawStd {
   void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
 };
 
-namespace {
-
-template <class D>
-void draw_to(const OpDrawStd& op) {
-  OpDrawStdImplementation<D> impl(op);
-  if (!impl.src) throw std::invalid_argument("draw without a source image");
-  impl.src->visit(impl);
-}
-
-}  // namespace
+constexpr char missing_source[] = "draw without a source image";
 
 void OpDrawStd::visit_indexed() { copy_index_bytes(*this); }
 void OpDrawStd::visit_format9() { copy_index_bytes(*this); }
-void OpDrawStd::visit_rgbx4444() { draw_to<Rgbx4444>(*this); }
-void OpDrawStd::visit_rgba4444() { draw_to<Rgba4444>(*this); }
-void OpDrawStd::visit_rgbx5551() { draw_to<Rgbx5551>(*this); }
-void OpDrawStd::visit_rgba5551() { draw_to<Rgba5551>(*this); }
-void OpDrawStd::visit_rgb565() { draw_to<Rgb565>(*this); }
-void OpDrawStd::visit_rgb888() { draw_to<Rgb888>(*this); }
-void OpDrawStd::visit_rgba8888() { draw_to<Rgba8888>(*this); }
-void OpDrawStd::visit_rgbx8888() { draw_to<Rgbx8888>(*this); }
+void OpDrawStd::visit_rgbx4444() { again_on_source<OpDrawStdImplementation<Rgbx4444>>(*this, missing_source); }
+void OpDrawStd::visit_rgba4444() { again_on_source<OpDrawStdImplementation<Rgba4444>>(*this, missing_source); }
+void OpDrawStd::visit_rgbx5551() { again_on_source<OpDrawStdImplementation<Rgbx5551>>(*this, missing_source); }
+void OpDrawStd::visit_rgba5551() { again_on_source<OpDrawStdImplementation<Rgba5551>>(*this, missing_source); }
+void OpDrawStd::visit_rgb565() { again_on_source<OpDrawStdImplementation<Rgb565>>(*this, missing_source); }
+void OpDrawStd::visit_rgb888() { again_on_source<OpDrawStdImplementation<Rgb888>>(*this, missing_source); }
+void OpDrawStd::visit_rgba8888() { again_on_source<OpDrawStdImplementation<Rgba8888>>(*this, missing_source); }
+void OpDrawStd::visit_rgbx8888() { again_on_source<OpDrawStdImplementation<Rgbx8888>>(*this, missing_source); }
 
 }  // namespace quern::g

@@ -7,6 +7,7 @@
 #endif
 
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 #include "q/g/image.h"
 #include "q/g/pixel_types.h"
 
@@ -93,28 +94,18 @@ struct UOpFillStdImplementation : UOpFillStd {
   void visit_rgbx8888() override { fill_pixels<4>(image, rect, colour); }
 };
 
-namespace {
-
-template <class F>
-void fill_as(const UOpFillStd& op) {
-  UOpFillStdImplementation<F> impl(op);
-  op.image->visit(impl);
-}
-
-}  // namespace
-
 void UOpFillStd::visit_indexed() { not_implemented(); }
 void UOpFillStd::visit_format12() { not_implemented(); }
 void UOpFillStd::visit_format9() { not_implemented(); }
 void UOpFillStd::visit_format10() { not_implemented(); }
 void UOpFillStd::visit_format11() { not_implemented(); }
-void UOpFillStd::visit_rgbx4444() { fill_as<Rgbx4444>(*this); }
-void UOpFillStd::visit_rgba4444() { fill_as<Rgba4444>(*this); }
-void UOpFillStd::visit_rgbx5551() { fill_as<Rgbx5551>(*this); }
-void UOpFillStd::visit_rgba5551() { fill_as<Rgba5551>(*this); }
-void UOpFillStd::visit_rgb565() { fill_as<Rgb565>(*this); }
-void UOpFillStd::visit_rgb888() { fill_as<Rgb888>(*this); }
-void UOpFillStd::visit_rgba8888() { fill_as<Rgba8888>(*this); }
-void UOpFillStd::visit_rgbx8888() { fill_as<Rgbx8888>(*this); }
+void UOpFillStd::visit_rgbx4444() { again_on_target<UOpFillStdImplementation<Rgbx4444>>(*this); }
+void UOpFillStd::visit_rgba4444() { again_on_target<UOpFillStdImplementation<Rgba4444>>(*this); }
+void UOpFillStd::visit_rgbx5551() { again_on_target<UOpFillStdImplementation<Rgbx5551>>(*this); }
+void UOpFillStd::visit_rgba5551() { again_on_target<UOpFillStdImplementation<Rgba5551>>(*this); }
+void UOpFillStd::visit_rgb565() { again_on_target<UOpFillStdImplementation<Rgb565>>(*this); }
+void UOpFillStd::visit_rgb888() { again_on_target<UOpFillStdImplementation<Rgb888>>(*this); }
+void UOpFillStd::visit_rgba8888() { again_on_target<UOpFillStdImplementation<Rgba8888>>(*this); }
+void UOpFillStd::visit_rgbx8888() { again_on_target<UOpFillStdImplementation<Rgbx8888>>(*this); }
 
 }  // namespace quern::g

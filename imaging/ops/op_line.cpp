@@ -5,6 +5,7 @@
 
 #include "imaging/ops/line_store.h"
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 #include "q/g/clip_segment.h"
 #include "q/g/image.h"
 #include "q/g/op_lines.h"
@@ -101,28 +102,18 @@ struct UOpLineStdImplementation : UOpLineStd {
   void visit_rgbx8888() override { draw_line<4>(*this); }
 };
 
-namespace {
-
-template <class F>
-void line_as(const UOpLineStd& op) {
-  UOpLineStdImplementation<F> impl(op);
-  op.image->visit(impl);
-}
-
-}  // namespace
-
 void UOpLineStd::visit_indexed() { not_implemented(); }
 void UOpLineStd::visit_format12() { not_implemented(); }
 void UOpLineStd::visit_format9() { not_implemented(); }
 void UOpLineStd::visit_format10() { not_implemented(); }
 void UOpLineStd::visit_format11() { not_implemented(); }
-void UOpLineStd::visit_rgbx4444() { line_as<Rgbx4444>(*this); }
-void UOpLineStd::visit_rgba4444() { line_as<Rgba4444>(*this); }
-void UOpLineStd::visit_rgbx5551() { line_as<Rgbx5551>(*this); }
-void UOpLineStd::visit_rgba5551() { line_as<Rgba5551>(*this); }
-void UOpLineStd::visit_rgb565() { line_as<Rgb565>(*this); }
-void UOpLineStd::visit_rgb888() { line_as<Rgb888>(*this); }
-void UOpLineStd::visit_rgba8888() { line_as<Rgba8888>(*this); }
-void UOpLineStd::visit_rgbx8888() { line_as<Rgbx8888>(*this); }
+void UOpLineStd::visit_rgbx4444() { again_on_target<UOpLineStdImplementation<Rgbx4444>>(*this); }
+void UOpLineStd::visit_rgba4444() { again_on_target<UOpLineStdImplementation<Rgba4444>>(*this); }
+void UOpLineStd::visit_rgbx5551() { again_on_target<UOpLineStdImplementation<Rgbx5551>>(*this); }
+void UOpLineStd::visit_rgba5551() { again_on_target<UOpLineStdImplementation<Rgba5551>>(*this); }
+void UOpLineStd::visit_rgb565() { again_on_target<UOpLineStdImplementation<Rgb565>>(*this); }
+void UOpLineStd::visit_rgb888() { again_on_target<UOpLineStdImplementation<Rgb888>>(*this); }
+void UOpLineStd::visit_rgba8888() { again_on_target<UOpLineStdImplementation<Rgba8888>>(*this); }
+void UOpLineStd::visit_rgbx8888() { again_on_target<UOpLineStdImplementation<Rgbx8888>>(*this); }
 
 }  // namespace quern::g

@@ -4,6 +4,7 @@
 
 #include "imaging/ops/line_store.h"
 #include "imaging/ops/not_implemented.h"
+#include "imaging/ops/second_dispatch.h"
 #include "q/g/clip_segment.h"
 #include "q/g/image.h"
 #include "q/g/op_lines.h"
@@ -100,16 +101,6 @@ struct UOpVLineStdImplementation : UOpVLineStd {
   void visit_rgba8888() override { draw_vline<4>(*this); }
   void visit_rgbx8888() override { draw_vline<4>(*this); }
 };
-
-namespace {
-
-template <class Impl, class Op>
-void again_on_target(const Op& op) {
-  Impl impl(op);
-  op.image->visit(impl);
-}
-
-}  // namespace
 
 void UOpHLineStd::visit_indexed() { not_implemented(); }
 void UOpHLineStd::visit_format12() { not_implemented(); }
