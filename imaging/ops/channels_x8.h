@@ -12,10 +12,6 @@
 
 namespace quern::g::x8 {
 
-constexpr std::uint32_t narrow(std::uint32_t v, std::uint32_t max) { return ((v * max + 128) * 257) >> 16; }
-constexpr std::uint32_t widen5(std::uint32_t v) { return (527 * v + 23) >> 6; }
-constexpr std::uint32_t widen6(std::uint32_t v) { return (259 * v + 33) >> 6; }
-
 #if defined(__SSE2__)
 
 // Bytes 0..255 to a channel of 0..max (31 or 63).

@@ -1,56 +1,17 @@
 #include "imaging/ops/convert_rows.h"
 
-#include <cstring>
-
 #include "imaging/ops/channels_x8.h"
+#include "imaging/ops/copy_pixel.h"
 #include "imaging/ops/row_isa.h"
-
 
 namespace quern::g {
 
 namespace {
 
-std::uint32_t load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-
-std::uint16_t load16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-// One Rgb565 word as bytes B, G, R in bits 0-23.
-std::uint32_t widen_565(std::uint32_t w) {
-  return x8::widen5(w >> 11) << 16 | x8::widen6(w >> 5 & 63) << 8 | x8::widen5(w & 31);
-}
-
-std::uint16_t narrow_8888(std::uint32_t p) {
-  return static_cast<std::uint16_t>(x8::narrow(p >> 16 & 0xFF, 31) << 11 | x8::narrow(p >> 8 & 0xFF, 63) << 5 |
-                                    x8::narrow(p & 0xFF, 31));
-}
-
-// The pixel loops that finish every row (and run whole rows off x86).
-void narrow_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n) {
-  for (; i < n; ++i) {
-    const std::uint16_t w = narrow_8888(load32(src + 4 * i));
-    std::memcpy(dst + 2 * i, &w, 2);
-  }
-}
-
-void widen_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n, bool keep_fourth) {
-  for (; i < n; ++i) {
-    const std::uint32_t fourth = keep_fourth ? load32(dst + 4 * i) & 0xFF000000u : 0xFF000000u;
-    store32(dst + 4 * i, widen_565(load16(src + 2 * i)) | fourth);
-  }
-}
-
-void opaque_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n) {
-  for (; i < n; ++i) store32(dst + 4 * i, load32(src + 4 * i) | 0xFF000000u);
+// The pixels from i on, one at a time by the copy's own rule (whole rows off x86).
+template <class D, class S>
+void copy_tail(std::uint8_t* dst, const std::uint8_t* src, int i, int n) {
+  for (; i < n; ++i) copy_pixel_to<D>(dst + sizeof(D) * i, load_pixel<S>(src + sizeof(S) * i));
 }
 
 #if defined(__SSE2__)
@@ -180,7 +141,8 @@ void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n
 #if defined(__SSE2__)
   if (isa != RowIsa::scalar) i += narrow_sse2(dst + 2 * i, src + 4 * i, n - i);
 #endif
-  narrow_tail(dst, src, i, n);
+  // Rgbx8888 narrows as Rgba8888 does: the fourth byte takes no part.
+  copy_tail<Rgb565, Rgba8888>(dst, src, i, n);
 }
 
 void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
@@ -191,7 +153,7 @@ void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, i
 #if defined(__SSE2__)
   if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, false);
 #endif
-  widen_tail(dst, src, i, n, false);
+  copy_tail<Rgba8888, Rgb565>(dst, src, i, n);
 }
 
 void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
@@ -202,7 +164,7 @@ void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, i
 #if defined(__SSE2__)
   if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, true);
 #endif
-  widen_tail(dst, src, i, n, true);
+  copy_tail<Rgbx8888, Rgb565>(dst, src, i, n);
 }
 
 void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
@@ -213,7 +175,7 @@ void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* s
 #if defined(__SSE2__)
   if (isa != RowIsa::scalar) i += opaque_sse2(dst + 4 * i, src + 4 * i, n - i);
 #endif
-  opaque_tail(dst, src, i, n);
+  copy_tail<Rgba8888, Rgbx8888>(dst, src, i, n);
 }
 
 }  // namespace quern::g

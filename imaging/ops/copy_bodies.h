@@ -29,12 +29,8 @@ void copy_pair(const PairArgs& a) {
       convert_row<D, S>(d, s, locks.w, isa);
     return;
   }
-  pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(), [](std::uint8_t* d, const S& s) {
-    // Only x bits survive a copy; a format without them needs no read of the old pixel.
-    D p = keeps_bits_on_copy<D> ? load_pixel<D>(d) : D{};
-    copy_pixel(p, s);
-    store_pixel(d, p);
-  });
+  pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(),
+                      [](std::uint8_t* d, const S& s) { copy_pixel_to<D>(d, s); });
 }
 
 // Each pixel becomes its palette entry converted to D, whole (x bits from the conversion).

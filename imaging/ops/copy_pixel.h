@@ -1,5 +1,6 @@
 #pragma once
 // The copy's conversion of one pixel, which the draw and the blend reuse for their opaque cases.
+#include <cstdint>
 #include <type_traits>
 
 #include "q/g/pixel_types.h"
@@ -27,6 +28,15 @@ void copy_pixel(D& d, const S& s) {
     d = Rgba8888::from_packed(s.packed() | 0xFF000000u);
   else
     pixel_assign(d, s);
+}
+
+// The copy of s onto the stored destination pixel at `at`.
+template <class D, class S>
+void copy_pixel_to(std::uint8_t* at, const S& s) {
+  // Only x bits survive a copy; a format without them needs no read of the old pixel.
+  D p = keeps_bits_on_copy<D> ? load_pixel<D>(at) : D{};
+  copy_pixel(p, s);
+  store_pixel(at, p);
 }
 
 }  // namespace quern::g
