@@ -23,10 +23,7 @@ void copy_pair(const PairArgs& a) {
   // Pairs of different formats are never one image, so their rows cannot overlap.
   if constexpr (!Keyed && has_convert_row<D, S>) {
     const RowIsa isa = best_row_isa();
-    std::uint8_t* d = locks.dst_lock.bits;
-    const std::uint8_t* s = locks.src_lock.bits;
-    for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-      convert_row<D, S>(d, s, locks.w, isa);
+    pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { convert_row<D, S>(d, s, locks.w, isa); });
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(),

@@ -17,11 +17,10 @@ void copy_index_bytes(const BOp& op) {
     return;
   }
   const std::uint8_t key = static_cast<std::uint8_t>(a.src->color_key());
-  std::uint8_t* drow = locks.dst_lock.bits;
-  const std::uint8_t* srow = locks.src_lock.bits;
-  for (int j = 0; j < locks.h; ++j, drow += locks.dst_lock.pitch, srow += locks.src_lock.pitch)
+  pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (int i = 0; i < locks.w; ++i)
-      if (!keyed || srow[i] != key) drow[i] = srow[i];
+      if (!keyed || s[i] != key) d[i] = s[i];
+  });
 }
 
 // The copy into destination format D, dispatched on the source.

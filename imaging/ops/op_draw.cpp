@@ -23,18 +23,12 @@ void draw_pair(const PairArgs& a) {
   // different formats always is).
   if constexpr (wide) {
     if (a.dst != a.src) {
-      std::uint8_t* d = locks.dst_lock.bits;
-      const std::uint8_t* s = locks.src_lock.bits;
-      for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-        draw_row_8888(d, s, locks.w, Keyed, key, isa);
+      pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { draw_row_8888(d, s, locks.w, Keyed, key, isa); });
       return;
     }
   }
   if constexpr (std::is_same_v<D, Rgb565> && std::is_same_v<S, Rgba8888>) {
-    std::uint8_t* d = locks.dst_lock.bits;
-    const std::uint8_t* s = locks.src_lock.bits;
-    for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch)
-      draw_row_565(d, s, locks.w, Keyed, key, isa);
+    pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { draw_row_565(d, s, locks.w, Keyed, key, isa); });
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, key, PelDrawStd<D, S>{});

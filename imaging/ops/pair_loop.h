@@ -66,35 +66,37 @@ struct PaletteSource {
   const std::uint8_t* table;
 };
 
+// row(destination row, source row) for each of the locks' rows, top to bottom.
+template <class RowFn>
+void pair_rows(const PairLocks& locks, RowFn row) {
+  std::uint8_t* d = locks.dst_lock.bits;
+  const std::uint8_t* s = locks.src_lock.bits;
+  for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch) row(d, s);
+}
+
 // pixel(destination address, source pixel) for every source pixel that is not the key.
 template <class D, bool Keyed, class Source, class PixelFn>
 void pair_loop(const PairLocks& locks, const Source& source, std::uint32_t key, PixelFn pixel) {
-  std::uint8_t* drow = locks.dst_lock.bits;
-  const std::uint8_t* srow = locks.src_lock.bits;
-  for (int j = 0; j < locks.h; ++j, drow += locks.dst_lock.pitch, srow += locks.src_lock.pitch) {
-    std::uint8_t* d = drow;
-    const std::uint8_t* s = srow;
+  pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) {
     for (int i = 0; i < locks.w; ++i, d += sizeof(D), s += Source::size) {
       if constexpr (Keyed) {
         if (source.is_key(s, key)) continue;
       }
       pixel(d, source.read(s));
     }
-  }
+  });
 }
 
 // Whole rows of equal bytes; for two distinct images only (rows of one image may overlap).
 inline void copy_rows(const PairLocks& locks, int pixel_size) {
   const std::size_t row = static_cast<std::size_t>(locks.w) * pixel_size;
-  std::uint8_t* d = locks.dst_lock.bits;
-  const std::uint8_t* s = locks.src_lock.bits;
   // Whole rows without padding on both sides are one block.
   if (locks.dst_lock.pitch >= 0 && static_cast<std::size_t>(locks.dst_lock.pitch) == row &&
       locks.src_lock.pitch == locks.dst_lock.pitch) {
-    std::memcpy(d, s, row * static_cast<std::size_t>(locks.h));
+    std::memcpy(locks.dst_lock.bits, locks.src_lock.bits, row * static_cast<std::size_t>(locks.h));
     return;
   }
-  for (int j = 0; j < locks.h; ++j, d += locks.dst_lock.pitch, s += locks.src_lock.pitch) std::memcpy(d, s, row);
+  pair_rows(locks, [row](std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, row); });
 }
 
 }  // namespace quern::g
