@@ -399,6 +399,38 @@ TEST_F(RulesTest, DrawPrimitiveReadsItsStreamAndDrawPrimitiveUpUnbindsIt) {
   EXPECT_EQ(journal[0].vertex_dword(2, 16), 0xFF000005u);
 }
 
+TEST_F(RulesTest, IndexedUserPointerDrawsKeepIndicesInsideTheirRange) {
+  make_device();
+  TlVertex v[6] = {};
+  for (int i = 0; i < 6; ++i) v[i].x = static_cast<float>(i);
+  const uint16_t in16[3] = {2, 3, 4};
+  const uint32_t in32[3] = {4, 5, 3};
+  const uint16_t below[3] = {1, 3, 4}, past[3] = {2, 3, 6};
+  ASSERT_EQ(device_->SetFVF(kTlFvf), D3D_OK);
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  // Vertices [2, 6) may be used.
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 1, in16, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3D_OK);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 1, in32, D3DFMT_INDEX32, v, sizeof(TlVertex)),
+            D3D_OK);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 1, below, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 1, past, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 1, in16, D3DFMT_D16, v, sizeof(TlVertex)),
+            D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+
+  const std::vector<td::DrawRecord> journal = td::journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].method, "DrawIndexedPrimitiveUP");
+  EXPECT_EQ(journal[0].indices, (std::vector<uint32_t>{2, 3, 4}));
+  EXPECT_EQ(journal[1].indices, (std::vector<uint32_t>{4, 5, 3}));
+  // Every vertex up to the range's end, from vertex 0.
+  ASSERT_EQ(journal[1].vertex_count(), 6u);
+  EXPECT_EQ(journal[1].vertex_float(5, 0), 5.0f);
+}
+
 // ---- Reset ----------------------------------------------------------------------------------
 
 TEST_F(RulesTest, ResetIsRefusedUntilTheLastDefaultPoolObjectIsReleased) {
