@@ -16,6 +16,10 @@ namespace {
 
 bool valid_type(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
 
+UINT index_at(const void* indices, D3DFORMAT format, UINT i) {
+  return format == D3DFMT_INDEX16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+}
+
 testing::d3d::DrawRecord make_record(IDirect3DDevice9* device, const char* method, const DeviceState& s,
                                      D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* vertices,
                                      UINT vertex_count, UINT stride, const void* indices, D3DFORMAT index_format,
@@ -28,9 +32,7 @@ testing::d3d::DrawRecord make_record(IDirect3DDevice9* device, const char* metho
   r.fvf = s.fvf;
   r.stride = stride;
   r.vertices.assign(vertices, vertices + static_cast<size_t>(vertex_count) * stride);
-  for (UINT i = 0; indices && i < index_count; ++i)
-    r.indices.push_back(index_format == D3DFMT_INDEX16 ? static_cast<const uint16_t*>(indices)[i]
-                                                       : static_cast<const uint32_t*>(indices)[i]);
+  for (UINT i = 0; indices && i < index_count; ++i) r.indices.push_back(index_at(indices, index_format, i));
   for (int stage = 0; stage < kStages; ++stage) {
     r.textures[stage] = s.textures[stage];
     std::memcpy(r.stage_states[stage], s.stage[stage], sizeof r.stage_states[stage]);
@@ -127,8 +129,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_vertex_in
   const UINT index_count = vertices_for(type, primitive_count);
   const UINT limit = min_vertex_index + vertex_count;
   for (UINT i = 0; i < index_count; ++i) {
-    const UINT index = index_format == D3DFMT_INDEX16 ? static_cast<const uint16_t*>(indices)[i]
-                                                      : static_cast<const uint32_t*>(indices)[i];
+    const UINT index = index_at(indices, index_format, i);
     if (index < min_vertex_index || index >= limit) return D3DERR_INVALIDCALL;
   }
   HRESULT result = D3D_OK;
