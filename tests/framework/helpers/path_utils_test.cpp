@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "win32/files.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +76,7 @@ class PathFiles : public ::testing::Test {
   }
   void Touch(const std::string& path) { std::ofstream(path) << "data"; }
 
-  quern_test::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string root_;
 };
 
@@ -128,7 +128,7 @@ TEST_F(PathFiles, CurrentDirAndFullPath) {
   const fs::path saved = fs::current_path();
   ASSERT_TRUE(SetCurrentDirectoryA(root_.c_str()));
   EXPECT_EQ(Loom::GetCurrentDir(), root_);
-  EXPECT_EQ(Loom::GetFullPath("../x"), "/tmp/x");
+  EXPECT_EQ(Loom::GetFullPath("../x"), fs::path(root_).parent_path().string() + "/x");
   EXPECT_EQ(Loom::GetFullPath("sub/f"), root_ + "/sub/f");
 
   // A current folder longer than the 256-byte buffer gives "" rather than a cut path.
