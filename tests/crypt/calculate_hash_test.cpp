@@ -9,7 +9,7 @@
 
 #include "q/crypt/md5.h"
 #include "q/file.h"
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class HashFiles : public ::testing::Test {
     return path;
   }
 
-  quern_test::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string root_;
 };
 

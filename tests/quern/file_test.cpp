@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "q/file.h"
 #include "q/log.h"
 #include "quern_test_support.h"
+#include "support/env_guard.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 
@@ -21,7 +23,7 @@ namespace {
 
 class FileTest : public testing::Test {
  protected:
-  quern_test::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   quern_test::LogRulesGuard rules;
 };
 
@@ -242,14 +244,13 @@ TEST(FilePathTest, SpecialPaths) {
   EXPECT_EQ(quern_test::linux_path(path.str()), quern_test::exe_folder() + "/quern_core_tests");
   EXPECT_EQ(quern::exe_file_name(), "quern_core_tests");
 
-  quern_test::ScratchFolder folder;
-  const char* old_data = std::getenv("XDG_DATA_HOME");
-  std::string saved = old_data ? old_data : "";
-  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-  EXPECT_GT(quern::app_data_folder(path), 0);
-  EXPECT_EQ(path.str(), folder / "data");
-  if (old_data) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  test_support::ScratchFolder folder;
+  {
+    test_support::EnvGuard data_home("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    EXPECT_GT(quern::app_data_folder(path), 0);
+    EXPECT_EQ(path.str(), folder / "data");
+  }
   EXPECT_EQ(quern::special_folder(path, 0x7F), 0);
   EXPECT_TRUE(path.empty());
   EXPECT_GT(quern::temp_path(path), 0);
@@ -270,15 +271,11 @@ class OpenFileTest : public FileTest {
     fs::create_directories(folder / "tmp");
   }
   void TearDown() override {
-    for (auto& kv : saved_) {
-      if (kv.second.first) ::setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
-      else ::unsetenv(kv.first.c_str());
-    }
+    saved_.clear();
     for (const std::string& p : made_) fs::remove(p);
   }
   void save(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, std::make_pair(old != nullptr, std::string(old ? old : "")));
+    saved_.emplace_back(name);
     ::setenv(name, value.c_str(), 1);
   }
   // A read-only file in the way of a name; removed again after the test.
@@ -288,7 +285,7 @@ class OpenFileTest : public FileTest {
     made_.push_back(path);
   }
 
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
+  std::deque<test_support::EnvGuard> saved_;
   std::vector<std::string> made_;
 };
 

@@ -19,7 +19,7 @@ namespace {
 // A log of its own over a file in a scratch folder.
 class LogTest : public testing::Test {
  protected:
-  quern_test::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   quern_test::LogRulesGuard rules;
   std::string path = folder / "test.log";
   quern::LogFileBuf buffer;

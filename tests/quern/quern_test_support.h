@@ -11,7 +11,7 @@
 #include <string>
 
 #include "q/log.h"
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace quern_test {
 

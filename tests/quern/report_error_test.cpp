@@ -21,7 +21,7 @@ std::string numbered_lines(int count, const char* end = "\n") {
 }  // namespace
 
 TEST(RecentLogLinesTest, TheLastNineNonEmptyLines) {
-  quern_test::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   std::string last_nine;
   for (int i = 17; i <= 25; ++i) last_nine += "line " + std::to_string(i) + "\n";
   struct Case {

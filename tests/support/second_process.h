@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "support/env_guard.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
@@ -32,26 +32,16 @@ inline int run_test_in_child(const std::string& test) {
 // A fresh XDG_RUNTIME_DIR for the object's life; the previous value comes back afterwards.
 class ScratchRuntimeDir {
  public:
-  explicit ScratchRuntimeDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
-    if (!path_.empty()) setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  explicit ScratchRuntimeDir(const char* prefix) : folder_(prefix) {
+    if (!folder_.path().empty()) setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
   }
-  ~ScratchRuntimeDir() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  ScratchRuntimeDir(const ScratchRuntimeDir&) = delete;
-  ScratchRuntimeDir& operator=(const ScratchRuntimeDir&) = delete;
 
   // Empty when the folder could not be made.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
   EnvGuard saved_{"XDG_RUNTIME_DIR"};  // first, so the old value is taken before it changes
-  std::string path_;
+  ScratchFolder folder_;
 };
 
 }  // namespace test_support

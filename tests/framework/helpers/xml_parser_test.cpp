@@ -9,7 +9,7 @@
 
 #include "framework/shell/pak_store.h"
 #include "framework/shell/string_utils.h"
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
 
 namespace {
@@ -83,7 +83,7 @@ class XmlFiles : public ::testing::Test {
     return out;
   }
 
-  quern_test::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string root_;
   int count_ = 0;
   static inline int pakCount_ = 0;  // archive names stay unique for the whole run

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/shell/pak_loose_index.h"
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
 
 class PakFolderTest : public ::testing::Test {
@@ -42,7 +42,7 @@ class PakFolderTest : public ::testing::Test {
     return Put(rel, BuildPakImage(sources));
   }
 
-  quern_test::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::filesystem::path root_;
   std::filesystem::path old_cwd_;
 };

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "framework/pak/golden_pak.h"
-#include "quern/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "tools/pak/pak_sources.h"
 #include "tools/pak/pak_writer.h"
 
@@ -40,7 +40,7 @@ class PakSourcesTest : public ::testing::Test {
     fs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel, std::ios::binary) << bytes;
   }
-  quern_test::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   fs::path root_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/fs.h"
 #include "support/env_guard.h"
+#include "support/scratch_folder.h"
 
 class TestFolder : public ::testing::Test {
  protected:
@@ -23,19 +24,14 @@ class TestFolder : public ::testing::Test {
     for (const char* name : {"PLATFORM_DRIVES", "TMPDIR", "HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
       saved_env_.emplace_back(name);
     ::unsetenv("PLATFORM_DRIVES");
-    std::string pattern = (std::filesystem::temp_directory_path() / "fh-fs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    root = scratch_.path();
     ASSERT_EQ(::chdir(root.c_str()), 0);
     platform::fs::forget_listings();
   }
 
   void TearDown() override {
     ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0);
-    std::error_code ec;
-    // Read-only files inside would stop nothing here, but make the tree removable anyway.
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root, ec);
     saved_env_.clear();
     platform::fs::forget_listings();
   }
@@ -63,6 +59,7 @@ class TestFolder : public ::testing::Test {
   std::string root;
 
  private:
+  test_support::ScratchFolder scratch_{"fh-fs"};  // removed after TearDown left it
   std::string saved_cwd_;
   std::deque<test_support::EnvGuard> saved_env_;
 };

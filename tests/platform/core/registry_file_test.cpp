@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "support/env_guard.h"
+#include "support/scratch_folder.h"
 #include "win32/registry.h"
 
 namespace {
@@ -21,16 +22,14 @@ namespace fs = std::filesystem;
 class RegistryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fh-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    root_ = scratch_.path();
     dir_ = root_ + "/home/registry";
     platform::registry::use_file_store(dir_);
   }
   void TearDown() override {
     platform::registry::set_before_replace_hook(nullptr);
     platform::registry::use_memory_store();
-    fs::remove_all(root_);
   }
 
   std::string file() const { return dir_ + "/HKEY_CURRENT_USER.reg"; }
@@ -71,6 +70,7 @@ class RegistryFileTest : public ::testing::Test {
     return std::string(buf, size);
   }
 
+  test_support::ScratchFolder scratch_{"fh-registry"};
   std::string root_, dir_;
 };
 

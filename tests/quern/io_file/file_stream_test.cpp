@@ -47,7 +47,7 @@ const int kMask = Stream::bad | Stream::fail | Stream::skipped;
 class FileStreamTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return folder_ / name; }
-  quern_test::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
 };
 
 // Header, a number, a text, a parcel, then the parcel again as a back reference.

@@ -21,7 +21,7 @@ const int kMask = Stream::bad | Stream::fail | Stream::skipped;
 class SavedGameTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return folder_ / name; }
-  quern_test::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
 };
 
 void expect_sample(const Game& g) {

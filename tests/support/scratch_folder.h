@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-namespace quern_test {
+namespace test_support {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quern_test_XXXXXX").string();
+  explicit ScratchFolder(const std::string& prefix = "fh-test") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     char* made = ::mkdtemp(pattern.data());
     path_ = made ? made : "";
   }
@@ -34,4 +34,4 @@ class ScratchFolder {
   std::string path_;
 };
 
-}  // namespace quern_test
+}  // namespace test_support
