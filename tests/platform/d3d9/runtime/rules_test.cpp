@@ -431,6 +431,33 @@ TEST_F(RulesTest, IndexedUserPointerDrawsKeepIndicesInsideTheirRange) {
   EXPECT_EQ(journal[1].vertex_float(5, 0), 5.0f);
 }
 
+TEST_F(RulesTest, TheJournalKeepsTheNewestDrawsWithinItsLimit) {
+  make_device();
+  ASSERT_EQ(device_->SetFVF(kTlFvf), D3D_OK);
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  auto draw = [&](int n) {
+    TlVertex v[3] = {};
+    v[0].x = static_cast<float>(n);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TlVertex)), D3D_OK);
+  };
+  for (int n = 0; n < 6; ++n) draw(n);
+  ASSERT_EQ(td::journal().size(), 6u);
+  // Room for two records but not three: lowering the limit drops the oldest at once.
+  td::set_journal_limit(3 * sizeof(td::DrawRecord));
+  std::vector<td::DrawRecord> kept = td::journal();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].vertex_float(0, 0), 4.0f);
+  EXPECT_EQ(kept[1].vertex_float(0, 0), 5.0f);
+  // And so does every draw past it.
+  for (int n = 6; n < 9; ++n) draw(n);
+  kept = td::journal();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].vertex_float(0, 0), 7.0f);
+  EXPECT_EQ(kept[1].vertex_float(0, 0), 8.0f);
+  EXPECT_EQ(td::draws_recorded(), 9u);
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+}
+
 // ---- Reset ----------------------------------------------------------------------------------
 
 TEST_F(RulesTest, ResetIsRefusedUntilTheLastDefaultPoolObjectIsReleased) {
