@@ -54,6 +54,14 @@ size_t record_bytes(const testing::d3d::DrawRecord& r) {
   return sizeof r + r.vertices.size() + r.indices.size() * sizeof(uint32_t);
 }
 
+// Drops the oldest records until the journal fits its limit; the caller holds h.lock.
+void trim_journal(Hooks& h) {
+  while (h.journal_bytes > h.journal_limit && !h.journal.empty()) {
+    h.journal_bytes -= record_bytes(h.journal.front());
+    h.journal.pop_front();
+  }
+}
+
 // Resource methods are named as the tests spell them: "Texture.LockRect".
 std::string public_name(size_t index) {
   std::string name = kNames[index];
@@ -116,10 +124,7 @@ void journal_add(testing::d3d::DrawRecord&& record) {
   ++h.draws;
   h.journal_bytes += record_bytes(record);
   h.journal.push_back(std::move(record));
-  while (h.journal_bytes > h.journal_limit && !h.journal.empty()) {
-    h.journal_bytes -= record_bytes(h.journal.front());
-    h.journal.pop_front();
-  }
+  trim_journal(h);
 }
 
 // ---- the test side ---------------------------------------------------------------------------
@@ -184,10 +189,7 @@ void hooks_set_journal_limit(size_t bytes) {
   Hooks& h = hooks();
   std::lock_guard<std::mutex> g(h.lock);
   h.journal_limit = bytes;
-  while (h.journal_bytes > h.journal_limit && !h.journal.empty()) {
-    h.journal_bytes -= record_bytes(h.journal.front());
-    h.journal.pop_front();
-  }
+  trim_journal(h);
 }
 
 uint64_t hooks_draws() {
