@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/fvf.h"
 
 namespace platform {
 namespace d3d9 {
@@ -19,28 +20,18 @@ struct Layout {
   int tex_size[8] = {};
 };
 
+// The runtime's reading of the format; more than eight texture sets count as eight.
 Layout decode_fvf(uint32_t fvf) {
   Layout l;
-  int offset = 0;
   l.position = fvf & fvf::kPositionMask;
-  offset += l.position == fvf::kXyzRhw ? 16 : 12;
-  if (fvf & fvf::kNormal) offset += 12;
-  if (fvf & fvf::kPointSize) offset += 4;
-  if (fvf & fvf::kDiffuse) {
-    l.diffuse = offset;
-    offset += 4;
-  }
-  if (fvf & fvf::kSpecular) {
-    l.specular = offset;
-    offset += 4;
-  }
-  l.tex_count = static_cast<int>((fvf & fvf::kTexCountMask) >> fvf::kTexCountShift);
-  if (l.tex_count > 8) l.tex_count = 8;
-  static const int kSizes[4] = {2, 3, 4, 1};
+  const uint32_t sets = std::min<uint32_t>((fvf & fvf::kTexCountMask) >> fvf::kTexCountShift, 8);
+  const FvfLayout f = fvf_layout((fvf & ~static_cast<uint32_t>(fvf::kTexCountMask)) | (sets << fvf::kTexCountShift));
+  l.diffuse = f.diffuse;
+  l.specular = f.specular;
+  l.tex_count = static_cast<int>(f.texture_sets);
   for (int i = 0; i < l.tex_count; ++i) {
-    l.tex[i] = offset;
-    l.tex_size[i] = kSizes[(fvf >> (16 + 2 * i)) & 3];
-    offset += 4 * l.tex_size[i];
+    l.tex[i] = f.texcoord[i];
+    l.tex_size[i] = static_cast<int>(f.texcoord_floats[i]);
   }
   return l;
 }
