@@ -2,3 +2,5 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest)
+# Debian's pugixml is the narrow (UTF-8) build; the application layer converts at its boundary.
+find_package(pugixml CONFIG)
