@@ -23,7 +23,9 @@ OverlayRegistry& overlays() {
   return *registry;
 }
 
-const char* status_description(int status) {
+}  // namespace
+
+const char* parse_status_description(int status) {
   static const char* const kTexts[] = {
       "No error",
       "File was not found",
@@ -44,6 +46,8 @@ const char* status_description(int status) {
   if (status < 0 || status >= static_cast<int>(sizeof kTexts / sizeof kTexts[0])) return "Unknown error";
   return kTexts[status];
 }
+
+namespace {
 
 // Reads the whole file through the pak interface and parses it into the document, which pugixml
 // replaces. A missing file answers status 1 and leaves the document alone.
@@ -129,7 +133,7 @@ bool PugiXmlNodeReader::load(const std::string& file_name) {
     encoding_ = 0;
   } else if (result.status != pugi::status_ok) {
     const std::string message = "Error loading " + file_name + " error offset: " + std::to_string(result.offset) +
-                                " error description: " + status_description(result.status);
+                                " error description: " + parse_status_description(result.status);
     throw_runtime_error(ThrowSite{__FILE__, 171, "quern::loom::xml::PugiXmlNodeReader::load"}, message.c_str());
   } else {
     static_cast<pugi::xml_document&>(*this) = std::move(loaded);

@@ -30,6 +30,9 @@ class PugiXmlNodeReader : public pugi::xml_document {
   int encoding_ = 0;
 };
 
+// The text load errors give for a pugixml parse status; "Unknown error" past the known ones.
+const char* parse_status_description(int status);
+
 // Saves with a two-space indent and a byte-order mark in the reader's encoding; false when the
 // file cannot be opened or written.
 bool save_document(const PugiXmlNodeReader& reader, const std::string& file_name);
