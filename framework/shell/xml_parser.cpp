@@ -85,6 +85,7 @@ std::string XMLParser::FileName() const { return mImpl->fileName; }
 int XMLParser::LineNumber() const { return mImpl->lineNumber; }
 bool XMLParser::Failed() const { return mImpl->failed; }
 bool XMLParser::IsUtf8() const { return mImpl->input.GetDecoder() == XmlInput::Decoder::Utf8; }
+bool XMLParser::IsEightBit() const { return mImpl->input.GetDecoder() == XmlInput::Decoder::Bytes; }
 
 bool XMLParser::ReadElement(XMLElement& e) {
   Impl& p = *mImpl;

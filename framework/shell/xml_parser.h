@@ -43,6 +43,8 @@ public:
   bool Failed() const;
   // Open chose the UTF-8 reader (the file starts with its byte-order mark).
   bool IsUtf8() const;
+  // Open chose the 8-bit reader (no byte-order mark): each character is one byte of the file.
+  bool IsEightBit() const;
 
 private:
   struct Impl;

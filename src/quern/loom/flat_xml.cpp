@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "framework/shell/xml_parser.h"
-#include "platform/text.h"
+#include "src/quern/loom/parser_text.h"
 #include "src/quern/loom/xml_path.h"
 
 namespace quern::loom::xml {
@@ -53,20 +53,21 @@ bool FlatXml::load(const std::string& file_name) {
   Loom::XMLParser parser;
   if (!parser.Open(file_name)) return false;
 
+  const ParserText text(parser);
   Counters counters;
   Loom::XMLElement element;
   while (parser.ReadElement(element)) {
     if (element.type == Loom::XMLElement::TYPE_START && !element.attributes.empty()) {
-      const std::string raw = platform::wide_to_cp1251(element.section) + "/" +
-                              platform::wide_to_cp1251(element.value);
+      const std::string raw = text.narrow(element.section) + "/" +
+                              text.narrow(element.value);
       const std::string path = numbered_path(raw, counters);
       for (const std::wstring& name : element.attributeOrder) {
-        std::string key = path + "/@" + platform::wide_to_cp1251(name);
+        std::string key = path + "/@" + text.narrow(name);
         key.erase(0, key.find('/') + 1);
-        values_[key] = platform::wide_to_cp1251(element.attributes[name]);
+        values_[key] = text.narrow(element.attributes[name]);
       }
     } else if (element.type == Loom::XMLElement::TYPE_END) {
-      reset_below(platform::wide_to_cp1251(element.section), counters);
+      reset_below(text.narrow(element.section), counters);
     }
   }
   loaded_ = true;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/text.h"
+#include "src/quern/loom/parser_text.h"
 #include "src/quern/loom/xml_path.h"
 
 namespace quern::loom::xml {
@@ -22,19 +22,19 @@ std::string with_backslashes(std::string path) {
 
 // One node and its subtree, or null at an end tag or the end of the input. Text goes to the
 // parent; the last text piece of an element wins.
-NodePtr read_node(Loom::XMLParser& parser, Node* parent) {
+NodePtr read_node(Loom::XMLParser& parser, const ParserText& text, Node* parent) {
   Loom::XMLElement element;
   while (parser.ReadElement(element)) {
     switch (element.type) {
       case Loom::XMLElement::TYPE_START: {
-        auto node = std::make_shared<Node>(platform::wide_to_cp1251(element.value));
+        auto node = std::make_shared<Node>(text.narrow(element.value));
         for (const auto& [name, value] : element.attributes)
-          node->insert_attribute(Attribute(platform::wide_to_cp1251(name), value));
-        while (NodePtr child = read_node(parser, node.get())) node->children.push_back(child);
+          node->insert_attribute(Attribute(text.narrow(name), text.wide(value)));
+        while (NodePtr child = read_node(parser, text, node.get())) node->children.push_back(child);
         return node;
       }
       case Loom::XMLElement::TYPE_TEXT:
-        if (parent) parent->text = element.value;
+        if (parent) parent->text = text.wide(element.value);
         break;
       case Loom::XMLElement::TYPE_END:
         return nullptr;
@@ -94,13 +94,15 @@ bool XmlNodeReader::load(const std::string& file_name) {
     return false;
   }
   encoding_ = parser.IsUtf8() ? 1 : 0;
-  while (NodePtr node = read_node(parser, nullptr)) roots_.push_back(node);
+  const ParserText text(parser);
+  while (NodePtr node = read_node(parser, text, nullptr)) roots_.push_back(node);
 
   for (const std::string& overlay_name : overlays().find(name)) {
     if (overlay_name.empty()) continue;
     LoomXMLParser overlay;
     if (!overlay.Open(overlay_name)) continue;
-    while (NodePtr node = read_node(overlay, nullptr)) merge_node(roots_, node);
+    const ParserText overlay_text(overlay);
+    while (NodePtr node = read_node(overlay, overlay_text, nullptr)) merge_node(roots_, node);
   }
   return true;
 }
