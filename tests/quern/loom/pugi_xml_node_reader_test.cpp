@@ -85,6 +85,10 @@ TEST_F(PugiReaderTest, Utf16FileKeepsItsEncodingAndWideValues) {
   EXPECT_EQ(out.substr(0, 4), std::string("\xFF\xFE<\0", 4));
   PugiXmlNodeReader again(saved);
   EXPECT_EQ(attribute(again, "\xEB\xE5\xF1", "\xE8\xEC\xFF"), L"\x0434\x0443\x0431");
+  // A missing file later keeps the content but forgets the encoding.
+  EXPECT_TRUE(again.load(scratch_ / "absent.xml"));
+  EXPECT_EQ(again.encoding(), 0);
+  EXPECT_EQ(attribute(again, "\xEB\xE5\xF1", "\xE8\xEC\xFF"), L"\x0434\x0443\x0431");
 }
 
 TEST_F(PugiReaderTest, FilesComeFromThePakInterfaceBeforeTheDisk) {
