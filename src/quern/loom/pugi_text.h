@@ -7,7 +7,6 @@
 namespace quern::loom::xml {
 
 inline std::string pugi_name(const std::string& name) { return platform::cp1251_to_utf8(name); }
-inline std::string narrow_name(const char* pugi_text) { return platform::utf8_to_cp1251(pugi_text); }
 inline std::string pugi_value(const std::wstring& value) { return platform::wide_to_utf8(value); }
 inline std::wstring wide_value(const char* pugi_text) { return platform::utf8_to_wide(pugi_text); }
 

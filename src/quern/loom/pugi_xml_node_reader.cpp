@@ -107,11 +107,12 @@ void copy_element(pugi::xml_node destination, const pugi::xml_node& source) {
 // Merges a source element into the destination's children, finding its namesake by the path
 // accumulated from the overlay's top. An element that has none, and every list entry, is added
 // as a whole copy.
+// The path stays in pugixml's UTF-8, so names without a windows-1251 form still match.
 void merge_element(pugi::xml_node destination, const pugi::xml_node& source, const std::string& path) {
-  const std::string name = narrow_name(source.name());
+  const std::string name = source.name();
   const std::string extended = path.empty() ? name : path + "/" + name;
   pugi::xml_node target;
-  if (!is_list_entry(name)) target = element_by_path(destination, extended);
+  if (!is_list_entry(name)) target = destination.root().first_element_by_path(extended.c_str(), '/');
   if (!target) {
     copy_element(destination.append_child(source.name()), source);
     return;

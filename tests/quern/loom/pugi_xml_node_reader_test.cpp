@@ -148,6 +148,15 @@ TEST(PugiOverlays, MergeByPathAddListEntriesAndExtendValues) {
   EXPECT_NE(attribute(reader, "root/a", "v"), L"broken");
 }
 
+TEST(PugiOverlays, NamesOutsideWindows1251StillMerge) {
+  test_support::ScratchFolder scratch;
+  const std::string base = xml_test::write_bytes(scratch / "cjk.xml", "<\xE6\xA0\xB9 v=\"1\"/>");
+  register_overlay(base, xml_test::write_bytes(scratch / "cjk_patch.xml", "<\xE6\xA0\xB9 v=\"#prev_value#2\"/>"));
+  PugiXmlNodeReader reader(base);
+  EXPECT_STREQ(reader.first_child().attribute("v").value(), "12");
+  EXPECT_FALSE(reader.first_child().next_sibling());
+}
+
 TEST(PugiOverlays, KeysTakeSlashesAndLoadsLookUpTheNameAsGiven) {
   test_support::ScratchFolder scratch;
   const std::string copy = xml_test::write_bytes(scratch / "copy.xml", xml_test::read_bytes(xml_test::fixture("base.xml")));
