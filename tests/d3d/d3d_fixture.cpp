@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/window/headless.h"
+#include "win32/window.h"
 #include "q/g/d3d/adapter_caps.h"
 #include "quern/quern_test_support.h"
 
@@ -57,6 +58,53 @@ td::Profile changed_default(const std::function<void(td::AdapterProfile&)>& chan
   p.name = "changed default";
   change(p.adapters[0]);
   return p;
+}
+
+}  // namespace d3d_test
+
+namespace d3d_test {
+
+void DeviceTest::SetUp() {
+  clock_.reset(new platform::clock::VirtualScope(100000));
+  D3dWrapperTest::SetUp();
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"D3dWrapperTestWindow";
+  RegisterClassW(&wc);
+  window_ = CreateWindowExW(0, u"D3dWrapperTestWindow", u"d3d", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                            nullptr, nullptr, nullptr);
+  ASSERT_NE(window_, nullptr);
+}
+
+void DeviceTest::TearDown() {
+  device_.reset();
+  D3dWrapperTest::TearDown();
+  platform::window::headless::reset();
+  clock_.reset();
+}
+
+void DeviceTest::enumerate(const td::Profile* profile) {
+  if (profile) td::use_profile(*profile);
+  quern::g::d3d::init();
+}
+
+quern::g::d3d::DeviceModeRequest DeviceTest::windowed_request() const {
+  quern::g::d3d::DeviceModeRequest r;
+  r.window = window_;
+  r.full_screen = 0;
+  r.width = 320;
+  r.height = 240;
+  return r;
+}
+
+void DeviceTest::make_device(const quern::g::d3d::DeviceModeRequest& request) {
+  if (!quern::g::d3d::d3d_p) enumerate();
+  mode_ = quern::g::d3d::DeviceMode();
+  mode_.create(request);
+  mode_.adapter = request.adapter;
+  mode_.multithreaded = 1;
+  device_.reset(new quern::g::d3d::Device);
+  device_->create(mode_);
 }
 
 }  // namespace d3d_test

@@ -6,9 +6,13 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
+#include "platform/clock.h"
 #include "platform/testing/d3d9.h"
 #include "platform/testing/d3d9_profile.h"
 #include "q/exception.h"
+#include "q/g/d3d/device.h"
 
 namespace d3d_test {
 
@@ -30,5 +34,33 @@ std::string exception_text_of(const std::function<void()>& action);
 
 // The default profile with changes.
 td::Profile changed_default(const std::function<void(td::AdapterProfile&)>& change);
+
+}  // namespace d3d_test
+
+// ---- devices ------------------------------------------------------------------------------
+
+namespace d3d_test {
+
+// A headless window on the virtual clock and the records of a profile; make_device() creates a
+// device on the window from a request.
+class DeviceTest : public D3dWrapperTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // init() under the profile (the default one unless given).
+  void enumerate(const td::Profile* profile = nullptr);
+  // A windowed request on the test window, as the game makes it.
+  quern::g::d3d::DeviceModeRequest windowed_request() const;
+  // Resolves the request and creates device_ on it.
+  void make_device(const quern::g::d3d::DeviceModeRequest& request);
+
+  HWND window_ = nullptr;
+  quern::g::d3d::DeviceMode mode_;
+  std::unique_ptr<quern::g::d3d::Device> device_;
+
+ private:
+  std::unique_ptr<platform::clock::VirtualScope> clock_;
+};
 
 }  // namespace d3d_test
