@@ -32,7 +32,7 @@ void Mixer::remove(Voice* v) {
 
 void Mixer::render(int16_t* out, size_t frames) {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  const float master = static_cast<float>(master_) / 65535.0f;
+  const float master = static_cast<float>(master_.load()) / 65535.0f;
   while (frames > 0) {
     const size_t n = std::min(frames, kChunkFrames);
     float* acc = scratch_.data();
@@ -54,7 +54,7 @@ void Mixer::sync() { ensure_output_()->sync(); }
 
 void Mixer::set_master(uint32_t value) {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  master_ = std::min<uint32_t>(value, 65535);
+  master_ = std::min<uint32_t>(value, 65535u);
 }
 
 uint32_t Mixer::master() const { return master_; }

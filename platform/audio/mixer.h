@@ -69,8 +69,8 @@ class Mixer {
   std::recursive_mutex lock_;
   std::vector<Voice*> voices_;
   std::vector<float> scratch_;
-  uint32_t master_ = 65535;
-  uint64_t frames_mixed_ = 0;
+  std::atomic<uint32_t> master_{65535};
+  std::atomic<uint64_t> frames_mixed_{0};
   std::atomic<Output*> output_{nullptr};
   std::mutex output_lock_;
 };
