@@ -128,6 +128,25 @@ void stop_source_(const void* source) {
     if (kv.second.voice && kv.second.source == source) kv.second.voice.reset();
 }
 
+// The shared steps of the per-channel and per-song exports: counted, locked, and 0 for an
+// unknown channel or song.
+template <class F>
+signed char on_channel_(const char* name, int channel, F&& f) {
+  count_call(name);
+  Guard g(fmod().lock);
+  FChannel* c = channel_(channel);
+  if (!c) return 0;
+  return f(*c);
+}
+
+template <class F>
+signed char on_song_(const char* name, FMUSIC_MODULE* m, F&& f) {
+  count_call(name);
+  Guard g(fmod().lock);
+  if (!m || !fmod().songs.count(m)) return 0;
+  return f(*m);
+}
+
 signed char WINAPI SetBufferSize(int ms) {
   count_call("_FSOUND_SetBufferSize@4");
   Guard g(fmod().lock);
@@ -266,52 +285,44 @@ int WINAPI PlaySound(int channel, FSOUND_SAMPLE* s) {
 }
 
 signed char WINAPI StopSound(int channel) {
-  count_call("_FSOUND_StopSound@4");
-  Guard g(fmod().lock);
   if (channel == FSOUND_ALL) {
+    count_call("_FSOUND_StopSound@4");
+    Guard g(fmod().lock);
     for (auto& kv : fmod().channels)
       if (kv.second.voice) kv.second.voice->stop();
     return 1;
   }
-  FChannel* c = channel_(channel);
-  if (!c) return 0;
-  c->voice->stop();
-  return 1;
+  return on_channel_("_FSOUND_StopSound@4", channel, [](FChannel& c) -> signed char {
+    c.voice->stop();
+    return 1;
+  });
 }
 
 signed char WINAPI SetVolume(int channel, int volume) {
-  count_call("_FSOUND_SetVolume@8");
-  Guard g(fmod().lock);
-  FChannel* c = channel_(channel);
-  if (!c) return 0;
-  c->volume = std::max(0, std::min(255, volume));
-  apply_gain_(*c);
-  return 1;
+  return on_channel_("_FSOUND_SetVolume@8", channel, [&](FChannel& c) -> signed char {
+    c.volume = std::max(0, std::min(255, volume));
+    apply_gain_(c);
+    return 1;
+  });
 }
 
 signed char WINAPI SetPaused(int channel, signed char paused) {
-  count_call("_FSOUND_SetPaused@8");
-  Guard g(fmod().lock);
-  FChannel* c = channel_(channel);
-  if (!c) return 0;
-  c->voice->set_paused(paused != 0);
-  return 1;
+  return on_channel_("_FSOUND_SetPaused@8", channel, [&](FChannel& c) -> signed char {
+    c.voice->set_paused(paused != 0);
+    return 1;
+  });
 }
 
 signed char WINAPI SetLoopMode(int channel, unsigned int loop_mode) {
-  count_call("_FSOUND_SetLoopMode@8");
-  Guard g(fmod().lock);
-  FChannel* c = channel_(channel);
-  if (!c) return 0;
-  c->voice->set_looping(loops_(loop_mode));
-  return 1;
+  return on_channel_("_FSOUND_SetLoopMode@8", channel, [&](FChannel& c) -> signed char {
+    c.voice->set_looping(loops_(loop_mode));
+    return 1;
+  });
 }
 
 signed char WINAPI IsPlaying(int channel) {
-  count_call("_FSOUND_IsPlaying@4");
-  Guard g(fmod().lock);
-  FChannel* c = channel_(channel);
-  return c && c->voice->playing() ? 1 : 0;
+  return on_channel_("_FSOUND_IsPlaying@4", channel,
+                     [](FChannel& c) -> signed char { return c.voice->playing() ? 1 : 0; });
 }
 
 FSOUND_STREAM* WINAPI StreamOpenFile(const char* name, unsigned int mode, int memlength) {
@@ -359,61 +370,55 @@ FMUSIC_MODULE* WINAPI LoadSong(const char* name) {
   return m;
 }
 
-bool known_(FMUSIC_MODULE* m) { return m && fmod().songs.count(m); }
-
 signed char WINAPI PlaySong(FMUSIC_MODULE* m) {
-  count_call("_FMUSIC_PlaySong@4");
-  Guard g(fmod().lock);
-  if (!known_(m) || !fmod().initialised) return 0;
-  m->voice->play(true);
-  return 1;
+  return on_song_("_FMUSIC_PlaySong@4", m, [](FMUSIC_MODULE& song) -> signed char {
+    if (!fmod().initialised) return 0;
+    song.voice->play(true);
+    return 1;
+  });
 }
 
 signed char WINAPI StopSong(FMUSIC_MODULE* m) {
-  count_call("_FMUSIC_StopSong@4");
-  Guard g(fmod().lock);
-  if (!known_(m)) return 0;
-  m->voice->stop();
-  return 1;
+  return on_song_("_FMUSIC_StopSong@4", m, [](FMUSIC_MODULE& song) -> signed char {
+    song.voice->stop();
+    return 1;
+  });
 }
 
 signed char WINAPI SetLooping(FMUSIC_MODULE* m, signed char looping) {
-  count_call("_FMUSIC_SetLooping@8");
-  Guard g(fmod().lock);
-  if (!known_(m)) return 0;
-  m->voice->set_looping(looping == FSOUND_LOOP_NORMAL);
-  return 1;
+  return on_song_("_FMUSIC_SetLooping@8", m, [&](FMUSIC_MODULE& song) -> signed char {
+    song.voice->set_looping(looping == FSOUND_LOOP_NORMAL);
+    return 1;
+  });
 }
 
 signed char WINAPI SetOrder(FMUSIC_MODULE* m, int order) {
-  count_call("_FMUSIC_SetOrder@8");
-  Guard g(fmod().lock);
-  if (!known_(m) || order < 0 || order >= m->voice->orders()) return 0;
-  m->voice->set_order(order);
-  return 1;
+  return on_song_("_FMUSIC_SetOrder@8", m, [&](FMUSIC_MODULE& song) -> signed char {
+    if (order < 0 || order >= song.voice->orders()) return 0;
+    song.voice->set_order(order);
+    return 1;
+  });
 }
 
 signed char WINAPI SetSongPaused(FMUSIC_MODULE* m, signed char paused) {
-  count_call("_FMUSIC_SetPaused@8");
-  Guard g(fmod().lock);
-  if (!known_(m)) return 0;
-  m->voice->set_paused(paused != 0);
-  return 1;
+  return on_song_("_FMUSIC_SetPaused@8", m, [&](FMUSIC_MODULE& song) -> signed char {
+    song.voice->set_paused(paused != 0);
+    return 1;
+  });
 }
 
 signed char WINAPI SetMasterVolume(FMUSIC_MODULE* m, int volume) {
-  count_call("_FMUSIC_SetMasterVolume@8");
-  Guard g(fmod().lock);
-  if (!known_(m) || volume < 0 || volume > 256) return 0;
-  m->master = volume;
-  m->voice->set_gain(volume / 256.0f);
-  return 1;
+  return on_song_("_FMUSIC_SetMasterVolume@8", m, [&](FMUSIC_MODULE& song) -> signed char {
+    if (volume < 0 || volume > 256) return 0;
+    song.master = volume;
+    song.voice->set_gain(volume / 256.0f);
+    return 1;
+  });
 }
 
 signed char WINAPI SongIsPlaying(FMUSIC_MODULE* m) {
-  count_call("_FMUSIC_IsPlaying@4");
-  Guard g(fmod().lock);
-  return known_(m) && m->voice->playing() ? 1 : 0;
+  return on_song_("_FMUSIC_IsPlaying@4", m,
+                  [](FMUSIC_MODULE& song) -> signed char { return song.voice->playing() ? 1 : 0; });
 }
 
 }  // namespace

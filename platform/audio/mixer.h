@@ -75,6 +75,15 @@ class Mixer {
   std::mutex output_lock_;
 };
 
+// How voices are queried and changed: the output brought up to now, then the mixer held.
+class SyncedLock {
+ public:
+  SyncedLock() : guard_((Mixer::get().sync(), Mixer::get().lock())) {}
+
+ private:
+  std::lock_guard<std::recursive_mutex> guard_;
+};
+
 // An output pulls mixed frames from the mixer.
 class Output {
  public:

@@ -25,9 +25,7 @@ ModuleVoice::~ModuleVoice() {
 }
 
 void ModuleVoice::play(bool restart) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   // A song that reached its end starts over, as a replay would.
   if (restart || !playing_) {
     if (restart || openmpt_module_get_position_seconds(module_) >= openmpt_module_get_duration_seconds(module_))
@@ -38,17 +36,13 @@ void ModuleVoice::play(bool restart) {
 }
 
 void ModuleVoice::stop() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   playing_ = false;
   paused_ = false;
 }
 
 void ModuleVoice::set_paused(bool paused) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   paused_ = paused;
 }
 
@@ -59,9 +53,7 @@ void ModuleVoice::set_looping(bool looping) {
 }
 
 bool ModuleVoice::playing() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   return playing_;
 }
 
@@ -71,23 +63,17 @@ bool ModuleVoice::paused() {
 }
 
 void ModuleVoice::set_order(int order) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   openmpt_module_set_position_order_row(module_, order, 0);
 }
 
 int ModuleVoice::order() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   return openmpt_module_get_current_order(module_);
 }
 
 int ModuleVoice::row() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   return openmpt_module_get_current_row(module_);
 }
 
@@ -102,9 +88,7 @@ double ModuleVoice::length_seconds() {
 }
 
 void ModuleVoice::set_gain(float gain) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   gain_ = gain;
 }
 

@@ -12,9 +12,7 @@ PcmVoice::PcmVoice(PcmPtr pcm) : pcm_(std::move(pcm)), rate_(pcm_->rate) { Mixer
 PcmVoice::~PcmVoice() { Mixer::get().remove(this); }
 
 void PcmVoice::play(bool looping) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   looping_ = looping;
   paused_ = false;
   // A cursor left at the end starts over, as a finished one-shot replays from its start.
@@ -23,17 +21,13 @@ void PcmVoice::play(bool looping) {
 }
 
 void PcmVoice::stop() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   playing_ = false;
   paused_ = false;
 }
 
 void PcmVoice::set_paused(bool paused) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   paused_ = paused;
 }
 
@@ -43,9 +37,7 @@ void PcmVoice::set_looping(bool looping) {
 }
 
 bool PcmVoice::playing() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   return playing_;
 }
 
@@ -60,23 +52,17 @@ bool PcmVoice::looping() {
 }
 
 void PcmVoice::set_position(uint32_t frame) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   pos_ = static_cast<uint64_t>(std::min(frame, pcm_->frames())) << 32;
 }
 
 uint32_t PcmVoice::position() {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   return static_cast<uint32_t>(pos_ >> 32);
 }
 
 void PcmVoice::set_rate(uint32_t hz) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   rate_ = hz ? hz : pcm_->rate;
 }
 
@@ -86,9 +72,7 @@ uint32_t PcmVoice::rate() {
 }
 
 void PcmVoice::set_gains(float left, float right) {
-  Mixer& m = Mixer::get();
-  m.sync();
-  std::lock_guard<std::recursive_mutex> g(m.lock());
+  SyncedLock g;
   left_ = left;
   right_ = right;
 }
