@@ -205,7 +205,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
   bool primary() const { return !voice_; }
 
  private:
-  ~SoundBuffer() { --live_buffers; }
+  ~SoundBuffer();
   static void put16_(uint8_t* p, uint16_t v) { p[0] = v & 0xFF; p[1] = v >> 8; }
   static void put32_(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
@@ -239,6 +239,11 @@ class SoundDevice final : public IDirectSound {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     count_call("IDirectSound::Release");
+    return drop();
+  }
+  // Buffers hold their device, as their format checks need it, without showing in the counts.
+  void hold() { ++refs_; }
+  ULONG drop() {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
@@ -305,7 +310,13 @@ class SoundDevice final : public IDirectSound {
 SoundBuffer::SoundBuffer(SoundDevice* device, DWORD flags, const WAVEFORMATEX& format, PcmPtr pcm)
     : device_(device), flags_(flags), format_(format) {
   if (pcm) voice_ = std::make_unique<PcmVoice>(std::move(pcm));
+  device_->hold();
   ++live_buffers;
+}
+
+SoundBuffer::~SoundBuffer() {
+  --live_buffers;
+  device_->drop();
 }
 
 HRESULT SoundBuffer::SetFormat(LPCWAVEFORMATEX format) {

@@ -24,7 +24,13 @@ TEST_F(DsoundTest, PrimaryBufferTakesTheFormatAtPriorityLevel) {
   const uint8_t expected[18] = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 0, 0};
   EXPECT_EQ(std::memcmp(bytes, expected, 18), 0);
   EXPECT_EQ(bytes[18], 0xCC);  // nothing past the 18 bytes asked for
+  // A buffer outlives the device's last outside reference.
+  device_->Release();
+  device_ = nullptr;
+  EXPECT_EQ(ta::live_sound_devices(), 1);
+  EXPECT_EQ(primary->SetFormat(&f), DS_OK);
   primary->Release();
+  EXPECT_EQ(ta::live_sound_devices(), 0);
 }
 
 TEST_F(DsoundTest, SecondaryFormatReadsBackWithItsDerivedFields) {

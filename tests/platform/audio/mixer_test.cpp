@@ -175,6 +175,22 @@ TEST_F(MixerTest, PlayingEndsExactlyWhenTheClockPassesTheEnd) {
   loop->Release();
 }
 
+TEST_F(MixerTest, CaptureHoldsWhatTheClockMovedPast) {
+  device();
+  IDirectSoundBuffer* b = buffer(std::vector<int16_t>(441, 3000), 1, 44100);  // 10 ms
+  platform::testing::audio::start_capture();
+  platform::clock::advance_ms(5);
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  platform::clock::advance_ms(20);
+  const std::vector<int16_t> heard = platform::testing::audio::take_capture();
+  ASSERT_EQ(heard.size(), 1102u * 2);  // 25 ms of whole frames
+  EXPECT_EQ(heard[2 * 219], 0);     // before Play
+  EXPECT_EQ(heard[2 * 220], 3000);  // Play lands on the frame the clock had reached
+  EXPECT_EQ(heard[2 * 660], 3000);
+  EXPECT_EQ(heard[2 * 661], 0);  // 441 frames later it has played out
+  b->Release();
+}
+
 TEST_F(MixerTest, StopKeepsTheCursorAndSetCurrentPositionMovesIt) {
   device();
   IDirectSoundBuffer* b = buffer(std::vector<int16_t>(44100, 100), 1, 44100);
