@@ -113,6 +113,25 @@ TEST_F(BassTest, ChannelIsActiveFollowsPlayPauseStopAndTheEnd) {
   EXPECT_EQ(active(h), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
 }
 
+TEST_F(BassTest, StopHoldsEveryChannelUntilStart) {
+  open();
+  const HSTREAM a = stream(fx::wav16(std::vector<int16_t>(4410, 1000), 1, 44100));
+  const HSTREAM b = stream(fx::wav16(std::vector<int16_t>(4410, 1000), 1, 44100));
+  auto play = fn<BASS_ChannelPlay_t>("BASS_ChannelPlay");
+  auto active = fn<BASS_ChannelIsActive_t>("BASS_ChannelIsActive");
+  play(a, 0);
+  play(b, 0);
+  fn<BASS_ChannelPause_t>("BASS_ChannelPause")(b);
+  ASSERT_TRUE(fn<BASS_Stop_t>("BASS_Stop")());
+  EXPECT_EQ(ta::render(10)[0], 0);
+  EXPECT_FALSE(play(a, 0));
+  EXPECT_EQ(fn<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_START);
+  ASSERT_TRUE(fn<BASS_Start_t>("BASS_Start")());
+  EXPECT_EQ(ta::render(10)[0], 1000);  // a plays on; b stays paused
+  EXPECT_EQ(active(a), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+  EXPECT_EQ(active(b), static_cast<DWORD>(BASS_ACTIVE_PAUSED));
+}
+
 TEST_F(BassTest, VolumesFollowTheValuesTheCallerSends) {
   open();
   const HSTREAM h = stream(fx::wav16(std::vector<int16_t>(44100, 16000), 1, 44100));
