@@ -5,18 +5,8 @@
 namespace quern::g::d3d {
 namespace {
 
-float coord(const _D3DTLVERTEX& v, VertexCoord k) {
-  switch (k) {
-    case VertexCoord::x: return v.x;
-    case VertexCoord::y: return v.y;
-    case VertexCoord::z: return v.z;
-    case VertexCoord::tu: return v.tu;
-    case VertexCoord::tv: return v.tv;
-  }
-  return 0.0f;
-}
-
-float coord(const _D3DVERTEX& v, VertexCoord k) {
+template <class V>
+float coord(const V& v, VertexCoord k) {
   switch (k) {
     case VertexCoord::x: return v.x;
     case VertexCoord::y: return v.y;

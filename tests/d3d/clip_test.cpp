@@ -138,24 +138,8 @@ TEST(ClipToUnitSquare, CutsBothTextureCoordinatesToOnePiece) {
   }
 }
 
-class ClippedPolygons : public DeviceTest {
+class ClippedPolygons : public SceneTest {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    make_device(windowed_request());
-    device_->set_render_state(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->set_render_state(D3DRS_ZENABLE, D3DZB_FALSE);
-    device_->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    device_->set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device_->begin_scene();
-    device_->clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 1.0f);
-    td::clear_journal();
-    td::reset_calls();
-  }
-  void TearDown() override {
-    device_->end_scene();
-    DeviceTest::TearDown();
-  }
   const quern::g::Rect clip_{0, 0, 100, 100};
 };
 

@@ -108,3 +108,25 @@ void DeviceTest::make_device(const quern::g::d3d::DeviceModeRequest& request) {
 }
 
 }  // namespace d3d_test
+
+namespace d3d_test {
+
+void SceneTest::SetUp() {
+  DeviceTest::SetUp();
+  make_device(windowed_request());
+  device_->set_render_state(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->set_render_state(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device_->begin_scene();
+  device_->clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 1.0f);
+  td::clear_journal();
+  td::reset_calls();
+}
+
+void SceneTest::TearDown() {
+  if (device_ && device_->d3d_device()) device_->end_scene();
+  DeviceTest::TearDown();
+}
+
+}  // namespace d3d_test

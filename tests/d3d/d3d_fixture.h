@@ -64,3 +64,15 @@ class DeviceTest : public D3dWrapperTest {
 };
 
 }  // namespace d3d_test
+
+namespace d3d_test {
+
+// A device inside a scene with a cleared back buffer, drawing vertices in their diffuse colour
+// on both sides, and an empty draw journal.
+class SceneTest : public DeviceTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace d3d_test

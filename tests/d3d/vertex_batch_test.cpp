@@ -83,24 +83,9 @@ TEST(VertexLists, FirstHundredStayInPlaceThenTheHeapKeepsThemAll) {
   EXPECT_EQ(copy[0].x, 7.0f);
 }
 
-class BatchTest : public DeviceTest {
+class BatchTest : public SceneTest {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    make_device(windowed_request());
-    device_->set_render_state(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->set_render_state(D3DRS_ZENABLE, D3DZB_FALSE);
-    device_->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    device_->set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device_->begin_scene();
-    td::clear_journal();
-  }
-  void TearDown() override {
-    if (device_ && device_->d3d_device()) device_->end_scene();
-    DeviceTest::TearDown();
-  }
-
-  // Vertex i at (i, 2i) in a colour of its own.
+  // Vertex i somewhere on the target, with i in the low 24 bits of its colour.
   static _D3DTLVERTEX numbered(uint32_t i) {
     return tl_vertex(static_cast<float>(i % 300), static_cast<float>(i % 200), 0, 1, 0xFF000000u | i, 0, 0);
   }

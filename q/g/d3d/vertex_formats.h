@@ -64,33 +64,12 @@ inline uint32_t pack_diffuse(int red, int green, int blue, int alpha) {
 // Vertices as the renderer builds them: specular 0, every field written.
 inline _D3DTLVERTEX tl_vertex(float x, float y, float z, float rhw, uint32_t diffuse, float tu, float tv,
                               float tu2 = 0.0f, float tv2 = 0.0f) {
-  _D3DTLVERTEX v;
-  v.x = x;
-  v.y = y;
-  v.z = z;
-  v.rhw = rhw;
-  v.diffuse = diffuse;
-  v.specular = 0;
-  v.tu = tu;
-  v.tv = tv;
-  v.tu2 = tu2;
-  v.tv2 = tv2;
-  return v;
+  return _D3DTLVERTEX{x, y, z, rhw, diffuse, 0, tu, tv, tu2, tv2};
 }
 
 inline _D3DVERTEX model_vertex(float x, float y, float z, uint32_t diffuse, float tu, float tv, float tu2 = 0.0f,
                                float tv2 = 0.0f) {
-  _D3DVERTEX v;
-  v.x = x;
-  v.y = y;
-  v.z = z;
-  v.diffuse = diffuse;
-  v.specular = 0;
-  v.tu = tu;
-  v.tv = tv;
-  v.tu2 = tu2;
-  v.tv2 = tv2;
-  return v;
+  return _D3DVERTEX{x, y, z, diffuse, 0, tu, tv, tu2, tv2};
 }
 
 }  // namespace quern::g::d3d
