@@ -278,7 +278,11 @@ TEST_F(BatchTest, FitBeyondThePooledBufferTakesALargerOne) {
   EXPECT_EQ(small->size(), 400512u);
   write(batch, 0, 30);
   batch.fit(30000);
-  EXPECT_GE(batch.buffer()->size(), 30000u * 40u);
+  // The idle pooled buffer was too small: a buffer of exactly the range takes its place.
+  ASSERT_EQ(device_->texture_context().dynamic_vertex_buffers.size(), 1u);
+  EXPECT_EQ(device_->texture_context().dynamic_vertex_buffers[0].get(), batch.buffer());
+  EXPECT_EQ(batch.buffer()->size(), 30000u * 40u);
+  EXPECT_EQ(batch.start_byte(), 0u);
   EXPECT_EQ(batch.capacity(), 30000u);
   write(batch, 30, 30000);
   batch.end();
