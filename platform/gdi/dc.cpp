@@ -28,6 +28,17 @@ HDC new_dc_(bool memory, HWND window) {
   return static_cast<HDC>(add_object(std::move(dc)));
 }
 
+// Stores a context setting and answers the one it replaces (`failed` for a bad handle).
+template <class T>
+T replace_setting_(HDC hdc, T Dc::*setting, T value, T failed) {
+  std::lock_guard<std::recursive_mutex> g(lock());
+  auto dc = find_dc(hdc);
+  if (!dc) return failed;
+  const T previous = (*dc).*setting;
+  (*dc).*setting = value;
+  return previous;
+}
+
 }  // namespace
 
 // Fills [left, right) x [top, bottom) clipped to the bitmap, in the pixel form of a colour.
@@ -171,12 +182,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush_handle) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(lock());
-  auto dc = find_dc(hdc);
-  if (!dc) return CLR_INVALID;
-  const COLORREF previous = dc->text_color;
-  dc->text_color = color & 0xFFFFFF;
-  return previous;
+  return replace_setting_(hdc, &Dc::text_color, color & 0xFFFFFFu, static_cast<COLORREF>(CLR_INVALID));
 }
 
 COLORREF GetTextColor(HDC hdc) {
@@ -186,21 +192,12 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(lock());
-  auto dc = find_dc(hdc);
-  if (!dc) return CLR_INVALID;
-  const COLORREF previous = dc->bk_color;
-  dc->bk_color = color & 0xFFFFFF;
-  return previous;
+  return replace_setting_(hdc, &Dc::bk_color, color & 0xFFFFFFu, static_cast<COLORREF>(CLR_INVALID));
 }
 
 int SetBkMode(HDC hdc, int mode) {
-  std::lock_guard<std::recursive_mutex> g(lock());
-  auto dc = find_dc(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  const int previous = dc->bk_mode;
-  dc->bk_mode = mode;
-  return previous;
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  return replace_setting_(hdc, &Dc::bk_mode, mode, 0);
 }
 
 int GetBkMode(HDC hdc) {
@@ -209,11 +206,4 @@ int GetBkMode(HDC hdc) {
   return dc ? dc->bk_mode : 0;
 }
 
-UINT SetTextAlign(HDC hdc, UINT align) {
-  std::lock_guard<std::recursive_mutex> g(lock());
-  auto dc = find_dc(hdc);
-  if (!dc) return GDI_ERROR;
-  const UINT previous = dc->align;
-  dc->align = align;
-  return previous;
-}
+UINT SetTextAlign(HDC hdc, UINT align) { return replace_setting_(hdc, &Dc::align, align, static_cast<UINT>(GDI_ERROR)); }
