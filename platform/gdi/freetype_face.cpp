@@ -240,6 +240,7 @@ std::shared_ptr<Face> make_freetype_face(const LOGFONTA& font) {
 }  // namespace platform
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a few blocks while it parses its configuration, once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig loses a few blocks while it parses its configuration, once per process. Weak, so a
+// program with its own suppression list keeps it (and names fontconfig there).
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
