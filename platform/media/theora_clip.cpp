@@ -187,10 +187,9 @@ void TheoraVideoClip::update(float seconds) {
   float t = c.timer->getTime();
   if (t >= duration) {
     if (c.auto_restart) {
-      while (t >= duration) {
-        t -= duration;
-        ++c.time_loop;
-      }
+      const float loops = std::floor(t / duration);
+      t = std::max(0.0f, t - loops * duration);
+      c.time_loop += static_cast<int>(loops);
     } else {
       t = duration;
     }
