@@ -1,0 +1,342 @@
+// Construction, set-up, shut-down and destruction of the application object.
+#include <cstdlib>
+#include <stdexcept>
+
+#include "framework/shell/loom_app_base.h"
+#include "framework/shell/os_version.h"
+#include "framework/shell/pak_store.h"
+#include "framework/shell/path_utils.h"
+#include "framework/shell/random.h"
+#include "framework/shell/widget.h"
+#include "platform/crt.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+#include "win32/folders.h"
+#include "win32/input.h"
+#include "win32/modules.h"
+#include "win32/msgbox.h"
+#include "win32/sync.h"
+#include "win32/sysinfo.h"
+#include "win32/threads.h"
+#include "win32/time.h"
+
+namespace Loom {
+
+LoomAppBase* CurrentApp = nullptr;
+
+AppServiceFactories& GetAppServiceFactories() {
+  static AppServiceFactories factories;
+  return factories;
+}
+
+namespace {
+
+constexpr int kCommonAppDataFolder = 35;
+
+using GetFolderPathFn = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+
+std::u16string Widen(const std::string& text) {
+  std::u16string out;
+  for (unsigned char c : text) out += static_cast<char16_t>(c);
+  return out;
+}
+
+// Relative: shorter than 2 characters, or neither "C:" nor "\\" at its start.
+bool IsRelativeDemoPath(const std::string& path) {
+  if (path.size() < 2) return true;
+  return path[1] != ':' && !(path.size() > 2 && path[2] == '\\');
+}
+
+}  // namespace
+
+LoomAppBase::LoomAppBase() {
+  CurrentApp = this;
+
+  mVersionDll = LoadLibraryA("version.dll");
+  mDDrawDll = LoadLibraryA("ddraw.dll");
+  mDSoundDll = LoadLibraryA("dsound.dll");
+  if (HMODULE user32 = GetModuleHandleA("user32.dll")) mGetLastInputInfo = GetProcAddress(user32, "GetLastInputInfo");
+  mJ2kCodecDll = LoadLibraryA("j2k-codec.dll");
+
+  mPrimaryThreadId = GetCurrentThreadId();
+  mSingleInstanceEnforced = true;
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  mStartFolder = path;
+  const size_t cut = mStartFolder.find_last_of("\\/");
+  mStartFolder = cut == std::string::npos ? std::string() : mStartFolder.substr(0, cut);
+
+  mLoadTick = GetTickCount();
+  mFullScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  mFullScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  mLastTime = timeGetTime();
+  mLastDrawTime = mLastTime;
+  mLastDrawEnd = mLastTime;
+  for (int i = 0; i < 512; ++i) mSaturation[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+
+  mDemoFilePrefix = "loomapp";
+  mDemoFileName = mDemoFilePrefix + ".dmo";
+
+  AppServiceFactories& factories = GetAppServiceFactories();
+  if (!factories.widgetManager) throw std::logic_error("LoomAppBase: no widget manager factory installed");
+  if (factories.direct3D) mD3DInterface = factories.direct3D(*this);
+  mWidgetManager = factories.widgetManager(*this);
+  if (factories.resourceManager) mResourceManager = factories.resourceManager(*this);
+
+  mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
+  if (mD3DInterface) mD3DInterface->ResetFrameStatistics();
+}
+
+LoomAppBase::~LoomAppBase() {
+  for (std::shared_ptr<Image>& image : mCursorImages) image.reset();
+
+  Shutdown();
+
+  if (mInvisHWnd) {
+    SetWindowLongPtrW(mInvisHWnd, GWLP_USERDATA, 0);
+    DestroyWindow(mInvisHWnd);
+    mInvisHWnd = nullptr;
+  }
+
+  mWidgetManager.reset();
+  mResourceManager.reset();
+  mMakersResourceManager.reset();
+  mD3DInterface.reset();
+  mMusicInterface.reset();
+  mSoundManager.reset();
+
+  if (mHWnd) {
+    SetWindowLongPtrW(mHWnd, GWLP_USERDATA, 0);
+    DestroyWindow(mHWnd);
+    mHWnd = nullptr;
+  }
+  if (mBuiltInCursor1) DestroyCursor(mBuiltInCursor1);
+  if (mBuiltInCursor2) DestroyCursor(mBuiltInCursor2);
+
+  if (CurrentApp == this) CurrentApp = nullptr;
+
+  if (mRecording) WriteDemoFile();
+
+  if (mMutex) {
+    // Owned since its creation: released first, so the name goes with the handle.
+    ReleaseMutex(mMutex);
+    CloseHandle(mMutex);
+  }
+  if (mDDrawDll) FreeLibrary(mDDrawDll);
+  if (mDSoundDll) FreeLibrary(mDSoundDll);
+  if (mVersionDll) FreeLibrary(mVersionDll);
+  if (mCursorThreadStop) CloseHandle(mCursorThreadStop);
+}
+
+void LoomAppBase::OnDialogButtonDown(int dialogId, int buttonId) {
+  if (buttonId == 1000) OnButtonDown(dialogId + 2000);
+  else if (buttonId == 1001) OnButtonDown(dialogId + 3000);
+}
+
+void LoomAppBase::OnDialogButtonClick(int dialogId, int buttonId) {
+  if (buttonId == 1000) OnButtonClick(dialogId + 2000);
+  else if (buttonId == 1001) OnButtonClick(dialogId + 3000);
+}
+
+void LoomAppBase::CreateResourceManager() {
+  mMakersResourceManager.reset();
+  AppServiceFactories& factories = GetAppServiceFactories();
+  if (factories.makersResourceManager) mMakersResourceManager = factories.makersResourceManager();
+}
+
+void LoomAppBase::DeleteResourceManager() { mMakersResourceManager.reset(); }
+
+void LoomAppBase::RegisterResourceLoaders() {
+  if (!mMakersResourceManager) return;
+  mMakersResourceManager->RegisterFrameworkLoader("loom::image");
+  mMakersResourceManager->RegisterFrameworkLoader("loom::font");
+}
+
+std::unique_ptr<MusicInterface> LoomAppBase::ChooseMusicBackend(HWND window) {
+  AppServiceFactories& factories = GetAppServiceFactories();
+  if (mSoundOff || !factories.music) return std::make_unique<MusicInterface>();
+  std::unique_ptr<MusicInterface> music = factories.music(window, mFModMusic);
+  return music ? std::move(music) : std::make_unique<MusicInterface>();
+}
+
+void LoomAppBase::SetUpApp() {
+  mPrimaryThreadId = GetCurrentThreadId();
+  if (mShutdown) return;
+
+  CreateResourceManager();
+  RegisterResourceLoaders();
+  LoadSettings();
+
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (GetVersionExA(&version) && version.dwMajorVersion > 5) {
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    GetFolderPathFn getFolderPath = nullptr;
+    if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
+    if (!getFolderPath) {
+      if (shell) FreeLibrary(shell);
+      shell = LoadLibraryA("shfolder.dll");
+      if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
+    }
+    char folder[MAX_PATH] = {};
+    if (getFolderPath && SUCCEEDED(getFolderPath(nullptr, kCommonAppDataFolder, nullptr, 0, folder))) {
+      std::string data = folder;
+      while (!data.empty() && (data.back() == '\\' || data.back() == '/')) data.pop_back();
+      data += "\\" + mCompanyName + "\\" + mProductName;
+      SetSharedDataFolder(data);
+      mDataFolder = GetSharedDataFolder();
+      if (IsRelativeDemoPath(mDemoFileName)) mDemoFileName = mDataFolder + mDemoFileName;
+    }
+    if (shell) FreeLibrary(shell);
+  }
+
+  if (!mCommandLineParsed) {
+    mRecording = true;
+    mPlaying = false;
+    ParseCommandLine();
+  }
+
+  if (mScreenSaverMode) mSingleInstanceEnforced = false;
+
+  if (!OverrideChangeDirectory(mStartFolder)) SetCurrentDirectoryA(mStartFolder.c_str());
+
+  if (PakStore* store = GetPakStore()) store->RegisterPakFile("main.pak");
+
+  mNotifyMessage = RegisterWindowMessageW((u"Notify" + Widen(mProductName)).c_str());
+  mMutex = CreateMutexW(nullptr, TRUE, (Widen(mProductName) + u"Mutex").c_str());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
+
+  mRandomSeed = ((mRecording || mPlaying) && !mLoadingMode) ? 1u : GetTickCount();
+  SeedRandom(mRandomSeed);
+  platform::crt::srand(mRandomSeed);
+
+  if (mPlaying && !mLoadingMode) {
+    std::string error;
+    if (!OpenDemoFile(&error)) {
+      mPlaying = false;
+      MessageBoxA(nullptr, error.c_str(), "Fatal Error", MB_OK | MB_ICONERROR);
+      std::exit(0);
+    }
+  }
+
+  RegisterWindowClasses_();
+  mInvisHWnd = CreateWindow_("InvisWindow", 0, 0, 0, 0, 0, 0);
+  if (mInvisHWnd) SetWindowLongPtrW(mInvisHWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+  CreateBuiltInCursors_();
+  AfterCursorsHook();
+
+  const ScreenRect logical{0, 0, mWidth, mHeight};
+  mWidgetManager->SetMouseTransform(logical, logical);
+
+  if (mPlaying) ReadScreenSettingsRecord();
+
+  CreateAppWindow();
+  if (mShutdown) return;
+
+  if (!mSoundManager) {
+    AppServiceFactories& factories = GetAppServiceFactories();
+    if (factories.soundManager) mSoundManager = factories.soundManager(mSoundOff ? nullptr : mHWnd.load(), mFModMusic);
+  }
+
+  SetSfxVolume(mSfxVolume);
+  mMusicInterface = ChooseMusicBackend(mInvisHWnd);
+  SetMusicVolume(mMusicVolume);
+
+  if (mScreenSaverMode) SetCursorKind(11);
+
+  AfterSetUpHook();
+  mInitialized = true;
+}
+
+void LoomAppBase::NotifyRunningInstance() {
+  if (!mSingleInstanceEnforced) return;
+  if (mNotifyMessage != 0) PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
+  std::exit(0);
+}
+
+void LoomAppBase::Shutdown() {
+  if (mShutdown) return;
+  mShutdown = true;
+  mLeaveNestedLoops = true;
+
+  BeforeShutdownHook();
+
+  if (mCursorThreadStop) SetEvent(mCursorThreadStop);
+  while (mCursorThreadRunning) Sleep(10);
+  if (mCursorThread.joinable()) mCursorThread.join();
+
+  if (mMusicInterface) mMusicInterface->StopAllMusic();
+  if (mHWnd) ShowWindow(mHWnd, SW_HIDE);
+  if (mSettingsLoaded) SaveSettings();
+  if (mJ2kCodecDll) {
+    FreeLibrary(mJ2kCodecDll);
+    mJ2kCodecDll = nullptr;
+  }
+}
+
+void LoomAppBase::ApplyVolumes_() {
+  if (mSoundManager) mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : mSfxVolume);
+  if (mMusicInterface) mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : mMusicVolume);
+}
+
+void LoomAppBase::SetMusicVolume(double volume) {
+  mMusicVolume = volume;
+  if (mMusicInterface) mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : mMusicVolume);
+}
+
+void LoomAppBase::SetSfxVolume(double volume) {
+  mSfxVolume = volume;
+  if (mSoundManager) mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : mSfxVolume);
+}
+
+void LoomAppBase::Mute(bool automatic) {
+  ++mMuteCount;
+  if (automatic) ++mAutoMuteCount;
+  ApplyVolumes_();
+}
+
+void LoomAppBase::Unmute(bool automatic) {
+  if (mMuteCount > 0) {
+    --mMuteCount;
+    if (automatic) --mAutoMuteCount;
+  }
+  ApplyVolumes_();
+}
+
+void LoomAppBase::OnUrlOpened(const std::string& url) {
+  mUrlPending = false;
+  if (mShutdownAfterUrl) Shutdown();
+}
+
+std::unique_ptr<quern::ScopedLock> LoomAppBase::LockImages_() {
+  if (!mD3DInterface) return nullptr;
+  return std::make_unique<quern::ScopedLock>(mD3DInterface->GetLock());
+}
+
+void LoomAppBase::AddMemoryImage(RegisteredImage* image) {
+  auto lock = LockImages_();
+  mRegisteredImages.insert(image);
+}
+
+void LoomAppBase::RemoveMemoryImage(RegisteredImage* image) {
+  auto lock = LockImages_();
+  mRegisteredImages.erase(image);
+}
+
+void LoomAppBase::RebuildImages() {
+  auto lock = LockImages_();
+  for (RegisteredImage* image : mRegisteredImages) image->Rebuild();
+}
+
+void LoomAppBase::FreeImageNativeData() {
+  auto lock = LockImages_();
+  for (RegisteredImage* image : mRegisteredImages) image->FreeNativeAlphaData();
+}
+
+void LoomAppBase::FreeImageCaches() {
+  auto lock = LockImages_();
+  for (RegisteredImage* image : mRegisteredImages) image->FreeAllCaches();
+}
+
+}  // namespace Loom

@@ -1,0 +1,156 @@
+#pragma once
+// What the application object needs of the pieces it owns but does not build itself: the
+// Direct3D interface, the widget manager, the sound manager, the music back-ends and the two
+// resource managers. Those pieces derive from these classes, and the program installs their
+// factories before it makes the application object. A missing factory leaves that piece out,
+// except the widget manager, without which the application cannot run.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "q/critical_section.h"
+#include "win32/window.h"
+
+namespace Loom {
+
+class Image;
+class LoomAppBase;
+class Widget;
+
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The renderer as the application object drives it: the device for the main window, the
+// presentation, the cursor image and the per-frame statistics.
+class AppDirect3D {
+public:
+  virtual ~AppDirect3D() = default;
+
+  virtual void ReleaseDevice() = 0;
+  virtual bool OpenDevice(HWND window, bool windowed) = 0;
+  // Hz, 0 until known.
+  virtual int GetRefreshRate() = 0;
+  virtual double GetRefreshPeriodMs() = 0;
+  // The logical size of the device, and the size of the client area it presents into.
+  virtual int GetWidth() = 0;
+  virtual int GetHeight() = 0;
+  virtual int GetClientWidth() = 0;
+  virtual int GetClientHeight() = 0;
+  // Where the logical screen lies in the window, for the mouse mapping.
+  virtual ScreenRect GetWindowRect() = 0;
+  virtual bool PresentFrame(const RECT* rect) = 0;
+  virtual Image* GetScreen() = 0;
+  // Answer whether the cursor picture changed.
+  virtual bool UseCursorImage(const std::shared_ptr<Image>& image) = 0;
+  virtual bool ClearCursorImage() = 0;
+  // Called from the cursor thread; the interface guards the position itself.
+  virtual void MoveCursor(int x, int y) = 0;
+  // False until anything was drawn.
+  virtual bool GetCursorPosition(int* x, int* y) = 0;
+  virtual void ResetFrameStatistics() = 0;
+  // Also guards the application's set of registered images.
+  virtual quern::CriticalSection& GetLock() = 0;
+};
+
+// The widget manager as the application object feeds it.
+class AppWidgetManager {
+public:
+  virtual ~AppWidgetManager() = default;
+
+  virtual void SetMouseTransform(const ScreenRect& virtualRect, const ScreenRect& windowRect) = 0;
+  virtual void SetWindowRect(const ScreenRect& windowRect) = 0;
+  virtual void MapMouse(int& x, int& y) = 0;
+  virtual void SetScreenImage(Image* image) = 0;
+  virtual void MarkTreeDirty() = 0;
+  virtual void SystemColorsChangedTree() = 0;
+  // Answers the manager's dirty flag.
+  virtual bool RunUpdate() = 0;
+  virtual void RunFractionalUpdate(float fraction) = 0;
+  virtual bool RenderScreen() = 0;
+
+  virtual bool KeyDown(int key) = 0;
+  virtual bool KeyUp(int key) = 0;
+  virtual bool KeyChar(wchar_t c) = 0;
+  virtual bool MouseMove(int x, int y) = 0;
+  // Click counts: 1 left, 2 left double, -1 right, -2 right double, 3 middle.
+  virtual bool MouseDown(int x, int y, int clickCount) = 0;
+  virtual bool MouseUp(int x, int y, int clickCount) = 0;
+  virtual bool MouseWheel(int delta) = 0;
+  virtual bool MouseHover(int x, int y) = 0;
+  virtual bool MouseLeave() = 0;
+  virtual void LeaveAll() = 0;
+  virtual void GotFocus() = 0;
+  virtual void LostFocus() = 0;
+  virtual void MouseUpAll() = 0;
+  virtual void RemoveWidget(Widget* widget) = 0;
+
+  // Buttons pressed through MouseDown and not yet released (1 left, 2 right, 4 middle).
+  virtual int GetHeldButtons() = 0;
+  // One flag per virtual-key code 0 to 254; the application reads and clears it.
+  virtual bool* GetKeyTable() = 0;
+};
+
+class AppSoundManager {
+public:
+  virtual ~AppSoundManager() = default;
+
+  virtual void SetOwnerWindow(HWND window, bool windowed) = 0;
+  virtual void Update() = 0;
+  virtual void StopAllSounds() = 0;
+  virtual void SetVolume(double volume) = 0;
+};
+
+// The music interface without a back-end: every operation does nothing.
+class MusicInterface {
+public:
+  virtual ~MusicInterface() = default;
+
+  virtual void Update() {}
+  virtual void StopAllMusic() {}
+  virtual void SetVolume(double volume) {}
+};
+
+// The framework's resource manager: owned by the application object, nothing more asked of it.
+class AppResourceManager {
+public:
+  virtual ~AppResourceManager() = default;
+};
+
+// The makers' resource manager: the application registers the framework's loaders with it.
+class AppMakersResourceManager {
+public:
+  virtual ~AppMakersResourceManager() = default;
+
+  // "loom::image" or "loom::font".
+  virtual void RegisterFrameworkLoader(const std::string& type) = 0;
+};
+
+// A memory image as the application's image registry sees it: the registry rebuilds or frees
+// the device-side data of every live image when the device changes.
+class RegisteredImage {
+public:
+  virtual ~RegisteredImage() = default;
+
+  virtual void Rebuild() = 0;
+  virtual void FreeNativeAlphaData() = 0;
+  virtual void FreeAllCaches() = 0;
+};
+
+struct AppServiceFactories {
+  std::function<std::unique_ptr<AppDirect3D>(LoomAppBase&)> direct3D;
+  std::function<std::unique_ptr<AppWidgetManager>(LoomAppBase&)> widgetManager;
+  std::function<std::unique_ptr<AppResourceManager>(LoomAppBase&)> resourceManager;
+  std::function<std::unique_ptr<AppMakersResourceManager>()> makersResourceManager;
+  // A null window when sound is off.
+  std::function<std::unique_ptr<AppSoundManager>(HWND window, bool fmod)> soundManager;
+  std::function<std::unique_ptr<MusicInterface>(HWND window, bool fmod)> music;
+};
+
+// The process's factories; the program fills them in before it makes the application object.
+AppServiceFactories& GetAppServiceFactories();
+
+}  // namespace Loom

@@ -1,0 +1,28 @@
+#pragma once
+// Listener interfaces of the framework's controls. Every operation is empty by default, so a
+// listener overrides only what it cares about.
+namespace Loom {
+
+class ButtonListener {
+public:
+  virtual ~ButtonListener() = default;
+
+  virtual void OnButtonDownCount(int id, int clickCount) { OnButtonDown(id); }
+  virtual void OnButtonDown(int id) {}
+  virtual void OnButtonClick(int id) {}
+  virtual void OnButtonHeld(int id) {}
+  virtual void OnButtonEnter(int id) {}
+  virtual void OnButtonLeave(int id) {}
+  virtual void OnButtonMouseMove(int id, int x, int y) {}
+};
+
+// Dialog buttons are 1000 (the first) and 1001 (the second).
+class DialogListener {
+public:
+  virtual ~DialogListener() = default;
+
+  virtual void OnDialogButtonDown(int dialogId, int buttonId) {}
+  virtual void OnDialogButtonClick(int dialogId, int buttonId) {}
+};
+
+}  // namespace Loom

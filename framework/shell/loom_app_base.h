@@ -1,0 +1,340 @@
+#pragma once
+// The framework's application object: exactly one per process. It owns the main window and an
+// invisible window, the Direct3D interface, the widget manager, the resource managers, the sound
+// manager and the music interface, the queue of deferred window messages and all timing state;
+// it sets the program up, runs the main loop and shuts down once.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "framework/shell/app_services.h"
+#include "framework/shell/listeners.h"
+#include "win32/cursor.h"
+#include "win32/messages.h"
+#include "win32/modules.h"
+
+namespace Loom {
+
+class LoomAppBase : public ButtonListener, public DialogListener {
+public:
+  static constexpr int kCursorImageCount = 13;
+  static constexpr UINT_PTR kWindowTimerId = 100;
+
+  LoomAppBase();
+  ~LoomAppBase() override;
+  LoomAppBase(const LoomAppBase&) = delete;
+  LoomAppBase& operator=(const LoomAppBase&) = delete;
+
+  // YES (1000) and NO (1001) of dialog d reach the button listener as d + 2000 and d + 3000.
+  void OnDialogButtonDown(int dialogId, int buttonId) override;
+  void OnDialogButtonClick(int dialogId, int buttonId) override;
+
+  // Set-up and shut-down.
+  virtual void DeleteResourceManager();
+  virtual void CreateResourceManager();
+  virtual void RegisterResourceLoaders();
+  virtual std::unique_ptr<MusicInterface> ChooseMusicBackend(HWND window);
+  virtual void AfterSetUpHook() {}
+  virtual void BeforeShutdownHook() {}
+  virtual void AfterMainLoopHook() {}
+  // Registry values; without the registry code nothing is read, so nothing is saved either.
+  virtual void SaveSettings() {}
+  virtual void LoadSettings() {}
+  virtual void AfterCursorsHook() {}
+  virtual void Shutdown();
+  virtual void ParseCommandLine() { mCommandLineParsed = true; }
+  virtual void RestoreFromNotify(WPARAM wparam, LPARAM lparam);
+  virtual void NotifyRunningInstance();
+  virtual void SetUpApp();
+  // False: the framework makes the start folder current itself.
+  virtual bool OverrideChangeDirectory(const std::string& folder) { return false; }
+
+  // Main loop and timing.
+  virtual void RunApp();
+  virtual void RunMainLoop();
+  virtual bool UpdateApp();
+  virtual bool UpdateAppStep(bool* updated);
+  virtual bool Process(bool allowSleep);
+  virtual bool ProcessUnfixed(bool allowSleep);
+  virtual void UpdateFrames();
+  virtual bool DoUpdateFrames();
+  virtual void UpdateFramesFraction(float fraction);
+  virtual bool DrawDirtyStuff();
+  virtual void Redraw(const RECT* rect);
+  virtual void DeleteWidgetLater(Widget* widget);
+  void ProcessSafeDeleteList();
+  void AccumulateElapsedTime();
+  void SetLoadingMode(bool on);
+
+  // Main window and deferred messages.
+  virtual void CreateAppWindow();
+  bool InitDevice3D();
+  void RecordScreenSettings();
+  virtual void SwitchScreenMode(bool windowed, bool is3d, bool force);
+  virtual void SwitchScreenModeWindowed(bool windowed) { SwitchScreenMode(windowed, true, false); }
+  virtual void RecreateScreen() { SwitchScreenMode(mWindowed, true, true); }
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  bool HandleQueuedMessages(bool oneOnly);
+  void UpdateFocusState();
+  void ResetKeyStates();
+  virtual bool IsReservedAltKey(int key) { return key == 13 || key == 'r' || key == 'R'; }
+  virtual bool IsWindowFlagClear() { return !mWindowDisabled; }
+  virtual void CloseRequested() {}
+  virtual void ApplyCursor();
+  void SetCursorKind(int kind);
+  int GetCursorKind() const { return mCursorKind; }
+  void SetCustomCursors(bool on);
+  void CursorThread();
+
+  // Debug keys; the base class has none.
+  virtual bool HandleDebugKey(int key) { return false; }
+  virtual bool HandleDebugKeyEx(int key, bool ctrl, bool alt) { return false; }
+  virtual void OnModalOpened() {}
+  virtual void OnModalClosed() {}
+  virtual void OnAppFocusGained() {}
+  virtual void OnAppFocusLost() {}
+  virtual void OnUrlOpenFailed(const std::string& url) { mUrlPending = false; }
+  virtual void OnUrlOpened(const std::string& url);
+
+  // Volumes and the counted mute.
+  virtual double GetMusicVolume() { return mMusicVolume; }
+  virtual double GetSfxVolume() { return mSfxVolume; }
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual bool IsMuted() { return mMuteCount > 0; }
+  virtual void Mute(bool automatic);
+  virtual void Unmute(bool automatic);
+
+  // Live memory images, guarded by the Direct3D interface's lock.
+  void AddMemoryImage(RegisteredImage* image);
+  void RemoveMemoryImage(RegisteredImage* image);
+  virtual void RebuildImages();
+  virtual void FreeImageNativeData();
+  virtual void FreeImageCaches();
+
+  // The demo recorder and player hook in here; without them a run records and replays nothing.
+  virtual void ReplayDemoStep() {}
+  virtual void WriteDemoRecord(int type, const MSG* message) {}
+  virtual void RecordDemoMessage(const MSG& message) {}
+  virtual bool OpenDemoFile(std::string* error) { return true; }
+  virtual void WriteDemoFile() {}
+  virtual void ReadScreenSettingsRecord() {}
+  virtual int NextDemoRecordUpdate() { return -1; }
+
+  // Demo record types the shell writes.
+  enum DemoRecordType {
+    kDemoMouseEnter = 7,
+    kDemoMouseLeave = 8,
+    kDemoUpdate = 9,
+    kDemoScreenSettings = 20,
+    kDemoFrameTime = 23,
+    kDemoFiller = 31,
+  };
+
+  AppDirect3D* GetD3DInterface() const { return mD3DInterface.get(); }
+  AppWidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
+  AppSoundManager* GetSoundManager() const { return mSoundManager.get(); }
+  MusicInterface* GetMusicInterface() const { return mMusicInterface.get(); }
+  HWND GetMainWindow() const { return mHWnd; }
+  HWND GetInvisibleWindow() const { return mInvisHWnd; }
+  bool IsShutDown() const { return mShutdown; }
+  size_t GetDeferredMessageCount() const { return mDeferredMessages.size(); }
+  const std::list<MSG>& GetDeferredMessages() const { return mDeferredMessages; }
+  // Failed 3D set-ups in a row, across window re-creations; 0 after a device was made.
+  static int sDeviceFailures;
+
+  // Identity and size, filled in by derived classes before SetUpApp.
+  uint32_t mRandomSeed = 0;
+  std::string mCompanyName;
+  std::string mProductName = "Product";
+  std::wstring mTitle = L"LoomApp";
+  std::string mRegKey;
+  std::string mStartFolder;
+  std::string mProductVersion;
+  std::string mDataFolder;
+  int mPreferredX = -1;
+  int mPreferredY = -1;
+  int mWidth = 640;
+  int mHeight = 480;
+  int mAltWidth = 0;
+  int mAltHeight = 0;
+  bool mAltSizeOn = false;
+  int mFullScreenWidth = 0;
+  int mFullScreenHeight = 0;
+  double mMusicVolume = 0.85;
+  double mSfxVolume = 0.85;
+  bool mSoundOff = false;
+  bool mFModMusic = false;
+  bool mCommandLineParsed = false;
+  std::atomic<bool> mDrawing{false};
+  HANDLE mMutex = nullptr;
+  bool mSingleInstanceEnforced = true;
+  UINT mNotifyMessage = 0;
+  uint8_t mSaturation[512] = {};
+  DWORD mPrimaryThreadId = 0;
+  std::atomic<bool> mHidden{false};
+  std::atomic<bool> mShutdown{false};
+  bool mLeaveNestedLoops = false;
+  bool mWindowed = true;
+  bool mActualWindowed = true;
+  bool mWindowedFailed = false;
+  bool mFullScreenFailed = false;
+  bool mAllowMaximize = false;
+  bool mInitialized = false;
+  DWORD mLoadTick = 0;
+  bool mScreenSaverMode = false;
+  bool mAllowMonitorPowerOff = true;
+  bool mSysCursorShown = false;
+  bool mTabletPC = false;
+  bool mSettingsLoaded = false;
+  bool mUrlPending = false;
+  bool mShutdownAfterUrl = false;
+  std::string mUrl;
+  DWORD mUrlOpenTick = 0;
+  int mMuteCount = 0;
+  int mAutoMuteCount = 0;
+  bool mMuteOnFocusLoss = true;
+  bool mCustomCursors = false;
+  bool mLastRunClean = true;
+  bool mUseWideWindowFunctions = false;
+  bool mClosing = false;
+  bool mWireframe = false;
+  bool mDebugKeysOn = false;
+  std::string mDemoFilePrefix = "loomapp";
+  std::string mDemoFileName = "loomapp.dmo";
+  std::atomic<bool> mRecording{false};
+  std::atomic<bool> mPlaying{false};
+  std::atomic<int> mPlaybackMouseX{0};
+  std::atomic<int> mPlaybackMouseY{0};
+  int mDesiredWidth = 0;
+  int mDesiredHeight = 0;
+  int mScreenOffsetX = 0;
+  int mScreenOffsetY = 0;
+  ScreenRect mPresentRect;
+  bool mPurgeImageBits = true;
+
+  // Window state.
+  std::atomic<bool> mActive{false};
+  std::atomic<bool> mMinimized{false};
+  std::atomic<bool> mMouseIn{false};
+  std::atomic<bool> mMainLoopRunning{false};
+  bool mWindowDisabled = false;
+  bool mHasFocus = true;
+  std::atomic<bool> mCursorThreadRunning{false};
+  DWORD mLastTimerTick = 0;
+  DWORD mTimerStreakStart = 0;
+  DWORD mLastInputTick = 0;
+  bool mCtrlDown = false;
+  bool mAltDown = false;
+  int mCursorKind = 0;
+  std::shared_ptr<Image> mCursorImages[kCursorImageCount];
+  HCURSOR mOverrideCursor = nullptr;
+  HCURSOR mBuiltInCursor1 = nullptr;
+  HCURSOR mBuiltInCursor2 = nullptr;
+  bool mSysCursor = true;
+  bool mCursorChanged = false;
+
+  // Timing and loop state.
+  int mFrameTime = 10;
+  int mUpdateFrameTime = 0;
+  bool mVariableStep = true;
+  bool mAllowSleep = true;
+  bool mDrawSkipped = false;
+  bool mUpdatedSinceDraw = false;
+  double mUpdateFraction = 0;
+  double mAccumulatedTime = 0;
+  DWORD mLastTime = 0;
+  double mNoCatchUpTime = 0;
+  int mUpdatesSinceDraw = 0;
+  double mUpdateMultiplier = 1.0;
+  bool mPaused = false;
+  int mJumpTarget = 0;
+  bool mFastForward = false;
+  bool mStepOnce = false;
+  DWORD mLastDrawTime = 0;
+  DWORD mLastDrawEnd = 0;
+  int mStepMode = 0;
+  int mUpdateState = 0;
+  int mStepDepth = 0;
+  int mRate = 100;
+  bool mVSyncUpdates = false;
+  bool mVSyncBroken = false;
+  int mVSyncFailures = 0;
+  DWORD mLastVSyncTest = 0;
+  int mUpdatesSinceVSyncTest = 0;
+  bool mWaitForVSync = false;
+  bool mVSyncWindowed = false;
+  bool mLoadingMode = false;
+  int mUpdateCount = 0;
+  int mLastDemoRecordUpdate = 0;
+  int mDrawCount = 0;
+  int mSleepCount = 0;
+  int mRedrawCount = 0;
+  int mDirtyUpdateCount = 0;
+  int mDrawTime = 0;
+  int mPresentTime = 0;
+  bool mJumpMuted = false;
+  DWORD mLastJumpDrawTick = 0;
+  DWORD mFirstJumpTick = 0;
+
+  static constexpr int kUpdateStateMessages = 0;
+  static constexpr int kUpdateStateProcess1 = 1;
+  static constexpr int kUpdateStateProcess2 = 2;
+  static constexpr int kUpdateStateDone = 3;
+
+protected:
+  // The queue steps of a deferred message; answers the window procedure's result.
+  LRESULT QueueMessage_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  bool HasQueued_(bool (*match)(UINT)) const;
+  HWND CreateWindow_(const char* className, DWORD exStyle, DWORD style, int x, int y, int width, int height);
+  HCURSOR CursorOfKind_(int kind) const;
+  bool CursorInClientArea_();
+  LRESULT DefaultProc_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void ActOnMessage_(const MSG& msg);
+  void ActOnMouse_(const MSG& msg);
+  void ActOnKeyDown_(const MSG& msg);
+  void ActOnTimer_();
+  void ApplyVolumes_();
+  void CreateBuiltInCursors_();
+  void RegisterWindowClasses_();
+  void PlaceWindowed_(DWORD style);
+  void HandleDeviceFailure_();
+  bool ShiftHeldDuringPlayback_();
+  void StartCursorThread_();
+  std::unique_ptr<quern::ScopedLock> LockImages_();
+
+  std::unique_ptr<AppDirect3D> mD3DInterface;
+  std::unique_ptr<AppWidgetManager> mWidgetManager;
+  std::unique_ptr<AppResourceManager> mResourceManager;
+  std::unique_ptr<AppMakersResourceManager> mMakersResourceManager;
+  std::unique_ptr<AppSoundManager> mSoundManager;
+  std::unique_ptr<MusicInterface> mMusicInterface;
+  std::set<RegisteredImage*> mRegisteredImages;
+  std::list<std::pair<int, Widget*>> mSafeDeleteList;
+  std::list<MSG> mDeferredMessages;
+  std::atomic<HWND> mHWnd{nullptr};
+  HWND mInvisHWnd = nullptr;
+  DWORD mMonitorPowerTick = 0;
+  HMODULE mVersionDll = nullptr;
+  HMODULE mDDrawDll = nullptr;
+  HMODULE mDSoundDll = nullptr;
+  HMODULE mJ2kCodecDll = nullptr;
+  FARPROC mGetLastInputInfo = nullptr;
+  std::thread mCursorThread;
+  std::atomic<int> mCursorThreadLastX{-1};
+  std::atomic<int> mCursorThreadLastY{-1};
+  HANDLE mCursorThreadStop = nullptr;
+  DWORD mRunStartTime = 0;
+};
+
+// The one application object, set by its constructor and cleared by its destructor.
+extern LoomAppBase* CurrentApp;
+
+}  // namespace Loom

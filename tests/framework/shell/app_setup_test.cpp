@@ -1,0 +1,161 @@
+// Construction, set-up in order, the single-instance check across two processes, and a
+// shut-down that acts once.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "framework/shell/pak_store.h"
+#include "framework/shell/random.h"
+#include "support/scratch_folder.h"
+#include "tools/pak/pak_writer.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, ConstructionKeepsTheDefaultsAndPublishesTheObject) {
+  {
+    TestApp app;
+    EXPECT_EQ(Loom::CurrentApp, &app);
+    EXPECT_EQ(app.mWidth, 640);
+    EXPECT_EQ(app.mHeight, 480);
+    EXPECT_EQ(app.mTitle, L"LoomApp");
+    EXPECT_EQ(app.mFrameTime, 10);
+    EXPECT_EQ(app.mRate, 100);
+    EXPECT_TRUE(app.mVariableStep);
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    EXPECT_EQ(app.mDemoFileName, "loomapp.dmo");
+    EXPECT_EQ(app.mSaturation[255], 255);
+    EXPECT_EQ(app.mSaturation[300], 255);
+    EXPECT_EQ(app.mSaturation[17], 17);
+    EXPECT_EQ(calls(), (CallLog{"make Direct3D", "make WidgetManager", "make ResourceManager"}));
+  }
+  EXPECT_EQ(Loom::CurrentApp, nullptr);
+}
+
+TEST_F(AppTest, SetUpRunsItsStepsInOrder) {
+  test_support::ScratchFolder start("loom-start");
+  TestApp app;
+  app.mStartFolder = start.path();
+  app.SetUpApp();
+  ASSERT_TRUE(app.mInitialized);
+  const CallLog expected = {
+      "make Direct3D", "make WidgetManager", "make ResourceManager",
+      // resource manager, loaders, settings, then the command line of a run that records
+      "make MakersResourceManager", "resources.RegisterFrameworkLoader loom::image",
+      "resources.RegisterFrameworkLoader loom::font", "LoadSettings", "ParseCommandLine",
+      "AfterCursorsHook", "wm.SetMouseTransform 0,0,640,480 0,0,640,480",
+      // the window and its device
+      "d3d.ReleaseDevice", "d3d.OpenDevice windowed", "demo 20",
+      "wm.SetMouseTransform 0,0,640,480 0,0,640,480", "wm.SetScreenImage screen", "wm.MarkTreeDirty",
+      // sound and music
+      "make SoundManager for window", "sound.SetVolume 0.85", "make Music bass", "music.SetVolume 0.85",
+      "AfterSetUpHook"};
+  // The factory lines of construction came before SetUpApp.
+  EXPECT_EQ(calls(), expected);
+  EXPECT_TRUE(app.mRecording);
+  EXPECT_EQ(app.mRandomSeed, 1u);
+  EXPECT_EQ(app.mRate, 60);
+  EXPECT_NE(app.GetMainWindow(), nullptr);
+  EXPECT_NE(app.GetInvisibleWindow(), nullptr);
+}
+
+TEST_F(AppTest, SetUpRegistersMainPakAndTheInstanceNames) {
+  test_support::ScratchFolder start("loom-start");
+  {
+    const std::vector<uint8_t> pak = BuildPakImage({{"data\\hello.txt", {0, 0}, "hi"}});
+    std::ofstream(start.path() + "/main.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pak.data()), static_cast<std::streamsize>(pak.size()));
+  }
+  TestApp app;
+  app.mStartFolder = start.path();
+  app.SetUpApp();
+  ASSERT_NE(GetPakStore(), nullptr);
+  EXPECT_TRUE(GetPakStore()->IsInPak("data\\hello.txt"));
+  EXPECT_EQ(std::filesystem::current_path().string(), std::filesystem::path(start.path()).string());
+
+  EXPECT_EQ(RegisterWindowMessageW(u"NotifyLoomTest"), app.mNotifyMessage);
+  EXPECT_NE(app.mNotifyMessage, 0u);
+  HANDLE again = CreateMutexW(nullptr, FALSE, u"LoomTestMutex");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(again);
+}
+
+TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindow) {
+  TestApp app;
+  app.mSoundOff = true;
+  app.SetUpApp();
+  EXPECT_NE(std::find(calls().begin(), calls().end(), "make SoundManager without window"), calls().end());
+  EXPECT_EQ(std::find(calls().begin(), calls().end(), "make Music bass"), calls().end());
+  ASSERT_NE(app.GetMusicInterface(), nullptr);
+  EXPECT_EQ(dynamic_cast<RecordingMusic*>(app.GetMusicInterface()), nullptr);
+}
+
+TEST_F(AppTest, ShutdownActsOnceAndStopsTheLoop) {
+  TestApp app;
+  app.SetUpApp();
+  calls().clear();
+  app.Shutdown();
+  app.Shutdown();
+  EXPECT_EQ(calls(), (CallLog{"BeforeShutdownHook", "music.StopAllMusic"}));
+  EXPECT_TRUE(app.IsShutDown());
+  EXPECT_FALSE(IsWindowVisible(app.GetMainWindow()));
+  bool updated = true;
+  EXPECT_FALSE(app.UpdateAppStep(&updated));
+  EXPECT_FALSE(updated);
+  // Nothing more once shut down: no second set-up, no mode switch, no loop.
+  calls().clear();
+  app.SetUpApp();
+  app.SwitchScreenMode(false, true, true);
+  app.RunApp();
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(AppTest, DialogYesAndNoBecomeButtonIds) {
+  TestApp app;
+  calls().clear();
+  app.OnDialogButtonClick(7, 1000);
+  app.OnDialogButtonClick(7, 1001);
+  app.OnDialogButtonDown(40, 1000);
+  app.OnDialogButtonDown(40, 1001);
+  app.OnDialogButtonClick(7, 1002);
+  EXPECT_EQ(calls(), (CallLog{"OnButtonClick 2007", "OnButtonClick 3007", "OnButtonDown 2040",
+                              "OnButtonDown 3040"}));
+}
+
+// The second copy: it must end with exit code 0 inside SetUpApp, before its window exists.
+TEST_F(AppTest, DISABLED_SecondInstance) {
+  struct NoWindowExpected : RecordingDirect3D {
+    bool OpenDevice(HWND window, bool windowed) override { std::_Exit(9); }
+  };
+  Loom::GetAppServiceFactories().direct3D = [](Loom::LoomAppBase&) -> std::unique_ptr<Loom::AppDirect3D> {
+    return std::make_unique<NoWindowExpected>();
+  };
+  TestApp app;
+  app.mProductName = "LoomTwin";
+  app.SetUpApp();
+  std::_Exit(8);
+}
+
+TEST_F(AppTest, SecondInstanceEndsAtOnceAndTheFirstComesForward) {
+  test_support::ScratchRuntimeDir runtime("loom-twin");  // shared with the child
+  TestApp app;
+  app.mProductName = "LoomTwin";
+  app.SetUpApp();
+  ShowWindow(app.GetMainWindow(), SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(app.GetMainWindow()));
+  calls().clear();
+
+  EXPECT_EQ(test_support::run_test_in_child("AppTest.DISABLED_SecondInstance"), 0);
+
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "RestoreFromNotify"), 1);
+  EXPECT_FALSE(IsIconic(app.GetMainWindow()));
+  EXPECT_EQ(GetForegroundWindow(), app.GetMainWindow());
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,184 @@
+#include "recording_services.h"
+
+#include <cstdio>
+
+#include "d3d9/d3d9.h"
+#include "win32/input.h"
+
+namespace app_test {
+
+namespace {
+
+std::string Rect(const Loom::ScreenRect& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d", r.x, r.y, r.width, r.height);
+  return text;
+}
+
+std::string Xy(const char* name, int x, int y) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %d,%d", name, x, y);
+  return text;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+}  // namespace
+
+CallLog& calls() {
+  static CallLog log;
+  return log;
+}
+
+bool RecordingDirect3D::useRuntime = false;
+bool RecordingDirect3D::openResult = true;
+bool RecordingWidgetManager::dirty = true;
+int RecordingDirect3D::screenToken = 0;
+
+bool RecordingDirect3D::OpenDevice(HWND window, bool windowed) {
+  calls().push_back(windowed ? "d3d.OpenDevice windowed" : "d3d.OpenDevice fullscreen");
+  if (!useRuntime) return openResult;
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!d3d) return false;
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = static_cast<UINT>(width);
+  pp.BackBufferHeight = static_cast<UINT>(height);
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = window;
+  pp.Windowed = windowed ? TRUE : FALSE;
+  IDirect3DDevice9* device = nullptr;
+  const HRESULT hr =
+      d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
+  if (device) device->Release();
+  d3d->Release();
+  return SUCCEEDED(hr);
+}
+
+bool RecordingDirect3D::PresentFrame(const RECT* rect) {
+  calls().push_back("d3d.PresentFrame");
+  return true;
+}
+
+bool RecordingDirect3D::UseCursorImage(const std::shared_ptr<Loom::Image>& image) {
+  calls().push_back("d3d.UseCursorImage");
+  const bool changed = !cursorImageOn;
+  cursorImageOn = true;
+  return changed;
+}
+
+bool RecordingDirect3D::ClearCursorImage() {
+  const bool changed = cursorImageOn;
+  cursorImageOn = false;
+  return changed;
+}
+
+void RecordingWidgetManager::SetMouseTransform(const Loom::ScreenRect& v, const Loom::ScreenRect& w) {
+  calls().push_back("wm.SetMouseTransform " + Rect(v) + " " + Rect(w));
+}
+
+void RecordingWidgetManager::SetWindowRect(const Loom::ScreenRect& w) { calls().push_back("wm.SetWindowRect " + Rect(w)); }
+
+void RecordingWidgetManager::SetScreenImage(Loom::Image* image) {
+  calls().push_back(image == RecordingDirect3D::screen() ? "wm.SetScreenImage screen" : "wm.SetScreenImage null");
+}
+
+bool RecordingWidgetManager::KeyDown(int key) {
+  if (key >= 0 && key < 255) keys[key] = true;
+  calls().push_back("wm.KeyDown " + std::to_string(key));
+  return true;
+}
+
+bool RecordingWidgetManager::KeyUp(int key) {
+  if (key >= 0 && key < 255) keys[key] = false;
+  calls().push_back("wm.KeyUp " + std::to_string(key));
+  return true;
+}
+
+bool RecordingWidgetManager::KeyChar(wchar_t c) {
+  calls().push_back("wm.KeyChar " + std::to_string(static_cast<int>(c)));
+  return true;
+}
+
+bool RecordingWidgetManager::MouseMove(int x, int y) {
+  calls().push_back(Xy("wm.MouseMove", x, y));
+  return true;
+}
+
+namespace {
+
+int ButtonBit(int clickCount) { return clickCount > 0 ? (clickCount == 3 ? 4 : 1) : 2; }
+
+}  // namespace
+
+bool RecordingWidgetManager::MouseDown(int x, int y, int clickCount) {
+  held |= ButtonBit(clickCount);
+  calls().push_back(Xy("wm.MouseDown", x, y) + " " + std::to_string(clickCount));
+  return true;
+}
+
+bool RecordingWidgetManager::MouseUp(int x, int y, int clickCount) {
+  held &= ~ButtonBit(clickCount);
+  calls().push_back(Xy("wm.MouseUp", x, y) + " " + std::to_string(clickCount));
+  return true;
+}
+
+bool RecordingWidgetManager::MouseWheel(int delta) {
+  calls().push_back("wm.MouseWheel " + std::to_string(delta));
+  return true;
+}
+
+bool RecordingWidgetManager::MouseHover(int x, int y) {
+  calls().push_back(Xy("wm.MouseHover", x, y));
+  return true;
+}
+
+bool RecordingWidgetManager::MouseLeave() {
+  calls().push_back("wm.MouseLeave");
+  return true;
+}
+
+void RecordingSoundManager::SetOwnerWindow(HWND window, bool windowed) {
+  calls().push_back(windowed ? "sound.SetOwnerWindow windowed" : "sound.SetOwnerWindow fullscreen");
+}
+
+void RecordingSoundManager::SetVolume(double volume) { calls().push_back("sound.SetVolume " + Number(volume)); }
+
+void RecordingMusic::SetVolume(double volume) { calls().push_back("music.SetVolume " + Number(volume)); }
+
+void InstallRecordingServices() {
+  Loom::AppServiceFactories& f = Loom::GetAppServiceFactories();
+  f.direct3D = [](Loom::LoomAppBase&) {
+    calls().push_back("make Direct3D");
+    return std::make_unique<RecordingDirect3D>();
+  };
+  f.widgetManager = [](Loom::LoomAppBase&) {
+    calls().push_back("make WidgetManager");
+    return std::make_unique<RecordingWidgetManager>();
+  };
+  f.resourceManager = [](Loom::LoomAppBase&) {
+    calls().push_back("make ResourceManager");
+    return std::make_unique<Loom::AppResourceManager>();
+  };
+  f.makersResourceManager = [] {
+    calls().push_back("make MakersResourceManager");
+    return std::make_unique<RecordingMakersResources>();
+  };
+  f.soundManager = [](HWND window, bool fmod) {
+    calls().push_back(window ? "make SoundManager for window" : "make SoundManager without window");
+    return std::make_unique<RecordingSoundManager>();
+  };
+  f.music = [](HWND window, bool fmod) {
+    calls().push_back(fmod ? "make Music fmod" : "make Music bass");
+    return std::make_unique<RecordingMusic>();
+  };
+}
+
+void RemoveServices() { Loom::GetAppServiceFactories() = Loom::AppServiceFactories(); }
+
+}  // namespace app_test
