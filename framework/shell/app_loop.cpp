@@ -264,7 +264,9 @@ bool LoomAppBase::Process(bool allowSleep) {
   if (mUpdatedSinceDraw) {
     DrawDirtyStuff();
   } else {
-    const int wait = static_cast<int>(interval - mAccumulatedTime);
+    int wait = static_cast<int>(interval - mAccumulatedTime);
+    // Less than a millisecond short: sleep one rather than spin until the clock moves.
+    if (wait == 0 && mAccumulatedTime < interval) wait = 1;
     if (wait > 0) {
       if (!allowSleep) return false;
       ++mSleepCount;
