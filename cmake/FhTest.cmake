@@ -10,3 +10,17 @@ function(fh_test name)
   add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;PLATFORM_REGISTRY=memory;PLATFORM_D3D_STRICT=1;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# fh_x_test(<name> SOURCES <files...> LIBS <targets...>)
+# A test that opens real windows: run under `xvfb-run -a` when there is one (the test itself
+# skips without a display). Two `xvfb-run -a` started together can pick one display number and
+# share a screen, so these tests take turns.
+function(fh_x_test name)
+  find_program(XVFB_RUN xvfb-run)
+  set(launcher)
+  if(XVFB_RUN)
+    set(launcher ${XVFB_RUN} -a)
+  endif()
+  fh_test(${name} ${ARGN} LAUNCHER ${launcher})
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK virtual_x_server)
+endfunction()
