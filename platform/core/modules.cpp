@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "win32/errors.h"
+#include "win32/folders.h"
 
 namespace platform {
 
@@ -35,6 +36,13 @@ Registry& registry() {
     n->main.always_loaded = true;
     n->main.registered = true;
     n->records.insert(&n->main);
+    // The system's shell library, for callers that look its folder query up by name.
+    Module* shell = new Module;
+    shell->exports["SHGetFolderPathA"] = reinterpret_cast<FARPROC>(&SHGetFolderPathA);
+    shell->always_loaded = true;
+    shell->registered = true;
+    n->records.insert(shell);
+    n->by_key[utf16_fold(u"shell32.dll")] = shell;
     return n;
   }();
   return *r;

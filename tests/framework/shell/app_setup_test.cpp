@@ -6,6 +6,8 @@
 
 #include "app_fixture.h"
 #include "framework/shell/pak_store.h"
+#include "framework/shell/path_utils.h"
+#include "support/env_guard.h"
 #include "framework/shell/random.h"
 #include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
@@ -81,6 +83,19 @@ TEST_F(AppTest, SetUpRegistersMainPakAndTheInstanceNames) {
   HANDLE again = CreateMutexW(nullptr, FALSE, u"LoomTestMutex");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   CloseHandle(again);
+}
+
+TEST_F(AppTest, TheDataFolderLiesInTheCommonApplicationDataFolder) {
+  test_support::ScratchFolder state("loom-state");
+  test_support::EnvGuard saved("XDG_STATE_HOME");
+  setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  TestApp app;
+  app.mCompanyName = "Acme";
+  app.SetUpApp();
+  EXPECT_EQ(app.mDataFolder, state.path() + "\\Acme\\LoomTest\\");
+  EXPECT_EQ(Loom::GetSharedDataFolder(), app.mDataFolder);
+  // A relative demo file goes into it.
+  EXPECT_EQ(app.mDemoFileName, app.mDataFolder + "loomapp.dmo");
 }
 
 TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindow) {
