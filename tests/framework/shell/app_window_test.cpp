@@ -203,14 +203,19 @@ void WatchBoxes(BoxSeen* seen) {
   });
 }
 
-TEST_F(WindowAppTest, WithoutAnAdapterFullScreenFallsBackToWindowedBeforeTheBox) {
+// Sets up on the profile without a display adapter, watching the message boxes.
+void SetUpWithoutAdapter(TestApp& app, bool windowed, BoxSeen* seen) {
   platform::testing::d3d::use_profile("no-adapter");
   RecordingDirect3D::useRuntime = true;
-  BoxSeen seen;
-  WatchBoxes(&seen);
-  TestApp app;
-  app.mWindowed = false;
+  WatchBoxes(seen);
+  app.mWindowed = windowed;
   app.SetUpApp();
+}
+
+TEST_F(WindowAppTest, WithoutAnAdapterFullScreenFallsBackToWindowedBeforeTheBox) {
+  BoxSeen seen;
+  TestApp app;
+  SetUpWithoutAdapter(app, false, &seen);
 
   std::vector<std::string> opens;
   for (const std::string& c : calls())
@@ -230,12 +235,9 @@ TEST_F(WindowAppTest, WithoutAnAdapterFullScreenFallsBackToWindowedBeforeTheBox)
 }
 
 TEST_F(WindowAppTest, WithoutAnAdapterWindowedModeShowsTheBoxAtOnce) {
-  platform::testing::d3d::use_profile("no-adapter");
-  RecordingDirect3D::useRuntime = true;
   BoxSeen seen;
-  WatchBoxes(&seen);
   TestApp app;
-  app.SetUpApp();
+  SetUpWithoutAdapter(app, true, &seen);
   EXPECT_EQ(std::count(calls().begin(), calls().end(), "d3d.OpenDevice windowed"), 1);
   EXPECT_EQ(std::count(calls().begin(), calls().end(), "d3d.OpenDevice fullscreen"), 0);
   EXPECT_EQ(seen.boxes, 1);
