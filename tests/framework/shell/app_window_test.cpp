@@ -292,6 +292,39 @@ TEST_F(WindowAppTest, ApplyCursorChoosesByKind) {
   EXPECT_FALSE(app.d3d().cursorImageOn);
 }
 
+TEST_F(WindowAppTest, TheTimerFindsTheMouseEnteringAndLeaving) {
+  TestApp app;
+  Start(app);
+  app.mMainLoopRunning = true;
+  ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);  // as the run does
+  POINT inside = {20, 30};
+  ClientToScreen(app.GetMainWindow(), &inside);
+  const auto moveTo = [](POINT p) {
+    platform::window::headless::push(platform::window::mouse_move(nullptr, p.x, p.y));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  const auto tick = [&] {
+    calls().clear();
+    Send(app, WM_TIMER, Loom::LoomAppBase::kWindowTimerId);
+    app.HandleQueuedMessages(false);
+  };
+  moveTo(inside);
+  app.HandleQueuedMessages(false);  // the move itself, which also enters
+  app.mMouseIn = false;
+  tick();
+  EXPECT_TRUE(app.mMouseIn);
+  EXPECT_EQ(calls(), (CallLog{"demo 7"}));
+  tick();
+  EXPECT_TRUE(calls().empty());  // no change, nothing recorded
+
+  moveTo(POINT{1000, 700});  // outside the window
+  app.HandleQueuedMessages(false);
+  tick();
+  EXPECT_FALSE(app.mMouseIn);
+  EXPECT_EQ(calls(), (CallLog{"demo 8", "wm.LeaveAll"}));
+}
+
 TEST_F(WindowAppTest, FocusFollowsActivationAndMinimising) {
   TestApp app;
   Start(app);
