@@ -203,6 +203,7 @@ void LoomAppBase::SetUpApp() {
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("main.pak");
 
   mNotifyMessage = RegisterWindowMessageW((u"Notify" + Widen(mProductName)).c_str());
+  SetLastError(ERROR_SUCCESS);
   mMutex = CreateMutexW(nullptr, TRUE, (Widen(mProductName) + u"Mutex").c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
 
