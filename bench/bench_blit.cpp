@@ -5,9 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "q/g/image_context.h"
 #include "q/g/image_row.h"
@@ -72,8 +76,90 @@ void count_pixels(benchmark::State& state, int w, int h) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w) * h);
 }
 
+// ---- the same picture on both sides --------------------------------------------------------
+// A ratio means something only when both sides drew the same picture. Each case draws once on
+// each side from the same pixels and compares, channel by channel at the destination's own
+// widths, before either side is timed; a case beyond its bound reports an error instead of a
+// time. The bounds are the two rounding rules apart, and no more:
+//  - copies and fills: exact, but a narrowing to Rgb565 rounds on our side and truncates on
+//    pixman's (one step), and widening from it rounds where pixman repeats bits (one step);
+//  - the alpha draw: ours weights a straight source by a/256 and the destination by
+//    (256 - a)/256, rounding each product down; pixman's OVER takes a premultiplied copy of the
+//    source (rounded) and weights the destination by (255 - a)/255: at most three steps;
+//  - scaling: nearest samples the same pixel (exact); the filtered halving is a mean of four
+//    on both sides, rounded down on ours: at most one step.
+// Only the channels both sides keep are compared: no fourth byte of an Rgbx8888 destination,
+// and no alpha where the destination keeps its own (the draw onto an opaque destination).
+
+// 0..255 channels of a pixel of the format, red, green, blue, alpha, at their own widths.
+struct Channels {
+  int c[4];
+};
+
+Channels channels_of(const std::uint8_t* p, int code) {
+  if (code == quern::g::format_rgb565) {
+    std::uint16_t w;
+    std::memcpy(&w, p, 2);
+    return Channels{{w >> 11, (w >> 5) & 63, w & 31, 0}};
+  }
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return Channels{{int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF), int(v >> 24)}};
+}
+
+// a * c / 255 rounded, as pixman's premultiplied pixels hold it.
+int premultiplied(int c, int a) { return (c * a + 127) / 255; }
+
+struct Agreement {
+  int largest = 0;  // channel difference, in steps of the destination's widths
+};
+
+Agreement compare(const ImageRow& ours, const ImageRow& peer, int code, bool alpha) {
+  Agreement r;
+  const int size = quern::g::bytes_per_pixel(code);
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) {
+      const Channels a = channels_of(ours.pixels() + y * ours.pitch() + size * x, code);
+      const Channels b = channels_of(peer.pixels() + y * peer.pitch() + size * x, code);
+      for (int k = 0; k < (alpha ? 4 : 3); ++k) r.largest = std::max(r.largest, std::abs(a.c[k] - b.c[k]));
+    }
+  return r;
+}
+
+// Checked once per case and argument set; false with the reason given to the benchmark.
+template <class Draw>
+bool same_picture(benchmark::State& state, const std::string& key, int bound, Draw draw) {
+  static std::map<std::string, int> checked;
+  auto it = checked.find(key);
+  if (it == checked.end()) it = checked.emplace(key, draw()).first;
+  state.counters["largest_difference"] = it->second;
+  if (it->second <= bound) return true;
+  state.SkipWithError(("the pictures differ by " + std::to_string(it->second) + " steps: not the same work").c_str());
+  return false;
+}
+
+std::string key_of(const char* name, const benchmark::State& state, int args) {
+  std::string key = name;
+  for (int i = 0; i < args; ++i) key += "/" + std::to_string(state.range(i));
+  return key;
+}
+
+int narrowing_bound(int dst, int src) { return dst != src && (dst == quern::g::format_rgb565 || src == quern::g::format_rgb565) ? 1 : 0; }
+
 // copy: range(0) destination, range(1) source.
+bool copy_agrees(benchmark::State& state) {
+  const int dst_code = code_of(state, 0), src_code = code_of(state, 1);
+  return same_picture(state, key_of("copy", state, 2), narrowing_bound(dst_code, src_code), [&] {
+    Picture src(width, height, src_code, true);
+    Picture ours(width, height, dst_code, false), peer(width, height, dst_code, false);
+    ours.image.copy(0, 0, &src.image, nullptr);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, peer.peer, 0, 0, 0, 0, 0, 0, width, height);
+    return compare(ours.image, peer.image, dst_code, dst_code == quern::g::format_rgba8888).largest;
+  });
+}
+
 void copy_ours(benchmark::State& state) {
+  if (!copy_agrees(state)) return;
   Picture src(width, height, code_of(state, 1), true);
   Picture dst(width, height, code_of(state, 0), false);
   for (auto _ : state) {
@@ -84,6 +170,7 @@ void copy_ours(benchmark::State& state) {
 }
 
 void copy_pixman(benchmark::State& state) {
+  if (!copy_agrees(state)) return;
   Picture src(width, height, code_of(state, 1), true);
   Picture dst(width, height, code_of(state, 0), false);
   for (auto _ : state) {
@@ -93,6 +180,7 @@ void copy_pixman(benchmark::State& state) {
   count_pixels(state, width, height);
 }
 
+// memcpy copies the bytes: the same picture by construction.
 void copy_memcpy(benchmark::State& state) {
   Picture src(width, height, quern::g::format_rgba8888, true);
   Picture dst(width, height, quern::g::format_rgba8888, false);
@@ -103,59 +191,156 @@ void copy_memcpy(benchmark::State& state) {
   count_pixels(state, width, height);
 }
 
-// fill: range(0) destination.
+// fill: range(0) destination. pixman fills a raw pixel value: the one our fill stores for the
+// colour, read back from our own picture.
+constexpr std::uint32_t fill_colour = 0x80402010;
+
+std::uint32_t stored_fill_value(int code) {
+  Picture probe(2, 1, code, false);
+  probe.image.fill(fill_colour, nullptr);
+  std::uint32_t v = 0;
+  std::memcpy(&v, probe.image.pixels(), quern::g::bytes_per_pixel(code));
+  return v;
+}
+
+void peer_fill(Picture& dst, int code, std::uint32_t value) {
+  const int bpp = 8 * quern::g::bytes_per_pixel(code);
+  pixman_fill(reinterpret_cast<std::uint32_t*>(dst.image.pixels()), dst.image.pitch() / 4, bpp, 0, 0, width, height,
+              value);
+}
+
+bool fill_agrees(benchmark::State& state) {
+  const int code = code_of(state, 0);
+  return same_picture(state, key_of("fill", state, 1), 0, [&] {
+    Picture ours(width, height, code, false), peer(width, height, code, false);
+    ours.image.fill(fill_colour, nullptr);
+    peer_fill(peer, code, stored_fill_value(code));
+    return compare(ours.image, peer.image, code, true).largest;
+  });
+}
+
 void fill_ours(benchmark::State& state) {
+  if (!fill_agrees(state)) return;
   Picture dst(width, height, code_of(state, 0), false);
-  std::uint32_t colour = 0x80402010;
   for (auto _ : state) {
-    dst.image.fill(colour++, nullptr);
+    dst.image.fill(fill_colour, nullptr);
     benchmark::ClobberMemory();
   }
   count_pixels(state, width, height);
 }
 
 void fill_pixman(benchmark::State& state) {
-  Picture dst(width, height, code_of(state, 0), false);
-  const int bpp = 8 * quern::g::bytes_per_pixel(code_of(state, 0));
-  std::uint32_t colour = 0x80402010;
+  if (!fill_agrees(state)) return;
+  const int code = code_of(state, 0);
+  Picture dst(width, height, code, false);
+  const std::uint32_t value = stored_fill_value(code);
   for (auto _ : state) {
-    pixman_fill(reinterpret_cast<std::uint32_t*>(dst.image.pixels()), dst.image.pitch() / 4, bpp, 0, 0, width,
-                height, bpp == 16 ? (colour++ & 0xFFFF) : colour++);
+    peer_fill(dst, code, value);
     benchmark::ClobberMemory();
   }
   count_pixels(state, width, height);
 }
 
-// draw: an A8R8G8B8 source over range(0). The work per pixel depends on the source's alpha alone,
-// so rounds after the first cost the same although they draw over their own result.
+// draw: an A8R8G8B8 source with straight alpha over range(0), opaque. pixman's OVER reads
+// premultiplied pixels, so it gets the source premultiplied. The work per pixel depends on the
+// source's alpha alone, so rounds after the first cost the same although they draw over their
+// own result.
+constexpr std::uint32_t draw_background = 0xFF336699;
+
+void premultiply(Picture& p) {
+  for (int y = 0; y < p.image.height(); ++y)
+    for (int x = 0; x < p.image.width(); ++x) {
+      std::uint8_t* at = p.image.pixels() + y * p.image.pitch() + 4 * x;
+      const int a = at[3];
+      for (int k = 0; k < 3; ++k) at[k] = static_cast<std::uint8_t>(premultiplied(at[k], a));
+    }
+}
+
+void draw_ours_once(Picture& dst, Picture& src) {
+  std::unique_ptr<quern::g::OpDrawStd> op(dst.image.context()->new_draw());
+  const Rect whole = src.image.rect();
+  dst.image.blit(&whole, &src.image, &whole, *op);
+}
+
+void draw_peer_once(Picture& dst, Picture& premultiplied_src) {
+  pixman_image_composite32(PIXMAN_OP_OVER, premultiplied_src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width,
+                           height);
+}
+
+bool draw_agrees(benchmark::State& state) {
+  const int code = code_of(state, 0);
+  return same_picture(state, key_of("draw", state, 1), 3, [&] {
+    Picture src(width, height, quern::g::format_rgba8888, true);
+    Picture peer_src(width, height, quern::g::format_rgba8888, true);
+    premultiply(peer_src);
+    Picture ours(width, height, code, false), peer(width, height, code, false);
+    ours.image.fill(draw_background, nullptr);
+    peer.image.fill(draw_background, nullptr);
+    draw_ours_once(ours, src);
+    draw_peer_once(peer, peer_src);
+    return compare(ours.image, peer.image, code, code == quern::g::format_rgba8888).largest;
+  });
+}
+
 void draw_ours(benchmark::State& state) {
+  if (!draw_agrees(state)) return;
   Picture src(width, height, quern::g::format_rgba8888, true);
   Picture dst(width, height, code_of(state, 0), false);
-  dst.image.fill(0xFF336699, nullptr);
-  quern::g::ImageContext* context = dst.image.context();
-  const Rect whole = src.image.rect();
+  dst.image.fill(draw_background, nullptr);
   for (auto _ : state) {
-    std::unique_ptr<quern::g::OpDrawStd> op(context->new_draw());
-    dst.image.blit(&whole, &src.image, &whole, *op);
+    draw_ours_once(dst, src);
     benchmark::ClobberMemory();
   }
   count_pixels(state, width, height);
 }
 
 void draw_pixman(benchmark::State& state) {
+  if (!draw_agrees(state)) return;
   Picture src(width, height, quern::g::format_rgba8888, true);
+  premultiply(src);
   Picture dst(width, height, code_of(state, 0), false);
-  dst.image.fill(0xFF336699, nullptr);
+  dst.image.fill(draw_background, nullptr);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width, height);
+    draw_peer_once(dst, src);
     benchmark::ClobberMemory();
   }
   count_pixels(state, width, height);
 }
 
 // A mip level: both sides halved, range(0) the mode (0 nearest, 1 filtered). Our scaling
-// re-creates the destination on every call, as the textures do.
+// re-creates the destination on every call, as the textures do. Our nearest sampling takes
+// source pixel 2k + 1 for destination pixel k; pixman's maps the destination's centre k + 1/2 to
+// 2k + 1, on the border of two pixels, and takes the left one, so its map is moved by half a
+// pixel to land inside 2k + 1. The filtered halving is a mean of each 2x2 block's channels on
+// both sides (pixman's bilinear filter halfway between four pixel centres).
+pixman_transform_t halving(int mode) {
+  const pixman_fixed_t two = pixman_double_to_fixed(2.0), shift = mode == 0 ? pixman_double_to_fixed(0.5) : 0;
+  pixman_transform_t t = {{{two, 0, shift}, {0, two, shift}, {0, 0, pixman_fixed_1}}};
+  return t;
+}
+
+void scale_peer_once(Picture& src, Picture& dst, int mode) {
+  const pixman_transform_t t = halving(mode);
+  pixman_image_set_transform(src.peer, &t);
+  pixman_image_set_filter(src.peer, mode == 0 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width / 2, height / 2);
+}
+
+bool scale_agrees(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  return same_picture(state, key_of("scale", state, 1), mode == 0 ? 0 : 1, [&] {
+    Picture src(width, height, quern::g::format_rgba8888, true);
+    Picture peer_src(width, height, quern::g::format_rgba8888, true);
+    Picture peer(width / 2, height / 2, quern::g::format_rgba8888, false);
+    ImageRow ours;
+    ours.scale_from(src.image, width / 2, height / 2, mode);
+    scale_peer_once(peer_src, peer, mode);
+    return compare(ours, peer.image, quern::g::format_rgba8888, true).largest;
+  });
+}
+
 void scale_ours(benchmark::State& state) {
+  if (!scale_agrees(state)) return;
   Picture src(width, height, quern::g::format_rgba8888, true);
   ImageRow dst;
   const int mode = static_cast<int>(state.range(0));
@@ -167,14 +352,12 @@ void scale_ours(benchmark::State& state) {
 }
 
 void scale_pixman(benchmark::State& state) {
+  if (!scale_agrees(state)) return;
+  const int mode = static_cast<int>(state.range(0));
   Picture src(width, height, quern::g::format_rgba8888, true);
   Picture dst(width / 2, height / 2, quern::g::format_rgba8888, false);
-  pixman_transform_t halve;
-  pixman_transform_init_scale(&halve, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
-  pixman_image_set_transform(src.peer, &halve);
-  pixman_image_set_filter(src.peer, state.range(0) == 0 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width / 2, height / 2);
+    scale_peer_once(src, dst, mode);
     benchmark::ClobberMemory();
   }
   count_pixels(state, width / 2, height / 2);

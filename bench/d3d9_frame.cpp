@@ -6,7 +6,12 @@
 // reads LP_NUM_THREADS once; each child sets PLATFORM_D3D_THREADS and LP_NUM_THREADS to its
 // count, checks that both pictures agree within a small tolerance, then times both. A table of
 // ms/frame and ratios (ours over llvmpipe's) ends the run.
+//   d3d9_frame --peer-first   times llvmpipe before ours, to see that the order changes nothing
+// The C library's allocator moves its mmap threshold up as large blocks are freed, so whichever
+// renderer ran first would decide where the other's frame buffers come from (llvmpipe's time
+// doubles with the wrong order). Each child fixes the thresholds before anything allocates.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,7 +123,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   std::set<std::string> from_median;
 };
 
-int child(int threads, const char* summary_path, int argc, char** argv) {
+// Large blocks from the heap and kept there: no renderer pays for mapping fresh pages per frame
+// because of what the other one freed.
+void fix_allocator_thresholds() {
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
+int child(int threads, bool peer_first, const char* summary_path, int argc, char** argv) {
+  fix_allocator_thresholds();
   const FrameScene scene = make_frame_scene();
   std::string error;
   std::unique_ptr<FrameRenderer> soft(make_soft_renderer(scene, &error));
@@ -146,14 +159,12 @@ int child(int threads, const char* summary_path, int argc, char** argv) {
   }
 
   const std::string suffix = "/threads:" + std::to_string(threads);
-  benchmark::RegisterBenchmark(("soft" + suffix).c_str(), time_frames, soft.get())
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  if (gl) {
-    benchmark::RegisterBenchmark(("llvmpipe" + suffix).c_str(), time_frames, gl.get())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
+  auto add = [&](const std::string& name, FrameRenderer* r) {
+    benchmark::RegisterBenchmark((name + suffix).c_str(), time_frames, r)->Unit(benchmark::kMillisecond)->UseRealTime();
+  };
+  if (gl && peer_first) add("llvmpipe", gl.get());
+  add("soft", soft.get());
+  if (gl && !peer_first) add("llvmpipe", gl.get());
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -219,6 +230,7 @@ int parent(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int threads = 0;
+  bool peer_first = false;
   const char* summary = nullptr;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -226,10 +238,12 @@ int main(int argc, char** argv) {
       threads = std::atoi(argv[i] + 8);
     else if (std::strncmp(argv[i], "--summary=", 10) == 0)
       summary = argv[i] + 10;
+    else if (std::strcmp(argv[i], "--peer-first") == 0)
+      peer_first = true;
     else
       rest.push_back(argv[i]);
   }
   int count = static_cast<int>(rest.size());
-  if (threads > 0 && summary) return d3d9_frame::child(threads, summary, count, rest.data());
+  if (threads > 0 && summary) return d3d9_frame::child(threads, peer_first, summary, count, rest.data());
   return d3d9_frame::parent(argc, argv);
 }

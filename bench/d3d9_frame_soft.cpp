@@ -21,6 +21,8 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) { retur
 class SoftRenderer final : public FrameRenderer {
  public:
   bool init(const FrameScene& scene, std::string* error) {
+    // As in the game's window: no test reads a journal of the draws.
+    platform::testing::d3d::set_journal_limit(0);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = frame_proc;
     wc.lpszClassName = "FrameBench";
