@@ -7,6 +7,7 @@
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
 #include "platform/d3d9/pixel_ops.h"
+#include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/surface.h"
 #include "platform/d3d9/texture.h"
 
@@ -29,6 +30,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
 
   const RECT dirty = s->dirty();
   if (dirty.left >= dirty.right || dirty.top >= dirty.bottom) return D3D_OK;
+  flush_draws();
   for (UINT i = 0; i < d->level_count(); ++i) {
     const UINT shift = i + skip;
     Surface* from = s->level(shift);
@@ -55,6 +57,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DS
   if (s->width() != d->width() || s->height() != d->height() || s->format() != d->format()) return D3DERR_INVALIDCALL;
   if (d->locked()) return D3DERR_INVALIDCALL;
   if (lost_()) return D3DERR_DEVICELOST;
+  flush_draws();
   copy_rect(s->view(), s->view().bounds(), d->view(), 0, 0);
   if (d->container()) d->container()->mark_dirty(d->level(), nullptr);
   return D3D_OK;
@@ -83,6 +86,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
   if (lost_()) return D3D_OK;
   const RECT sr = source_rect ? *source_rect : s->view().bounds();
   const RECT dr = dest_rect ? *dest_rect : d->view().bounds();
+  flush_draws();
   stretch_rect(s->view(), sr, d->view(), dr, filter == D3DTEXF_LINEAR);
   return D3D_OK;
 }

@@ -76,7 +76,7 @@ HRESULT Device::draw_(const char* method, D3DPRIMITIVETYPE type, UINT primitive_
     if (!t) continue;
     TextureView& view = context.textures[stage];
     view.format = t->format();
-    for (UINT level = 0; level < t->level_count(); ++level) view.levels.push_back(t->level(level)->view());
+    if (t->level_count() > 0) view.top = t->level(0)->view();
     if (palette != palettes_.end()) view.palette = palette->second.data();
   }
   context.target = state_.render_target->view();

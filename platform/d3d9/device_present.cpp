@@ -4,6 +4,7 @@
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
 #include "platform/d3d9/pixel_ops.h"
+#include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/smoke.h"
 #include "platform/d3d9/surface.h"
 #include "platform/window/window_system.h"
@@ -21,6 +22,7 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
   if (in_scene_) return D3DERR_INVALIDCALL;
   // Rectangles belong to the copy swap effect only.
   if ((source_rect || dest_rect) && params_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  flush_draws();
   const PixelView& view = back_buffer_->view();
   if (!rect_inside(source_rect, view.width, view.height)) return D3DERR_INVALIDCALL;
   const RECT r = source_rect ? *source_rect : view.bounds();

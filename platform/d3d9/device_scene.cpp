@@ -5,6 +5,7 @@
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/pixel_ops.h"
+#include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/surface.h"
 
 namespace platform {
@@ -49,6 +50,7 @@ HRESULT Device::EndScene() {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
+  flush_draws();
   return D3D_OK;
 }
 
@@ -65,6 +67,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & D3DCLEAR_ZBUFFER) && (z < 0.0f || z > 1.0f)) return D3DERR_INVALIDCALL;
   (void)stencil;
   if (lost_()) return D3D_OK;
+  flush_draws();
 
   // The viewport bounds every clear, and so does the scissor rectangle while its test is on.
   const D3DVIEWPORT9& vp = state_.viewport;

@@ -12,18 +12,34 @@ struct Current {
   std::shared_ptr<Rasterizer> rasterizer;
 };
 
+// Never destroyed: surfaces released during static destruction still flush.
 Current& current() {
-  static Current c;
-  return c;
+  static Current* c = new Current;
+  return *c;
 }
 
 }  // namespace
 
 void set_rasterizer(std::shared_ptr<Rasterizer> r) {
   Current& c = current();
-  std::lock_guard<std::mutex> g(c.lock);
-  c.rasterizer = std::move(r);
-  c.chosen = true;
+  std::shared_ptr<Rasterizer> old;
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    old = std::move(c.rasterizer);
+    c.rasterizer = std::move(r);
+    c.chosen = true;
+  }
+  if (old) old->flush();
+}
+
+void flush_draws() {
+  Current& c = current();
+  std::shared_ptr<Rasterizer> r;
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    r = c.rasterizer;
+  }
+  if (r) r->flush();
 }
 
 std::shared_ptr<Rasterizer> rasterizer() {

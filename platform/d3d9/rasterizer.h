@@ -2,9 +2,10 @@
 // The seam between the runtime and the software rasterizer. The device checks a draw, resolves
 // its vertices and textures, and hands it over with the state it was made under; the
 // rasterizer writes the target's pixels. Without a rasterizer draws are only counted and
-// journaled.
+// journaled. A rasterizer may hold draws back and fill them together: flush_draws() makes them
+// reach the pixels, and the runtime calls it before any pixel of a surface is read, written or
+// freed outside a draw (EndScene, Present, Clear, locks, copies, a surface's end).
 #include <memory>
-#include <vector>
 
 #include "d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
@@ -26,16 +27,16 @@ struct DrawCall {
   UINT index_count = 0;
 };
 
-// A bound texture: its levels from the largest, and the palette of P8 formats.
+// A bound texture: its largest level, and the palette of P8 formats.
 struct TextureView {
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  std::vector<PixelView> levels;
+  PixelView top;  // no bits where no texture is bound
   const PALETTEENTRY* palette = nullptr;  // the current texture palette, or null
 };
 
 struct DrawContext {
   const DeviceState* state = nullptr;  // render, stage and sampler states, transforms, viewport
-  TextureView textures[kStages];  // empty levels where no texture is bound
+  TextureView textures[kStages];
   PixelView target;  // render target 0
   const PixelView* depth = nullptr;  // the depth buffer, or null
 };
@@ -43,11 +44,17 @@ struct DrawContext {
 class Rasterizer {
  public:
   virtual ~Rasterizer() = default;
+  // The call's pointers are valid only during the call.
   virtual void draw(const DrawCall& call, const DrawContext& context) = 0;
+  // Fills every draw held back.
+  virtual void flush() {}
 };
 
-// The rasterizer every device draws through (process-wide); null draws nothing.
+// The rasterizer every device draws through (process-wide); null draws nothing. The one it
+// replaces is flushed first.
 void set_rasterizer(std::shared_ptr<Rasterizer> rasterizer);
+// Flushes the current rasterizer, if one was chosen.
+void flush_draws();
 std::shared_ptr<Rasterizer> rasterizer();
 
 // The rasterizer devices start with: the software rasterizer.

@@ -7,6 +7,7 @@
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
+#include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/texture.h"
 
 namespace platform {
@@ -27,6 +28,9 @@ Surface::Surface(Device* device, UINT width, UINT height, D3DFORMAT format, DWOR
   view_.format = format;
   allocate_();
 }
+
+// Draws held back may still read or write the memory.
+Surface::~Surface() { flush_draws(); }
 
 void Surface::allocate_() {
   // Rows start on 4-byte boundaries, as the engine's locks expect from any driver.
@@ -96,6 +100,7 @@ HRESULT Surface::UnlockRect() {
 
 HRESULT Surface::lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked) return D3DERR_INVALIDCALL;
+  flush_draws();
   const bool lockable = lockable_ || view_.format == D3DFMT_D16_LOCKABLE;
   if (locked_ || check_surface_lock(pool(), usage(), lockable, flags) != D3D_OK ||
       !rect_inside(rect, view_.width, view_.height) || bytes_per_pixel(view_.format) == 0) {
@@ -122,7 +127,10 @@ HRESULT Surface::unlock_locked() {
   return D3D_OK;
 }
 
-void Surface::fill_bytes(BYTE value) { std::memset(memory_.data(), value, memory_.size()); }
+void Surface::fill_bytes(BYTE value) {
+  flush_draws();
+  std::memset(memory_.data(), value, memory_.size());
+}
 
 }  // namespace d3d9
 }  // namespace platform

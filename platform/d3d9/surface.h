@@ -51,7 +51,7 @@ class Surface final : public IDirect3DSurface9, public Resource {
   static Surface* from(IDirect3DSurface9* surface);
 
  private:
-  ~Surface() override = default;
+  ~Surface() override;
   void allocate_();
 
   Texture* container_ = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/live.h"
+#include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/smoke.h"
 #include "platform/d3d9/state_defaults.h"
 #include "platform/d3d9/surface.h"
@@ -68,6 +69,7 @@ bool read_pixels(IDirect3DSurface9* surface, Pixels* out) {
   Surface* s = Surface::from(surface);
   if (!s || !d3d9::can_read_colour(s->format())) return false;
   std::lock_guard<std::recursive_mutex> g(s->device()->mutex());
+  d3d9::flush_draws();
   const d3d9::PixelView& v = s->view();
   const UINT bpp = d3d9::bytes_per_pixel(v.format);
   out->width = static_cast<int>(v.width);

@@ -131,8 +131,8 @@ void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
   static_assert(sizeof(PALETTEENTRY) == 4, "four bytes per palette entry");
   for (int i = 0; i < soft::kStages; ++i) {
     const TextureView& t = context.textures[i];
-    if (t.levels.empty()) continue;
-    const PixelView& level = t.levels[0];
+    if (!t.top.bits) continue;
+    const PixelView& level = t.top;
     soft::TextureView& v = c.textures[i];
     v.bits = level.bits;
     v.pitch = level.pitch;
@@ -149,9 +149,21 @@ void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
   }
 
   std::lock_guard<std::mutex> g(mutex_);
-  if (core_.draw(c) == soft::DrawStatus::kRefused && soft::strict_mode()) {
+  const soft::DrawStatus status = deferred_ ? core_.record(c) : core_.draw(c);
+  if (status == soft::DrawStatus::kRefused && soft::strict_mode()) {
     throw std::runtime_error("d3d9 raster: the draw was refused: " + core_.last_refusal());
   }
+}
+
+void SoftRasterizer::flush() {
+  std::lock_guard<std::mutex> g(mutex_);
+  core_.flush();
+}
+
+void SoftRasterizer::set_deferred(bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  core_.flush();
+  deferred_ = on;
 }
 
 }  // namespace d3d9

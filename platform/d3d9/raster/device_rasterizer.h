@@ -1,7 +1,8 @@
 #pragma once
 // The software rasterizer behind the device seam: each draw's device state is read into the
-// rasterizer's own state words and filled into the render target. Every device draws through
-// one instance, so draws from devices on different threads take turns.
+// rasterizer's own state words and the draw recorded; recorded draws are filled into their
+// targets together when the runtime flushes (see rasterizer.h). Every device draws through one
+// instance, so draws from devices on different threads take turns.
 #include <memory>
 #include <mutex>
 
@@ -17,13 +18,17 @@ class SoftRasterizer final : public Rasterizer {
 
   // Throws std::runtime_error in strict mode when the draw needs what is not implemented.
   void draw(const DrawCall& call, const DrawContext& context) override;
+  void flush() override;
 
   int threads() const;
   void set_threads(int threads);
   void set_specialised_spans(bool on);
+  // Off: every draw is filled before draw() returns (the same pixels, drawn one at a time).
+  void set_deferred(bool on);
 
  private:
   mutable std::mutex mutex_;
+  bool deferred_ = true;
   soft::Rasterizer core_;
 };
 

@@ -161,6 +161,38 @@ int64_t tex_row_start(const Interpolants& in, const AttributePlane& p, int y) {
   return to_fixed(p.base + p.dx * (in.column0 - in.x0) + p.dy * (y - in.y0), kTexScale);
 }
 
+bool same_steps(const PipelineConfig& config, const Interpolants& a, const Interpolants& b) {
+  if (a.perspective || b.perspective || config.fog_source == FogSource::kTableZ) return false;
+  if (a.column0 != b.column0 || a.w_const != b.w_const) return false;
+  if (a.flat_diffuse != b.flat_diffuse || a.flat_specular != b.flat_specular) return false;
+  if (a.flat_diffuse ? a.diffuse_argb != b.diffuse_argb
+                     : !std::equal(a.diffuse_step, a.diffuse_step + 4, b.diffuse_step))
+    return false;
+  if (a.flat_specular ? a.specular_argb != b.specular_argb
+                      : !std::equal(a.specular_step, a.specular_step + 4, b.specular_step))
+    return false;
+  for (int s = 0; s < config.stage_count; ++s) {
+    if (!config.stages[s].samples) continue;
+    if (a.filter[s] != b.filter[s] || a.tex_step[s][0] != b.tex_step[s][0] || a.tex_step[s][1] != b.tex_step[s][1])
+      return false;
+  }
+  return true;
+}
+
+bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y) {
+  for (int c = 0; c < 4; ++c) {
+    if (!a.flat_diffuse && color_row_start(a, a.diffuse[c], y) != color_row_start(b, b.diffuse[c], y)) return false;
+    if (!a.flat_specular && color_row_start(a, a.specular[c], y) != color_row_start(b, b.specular[c], y))
+      return false;
+  }
+  for (int s = 0; s < config.stage_count; ++s) {
+    if (!config.stages[s].samples) continue;
+    for (int k = 0; k < 2; ++k)
+      if (tex_row_start(a, a.tex[s][k], y) != tex_row_start(b, b.tex[s][k], y)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 uint32_t perspective_channel(double v) {

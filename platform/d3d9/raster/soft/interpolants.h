@@ -77,6 +77,13 @@ inline uint32_t color_from_fixed(int32_t v) {
 }
 inline int64_t texel_from_fixed(int64_t v) { return (v + (int64_t(1) << 23)) >> 24; }
 
+// Two affine primitives of one draw that give every pixel of a row the same attributes once
+// their row starts agree: the same fixed-point steps, the same reference column, the same flat
+// colours and filters, and no attribute evaluated per pixel from the primitive's own corner.
+bool same_steps(const PipelineConfig& config, const Interpolants& a, const Interpolants& b);
+// Given same_steps, whether row y starts every attribute at the same fixed-point value in both.
+bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y);
+
 // Fills attributes for pixels [x, x + n) of row y, n <= kSpanChunk.
 void interpolate_span(const PipelineConfig& config, const Interpolants& in, int y, int x, int n,
                       SpanAttributes* out);

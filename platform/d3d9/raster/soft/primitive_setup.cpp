@@ -57,6 +57,8 @@ void setup_triangle(const PipelineConfig& config, const ScreenVertex* v0, const 
   }
   double xs[3], ys[3];
   for (int i = 0; i < 3; ++i) {
+    p.corner_x[i] = X[i];
+    p.corner_y[i] = Y[i];
     xs[i] = X[i] / 256.0;
     ys[i] = Y[i] / 256.0;
   }
@@ -124,9 +126,70 @@ void setup_line(const PipelineConfig& config, const ScreenVertex* a, const Scree
                     &p.interp);
 }
 
+// Whether a and b tile an axis-aligned rectangle: between them four distinct corners on two
+// columns and two rows, sharing the two that make a diagonal.
+bool tile_rectangle(const Primitive& a, const Primitive& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
+  int64_t xs[2], ys[2];
+  int nx = 0, ny = 0;
+  auto note = [](int64_t v, int64_t* seen, int* n) {
+    for (int i = 0; i < *n; ++i)
+      if (seen[i] == v) return true;
+    if (*n == 2) return false;
+    seen[(*n)++] = v;
+    return true;
+  };
+  for (const Primitive* p : {&a, &b})
+    for (int i = 0; i < 3; ++i)
+      if (!note(p->corner_x[i], xs, &nx) || !note(p->corner_y[i], ys, &ny)) return false;
+  if (nx != 2 || ny != 2) return false;
+  int shared = 0;
+  int64_t sx[2] = {}, sy[2] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (a.corner_x[i] == b.corner_x[j] && a.corner_y[i] == b.corner_y[j]) {
+        if (shared == 2) return false;
+        sx[shared] = a.corner_x[i];
+        sy[shared] = a.corner_y[i];
+        ++shared;
+      }
+  if (shared != 2 || sx[0] == sx[1] || sy[0] == sy[1]) return false;
+  // Each triangle has three distinct corners (its area is not zero), so with two shared the
+  // pair names all four.
+  *x0 = std::min(xs[0], xs[1]);
+  *x1 = std::max(xs[0], xs[1]);
+  *y0 = std::min(ys[0], ys[1]);
+  *y1 = std::max(ys[0], ys[1]);
+  return true;
+}
+
+void pair_rectangles(const PipelineConfig& config, PrimitiveList* out) {
+  std::vector<Primitive>& list = out->primitives;
+  const Rect& clip = config.clip;
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    Primitive& a = list[i];
+    Primitive& b = list[i + 1];
+    if (a.line || b.line || !same_steps(config, a.interp, b.interp)) continue;
+    int64_t x0, y0, x1, y1;
+    if (!tile_rectangle(a, b, &x0, &y0, &x1, &y1)) continue;
+    const int64_t left = std::max<int64_t>(ceil_div(x0, 256), clip.left);
+    const int64_t right = std::min<int64_t>(ceil_div(x1, 256), clip.right);
+    const int64_t top = std::max<int64_t>(ceil_div(y0, 256), clip.top);
+    const int64_t bottom = std::min<int64_t>(ceil_div(y1, 256), clip.bottom);
+    if (left >= right || top >= bottom) continue;
+    a.rectangle = true;
+    b.partner = true;
+    a.x_begin = static_cast<int>(left);
+    a.x_end = static_cast<int>(right);
+    a.y_begin = static_cast<int>(top);
+    a.y_end = static_cast<int>(bottom);
+    ++i;
+  }
+}
+
 }  // namespace
 
-void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out) {
+void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out,
+                      bool rectangles) {
   out->primitives.clear();
   out->spans.clear();
   out->pixel_estimate = 0;
@@ -138,7 +201,16 @@ void setup_primitives(const PipelineConfig& config, const Geometry& geometry, Pr
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
       setup_triangle(config, &v[idx[i]], &v[idx[i + 1]], &v[idx[i + 2]], out);
     }
+    if (rectangles) pair_rectangles(config, out);
   }
+}
+
+bool rectangle_row(const PipelineConfig& config, const Primitive& p, const Primitive& partner, int y, int* x0,
+                   int* x1) {
+  if (!same_row_starts(config, p.interp, partner.interp, y)) return false;
+  *x0 = p.x_begin;
+  *x1 = p.x_end;
+  return true;
 }
 
 bool triangle_row(const Primitive& p, const Rect& clip, int y, int* x0, int* x1) {

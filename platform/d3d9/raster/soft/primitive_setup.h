@@ -25,11 +25,20 @@ struct LineSpan {
   int y, x0, x1;  // pixels [x0, x1) of row y
 };
 
+// Two triangles of a draw that tile an axis-aligned rectangle (the usual sprite quad) cover
+// exactly its pixel centres on or right of its left edge and on or below its top edge, short of
+// the right and bottom ones. The first of the pair becomes a rectangle: a row whose attributes
+// start alike in both triangles is one span with no edge arithmetic, any other row is filled
+// triangle by triangle. Either way every pixel gets the value it would get alone.
 struct Primitive {
   Interpolants interp;
   int y_begin = 0, y_end = 0;  // rows that may hold pixels
   bool line = false;
+  bool rectangle = false;      // with the next primitive, its partner
+  bool partner = false;        // drawn by the rectangle before it
+  int x_begin = 0, x_end = 0;  // a rectangle's columns
   EdgeFunction edge[3];
+  int64_t corner_x[3] = {}, corner_y[3] = {};  // snapped, clockwise
   uint32_t span_first = 0, span_count = 0;  // lines
 };
 
@@ -39,10 +48,17 @@ struct PrimitiveList {
   uint64_t pixel_estimate = 0;  // bounding-box area, to decide whether threads pay off
 };
 
-void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out);
+// Replaces `out` with the draw's primitives; `rectangles` pairs triangles into rectangles.
+void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out,
+                      bool rectangles = true);
 
 // Pixels [*x0, *x1) of row y inside the triangle and the clip rectangle; false when none.
 bool triangle_row(const Primitive& p, const Rect& clip, int y, int* x0, int* x1);
+
+// Pixels [*x0, *x1) of row y of rectangle p, when the row is one span; false when the row
+// must be filled triangle by triangle.
+bool rectangle_row(const PipelineConfig& config, const Primitive& p, const Primitive& partner, int y, int* x0,
+                   int* x1);
 
 int64_t floor_div(int64_t a, int64_t b);  // b > 0
 int64_t ceil_div(int64_t a, int64_t b);   // b > 0

@@ -1,10 +1,17 @@
 #pragma once
 // The software rasterizer behind the simulated Direct3D 9 device's draws. A draw goes through
-// vertex processing and clipping once, then its primitives are filled in horizontal bands: the
-// threads claim strips of kStripRows rows one at a time and fill a strip by walking every
-// primitive of the draw in order over its rows only. A pixel's value depends only on the
-// primitive and the pixel, never on the strip or the thread, so the target's bytes are the same
-// for any thread count.
+// vertex processing, clipping and primitive set-up when it is recorded, on the caller's thread;
+// its pixels wait for flush(), which fills every recorded draw in horizontal bands: the threads
+// claim strips of kStripRows rows one at a time and fill a strip by walking every primitive of
+// every draw in order over its rows only, so the threads meet once per flush, not once per
+// draw. A pixel's value depends only on the primitive and the pixel, never on the strip, the
+// thread or how many draws a flush holds, so the target's bytes are the same for any thread
+// count and whether draws are flushed one by one or together.
+//
+// A recorded draw keeps no pointer into the caller's vertices, indices, states or palettes, but
+// reads its textures and writes its target when flushed: whoever changes, frees or reads those
+// pixels flushes first. A draw onto another target than the recorded ones, or sampling memory
+// of the recorded target, flushes the earlier draws itself.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,13 +39,20 @@ class Rasterizer {
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
 
+  // Records the draw and fills it at once.
   DrawStatus draw(const DrawCall& call);
+  // Records the draw for the next flush. A refused draw records nothing.
+  DrawStatus record(const DrawCall& call);
+  // Fills every recorded draw, in order; afterwards nothing is recorded.
+  void flush();
+  bool pending() const;
   // Why the last refused draw was refused.
   const std::string& last_refusal() const;
 
   int threads() const;
   void set_threads(int threads);
-  // Off: every pixel takes the generic path (the specialised spans must agree with it).
+  // Off: every pixel takes the generic path and every triangle is filled as a triangle (the
+  // specialised spans and the rectangles must agree with it).
   void set_specialised_spans(bool on);
 
  private:

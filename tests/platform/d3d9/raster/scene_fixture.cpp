@@ -171,9 +171,10 @@ Pixels SceneDevice::pixels() const {
   return p;
 }
 
-Pixels render(const Scene& scene, int threads, bool specialised_spans) {
+Pixels render(const Scene& scene, int threads, bool specialised_spans, bool deferred) {
   auto raster = std::make_shared<platform::d3d9::SoftRasterizer>(threads);
   raster->set_specialised_spans(specialised_spans);
+  raster->set_deferred(deferred);
   platform::d3d9::set_rasterizer(raster);
   platform::d3d9::soft::set_strict_mode(true);
   SceneDevice d(scene.width, scene.height, scene.target);

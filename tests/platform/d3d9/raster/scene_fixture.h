@@ -87,7 +87,8 @@ inline void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
 
 const std::vector<Scene>& scenes();
 
-// Draws a scene inside BeginScene/EndScene with the software rasterizer at `threads` threads.
-Pixels render(const Scene& scene, int threads, bool specialised_spans = true);
+// Draws a scene inside BeginScene/EndScene with the software rasterizer at `threads` threads;
+// `deferred` off fills every draw before the next one is made.
+Pixels render(const Scene& scene, int threads, bool specialised_spans = true, bool deferred = true);
 
 }  // namespace raster_scene

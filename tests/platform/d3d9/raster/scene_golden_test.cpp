@@ -1,5 +1,6 @@
-// Scenes through the device against their goldens; the same scenes at other thread counts and
-// with the specialised spans off must give the same bytes.
+// Scenes through the device against their goldens; the same scenes at other thread counts, drawn
+// one draw at a time instead of as one frame, and with the specialised spans off must give the
+// same bytes.
 #include <gtest/gtest.h>
 
 #include "../golden.h"
@@ -23,6 +24,15 @@ TEST_P(SceneTest, SameBytesForAnyThreadCount) {
   for (int threads : {2, 7}) {
     const auto many = raster_scene::render(s, threads);
     EXPECT_EQ(one.argb, many.argb) << threads << " threads";
+  }
+}
+
+TEST_P(SceneTest, AFrameDrawsTheSameBytesAsItsDrawsOneAtATime) {
+  const Scene& s = GetParam();
+  const auto frame = raster_scene::render(s, 3);
+  for (int threads : {1, 4}) {
+    const auto one_at_a_time = raster_scene::render(s, threads, true, false);
+    EXPECT_EQ(frame.argb, one_at_a_time.argb) << threads << " threads";
   }
 }
 
