@@ -1,10 +1,17 @@
 #include "platform/d3d9/raster/soft/fast_spans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Built for AVX2 and only called where the machine runs it.
+#define FH_SPANS_AVX2 1
+#define FH_AVX2 __attribute__((target("avx2")))
 #endif
 
 #include "platform/d3d9/raster/soft/color_math.h"
@@ -15,6 +22,23 @@ namespace soft {
 namespace {
 
 enum class Blend { kOff, kSrcAlpha, kPremultiplied, kAdditive };
+
+SpanIsa detect_span_isa() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SpanIsa::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return SpanIsa::kSse2;
+#else
+  return SpanIsa::kScalar;
+#endif
+}
+
+std::atomic<int>& chosen_isa() {
+  static std::atomic<int> isa{static_cast<int>(best_span_isa())};
+  return isa;
+}
 
 bool is_diffuse_arg(uint32_t arg) {
   // At stage 0 CURRENT is the diffuse colour.
@@ -86,7 +110,69 @@ inline __m128i src_alpha4(__m128i s, __m128i d) {
 }
 #endif
 
-template <bool kTex, Blend kBlend, bool kTest, bool kGouraud>
+#if defined(FH_SPANS_AVX2)
+// The same arithmetic on eight pixels; unpacks, packs and shuffles stay within 128-bit halves,
+// so every pixel keeps its place.
+FH_AVX2 inline __m256i div255_x16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+FH_AVX2 inline __m256i modulate8(__m256i t, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(127);
+  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero));
+  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero));
+  return _mm256_packus_epi16(div255_x16(_mm256_add_epi16(lo, round)), div255_x16(_mm256_add_epi16(hi, round)));
+}
+
+FH_AVX2 inline __m256i src_alpha_x16(__m256i s16, __m256i d16) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s16, a),
+                                       _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+  return div255_x16(_mm256_add_epi16(sum, _mm256_set1_epi16(127)));
+}
+
+FH_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(src_alpha_x16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                             src_alpha_x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+}
+
+// The leading multiple of eight pixels of a flat-coloured span whose texels (if any) follow one
+// another from `texels`; returns how many it filled.
+template <bool kTex, Blend kBlend, bool kTest>
+FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, bool modulate,
+                           uint32_t texel_or, uint32_t target_or, uint32_t ref) {
+  const __m256i flat8 = _mm256_set1_epi32(static_cast<int>(flat));
+  const __m256i texel_or8 = _mm256_set1_epi32(static_cast<int>(texel_or));
+  const __m256i target_or8 = _mm256_set1_epi32(static_cast<int>(target_or));
+  const __m256i ref8 = _mm256_set1_epi32(static_cast<int>(ref));
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i src = kTex ? _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * i)), texel_or8)
+                       : _mm256_set1_epi32(-1);
+    if (modulate) src = modulate8(src, flat8);
+    const __m256i alpha = _mm256_srli_epi32(src, 24);
+    __m256i pass = _mm256_set1_epi32(-1);
+    if (kTest) {
+      pass = _mm256_cmpgt_epi32(alpha, ref8);
+      if (_mm256_testz_si256(pass, pass)) continue;
+    }
+    __m256i* px = reinterpret_cast<__m256i*>(row + 4 * i);
+    __m256i out = src;
+    if (kBlend == Blend::kSrcAlpha && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, full)) != -1) {
+      if (!kTest && !target_or && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+      out = src_alpha8(src, _mm256_or_si256(_mm256_loadu_si256(px), target_or8));
+    }
+    out = _mm256_or_si256(out, target_or8);
+    if (kTest && _mm256_movemask_epi8(pass) != -1) out = _mm256_blendv_epi8(_mm256_loadu_si256(px), out, pass);
+    _mm256_storeu_si256(px, out);
+  }
+  return i;
+}
+#endif
+
+template <SpanIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
   const TextureView& tex = config.stages[0].texture;
@@ -120,9 +206,12 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   const uint32_t ref = config.alpha_ref;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);
 
+  // Locals, so that stores into the row (bytes may alias anything) do not reload them.
+  const uint8_t* const tex_bits = tex.bits;
+  const int64_t tex_pitch = tex.pitch;
   auto next_texel = [&]() {
     uint32_t texel;
-    std::memcpy(&texel, tex.bits + (t >> 32) * tex.pitch + 4 * (s >> 32), 4);
+    std::memcpy(&texel, tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32), 4);
     s += ds;
     t += dt;
     return texel | texel_or;
@@ -135,23 +224,31 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   };
 
   int i = 0;
+  // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
+  const bool consecutive = kTex && ds == (int64_t(1) << 32) && dt == 0;
+#if defined(FH_SPANS_AVX2)
+  if (kIsa == SpanIsa::kAvx2 && !kGouraud && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) &&
+      (!kTex || consecutive)) {
+    const uint8_t* texels = kTex ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
+    i = flat_span_avx2<kTex, kBlend, kTest>(texels, row, n, flat, modulate, texel_or, target_or, ref);
+    s += static_cast<int64_t>(i) << 32;
+  }
+#endif
 #if defined(__SSE2__)
-  if (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) {
-    // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
-    const bool consecutive = kTex && ds == (int64_t(1) << 32) && dt == 0;
+  if (kIsa != SpanIsa::kScalar && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha)) {
     const __m128i flat4 = _mm_set1_epi32(static_cast<int>(flat));
     const __m128i texel_or4 = _mm_set1_epi32(static_cast<int>(texel_or));
     const __m128i target_or4 = _mm_set1_epi32(static_cast<int>(target_or));
     const __m128i ref4 = _mm_set1_epi32(static_cast<int>(ref));
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    const uint8_t* texels = consecutive ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
     for (; i + 4 <= n; i += 4) {
       __m128i src;
       if (!kTex) {
         src = _mm_set1_epi32(-1);
       } else if (consecutive) {
-        src = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex.bits + (t >> 32) * tex.pitch + 4 * (s >> 32))),
-            texel_or4);
+        src = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels)), texel_or4);
+        texels += 16;
         s += int64_t(4) << 32;
       } else {
         const uint32_t a = next_texel(), b = next_texel(), cc = next_texel(), d = next_texel();
@@ -202,27 +299,39 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   return true;
 }
 
-template <bool kTex, Blend kBlend, bool kTest>
+template <SpanIsa kIsa, bool kTex, Blend kBlend, bool kTest>
 FastSpans pick_shading() {
-  return FastSpans{&span<kTex, kBlend, kTest, false>, &span<kTex, kBlend, kTest, true>};
+  return FastSpans{&span<kIsa, kTex, kBlend, kTest, false>, &span<kIsa, kTex, kBlend, kTest, true>};
 }
 
-template <bool kTex, Blend kBlend>
+template <SpanIsa kIsa, bool kTex, Blend kBlend>
 FastSpans pick_test(bool test) {
-  return test ? pick_shading<kTex, kBlend, true>() : pick_shading<kTex, kBlend, false>();
+  return test ? pick_shading<kIsa, kTex, kBlend, true>() : pick_shading<kIsa, kTex, kBlend, false>();
 }
 
-template <bool kTex>
+template <SpanIsa kIsa, bool kTex>
 FastSpans pick_blend(Blend blend, bool test) {
   switch (blend) {
     case Blend::kSrcAlpha:
-      return pick_test<kTex, Blend::kSrcAlpha>(test);
+      return pick_test<kIsa, kTex, Blend::kSrcAlpha>(test);
     case Blend::kPremultiplied:
-      return pick_test<kTex, Blend::kPremultiplied>(test);
+      return pick_test<kIsa, kTex, Blend::kPremultiplied>(test);
     case Blend::kAdditive:
-      return pick_test<kTex, Blend::kAdditive>(test);
+      return pick_test<kIsa, kTex, Blend::kAdditive>(test);
     default:
-      return pick_test<kTex, Blend::kOff>(test);
+      return pick_test<kIsa, kTex, Blend::kOff>(test);
+  }
+}
+
+template <bool kTex>
+FastSpans pick_isa(Blend blend, bool test) {
+  switch (span_isa()) {
+    case SpanIsa::kAvx2:
+      return pick_blend<SpanIsa::kAvx2, kTex>(blend, test);
+    case SpanIsa::kSse2:
+      return pick_blend<SpanIsa::kSse2, kTex>(blend, test);
+    default:
+      return pick_blend<SpanIsa::kScalar, kTex>(blend, test);
   }
 }
 
@@ -243,6 +352,15 @@ bool blend_kind(const PipelineConfig& c, Blend* out) {
 }
 
 }  // namespace
+
+SpanIsa best_span_isa() {
+  static const SpanIsa isa = detect_span_isa();
+  return isa;
+}
+
+bool runs_span_isa(SpanIsa isa) { return static_cast<int>(isa) <= static_cast<int>(best_span_isa()); }
+void set_span_isa(SpanIsa isa) { chosen_isa().store(static_cast<int>(isa), std::memory_order_relaxed); }
+SpanIsa span_isa() { return static_cast<SpanIsa>(chosen_isa().load(std::memory_order_relaxed)); }
 
 FastSpans select_fast_spans(const PipelineConfig& c) {
   if (c.lines || c.fog_source != FogSource::kNone || c.specular_add) return {};
@@ -272,7 +390,7 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
   }
   Blend blend;
   if (!blend_kind(c, &blend)) return {};
-  return textured ? pick_blend<true>(blend, test) : pick_blend<false>(blend, test);
+  return textured ? pick_isa<true>(blend, test) : pick_isa<false>(blend, test);
 }
 
 bool fast_span_fits(const PipelineConfig& c, const Interpolants& in) {

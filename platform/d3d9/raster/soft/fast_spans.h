@@ -16,12 +16,23 @@ namespace soft {
 using FastSpan = bool (*)(const PipelineConfig& config, const Interpolants& in, int y, int x0,
                           int x1);
 
+// Which vector instructions the spans use: none, 16 bytes (every x86-64 machine) or 32 (AVX2).
+// Every width gives the same pixels; the tests run each one this machine can.
+enum class SpanIsa { kScalar, kSse2, kAvx2 };
+
+// The widest this machine runs (scalar off x86).
+SpanIsa best_span_isa();
+bool runs_span_isa(SpanIsa isa);
+// The width spans selected from now on use; best_span_isa() until set. For tests.
+void set_span_isa(SpanIsa isa);
+SpanIsa span_isa();
+
 struct FastSpans {
   FastSpan flat = nullptr;     // one diffuse colour over the primitive
   FastSpan gouraud = nullptr;  // interpolated diffuse
 };
 
-// The spans for a draw's states; null members when the draw needs the generic path.
+// The spans for a draw's states at span_isa(); null members when the draw needs the generic path.
 FastSpans select_fast_spans(const PipelineConfig& config);
 // Whether a primitive of that draw may use it (affine triangle, point filter).
 bool fast_span_fits(const PipelineConfig& config, const Interpolants& in);

@@ -1,0 +1,101 @@
+// The specialised spans against the generic per-pixel path, on every instruction set this
+// machine runs: spans of every length and start over texels with every alpha, under each blend,
+// alpha test and colour source the spans take.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/d3d9/raster/soft/fast_spans.h"
+#include "raster_fixture.h"
+
+namespace {
+
+using namespace raster_test;
+
+constexpr int kTexWidth = 128;
+constexpr int kRows = 48;
+
+struct Blending {
+  bool on;
+  uint32_t src, dest;
+};
+
+// One quad per row: row r covers pixels [x, x + w) with w from 1 to kRows, texels from a
+// row-dependent column, `scale` texels per pixel.
+std::vector<TlVertex> rows_of_quads(int scale, bool gouraud) {
+  std::vector<TlVertex> v;
+  for (int r = 0; r < kRows; ++r) {
+    const int w = 1 + r, x = r % 5, tx = (r * 3) % 7;
+    const float u0 = float(tx) / kTexWidth, u1 = float(tx + scale * w) / kTexWidth;
+    const float v0 = float(r) / kRows, v1 = float(r + 1) / kRows;
+    const uint32_t c0 = gouraud ? 0xFF20C0FFu : 0xC0FFE0A0u, c1 = gouraud ? 0x80FF4010u : c0;
+    const float x0 = x - 0.5f, x1 = x + w - 0.5f, y0 = r - 0.5f, y1 = r + 0.5f;
+    const TlVertex a = tl(x0, y0, c0, u0, v0), b = tl(x1, y0, c1, u1, v0), c = tl(x0, y1, c0, u0, v1),
+                   d = tl(x1, y1, c1, u1, v1);
+    v.insert(v.end(), {a, b, c, b, d, c});
+  }
+  return v;
+}
+
+// Texels cycling through every alpha, with runs of clear and of opaque ones long enough to fill
+// whole vectors.
+Texture sample_texture(uint32_t format) {
+  Texture t(kTexWidth, kRows);
+  t.format = format;
+  for (int y = 0; y < t.height; ++y)
+    for (int x = 0; x < t.width; ++x) {
+      const int k = x + 3 * y;
+      const uint32_t alpha = (k / 16) % 4 == 0 ? 0 : (k / 16) % 4 == 1 ? 255 : uint32_t(k * 37 + y) & 0xFF;
+      t.at(x, y) = alpha << 24 | (uint32_t(k * 0x9E3779B9u) >> 8);
+    }
+  return t;
+}
+
+Canvas draw(const DrawState& s, const Texture* tex, uint32_t target, const std::vector<TlVertex>& v,
+            bool specialised) {
+  Canvas canvas(64, kRows, 0x80336699u, target);
+  DrawCall call = make_call(PrimitiveType::kTriangleList, static_cast<uint32_t>(v.size() / 3), v, s, canvas);
+  if (tex) call.textures[0] = tex->view();
+  Rasterizer r(1);
+  r.set_specialised_spans(specialised);
+  EXPECT_EQ(r.draw(call), DrawStatus::kDrawn);
+  return canvas;
+}
+
+TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
+  const Blending blends[] = {{false, blend::kOne, blend::kZero},
+                             {true, blend::kSrcAlpha, blend::kInvSrcAlpha},
+                             {true, blend::kOne, blend::kInvSrcAlpha},
+                             {true, blend::kSrcAlpha, blend::kOne}};
+  const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8)};
+  for (SpanIsa isa : {SpanIsa::kScalar, SpanIsa::kSse2, SpanIsa::kAvx2}) {
+    if (!runs_span_isa(isa)) continue;
+    for (const Blending& b : blends)
+      for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
+        for (const Texture* tex : {&textures[0], &textures[1], static_cast<const Texture*>(nullptr)})
+          for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
+            for (int scale : {1, 2})
+              for (bool gouraud : {false, true}) {
+                DrawState s = plain_state();
+                s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
+                s.alpha_blend_enable = b.on;
+                s.src_blend = b.src;
+                s.dest_blend = b.dest;
+                s.alpha_test_enable = ref <= 255;
+                s.alpha_func = cmp::kGreater;
+                s.alpha_ref = ref;
+                const auto v = rows_of_quads(scale, gouraud);
+                set_span_isa(isa);
+                const Canvas fast = draw(s, tex, target, v, true);
+                set_span_isa(best_span_isa());
+                const Canvas generic = draw(s, tex, target, v, false);
+                ASSERT_EQ(fast.bytes, generic.bytes)
+                    << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
+                    << (tex ? tex->format : 0) << " target " << target << " scale " << scale
+                    << (gouraud ? " gouraud" : " flat");
+              }
+  }
+  set_span_isa(best_span_isa());
+}
+
+}  // namespace
