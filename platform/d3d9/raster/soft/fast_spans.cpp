@@ -139,9 +139,9 @@ FH_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
 
 // The leading multiple of eight pixels of a flat-coloured span whose texels (if any) follow one
 // another from `texels`; returns how many it filled.
-template <bool kTex, Blend kBlend, bool kTest>
-FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, bool modulate,
-                           uint32_t texel_or, uint32_t target_or, uint32_t ref) {
+template <bool kTex, Blend kBlend, bool kTest, bool kModulate>
+FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, uint32_t texel_or,
+                           uint32_t target_or, uint32_t ref) {
   const __m256i flat8 = _mm256_set1_epi32(static_cast<int>(flat));
   const __m256i texel_or8 = _mm256_set1_epi32(static_cast<int>(texel_or));
   const __m256i target_or8 = _mm256_set1_epi32(static_cast<int>(target_or));
@@ -151,7 +151,7 @@ FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t 
   for (; i + 8 <= n; i += 8) {
     __m256i src = kTex ? _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * i)), texel_or8)
                        : _mm256_set1_epi32(-1);
-    if (modulate) src = modulate8(src, flat8);
+    if (kModulate) src = modulate8(src, flat8);
     const __m256i alpha = _mm256_srli_epi32(src, 24);
     __m256i pass = _mm256_set1_epi32(-1);
     if (kTest) {
@@ -230,7 +230,8 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   if (kIsa == SpanIsa::kAvx2 && !kGouraud && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) &&
       (!kTex || consecutive)) {
     const uint8_t* texels = kTex ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
-    i = flat_span_avx2<kTex, kBlend, kTest>(texels, row, n, flat, modulate, texel_or, target_or, ref);
+    i = modulate ? flat_span_avx2<kTex, kBlend, kTest, true>(texels, row, n, flat, texel_or, target_or, ref)
+                 : flat_span_avx2<kTex, kBlend, kTest, false>(texels, row, n, flat, texel_or, target_or, ref);
     s += static_cast<int64_t>(i) << 32;
   }
 #endif

@@ -179,18 +179,50 @@ bool same_steps(const PipelineConfig& config, const Interpolants& a, const Inter
   return true;
 }
 
-bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y) {
+namespace {
+
+double row_value(const Interpolants& in, const AttributePlane& p, int y) {
+  return p.base + p.dx * (in.column0 - in.x0) + p.dy * (y - in.y0);
+}
+
+// Equal values give equal fixed points; unequal ones may still round alike.
+bool same_start(const Interpolants& a, const AttributePlane& pa, const Interpolants& b, const AttributePlane& pb,
+                int y, double scale) {
+  const double va = row_value(a, pa, y), vb = row_value(b, pb, y);
+  return va == vb || to_fixed(va, scale) == to_fixed(vb, scale);
+}
+
+// Calls fn(bit, plane of a, plane of b, scale) for every attribute the pixels read.
+template <typename Fn>
+bool each_attribute(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, Fn fn) {
   for (int c = 0; c < 4; ++c) {
-    if (!a.flat_diffuse && color_row_start(a, a.diffuse[c], y) != color_row_start(b, b.diffuse[c], y)) return false;
-    if (!a.flat_specular && color_row_start(a, a.specular[c], y) != color_row_start(b, b.specular[c], y))
-      return false;
+    if (!a.flat_diffuse && !fn(c, a.diffuse[c], b.diffuse[c], kColorScale)) return false;
+    if (!a.flat_specular && !fn(4 + c, a.specular[c], b.specular[c], kColorScale)) return false;
   }
   for (int s = 0; s < config.stage_count; ++s) {
     if (!config.stages[s].samples) continue;
     for (int k = 0; k < 2; ++k)
-      if (tex_row_start(a, a.tex[s][k], y) != tex_row_start(b, b.tex[s][k], y)) return false;
+      if (!fn(8 + 2 * s + k, a.tex[s][k], b.tex[s][k], kTexScale)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+uint32_t rows_to_compare(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y) {
+  uint32_t compare = 0;
+  each_attribute(config, a, b, [&](int bit, const AttributePlane& pa, const AttributePlane& pb, double scale) {
+    if (pa.dy != 0 || pb.dy != 0 || !same_start(a, pa, b, pb, y, scale)) compare |= 1u << bit;
+    return true;
+  });
+  return compare;
+}
+
+bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y,
+                     uint32_t compare) {
+  return each_attribute(config, a, b, [&](int bit, const AttributePlane& pa, const AttributePlane& pb, double scale) {
+    return !(compare & (1u << bit)) || same_start(a, pa, b, pb, y, scale);
+  });
 }
 
 namespace {

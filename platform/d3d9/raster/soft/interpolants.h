@@ -81,8 +81,13 @@ inline int64_t texel_from_fixed(int64_t v) { return (v + (int64_t(1) << 23)) >> 
 // their row starts agree: the same fixed-point steps, the same reference column, the same flat
 // colours and filters, and no attribute evaluated per pixel from the primitive's own corner.
 bool same_steps(const PipelineConfig& config, const Interpolants& a, const Interpolants& b);
-// Given same_steps, whether row y starts every attribute at the same fixed-point value in both.
-bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y);
+// Given same_steps, the attributes whose row starts may differ between a and b on some row, as
+// bits: diffuse channels 0-3, specular 4-7, then two per sampling stage. An attribute constant
+// down the rows (no change with y in either) and starting alike on row y is left out.
+uint32_t rows_to_compare(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y);
+// Whether row y starts the attributes in `compare` at the same fixed-point values in a and b.
+bool same_row_starts(const PipelineConfig& config, const Interpolants& a, const Interpolants& b, int y,
+                     uint32_t compare);
 
 // Fills attributes for pixels [x, x + n) of row y, n <= kSpanChunk.
 void interpolate_span(const PipelineConfig& config, const Interpolants& in, int y, int x, int n,

@@ -177,6 +177,7 @@ void pair_rectangles(const PipelineConfig& config, PrimitiveList* out) {
     const int64_t bottom = std::min<int64_t>(ceil_div(y1, 256), clip.bottom);
     if (left >= right || top >= bottom) continue;
     a.rectangle = true;
+    a.compare_rows = rows_to_compare(config, a.interp, b.interp, static_cast<int>(top));
     b.partner = true;
     a.x_begin = static_cast<int>(left);
     a.x_end = static_cast<int>(right);
@@ -207,7 +208,7 @@ void setup_primitives(const PipelineConfig& config, const Geometry& geometry, Pr
 
 bool rectangle_row(const PipelineConfig& config, const Primitive& p, const Primitive& partner, int y, int* x0,
                    int* x1) {
-  if (!same_row_starts(config, p.interp, partner.interp, y)) return false;
+  if (p.compare_rows && !same_row_starts(config, p.interp, partner.interp, y, p.compare_rows)) return false;
   *x0 = p.x_begin;
   *x1 = p.x_end;
   return true;

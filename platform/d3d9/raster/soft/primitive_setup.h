@@ -37,6 +37,7 @@ struct Primitive {
   bool rectangle = false;      // with the next primitive, its partner
   bool partner = false;        // drawn by the rectangle before it
   int x_begin = 0, x_end = 0;  // a rectangle's columns
+  uint32_t compare_rows = 0;   // a rectangle's attributes to compare row by row (rows_to_compare)
   EdgeFunction edge[3];
   int64_t corner_x[3] = {}, corner_y[3] = {};  // snapped, clockwise
   uint32_t span_first = 0, span_count = 0;  // lines
