@@ -65,16 +65,6 @@ int opaque_sse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
 
 #if defined(QUERN_G_ROWS_AVX2)
 
-// (v mul + add) >> 6 on sixteen lanes: x8::widen5 and x8::widen6.
-QUERN_G_AVX2 inline __m256i widen_x16(__m256i v, short mul, short add) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(mul)), _mm256_set1_epi16(add)), 6);
-}
-
-// x8::narrow's closed form on sixteen lanes that hold v max already.
-QUERN_G_AVX2 inline __m256i narrow_x16(__m256i scaled) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(scaled, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
-}
-
 // Sixteen 32-bit pixels as Rgb565 words in pixel order. One multiply-add of the bytes gives
 // 31 B and 31 R (or 63 G) in 16-bit lanes straight from the pixels; x8::narrow's closed form
 // finishes them. The packs work within 128-bit halves, so the words come out in quarters 0, 2,
@@ -87,9 +77,9 @@ QUERN_G_AVX2 int narrow_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) 
   for (; i + 16 <= n; i += 16) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32));
-    const __m256i rb = _mm256_packus_epi32(_mm256_madd_epi16(narrow_x16(_mm256_maddubs_epi16(lo, times31)), places),
-                                           _mm256_madd_epi16(narrow_x16(_mm256_maddubs_epi16(hi, times31)), places));
-    const __m256i g = narrow_x16(_mm256_packus_epi32(_mm256_maddubs_epi16(lo, times63), _mm256_maddubs_epi16(hi, times63)));
+    const __m256i rb = _mm256_packus_epi32(_mm256_madd_epi16(x16::narrow_scaled(_mm256_maddubs_epi16(lo, times31)), places),
+                                           _mm256_madd_epi16(x16::narrow_scaled(_mm256_maddubs_epi16(hi, times31)), places));
+    const __m256i g = x16::narrow_scaled(_mm256_packus_epi32(_mm256_maddubs_epi16(lo, times63), _mm256_maddubs_epi16(hi, times63)));
     const __m256i w = _mm256_or_si256(rb, _mm256_slli_epi16(g, 5));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
   }
@@ -106,8 +96,8 @@ QUERN_G_AVX2 int widen_avx2(std::uint8_t* dst, const std::uint8_t* src, int n, b
     const __m256i b5 = _mm256_and_si256(w, _mm256_set1_epi16(31));
     const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(w, 5), _mm256_set1_epi16(63));
     const __m256i r5 = _mm256_srli_epi16(w, 11);
-    const __m256i bg = _mm256_or_si256(widen_x16(b5, 527, 23), _mm256_slli_epi16(widen_x16(g6, 259, 33), 8));
-    const __m256i r = widen_x16(r5, 527, 23);
+    const __m256i bg = _mm256_or_si256(x16::widen(b5, 527, 23), _mm256_slli_epi16(x16::widen(g6, 259, 33), 8));
+    const __m256i r = x16::widen(r5, 527, 23);
     const __m256i lo = _mm256_unpacklo_epi16(bg, r);
     const __m256i hi = _mm256_unpackhi_epi16(bg, r);
     __m256i* d = reinterpret_cast<__m256i*>(dst + 4 * i);
