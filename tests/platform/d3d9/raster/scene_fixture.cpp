@@ -60,7 +60,7 @@ std::vector<TlVertex> sprite(float x0, float y0, float x1, float y1, uint32_t di
           tl(x0 - 0.5f, y1 - 0.5f, diffuse, u0, v1), tl(x1 - 0.5f, y1 - 0.5f, diffuse, u1, v1)};
 }
 
-SceneDevice::SceneDevice(int width, int height, D3DFORMAT target_format)
+SceneDevice::SceneDevice(int width, int height, D3DFORMAT target_format, bool lockable_back_buffer)
     : width_(width), height_(height), format_(target_format) {
   window_ = scene_window();
   d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
@@ -73,6 +73,7 @@ SceneDevice::SceneDevice(int width, int height, D3DFORMAT target_format)
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
   pp.hDeviceWindow = window_;
   pp.Windowed = TRUE;
+  if (lockable_back_buffer) pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   check(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
         "CreateDevice");
   check(device_->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, target_format, D3DPOOL_DEFAULT, &target_,

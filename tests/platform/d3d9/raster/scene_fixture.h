@@ -35,7 +35,8 @@ std::vector<TlVertex> sprite(float x0, float y0, float x1, float y1, uint32_t di
 
 class SceneDevice {
  public:
-  SceneDevice(int width, int height, D3DFORMAT target_format);
+  // lockable_back_buffer: the device's own back buffer (X8R8G8B8) may be locked.
+  SceneDevice(int width, int height, D3DFORMAT target_format, bool lockable_back_buffer = false);
   ~SceneDevice();
   SceneDevice(const SceneDevice&) = delete;
   SceneDevice& operator=(const SceneDevice&) = delete;
@@ -45,6 +46,7 @@ class SceneDevice {
   int width() const { return width_; }
   int height() const { return height_; }
   D3DFORMAT target_format() const { return format_; }
+  IDirect3DSurface9* back_buffer() const { return back_; }
 
   // A managed texture the scene keeps until it ends.
   IDirect3DTexture9* texture(D3DFORMAT format, int width, int height, const std::function<uint32_t(int, int)>& argb);
