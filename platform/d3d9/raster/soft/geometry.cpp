@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/d3d9/fvf.h"
 
@@ -119,24 +120,25 @@ ScreenVertex intersect(const Plane& p, const ScreenVertex& a, const ScreenVertex
   return r;
 }
 
+const float kGuard = kGuardBand;
+// Pre-transformed vertices meet the guard band only.
+const Plane kGuardPlanes[] = {{1, 0, 0, kGuard, 0, -kGuard, 0}, {-1, 0, 0, kGuard, 0, kGuard, 0},
+                              {0, 1, 0, kGuard, 1, -kGuard, 0}, {0, -1, 0, kGuard, 1, kGuard, 0}};
+// The last plane keeps w away from 0 for projections without a near plane.
+const Plane kViewPlanes[] = {{1, 0, 0, 1, 0, -1, 0}, {-1, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 1, -1, 0},
+                             {0, -1, 0, 1, 1, 1, 0},  {0, 0, 1, 0, 2, 0, 0},  {0, 0, -1, 1, 2, 1, 0},
+                             {0, 0, 0, 1, -1, 0, -1e-6f}};
+
 class Clipper {
  public:
-  explicit Clipper(bool pretransformed) {
-    if (pretransformed) {
-      const float g = kGuardBand;
-      planes_ = {{1, 0, 0, g, 0, -g, 0}, {-1, 0, 0, g, 0, g, 0}, {0, 1, 0, g, 1, -g, 0},
-                 {0, -1, 0, g, 1, g, 0}};
-    } else {
-      // The last plane keeps w away from 0 for projections without a near plane.
-      planes_ = {{1, 0, 0, 1, 0, -1, 0}, {-1, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 1, -1, 0},
-                 {0, -1, 0, 1, 1, 1, 0},  {0, 0, 1, 0, 2, 0, 0},  {0, 0, -1, 1, 2, 1, 0},
-                 {0, 0, 0, 1, -1, 0, -1e-6f}};
-    }
-  }
+  Clipper(bool pretransformed, std::vector<ScreenVertex>* scratch)
+      : planes_(pretransformed ? kGuardPlanes : kViewPlanes),
+        plane_count_(pretransformed ? std::size(kGuardPlanes) : std::size(kViewPlanes)),
+        scratch_(*scratch) {}
 
   uint32_t outcode(const ScreenVertex& v) const {
     uint32_t code = 0;
-    for (size_t i = 0; i < planes_.size(); ++i) {
+    for (size_t i = 0; i < plane_count_; ++i) {
       float d = distance(planes_[i], v);
       if (!(d > 0 || (d == 0 && planes_[i].fix >= 0))) code |= 1u << i;
     }
@@ -145,7 +147,7 @@ class Clipper {
 
   // Clips a convex polygon in place; false when nothing is left.
   bool clip_polygon(std::vector<ScreenVertex>* poly, uint32_t codes) {
-    for (size_t i = 0; i < planes_.size() && poly->size() >= 3; ++i) {
+    for (size_t i = 0; i < plane_count_ && poly->size() >= 3; ++i) {
       if (!(codes & (1u << i))) continue;
       const Plane& p = planes_[i];
       scratch_.clear();
@@ -171,7 +173,7 @@ class Clipper {
 
   bool clip_line(ScreenVertex* a, ScreenVertex* b, uint32_t codes) const {
     float t0 = 0, t1 = 1;
-    for (size_t i = 0; i < planes_.size(); ++i) {
+    for (size_t i = 0; i < plane_count_; ++i) {
       if (!(codes & (1u << i))) continue;
       float da = distance(planes_[i], *a);
       float db = distance(planes_[i], *b);
@@ -193,8 +195,9 @@ class Clipper {
  private:
   static bool inside(const Plane& p, float d) { return d > 0 || (d == 0 && p.fix >= 0); }
 
-  std::vector<Plane> planes_;
-  std::vector<ScreenVertex> scratch_;
+  const Plane* planes_;
+  size_t plane_count_;
+  std::vector<ScreenVertex>& scratch_;
 };
 
 uint32_t vertices_needed(PrimitiveType type, uint32_t n) {
@@ -216,7 +219,14 @@ uint32_t vertices_needed(PrimitiveType type, uint32_t n) {
 class Builder {
  public:
   Builder(const DrawCall& call, const PipelineConfig& config, Geometry* out)
-      : call_(call), config_(config), out_(out), clipper_(config.pretransformed) {}
+      : call_(call),
+        config_(config),
+        out_(out),
+        clipper_(config.pretransformed, &out->scratch.clipped),
+        source_(out->scratch.source),
+        codes_(out->scratch.codes),
+        valid_(out->scratch.valid),
+        poly_(out->scratch.polygon) {}
 
   void run() {
     out_->vertices.clear();
@@ -414,11 +424,7 @@ class Builder {
     if (all) return;
     poly_.clear();
     if (any == 0) {
-      if (config_.pretransformed) {
-        poly_ = {source_[ia], source_[ib], source_[ic]};
-      } else {
-        poly_ = {to_screen(source_[ia]), to_screen(source_[ib]), to_screen(source_[ic])};
-      }
+      for (uint32_t i : {ia, ib, ic}) poly_.push_back(config_.pretransformed ? source_[i] : to_screen(source_[i]));
     } else {
       for (uint32_t i : {ia, ib, ic}) {
         poly_.push_back(config_.pretransformed ? homogeneous(source_[i]) : source_[i]);
@@ -470,10 +476,10 @@ class Builder {
   Layout layout_;
   Matrix world_view_;
   Matrix world_view_proj_;
-  std::vector<ScreenVertex> source_;
-  std::vector<uint32_t> codes_;
-  std::vector<bool> valid_;
-  std::vector<ScreenVertex> poly_;
+  std::vector<ScreenVertex>& source_;
+  std::vector<uint32_t>& codes_;
+  std::vector<uint8_t>& valid_;
+  std::vector<ScreenVertex>& poly_;
 };
 
 }  // namespace

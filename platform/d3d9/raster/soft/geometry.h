@@ -26,6 +26,12 @@ struct Geometry {
   std::vector<ScreenVertex> vertices;
   std::vector<uint32_t> indices;  // triples for triangles, pairs for lines
   bool lines = false;
+  // Working space of the next build, kept so that draws like the last allocate nothing.
+  struct Scratch {
+    std::vector<ScreenVertex> source, polygon, clipped;
+    std::vector<uint32_t> codes;
+    std::vector<uint8_t> valid;
+  } scratch;
 };
 
 // Pre-transformed vertices farther out than this are clipped before snapping, which keeps the
