@@ -241,7 +241,9 @@ void fill_pixman(benchmark::State& state) {
   count_pixels(state, width, height);
 }
 
-// draw: an A8R8G8B8 source with straight alpha over range(0), opaque. pixman's OVER reads
+// draw: an A8R8G8B8 source with straight alpha over range(0), opaque, range(1) pixels wide and
+// three quarters as high: 800 as the frame, 200 as a sprite sheet (both images then fit the
+// core's own cache, so the arithmetic shows rather than the memory). pixman's OVER reads
 // premultiplied pixels, so it gets the source premultiplied. The work per pixel depends on the
 // source's alpha alone, so rounds after the first cost the same although they draw over their
 // own result.
@@ -256,55 +258,54 @@ void premultiply(Picture& p) {
     }
 }
 
-void draw_ours_once(Picture& dst, Picture& src) {
-  std::unique_ptr<quern::g::OpDrawStd> op(dst.image.context()->new_draw());
-  const Rect whole = src.image.rect();
-  dst.image.blit(&whole, &src.image, &whole, *op);
-}
+struct DrawCase {
+  explicit DrawCase(const benchmark::State& state, bool premultiplied_source)
+      : w(static_cast<int>(state.range(1))),
+        h(w * 3 / 4),
+        src(w, h, quern::g::format_rgba8888, true),
+        dst(w, h, code_of(state, 0), false) {
+    if (premultiplied_source) premultiply(src);
+    dst.image.fill(draw_background, nullptr);
+  }
+  void ours() {
+    std::unique_ptr<quern::g::OpDrawStd> op(dst.image.context()->new_draw());
+    const Rect whole = src.image.rect();
+    dst.image.blit(&whole, &src.image, &whole, *op);
+  }
+  void peer() { pixman_image_composite32(PIXMAN_OP_OVER, src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, w, h); }
 
-void draw_peer_once(Picture& dst, Picture& premultiplied_src) {
-  pixman_image_composite32(PIXMAN_OP_OVER, premultiplied_src.peer, nullptr, dst.peer, 0, 0, 0, 0, 0, 0, width,
-                           height);
-}
+  int w, h;
+  Picture src, dst;
+};
 
 bool draw_agrees(benchmark::State& state) {
   const int code = code_of(state, 0);
-  return same_picture(state, key_of("draw", state, 1), 3, [&] {
-    Picture src(width, height, quern::g::format_rgba8888, true);
-    Picture peer_src(width, height, quern::g::format_rgba8888, true);
-    premultiply(peer_src);
-    Picture ours(width, height, code, false), peer(width, height, code, false);
-    ours.image.fill(draw_background, nullptr);
-    peer.image.fill(draw_background, nullptr);
-    draw_ours_once(ours, src);
-    draw_peer_once(peer, peer_src);
-    return compare(ours.image, peer.image, code, code == quern::g::format_rgba8888).largest;
+  return same_picture(state, key_of("draw", state, 2), 3, [&] {
+    DrawCase ours(state, false), peer(state, true);
+    ours.ours();
+    peer.peer();
+    return compare(ours.dst.image, peer.dst.image, code, code == quern::g::format_rgba8888).largest;
   });
 }
 
 void draw_ours(benchmark::State& state) {
   if (!draw_agrees(state)) return;
-  Picture src(width, height, quern::g::format_rgba8888, true);
-  Picture dst(width, height, code_of(state, 0), false);
-  dst.image.fill(draw_background, nullptr);
+  DrawCase c(state, false);
   for (auto _ : state) {
-    draw_ours_once(dst, src);
+    c.ours();
     benchmark::ClobberMemory();
   }
-  count_pixels(state, width, height);
+  count_pixels(state, c.w, c.h);
 }
 
 void draw_pixman(benchmark::State& state) {
   if (!draw_agrees(state)) return;
-  Picture src(width, height, quern::g::format_rgba8888, true);
-  premultiply(src);
-  Picture dst(width, height, code_of(state, 0), false);
-  dst.image.fill(draw_background, nullptr);
+  DrawCase c(state, true);
   for (auto _ : state) {
-    draw_peer_once(dst, src);
+    c.peer();
     benchmark::ClobberMemory();
   }
-  count_pixels(state, width, height);
+  count_pixels(state, c.w, c.h);
 }
 
 // A mip level: both sides halved, range(0) the mode (0 nearest, 1 filtered). Our scaling
@@ -371,8 +372,9 @@ void copy_pairs(benchmark::internal::Benchmark* b) {
   for (const auto& p : pairs) b->Args({p[0], p[1]});
 }
 
-void destinations(benchmark::internal::Benchmark* b) {
-  for (int code : {quern::g::format_rgba8888, quern::g::format_rgbx8888, quern::g::format_rgb565}) b->Arg(code);
+void draw_cases(benchmark::internal::Benchmark* b) {
+  for (int w : {width, 200})
+    for (int code : {quern::g::format_rgba8888, quern::g::format_rgbx8888, quern::g::format_rgb565}) b->Args({code, w});
 }
 
 }  // namespace
@@ -382,8 +384,8 @@ BENCHMARK(copy_pixman)->Apply(copy_pairs);
 BENCHMARK(copy_memcpy);
 BENCHMARK(fill_ours)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
 BENCHMARK(fill_pixman)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
-BENCHMARK(draw_ours)->Apply(destinations);
-BENCHMARK(draw_pixman)->Apply(destinations);
+BENCHMARK(draw_ours)->Apply(draw_cases);
+BENCHMARK(draw_pixman)->Apply(draw_cases);
 BENCHMARK(scale_ours)->Arg(0)->Arg(1);
 BENCHMARK(scale_pixman)->Arg(0)->Arg(1);
 
