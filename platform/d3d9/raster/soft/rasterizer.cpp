@@ -38,6 +38,17 @@ bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) 
 
 size_t target_bytes(const TargetView& t) { return static_cast<size_t>(t.pitch) * static_cast<size_t>(t.height); }
 
+// Whether a stage of the draw samples memory of `target`.
+bool samples(const PipelineConfig& config, const TargetView& target) {
+  for (int s = 0; s < config.stage_count; ++s) {
+    const TextureView& t = config.stages[s].texture;
+    if (!config.stages[s].samples) continue;
+    const size_t size = static_cast<size_t>(t.pitch) * static_cast<size_t>(t.height);
+    if (overlaps(t.bits, size, target.bits, target_bytes(target))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int default_thread_count() {
@@ -144,18 +155,12 @@ struct Rasterizer::Impl {
     return config_count++;
   }
 
-  // Whether the draw being recorded must not share a flush with the recorded ones.
+  // Whether the draw being recorded must not share a flush with the recorded ones: it draws
+  // onto another target, or reads the recorded one.
   bool needs_flush_before() const {
     if (draws.empty()) return false;
     const TargetView& recorded = configs[draws.front().config].target;
-    if (recorded.bits != config.target.bits) return true;
-    for (int s = 0; s < config.stage_count; ++s) {
-      const TextureView& t = config.stages[s].texture;
-      if (!config.stages[s].samples) continue;
-      const size_t size = static_cast<size_t>(t.pitch) * static_cast<size_t>(t.height);
-      if (overlaps(t.bits, size, recorded.bits, target_bytes(recorded))) return true;
-    }
-    return false;
+    return recorded.bits != config.target.bits || samples(config, recorded);
   }
 
   void append_draw() {
@@ -242,6 +247,8 @@ DrawStatus Rasterizer::record(const DrawCall& call) {
   if (im.scratch.primitives.empty()) return DrawStatus::kDrawn;
   if (im.needs_flush_before()) im.flush();
   im.append_draw();
+  // A draw reading its own target is filled alone, so no later draw writes what it reads.
+  if (samples(im.config, im.config.target)) im.flush();
   return DrawStatus::kDrawn;
 }
 

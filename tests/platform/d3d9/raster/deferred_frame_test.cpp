@@ -48,8 +48,8 @@ class DeferredFrame : public ::testing::Test {
     d_->tss(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     d_->draw(D3DPT_TRIANGLESTRIP, 2, quad);
   }
-  void textured(const std::vector<raster_scene::TlVertex>& quad) {
-    d_->device()->SetTexture(0, texture_);
+  void textured(const std::vector<raster_scene::TlVertex>& quad, IDirect3DTexture9* texture = nullptr) {
+    d_->device()->SetTexture(0, texture ? texture : texture_);
     d_->tss(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d_->tss(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d_->draw(D3DPT_TRIANGLESTRIP, 2, quad);
@@ -108,6 +108,26 @@ TEST_F(DeferredFrame, ATextureRewrittenMidSceneKeepsWhatEarlierDrawsSampled) {
   ASSERT_EQ(d_->device()->EndScene(), D3D_OK);
   EXPECT_EQ(final_pixel(5, 5), kRed);
   EXPECT_EQ(final_pixel(40, 5), kGreen);
+}
+
+TEST_F(DeferredFrame, ATextureDrawnIntoMidSceneIsSampledWithItsDraws) {
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(d_->device()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                        nullptr),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+  ASSERT_EQ(d_->device()->BeginScene(), D3D_OK);
+  ASSERT_EQ(d_->device()->SetRenderTarget(0, surface), D3D_OK);
+  untextured(sprite(0, 0, 8, 8, kGreen));
+  ASSERT_EQ(d_->device()->SetRenderTarget(0, d_->back_buffer()), D3D_OK);
+  textured(sprite(0, 0, 32, 32), target);
+  ASSERT_EQ(d_->device()->EndScene(), D3D_OK);
+  d_->device()->SetTexture(0, nullptr);
+  surface->Release();
+  target->Release();
+  EXPECT_EQ(final_pixel(5, 5), kGreen);
+  EXPECT_EQ(final_pixel(40, 5), kBlack);
 }
 
 TEST_F(DeferredFrame, AClearMidSceneComesAfterTheDrawsBeforeIt) {
