@@ -113,13 +113,11 @@ int draw_565_sse2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t k
 
 #if defined(QUERN_G_ROWS_AVX2)
 
-// ((d (256 - a)) >> 8) + ((s a) >> 8) on sixteen 16-bit lanes holding two pixels' bytes each,
-// a being each pixel's alpha lane spread over its four lanes, 255 weighing 256.
-QUERN_G_AVX2 inline __m256i mix_x16(__m256i s16, __m256i d16) {
-  __m256i a16 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
-  a16 = _mm256_sub_epi16(a16, _mm256_cmpeq_epi16(a16, _mm256_set1_epi16(255)));
-  const __m256i da = _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(256), a16)), 8);
-  return _mm256_add_epi16(da, _mm256_srli_epi16(_mm256_mullo_epi16(s16, a16), 8));
+// ((d (256 - w)) >> 8) + ((s w) >> 8) on sixteen 16-bit lanes, each channel in the high byte
+// of its lane, so that the high half of a product is the product shifted down by 8.
+QUERN_G_AVX2 inline __m256i mix_x16(__m256i s_high, __m256i d_high, __m256i w16) {
+  return _mm256_add_epi16(_mm256_mulhi_epu16(d_high, _mm256_sub_epi16(_mm256_set1_epi16(256), w16)),
+                          _mm256_mulhi_epu16(s_high, w16));
 }
 
 // draw_8888_sse2 on eight pixels at a time. The unpacks and the pack stay within 128-bit halves,
@@ -127,6 +125,11 @@ QUERN_G_AVX2 inline __m256i mix_x16(__m256i s16, __m256i d16) {
 template <bool Keyed>
 QUERN_G_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
   const __m256i zero = _mm256_setzero_si256();
+  // The low 16 bits of pixels 0 and 1 of each half four times over, and of pixels 2 and 3.
+  const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                             0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                             8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
   int i = 0;
@@ -143,8 +146,13 @@ QUERN_G_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, s
       continue;
     }
     const __m256i dv = _mm256_loadu_si256(at);
-    const __m256i mixed = _mm256_packus_epi16(mix_x16(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero)),
-                                              mix_x16(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero)));
+    // Each pixel's weight (255 as 256) over the four lanes of its channels.
+    const __m256i a32 = _mm256_srli_epi32(sv, 24);
+    const __m256i w32 = _mm256_sub_epi32(a32, _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255)));
+    const __m256i w_lo = _mm256_shuffle_epi8(w32, spread_lo), w_hi = _mm256_shuffle_epi8(w32, spread_hi);
+    const __m256i mixed =
+        _mm256_packus_epi16(mix_x16(_mm256_unpacklo_epi8(zero, sv), _mm256_unpacklo_epi8(zero, dv), w_lo),
+                            mix_x16(_mm256_unpackhi_epi8(zero, sv), _mm256_unpackhi_epi8(zero, dv), w_hi));
     __m256i out = _mm256_blendv_epi8(mixed, dv, _mm256_andnot_si256(opaque, alpha));
     if constexpr (Keyed) out = _mm256_blendv_epi8(out, dv, keep);
     _mm256_storeu_si256(at, out);
