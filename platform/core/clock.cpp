@@ -23,6 +23,8 @@ std::atomic<uint64_t> g_virtual_ns{0};
 std::atomic<uint64_t> g_virtual_start_ns{0};
 std::atomic<uint64_t> g_virtual_wall{kDefaultVirtualWallTime};
 std::atomic<int32_t> g_virtual_local_offset{0};
+std::atomic<bool> g_tsc_usable{true};
+std::atomic<uint64_t> g_tsc_step_ns{0};
 
 uint64_t read_(clockid_t id) {
   timespec ts;
@@ -41,6 +43,7 @@ void set_real(uint64_t offset_ms) {
 void set_virtual(uint64_t start_ms) {
   g_virtual_wall = kDefaultVirtualWallTime;
   g_virtual_local_offset = 0;
+  g_tsc_step_ns = 0;
   g_virtual_ns = start_ms * kNsPerMs;
   g_virtual_start_ns = start_ms * kNsPerMs;
   g_virtual = true;
@@ -64,7 +67,17 @@ uint64_t now_ns() {
 
 uint64_t now_ms() { return now_ns() / kNsPerMs; }
 
-uint64_t tsc() { return now_ns(); }
+uint64_t tsc() {
+  if (g_virtual && g_tsc_step_ns) {
+    g_virtual_ns += g_tsc_step_ns;
+    notify_waiters();
+  }
+  return now_ns();
+}
+
+void set_tsc_usable(bool usable) { g_tsc_usable = usable; }
+bool tsc_usable() { return g_tsc_usable; }
+void set_virtual_tsc_step_ns(uint64_t ns) { g_tsc_step_ns = ns; }
 
 uint64_t filetime_from_unix(int64_t seconds, uint32_t nanoseconds) {
   return static_cast<uint64_t>((seconds + kFiletimeUnixEpochSeconds) * 10000000ll) + nanoseconds / 100;

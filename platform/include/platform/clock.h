@@ -26,6 +26,13 @@ uint64_t now_ms();
 // The time-stamp-counter read: nanoseconds of the clock, so its rate is kTscFrequency.
 constexpr uint64_t kTscFrequency = 1000000000ull;
 uint64_t tsc();
+// Whether reading the counter faults, as on a processor without one; tests turn it off to drive
+// the fall-back to the performance counter. On by default.
+void set_tsc_usable(bool usable);
+bool tsc_usable();
+// Virtual mode only: every tsc() read first moves virtual time by ns, so code that times itself
+// with the counter sees its own cost (0, the default, turns it off; set_virtual resets it).
+void set_virtual_tsc_step_ns(uint64_t ns);
 
 // Wall clock as FILETIME ticks (100 ns since 1601-01-01 UTC). In virtual mode it starts at the
 // set value (kDefaultVirtualWallTime, 2020-01-01 00:00:00 UTC) and moves with virtual time.
