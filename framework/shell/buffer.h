@@ -37,6 +37,8 @@ public:
   int32_t BitSize() const { return mBitSize; }
   int32_t ReadCursor() const { return mReadBit; }
   int32_t WriteCursor() const { return mWriteBit; }
+  // Moves the read cursor back to a bit taken from ReadCursor, undoing a look-ahead.
+  void SetReadCursor(int32_t bit) { mReadBit = bit; }
 
 private:
   void RaiseBitSize_();

@@ -1,0 +1,60 @@
+#pragma once
+// The framework's crash handler: when an exception escapes every handler, it writes a plain-text
+// report to "crash.txt", copies it to the clipboard, finishes a running demo recording and shows
+// the fatal-error window, from which the user can send the report to the crash-report server.
+#include <map>
+#include <string>
+
+#include "framework/shell/http_transfer.h"
+#include "win32/exceptions.h"
+
+namespace Loom {
+
+// Report state shared by the handler, its windows and the upload.
+extern std::string gCrashTitle;
+extern std::string gCrashText;
+extern std::string gCrashUserText;
+extern std::string gCrashDemoFile;
+extern std::string gCrashDumpFile;
+
+// The transfer that posts reports, and the server's host name (empty hides "Send Report").
+extern HTTPTransfer gCrashTransfer;
+extern std::string gCrashReportHost;
+
+// Compiled-in settings; all on.
+constexpr bool kCrashShowWindow = true;
+constexpr bool kCrashOfferSend = true;
+constexpr bool kCrashWriteDump = true;
+
+// The name of an exception code, null when the table lacks it.
+const char* CrashExceptionName(DWORD code);
+
+// The top-level filter: hides the application window, builds and handles the report, and lets
+// the process end without the system's error box.
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers);
+// Builds the report (steps in order: dump, stack, registers, system, application parts, map
+// names), saves "crash.txt", finishes the demo and runs the windows.
+void HandleCrash(EXCEPTION_POINTERS* pointers);
+// The report text alone, before its map-file names; usable debug help is reported through
+// *symbolsUsable.
+std::string BuildCrashReport(EXCEPTION_POINTERS* pointers, bool* symbolsUsable);
+// Rewrites "ssss:oooooooo" addresses in the report with the names of the map file's symbols and
+// lines; nothing changes without a map file in the current folder.
+void ResolveMapNames(std::string& report);
+// The same with the map file's text given.
+void ResolveMapNamesFrom(const std::string& mapText, std::string& report);
+
+// The multipart body and the whole request of a report upload.
+std::string BuildReportBody();
+std::string BuildReportRequest();
+// Builds the request and starts it on gCrashTransfer; run on a thread of its own.
+void BuildReportPost(void* unused);
+
+// Set in the environment of the helper process that shows the crash windows after a real
+// signal: the path of the file holding the report state.
+constexpr const char* kCrashHelperVariable = "FH_CRASH_REPORT_STATE";
+// In the helper process (the variable set): loads the state, runs the windows and answers true;
+// the caller then ends. Otherwise answers false at once. The program's entry calls it first.
+bool RunCrashHelperIfRequested();
+
+}  // namespace Loom
