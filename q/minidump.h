@@ -19,6 +19,9 @@ namespace quern {
 extern std::string minidump_path;
 extern std::string minidump_suffix;
 
+// Installs the library's unhandled-exception filter; only the first call in the process does.
+void install_minidump_filter();
+
 // Logs the call stack and writes the dump; false when no dump was written.
 bool write_minidump(EXCEPTION_POINTERS* pointers);
 bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers);

@@ -44,6 +44,10 @@ void ResolveMapNames(std::string& report);
 // The same with the map file's text given.
 void ResolveMapNamesFrom(const std::string& mapText, std::string& report);
 
+// The fatal-error window with the report; returns when the user is done with it, the details
+// window or the upload.
+void RunFatalErrorWindow(const std::string& title, const std::string& report);
+
 // The multipart body and the whole request of a report upload.
 std::string BuildReportBody();
 std::string BuildReportRequest();
@@ -56,5 +60,9 @@ constexpr const char* kCrashHelperVariable = "FH_CRASH_REPORT_STATE";
 // In the helper process (the variable set): loads the state, runs the windows and answers true;
 // the caller then ends. Otherwise answers false at once. The program's entry calls it first.
 bool RunCrashHelperIfRequested();
+
+// Ends the program through the crash handler as an unhandled fault would, on this thread and in
+// this process (the "-crash" switch).
+void CrashNow();
 
 }  // namespace Loom

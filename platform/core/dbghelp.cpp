@@ -123,8 +123,11 @@ DWORD UnDecorateSymbolName(LPCSTR name, LPSTR output, DWORD size, DWORD) {
   int status = 0;
   char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
   if (status != 0 || !plain) {
+    // A name that is not mangled is its own undecorated form.
     std::free(plain);
-    return 0;
+    std::strncpy(output, name, size - 1);
+    output[size - 1] = '\0';
+    return static_cast<DWORD>(std::strlen(output));
   }
   std::strncpy(output, plain, size - 1);
   output[size - 1] = '\0';
@@ -173,20 +176,22 @@ namespace debug {
 
 void set_symbol_provider(SymbolProvider* provider) { g_provider = provider; }
 
-}  // namespace debug
+void register_imagehlp_module() {
+  register_module("IMAGEHLP.DLL", {module_export("SymInitialize", &SymInitialize),
+                                   module_export("SymSetOptions", &SymSetOptions),
+                                   module_export("SymCleanup", &SymCleanup),
+                                   module_export("UnDecorateSymbolName", &UnDecorateSymbolName),
+                                   module_export("StackWalk", &StackWalk),
+                                   module_export("SymFunctionTableAccess", &SymFunctionTableAccess),
+                                   module_export("SymGetModuleBase", &SymGetModuleBase),
+                                   module_export("SymGetSymFromAddr", &SymGetSymFromAddr)});
+}
 
 namespace {
-DWORD WINAPI image_sym_set_options(DWORD options) { return SymSetOptions(options); }
-
-ModuleRegistration g_imagehlp("IMAGEHLP.DLL",
-                              {module_export("SymInitialize", &SymInitialize),
-                               module_export("SymSetOptions", &image_sym_set_options),
-                               module_export("SymCleanup", &SymCleanup),
-                               module_export("UnDecorateSymbolName", &UnDecorateSymbolName),
-                               module_export("StackWalk", &StackWalk),
-                               module_export("SymFunctionTableAccess", &SymFunctionTableAccess),
-                               module_export("SymGetModuleBase", &SymGetModuleBase),
-                               module_export("SymGetSymFromAddr", &SymGetSymFromAddr)});
+struct ImagehlpRegistration {
+  ImagehlpRegistration() { register_imagehlp_module(); }
+} g_imagehlp;
 }  // namespace
 
+}  // namespace debug
 }  // namespace platform

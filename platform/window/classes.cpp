@@ -102,8 +102,9 @@ ULONG_PTR class_long_(HWND hwnd, int index, const LONG_PTR* value) {
 // The class a name or atom names, with the lock held.
 std::shared_ptr<ClassRecord> find_class_locked(State& s, const std::u16string* name, ATOM atom) {
   if (name) {
-    auto it = s.classes.find(utf16_fold(*name));
-    return it == s.classes.end() ? nullptr : it->second;
+    const std::u16string key = utf16_fold(*name);
+    auto it = s.classes.find(key);
+    return it == s.classes.end() ? system_class_locked(s, key) : it->second;
   }
   for (auto& [key, c] : s.classes) {
     if (c->atom == atom) return c;

@@ -50,6 +50,26 @@ bool clipboard_text(std::string* utf8);
 int cursor_id();
 bool cursor_visible();
 
+// A child window of a parent, as the user sees it; rect is in the parent's client area.
+struct Control {
+  HWND hwnd = nullptr;
+  std::string class_name;  // as registered ("EDIT", "BUTTON", or the program's own)
+  std::string text;        // UTF-8
+  DWORD style = 0;
+  int id = 0;
+  RECT rect = {0, 0, 0, 0};
+  uintptr_t font = 0;  // the WM_SETFONT handle of a system control; 0 when none was given
+};
+// In creation order.
+std::vector<Control> controls(HWND parent);
+// Every top-level window, in creation order.
+std::vector<HWND> windows();
+// Posts a left click (button down, then up) to a control; false, and nothing posted, when it is
+// gone, disabled or hidden. The owning thread's message loop delivers it.
+bool click(HWND control);
+// Posts WM_CHAR for each windows-1251 byte.
+bool type_text(HWND control, const std::string& cp1251);
+
 }  // namespace headless
 }  // namespace window
 }  // namespace platform

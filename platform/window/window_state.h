@@ -181,6 +181,8 @@ void wake_waiters();
 
 // The class a name (or, without one, an atom) names.
 std::shared_ptr<ClassRecord> find_class_locked(State& s, const std::u16string* name, ATOM atom);
+// Registers a system control class ("EDIT", "BUTTON") on its first use; null for other names.
+std::shared_ptr<ClassRecord> system_class_locked(State& s, const std::u16string& folded);
 
 // Activation: makes the window the active one, or moves activation away from a window that is
 // hidden, minimised or destroyed (to the program's next window, else out of the program).

@@ -122,15 +122,16 @@ LONG WINAPI engine_filter(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Installed once per process, however many copies of this initialiser run.
 struct FilterInstaller {
-  FilterInstaller() {
-    static int installs = 0;
-    if (installs++ == 0) g_former_filter = SetUnhandledExceptionFilter(engine_filter);
-  }
+  FilterInstaller() { install_minidump_filter(); }
 } g_filter_installer;
 
 }  // namespace
+
+void install_minidump_filter() {
+  static int installs = 0;
+  if (installs++ == 0) g_former_filter = SetUnhandledExceptionFilter(engine_filter);
+}
 
 CallStackLogger::CallStackLogger() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process, 0, FALSE,

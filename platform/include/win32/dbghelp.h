@@ -128,8 +128,8 @@ DWORD64 SymGetModuleBase(HANDLE process, DWORD64 address);
 // The mangled name of the symbol holding the address.
 BOOL SymGetSymFromAddr64(HANDLE process, DWORD64 address, DWORD64* displacement, IMAGEHLP_SYMBOL64* symbol);
 BOOL SymGetSymFromAddr(HANDLE process, DWORD64 address, DWORD64* displacement, IMAGEHLP_SYMBOL* symbol);
-// Demangles into output (size characters, terminator included); answers the length, 0 when the
-// name is not a mangled one.
+// Demangles into output (size characters, terminator included) and answers the length; a name
+// that is not mangled is copied as it stands.
 DWORD UnDecorateSymbolName(LPCSTR name, LPSTR output, DWORD size, DWORD flags);
 
 BOOL SymSetContext(HANDLE process, const IMAGEHLP_STACK_FRAME* frame, void* context);
@@ -171,6 +171,9 @@ class SymbolProvider {
 
 // Null removes it; the caller keeps ownership.
 void set_symbol_provider(SymbolProvider* provider);
+
+// Registers "IMAGEHLP.DLL" again (it is registered at start; tests remove it).
+void register_imagehlp_module();
 
 }  // namespace debug
 }  // namespace platform
