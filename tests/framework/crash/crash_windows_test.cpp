@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "framework/crash/recording_crash_app.h"
+#include "framework/shell/crash_report.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/window/headless.h"
+#include "support/loopback_http.h"
+#include "win32/controls.h"
+#include "win32/messages.h"
+
+namespace {
+
+namespace headless = platform::window::headless;
+using Loom::gCrashTransfer;
+using test_support::LoopbackHttpServer;
+
+// Polls (at most 5 s) until the condition holds.
+bool eventually(const std::function<bool()>& condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The windows run on a thread of their own, as on a crashing thread; the test is the user.
+class CrashWindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    headless::reset();
+    platform::clear_message_box_log();
+    platform::clear_message_box_answers();
+  }
+  void TearDown() override {
+    if (crash_thread_.joinable()) {
+      // A test that failed midway: close whatever is open so the thread can end.
+      for (HWND h : headless::windows()) PostMessageA(h, WM_CLOSE, 0, 0);
+      crash_thread_.join();
+    }
+    gCrashTransfer.Reset();
+    Loom::gCrashReportHost = saved_host_;
+    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashUserText}) s->clear();
+    headless::reset();
+  }
+
+  void open(const std::string& report = "Exception: Access Violation\r\n") {
+    crash_thread_ = std::thread([report] { Loom::RunFatalErrorWindow("Exception at 0001:00000010", report); });
+  }
+  // Waits for the run to end; false when it does not end within 5 s.
+  bool closed() {
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+      crash_thread_.join();
+      ended = true;
+    });
+    const bool ok = eventually([&] { return ended.load(); });
+    if (!ok)
+      for (HWND h : headless::windows()) PostMessageA(h, WM_CLOSE, 0, 0);
+    waiter.join();
+    return ok;
+  }
+
+  static HWND window(const std::string& title) {
+    HWND found = nullptr;
+    eventually([&] {
+      for (HWND h : headless::windows()) {
+        headless::Shown s;
+        if (headless::shown(h, &s) && s.visible && s.title == title) found = h;
+      }
+      return found != nullptr;
+    });
+    return found;
+  }
+  static headless::Control control(HWND parent, const std::string& text) {
+    for (const headless::Control& c : headless::controls(parent))
+      if (c.text == text) return c;
+    return headless::Control{};
+  }
+
+  std::thread crash_thread_;
+  std::string saved_host_ = Loom::gCrashReportHost;
+};
+
+constexpr DWORD kHeader = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY;
+constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
+
+bool same_rect(const RECT& r, LONG left, LONG top, LONG width, LONG height) {
+  return r.left == left && r.top == top && r.right == left + width && r.bottom == top + height;
+}
+
+TEST_F(CrashWindowsTest, WithoutAReportHostOnlyCloseNowIsOffered) {
+  Loom::gCrashReportHost.clear();
+  open("line 1\r\nline 2\r\n");
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  headless::Shown shown;
+  ASSERT_TRUE(headless::shown(fatal, &shown));
+  EXPECT_EQ(shown.client.right - shown.client.left, 400);
+  EXPECT_EQ(shown.client.bottom - shown.client.top, 300);
+
+  const std::vector<headless::Control> controls = headless::controls(fatal);
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(controls[0].class_name, "EDIT");
+  EXPECT_EQ(controls[0].text, "An unexpected error has occured!");
+  EXPECT_EQ(controls[0].style, kHeader);
+  EXPECT_TRUE(same_rect(controls[0].rect, 8, 8, 384, 84));
+  EXPECT_EQ(controls[1].text, "line 1\r\nline 2\r\n");
+  EXPECT_EQ(controls[1].style, kHeader | WS_BORDER | WS_VSCROLL);
+  EXPECT_TRUE(same_rect(controls[1].rect, 8, 92, 384, 168));
+  EXPECT_EQ(controls[2].class_name, "BUTTON");
+  EXPECT_EQ(controls[2].text, "Close Now");
+  EXPECT_EQ(controls[2].style, kButton);
+  EXPECT_TRUE(same_rect(controls[2].rect, 8, 268, 384, 24));
+  EXPECT_EQ(Loom::gCrashTitle, "Exception at 0001:00000010");
+  EXPECT_EQ(Loom::gCrashText, "line 1\r\nline 2\r\n");
+
+  EXPECT_TRUE(headless::click(controls[2].hwnd));
+  EXPECT_TRUE(closed());
+  EXPECT_FALSE(IsWindow(fatal));
+}
+
+TEST_F(CrashWindowsTest, WithoutAnApplicationSendReportIsDisabled) {
+  Loom::gCrashReportHost = "127.0.0.1:9";
+  open();
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  const headless::Control send = control(fatal, "Send Report");
+  const headless::Control close = control(fatal, "Close Now");
+  EXPECT_EQ(send.style, kButton | WS_DISABLED);
+  EXPECT_TRUE(same_rect(send.rect, 8, 268, 188, 24));
+  EXPECT_TRUE(same_rect(close.rect, 204, 268, 188, 24));
+  EXPECT_FALSE(headless::click(send.hwnd));
+  // The close box ends the run as "Close Now" does.
+  PostMessageA(fatal, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(closed());
+}
+
+TEST_F(CrashWindowsTest, SendReportAsksForDetailsThenUploads) {
+  crash_test::RecordingCrashApp app;
+  LoopbackHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+  Loom::gCrashReportHost = server.url("");
+  open();
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  ASSERT_TRUE(headless::click(control(fatal, "Send Report").hwnd));
+
+  HWND details = window("Error Details");
+  ASSERT_NE(details, nullptr);
+  EXPECT_FALSE(IsWindowVisible(fatal));
+  const std::vector<headless::Control> controls = headless::controls(details);
+  ASSERT_EQ(controls.size(), 4u);
+  EXPECT_EQ(controls[0].text, "Please help out by providing as much information as you can about this crash.");
+  EXPECT_EQ(controls[1].style, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE);
+  EXPECT_TRUE(same_rect(controls[1].rect, 8, 92, 384, 168));
+  EXPECT_EQ(controls[2].text, "Continue");
+  EXPECT_EQ(controls[2].style, kButton);
+  EXPECT_EQ(controls[3].text, "Abort");
+  headless::type_text(controls[1].hwnd, "it froze");
+  headless::click(controls[2].hwnd);
+
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(Loom::gCrashUserText, "it froze");
+  EXPECT_EQ(gCrashTransfer.result, Loom::HTTPTransfer::kFinished);
+  EXPECT_NE(server.request().find("name=\"usertext\"\r\n\r\nit froze\r\n"), std::string::npos);
+  HWND progress = window("Submitting Report");
+  ASSERT_NE(progress, nullptr);
+  const std::vector<headless::Control> line = headless::controls(progress);
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[0].style, WS_CHILD | WS_VISIBLE | ES_READONLY);
+  EXPECT_TRUE(same_rect(line[0].rect, 24, 10, 224, 24));
+  EXPECT_TRUE(same_rect(line[1].rect, 72, 36, 96, 22));
+  EXPECT_EQ(line[1].text, "Abort");
+}
+
+TEST_F(CrashWindowsTest, FailedUploadOffersRetryUntilCancelled) {
+  crash_test::RecordingCrashApp app;
+  Loom::gCrashReportHost = "127.0.0.1:" + std::to_string(LoopbackHttpServer::closed_port());
+  platform::push_message_box_answer(IDRETRY);
+  platform::push_message_box_answer(IDCANCEL);
+  open();
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  headless::click(control(fatal, "Send Report").hwnd);
+  HWND details = window("Error Details");
+  ASSERT_NE(details, nullptr);
+  headless::click(control(details, "Continue").hwnd);
+  EXPECT_TRUE(closed());
+  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const platform::MessageBoxRecord& b : boxes) {
+    EXPECT_EQ(b.request.text, "Failed to connect to server.");
+    EXPECT_EQ(b.request.caption, "Connection Failed");
+    EXPECT_EQ(b.request.type, MB_RETRYCANCEL);
+    EXPECT_TRUE(b.request.wide);
+  }
+}
+
+TEST_F(CrashWindowsTest, ProgressTextCyclesEachSecondAndClosingAborts) {
+  crash_test::RecordingCrashApp app;
+  LoopbackHttpServer server({}, true);
+  Loom::gCrashReportHost = server.url("");
+  platform::clock::VirtualScope clock(1000);
+  open();
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  headless::click(control(fatal, "Send Report").hwnd);
+  HWND details = window("Error Details");
+  ASSERT_NE(details, nullptr);
+  headless::click(control(details, "Continue").hwnd);
+  HWND progress = window("Submitting Report");
+  ASSERT_NE(progress, nullptr);
+  const HWND line = headless::controls(progress)[0].hwnd;
+  auto text_is = [&](const std::string& expected) {
+    return eventually([&] {
+      char text[64] = {};
+      GetWindowTextA(line, text, sizeof text);
+      return expected == text;
+    });
+  };
+  EXPECT_TRUE(text_is("Please Wait"));
+  const char* expected[] = {"Please Wait .", "Please Wait . .", "Please Wait . . .", "Please Wait . . . .",
+                            "Please Wait . . . . .", "Please Wait . . . . . .", "Please Wait . . . . . . .",
+                            "Please Wait . . . . . . . .", "Please Wait . . . . . . . . .", "Please Wait",
+                            "Please Wait ."};
+  for (const char* e : expected) {
+    platform::clock::advance_ms(1000);
+    EXPECT_TRUE(text_is(e)) << e;
+  }
+  server.request();
+  PostMessageA(progress, WM_CLOSE, 0, 0);
+  // The worker sees the abort within its 100 ms socket wait; the next 20 ms tick ends the run.
+  EXPECT_TRUE(eventually([] { return gCrashTransfer.result == Loom::HTTPTransfer::kAborted; }));
+  platform::clock::advance_ms(20);
+  EXPECT_TRUE(closed());
+}
+
+}  // namespace
