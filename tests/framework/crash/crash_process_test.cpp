@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "framework/crash/recording_crash_app.h"
+#include "framework/shell/crash_report.h"
+#include "platform/debug_dump.h"
+#include "platform/modules.h"
+#include "platform/window/headless.h"
+#include "q/minidump.h"
+#include "support/scratch_folder.h"
+#include "support/second_process.h"
+#include "win32/dbghelp.h"
+#include "win32/messages.h"
+
+namespace {
+
+namespace headless = platform::window::headless;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Text mode stores every LF as CR LF.
+std::string as_text_file(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Closes the fatal-error window once it shows, after keeping its report text in a file.
+void close_fatal_window_when_shown(const std::string& keep_report_in) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    for (HWND h : headless::windows()) {
+      headless::Shown s;
+      if (!headless::shown(h, &s) || !s.visible || s.title != "Fatal Error!") continue;
+      const std::vector<headless::Control> controls = headless::controls(h);
+      if (controls.size() < 3) continue;
+      if (!keep_report_in.empty()) std::ofstream(keep_report_in, std::ios::binary) << controls[1].text;
+      headless::click(controls.back().hwnd);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+class CrashProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+    headless::reset();
+  }
+  void TearDown() override {
+    quern::minidump_path.clear();
+    Loom::gCrashReportHost = saved_host_;
+    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashDemoFile, &Loom::gCrashDumpFile})
+      s->clear();
+    platform::debug::register_imagehlp_module();
+    ASSERT_EQ(chdir(old_cwd_), 0);
+  }
+
+  test_support::ScratchFolder folder_{"fh-crash"};
+  std::string saved_host_ = Loom::gCrashReportHost;
+  char old_cwd_[4096];
+};
+
+TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
+  crash_test::RecordingCrashApp app;
+  app.recording = true;
+  app.demo_file = folder_ / "crash.dmo";
+  app.demo.WriteBits(0x5, 3);
+  quern::minidump_path = folder_ / "game.dmp";
+  Loom::gCrashReportHost.clear();
+  platform::unregister_module("IMAGEHLP.DLL");
+
+  alignas(16) uint64_t frame[2] = {0, 0};
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = 0xC0000005;
+  CONTEXT context{};
+  context.Rbp = reinterpret_cast<uint64_t>(frame);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  std::thread user([] { close_fatal_window_when_shown(""); });
+  EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  user.join();
+
+  EXPECT_EQ(SetErrorMode(0), SEM_NOGPFAULTERRORBOX);
+  ASSERT_FALSE(Loom::gCrashText.empty());
+  EXPECT_EQ(Loom::gCrashText.compare(0, 51, "Exception: Access Violation (code 0xc0000005) at ad"), 0);
+  EXPECT_EQ(read_file(folder_ / "crash.txt"), as_text_file(Loom::gCrashText) + "\r\n");
+  EXPECT_EQ(app.clipboard, Loom::gCrashText);
+
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"HideAppWindow", "RecordUpdateCount", "WriteDemoFile"}));
+  EXPECT_FALSE(app.recording);
+  EXPECT_EQ(Loom::gCrashDemoFile, app.demo_file);
+  // Three bits of the run, the 4-bit update gap, a typed record of type 31.
+  const std::string demo = read_file(app.demo_file);
+  ASSERT_EQ(demo.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(demo[0]), 0x05);
+  EXPECT_EQ(static_cast<uint8_t>(demo[1]), 0x1F);
+  EXPECT_EQ(Loom::gCrashDumpFile, quern::minidump_path);
+  platform::debug::Dump dump;
+  ASSERT_TRUE(platform::debug::read_dump(read_file(quern::minidump_path), &dump));
+  EXPECT_EQ(dump.code, 0xC0000005u);
+}
+
+// Run in a child process started in a scratch folder: crashes for real there. The child of the
+// child is the helper showing the windows; it keeps the report it showed in "helper.txt".
+TEST(CrashProcess, DISABLED_RealFault) {
+  if (std::getenv(Loom::kCrashHelperVariable)) {
+    std::thread user([] { close_fatal_window_when_shown("helper.txt"); });
+    const bool ran = Loom::RunCrashHelperIfRequested();
+    user.join();
+    _exit(ran ? 0 : 1);
+  }
+  EXPECT_FALSE(Loom::RunCrashHelperIfRequested());
+  Loom::gCrashReportHost.clear();
+  volatile uintptr_t nowhere = 16;
+  *reinterpret_cast<volatile int*>(nowhere) = 1;
+}
+
+TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
+  // The child starts in the scratch folder: its crash.txt lands there.
+  EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_RealFault"), -1);
+  const std::string crash = read_file(folder_ / "crash.txt");
+  ASSERT_FALSE(crash.empty());
+  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
+  EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
+  EXPECT_NE(crash.find("Module: framework_crash_tests\r\r\n"), std::string::npos) << crash;
+  EXPECT_NE(crash.find("\r\r\nEIP:"), std::string::npos) << crash;
+  // The helper showed the same report.
+  std::string shown = read_file(folder_ / "helper.txt");
+  EXPECT_EQ(as_text_file(shown) + "\r\n", crash);
+}
+
+// Run in a child process: an exception nobody catches (the test runner would catch one thrown
+// here, so a thread of its own throws it). The windows run in this process, on that thread.
+TEST(CrashProcess, DISABLED_UncaughtException) {
+  Loom::gCrashReportHost.clear();
+  std::thread user([] { close_fatal_window_when_shown(""); });
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+  user.join();
+}
+
+TEST_F(CrashProcessTest, UncaughtExceptionTakesTheUnnamedLine) {
+  // The process ends with the code's low byte.
+  EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_UncaughtException"), 0x63);
+  const std::string crash = read_file(folder_ / "crash.txt");
+  const std::string first = "Unknown exception: (code 0xe06d7363) at address ";
+  EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
+}
+
+}  // namespace
