@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -129,6 +130,7 @@ TEST(CrashProcess, DISABLED_RealFault) {
   }
   EXPECT_FALSE(Loom::RunCrashHelperIfRequested());
   Loom::gCrashReportHost.clear();
+  quern::minidump_path = std::filesystem::current_path() / "game.dmp";
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
@@ -151,9 +153,27 @@ TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
 // here, so a thread of its own throws it). The windows run in this process, on that thread.
 TEST(CrashProcess, DISABLED_UncaughtException) {
   Loom::gCrashReportHost.clear();
+  quern::minidump_path = std::filesystem::current_path() / "game.dmp";
   std::thread user([] { close_fatal_window_when_shown(""); });
   std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
   user.join();
+}
+
+// Run in a child process: the "-crash" switch's way out.
+TEST(CrashProcess, DISABLED_CrashNow) {
+  Loom::gCrashReportHost.clear();
+  quern::minidump_path = std::filesystem::current_path() / "game.dmp";
+  std::thread user([] { close_fatal_window_when_shown(""); });
+  Loom::CrashNow();
+}
+
+TEST_F(CrashProcessTest, CrashNowEndsThroughTheHandler) {
+  EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_CrashNow"), 0x05);
+  const std::string crash = read_file(folder_ / "crash.txt");
+  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
+  EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
+  platform::debug::Dump dump;
+  EXPECT_TRUE(platform::debug::read_dump(read_file(folder_ / "game.dmp"), &dump));
 }
 
 TEST_F(CrashProcessTest, UncaughtExceptionTakesTheUnnamedLine) {

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/debug_dump.h"
 #include "q/minidump.h"
+#include "win32/handles.h"
+#include "win32/threads.h"
 #include "quern/quern_test_support.h"
 #include "support/scratch_folder.h"
 
@@ -217,6 +219,59 @@ TEST_F(MinidumpTest, NamedAfterTheExecutableWithTheSuffix) {
   const std::string dump = quern_test::exe_folder() + "/quern_crash_tests_late.dmp";
   EXPECT_EQ(read(dump).code, EXCEPTION_ACCESS_VIOLATION);
   std::filesystem::remove(dump);
+}
+
+}  // namespace
+
+namespace crash_test {
+// Walks three frames from its own, while they are all still live.
+__attribute__((noinline)) void walk_here(void* out) {
+  auto* names = static_cast<std::vector<std::string>*>(out);
+  CONTEXT context{};
+  GetThreadContext(GetCurrentThread(), &context);
+  STACKFRAME64 frame{};
+  frame.AddrPC.Offset = context.Rip;
+  frame.AddrFrame.Offset = context.Rbp;
+  frame.AddrStack.Offset = context.Rsp;
+  for (int i = 0; i < 3; ++i) {
+    if (!StackWalk64(IMAGE_FILE_MACHINE_I386, GetCurrentProcess(), GetCurrentThread(), &frame, &context, nullptr,
+                     nullptr, nullptr, nullptr))
+      return;
+    alignas(IMAGEHLP_SYMBOL64) char buffer[sizeof(IMAGEHLP_SYMBOL64) + 256] = {};
+    auto* symbol = reinterpret_cast<IMAGEHLP_SYMBOL64*>(buffer);
+    symbol->MaxNameLength = 256;
+    DWORD64 displacement = 0;
+    names->push_back(SymGetSymFromAddr64(GetCurrentProcess(), frame.AddrPC.Offset, &displacement, symbol) ? symbol->Name
+                                                                                                          : "?");
+  }
+}
+__attribute__((noinline)) void inner_frame(void* names) {
+  walk_here(names);
+  asm volatile("");
+}
+__attribute__((noinline)) void outer_frame(void* names) {
+  inner_frame(names);
+  asm volatile("");
+}
+}  // namespace crash_test
+
+namespace {
+
+TEST(CallStack, WalksAndNamesRealFrames) {
+  std::vector<std::string> names;
+  crash_test::outer_frame(&names);
+  EXPECT_EQ(names, (std::vector<std::string>{"crash_test::walk_here(void*)", "crash_test::inner_frame(void*)",
+                                             "crash_test::outer_frame(void*)"}));
+}
+
+TEST(CallStack, UnreadableMemoryIsToldApart) {
+  static const char text[] = "abc";
+  EXPECT_FALSE(IsBadReadPtr(text, sizeof text));
+  EXPECT_TRUE(IsBadReadPtr(nullptr, 1));
+  EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<const void*>(16), 4));
+  EXPECT_FALSE(IsBadStringPtrA(text, ~UINT_PTR(0)));
+  EXPECT_TRUE(IsBadStringPtrA(reinterpret_cast<const char*>(16), ~UINT_PTR(0)));
+  EXPECT_FALSE(IsBadStringPtrW(u"wide", 2));  // bounded before the terminator
 }
 
 }  // namespace
