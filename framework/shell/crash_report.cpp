@@ -157,13 +157,7 @@ bool read_word(DWORD64 at, DWORD64* value) {
 
 std::string stack_walk_listing(DebugHelp& help, const CONTEXT& context) {
   std::string out;
-  STACKFRAME frame{};
-  frame.AddrPC.Offset = context.Rip;
-  frame.AddrPC.Mode = AddrModeFlat;
-  frame.AddrStack.Offset = context.Rsp;
-  frame.AddrStack.Mode = AddrModeFlat;
-  frame.AddrFrame.Offset = context.Rbp;
-  frame.AddrFrame.Mode = AddrModeFlat;
+  STACKFRAME frame = platform::debug::frame_of(context);
   for (;;) {
     if (!help.stack_walk(IMAGE_FILE_MACHINE_I386, GetCurrentProcess(), GetCurrentThread(), &frame, nullptr, nullptr,
                          help.table_access, help.module_base, nullptr)) {

@@ -176,6 +176,17 @@ namespace debug {
 
 void set_symbol_provider(SymbolProvider* provider) { g_provider = provider; }
 
+STACKFRAME64 frame_of(const CONTEXT& context) {
+  STACKFRAME64 frame{};
+  frame.AddrPC.Offset = context.Rip;
+  frame.AddrPC.Mode = AddrModeFlat;
+  frame.AddrFrame.Offset = context.Rbp;
+  frame.AddrFrame.Mode = AddrModeFlat;
+  frame.AddrStack.Offset = context.Rsp;
+  frame.AddrStack.Mode = AddrModeFlat;
+  return frame;
+}
+
 void register_imagehlp_module() {
   register_module("IMAGEHLP.DLL", {module_export("SymInitialize", &SymInitialize),
                                    module_export("SymSetOptions", &SymSetOptions),

@@ -66,13 +66,7 @@ DWORD WINAPI walk_stack(LPVOID raw) {
   WalkJob& logger = *job;
   CONTEXT context = job->context;
   if (!job->has_context && !GetThreadContext(logger.thread, &context)) return 0;
-  STACKFRAME64 frame{};
-  frame.AddrPC.Offset = context.Rip;
-  frame.AddrPC.Mode = AddrModeFlat;
-  frame.AddrFrame.Offset = context.Rbp;
-  frame.AddrFrame.Mode = AddrModeFlat;
-  frame.AddrStack.Offset = context.Rsp;
-  frame.AddrStack.Mode = AddrModeFlat;
+  STACKFRAME64 frame = platform::debug::frame_of(context);
   job->output->write("\nCallStack:\n\n");
   for (int n = 0; n < CallStackLogger::kMaxFrames; ++n) {
     if (!StackWalk64(IMAGE_FILE_MACHINE_I386, logger.process, logger.thread, &frame, &context, nullptr,

@@ -169,6 +169,9 @@ class SymbolProvider {
   virtual bool type_name(ULONG type_id, std::u16string* name) = 0;
 };
 
+// A walk's starting frame: a context's pc, frame and stack, in flat addressing.
+STACKFRAME64 frame_of(const CONTEXT& context);
+
 // Null removes it; the caller keeps ownership.
 void set_symbol_provider(SymbolProvider* provider);
 

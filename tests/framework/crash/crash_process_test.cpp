@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/crash/recording_crash_app.h"
+#include "quern/quern_test_support.h"
 #include "framework/shell/crash_report.h"
 #include "platform/debug_dump.h"
 #include "platform/modules.h"
@@ -24,13 +25,6 @@
 namespace {
 
 namespace headless = platform::window::headless;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Text mode stores every LF as CR LF.
 std::string as_text_file(const std::string& text) {
@@ -102,20 +96,20 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   EXPECT_EQ(SetErrorMode(0), SEM_NOGPFAULTERRORBOX);
   ASSERT_FALSE(Loom::gCrashText.empty());
   EXPECT_EQ(Loom::gCrashText.compare(0, 51, "Exception: Access Violation (code 0xc0000005) at ad"), 0);
-  EXPECT_EQ(read_file(folder_ / "crash.txt"), as_text_file(Loom::gCrashText) + "\r\n");
+  EXPECT_EQ(quern_test::read_bytes(folder_ / "crash.txt"), as_text_file(Loom::gCrashText) + "\r\n");
   EXPECT_EQ(app.clipboard, Loom::gCrashText);
 
   EXPECT_EQ(app.calls, (std::vector<std::string>{"HideAppWindow", "RecordUpdateCount", "WriteDemoFile"}));
   EXPECT_FALSE(app.recording);
   EXPECT_EQ(Loom::gCrashDemoFile, app.demo_file);
   // Three bits of the run, the 4-bit update gap, a typed record of type 31.
-  const std::string demo = read_file(app.demo_file);
+  const std::string demo = quern_test::read_bytes(app.demo_file);
   ASSERT_EQ(demo.size(), 2u);
   EXPECT_EQ(static_cast<uint8_t>(demo[0]), 0x05);
   EXPECT_EQ(static_cast<uint8_t>(demo[1]), 0x1F);
   EXPECT_EQ(Loom::gCrashDumpFile, quern::minidump_path);
   platform::debug::Dump dump;
-  ASSERT_TRUE(platform::debug::read_dump(read_file(quern::minidump_path), &dump));
+  ASSERT_TRUE(platform::debug::read_dump(quern_test::read_bytes(quern::minidump_path), &dump));
   EXPECT_EQ(dump.code, 0xC0000005u);
 }
 
@@ -138,14 +132,14 @@ TEST(CrashProcess, DISABLED_RealFault) {
 TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
   // The child starts in the scratch folder: its crash.txt lands there.
   EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_RealFault"), -1);
-  const std::string crash = read_file(folder_ / "crash.txt");
+  const std::string crash = quern_test::read_bytes(folder_ / "crash.txt");
   ASSERT_FALSE(crash.empty());
   const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
   EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
   EXPECT_NE(crash.find("Module: framework_crash_tests\r\r\n"), std::string::npos) << crash;
   EXPECT_NE(crash.find("\r\r\nEIP:"), std::string::npos) << crash;
   // The helper showed the same report.
-  std::string shown = read_file(folder_ / "helper.txt");
+  std::string shown = quern_test::read_bytes(folder_ / "helper.txt");
   EXPECT_EQ(as_text_file(shown) + "\r\n", crash);
 }
 
@@ -169,17 +163,17 @@ TEST(CrashProcess, DISABLED_CrashNow) {
 
 TEST_F(CrashProcessTest, CrashNowEndsThroughTheHandler) {
   EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_CrashNow"), 0x05);
-  const std::string crash = read_file(folder_ / "crash.txt");
+  const std::string crash = quern_test::read_bytes(folder_ / "crash.txt");
   const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
   EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
   platform::debug::Dump dump;
-  EXPECT_TRUE(platform::debug::read_dump(read_file(folder_ / "game.dmp"), &dump));
+  EXPECT_TRUE(platform::debug::read_dump(quern_test::read_bytes(folder_ / "game.dmp"), &dump));
 }
 
 TEST_F(CrashProcessTest, UncaughtExceptionTakesTheUnnamedLine) {
   // The process ends with the code's low byte.
   EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_UncaughtException"), 0x63);
-  const std::string crash = read_file(folder_ / "crash.txt");
+  const std::string crash = quern_test::read_bytes(folder_ / "crash.txt");
   const std::string first = "Unknown exception: (code 0xe06d7363) at address ";
   EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "framework/crash/recording_crash_app.h"
+#include "quern/quern_test_support.h"
 #include "platform/modules.h"
 #include "platform/sysinfo.h"
 #include "win32/dbghelp.h"
@@ -25,13 +26,6 @@ std::string format(const char* pattern, unsigned long long a) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, pattern, a);
   return buffer;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A hand-made crash: registers with known values, a two-frame chain outside every module.
@@ -146,7 +140,7 @@ TEST_F(CrashReportTest, ExceptionNameTable) {
 }
 
 TEST(CrashMapNames, SymbolsAndLinesFromAHandMadeMap) {
-  const std::string map = read_file(std::string(std::getenv("FH_SOURCE_DIR")) + "/tests/fixtures/crash/game.map");
+  const std::string map = quern_test::read_bytes(std::string(std::getenv("FH_SOURCE_DIR")) + "/tests/fixtures/crash/game.map");
   ASSERT_FALSE(map.empty());
   struct Row {
     const char* in;

@@ -77,6 +77,15 @@ class CrashWindowsTest : public testing::Test {
     });
     return found;
   }
+  // Send Report, then Continue in the details window: the upload starts.
+  static void send_report() {
+    HWND fatal = window("Fatal Error!");
+    ASSERT_NE(fatal, nullptr);
+    ASSERT_TRUE(headless::click(control(fatal, "Send Report").hwnd));
+    HWND details = window("Error Details");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(headless::click(control(details, "Continue").hwnd));
+  }
   static headless::Control control(HWND parent, const std::string& text) {
     for (const headless::Control& c : headless::controls(parent))
       if (c.text == text) return c;
@@ -184,12 +193,7 @@ TEST_F(CrashWindowsTest, FailedUploadOffersRetryUntilCancelled) {
   platform::push_message_box_answer(IDRETRY);
   platform::push_message_box_answer(IDCANCEL);
   open();
-  HWND fatal = window("Fatal Error!");
-  ASSERT_NE(fatal, nullptr);
-  headless::click(control(fatal, "Send Report").hwnd);
-  HWND details = window("Error Details");
-  ASSERT_NE(details, nullptr);
-  headless::click(control(details, "Continue").hwnd);
+  send_report();
   EXPECT_TRUE(closed());
   const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 2u);
@@ -207,12 +211,7 @@ TEST_F(CrashWindowsTest, ProgressTextCyclesEachSecondAndClosingAborts) {
   Loom::gCrashReportHost = server.url("");
   platform::clock::VirtualScope clock(1000);
   open();
-  HWND fatal = window("Fatal Error!");
-  ASSERT_NE(fatal, nullptr);
-  headless::click(control(fatal, "Send Report").hwnd);
-  HWND details = window("Error Details");
-  ASSERT_NE(details, nullptr);
-  headless::click(control(details, "Continue").hwnd);
+  send_report();
   HWND progress = window("Submitting Report");
   ASSERT_NE(progress, nullptr);
   const HWND line = headless::controls(progress)[0].hwnd;

@@ -229,10 +229,7 @@ __attribute__((noinline)) void walk_here(void* out) {
   auto* names = static_cast<std::vector<std::string>*>(out);
   CONTEXT context{};
   GetThreadContext(GetCurrentThread(), &context);
-  STACKFRAME64 frame{};
-  frame.AddrPC.Offset = context.Rip;
-  frame.AddrFrame.Offset = context.Rbp;
-  frame.AddrStack.Offset = context.Rsp;
+  STACKFRAME64 frame = platform::debug::frame_of(context);
   for (int i = 0; i < 3; ++i) {
     if (!StackWalk64(IMAGE_FILE_MACHINE_I386, GetCurrentProcess(), GetCurrentThread(), &frame, &context, nullptr,
                      nullptr, nullptr, nullptr))
