@@ -8,6 +8,7 @@
 #include "framework/shell/crash_report.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/sysinfo.h"
 #include "platform/window/headless.h"
 #include "support/loopback_http.h"
 #include "win32/controls.h"
@@ -237,6 +238,29 @@ TEST_F(CrashWindowsTest, ProgressTextCyclesEachSecondAndClosingAborts) {
   EXPECT_TRUE(eventually([] { return gCrashTransfer.result == Loom::HTTPTransfer::kAborted; }));
   platform::clock::advance_ms(20);
   EXPECT_TRUE(closed());
+}
+
+TEST_F(CrashWindowsTest, FontsOnlyOnTheNtPlatform) {
+  Loom::gCrashReportHost.clear();
+  for (uint32_t platform_id : {1u, 2u}) {
+    platform::OsVersion version;
+    version.platform_id = platform_id;
+    platform::set_os_version(version);
+    open();
+    HWND fatal = window("Fatal Error!");
+    ASSERT_NE(fatal, nullptr);
+    const std::vector<headless::Control> controls = headless::controls(fatal);
+    ASSERT_EQ(controls.size(), 3u);
+#if __has_include("win32/gdi.h")
+    const bool fonts = platform_id == 2;
+#else
+    const bool fonts = false;  // no fonts without the GDI layer
+#endif
+    for (const headless::Control& c : controls) EXPECT_EQ(c.font != 0, fonts) << c.text;
+    headless::click(controls[2].hwnd);
+    ASSERT_TRUE(closed());
+  }
+  platform::set_os_version(platform::OsVersion{});
 }
 
 }  // namespace
