@@ -12,6 +12,7 @@
 #include "quern/quern_test_support.h"
 #include "platform/modules.h"
 #include "platform/sysinfo.h"
+#include "support/scratch_folder.h"
 #include "win32/dbghelp.h"
 #include "win32/threads.h"
 
@@ -161,6 +162,21 @@ TEST(CrashMapNames, SymbolsAndLinesFromAHandMadeMap) {
     Loom::ResolveMapNamesFrom(map, report);
     EXPECT_EQ(report, r.out) << r.in;
   }
+}
+
+TEST(CrashMapNames, TheMapFileOfTheCurrentFolder) {
+  test_support::ScratchFolder folder("fh-map");
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  std::string report = "Logical Address: 0001:00000100\r\n";
+  Loom::ResolveMapNames(report);
+  EXPECT_EQ(report, "Logical Address: 0001:00000100\r\n");  // no map file: unchanged
+  std::ofstream(folder / "fernhollow.map", std::ios::binary)
+      << quern_test::read_bytes(std::string(std::getenv("FH_SOURCE_DIR")) + "/tests/fixtures/crash/game.map");
+  Loom::ResolveMapNames(report);
+  EXPECT_EQ(report, "Logical Address: world::tick()\r\n    world.obj line 10 +0x0\r\n");
+  ASSERT_EQ(chdir(old_cwd), 0);
 }
 
 }  // namespace
