@@ -6,6 +6,7 @@
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
 #include "win32/cursor.h"
 #include "win32/input.h"
 #include "win32/messages.h"
@@ -14,10 +15,6 @@
 #include "win32/sysinfo.h"
 #include "win32/threads.h"
 #include "win32/window.h"
-#if __has_include("win32/gdi.h")
-#include "win32/gdi.h"
-#define LOOM_CRASH_FONTS 1
-#endif
 
 namespace Loom {
 
@@ -52,22 +49,13 @@ struct Windows {
 Windows g;
 
 WPARAM make_font(int points, int weight, const char* face) {
-#ifdef LOOM_CRASH_FONTS
-  const int height = -((points * 96 + 36) / 72);
-  return reinterpret_cast<WPARAM>(CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, 204, 0, 0, 0, 0, face));
-#else
-  // No fonts without the GDI layer: the controls keep the system's.
-  (void)points;
-  (void)weight;
-  (void)face;
-  return 0;
-#endif
+  const int height = -MulDiv(points, 96, 72);
+  return reinterpret_cast<WPARAM>(CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, 0, 0, 0,
+                                              0, face));
 }
 
 void delete_font(WPARAM& font) {
-#ifdef LOOM_CRASH_FONTS
   if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
-#endif
   font = 0;
 }
 

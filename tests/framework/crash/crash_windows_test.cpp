@@ -12,6 +12,7 @@
 #include "platform/window/headless.h"
 #include "support/loopback_http.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
 #include "win32/messages.h"
 
 namespace {
@@ -251,12 +252,25 @@ TEST_F(CrashWindowsTest, FontsOnlyOnTheNtPlatform) {
     ASSERT_NE(fatal, nullptr);
     const std::vector<headless::Control> controls = headless::controls(fatal);
     ASSERT_EQ(controls.size(), 3u);
-#if __has_include("win32/gdi.h")
-    const bool fonts = platform_id == 2;
-#else
-    const bool fonts = false;  // no fonts without the GDI layer
-#endif
-    for (const headless::Control& c : controls) EXPECT_EQ(c.font != 0, fonts) << c.text;
+    for (const headless::Control& c : controls) EXPECT_EQ(c.font != 0, platform_id == 2) << c.text;
+    if (platform_id == 2) {
+      // Header and button: Arial 9 pt bold; the report: Courier New 8 pt; all Cyrillic.
+      const struct {
+        size_t control;
+        const char* face;
+        LONG height;
+        LONG weight;
+      } expected[] = {{0, "Arial", -12, 700}, {1, "Courier New", -11, 400}, {2, "Arial", -12, 700}};
+      for (const auto& e : expected) {
+        LOGFONTA font{};
+        ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(controls[e.control].font), sizeof font, &font),
+                  static_cast<int>(sizeof font));
+        EXPECT_STREQ(font.lfFaceName, e.face);
+        EXPECT_EQ(font.lfHeight, e.height);
+        EXPECT_EQ(font.lfWeight, e.weight);
+        EXPECT_EQ(font.lfCharSet, RUSSIAN_CHARSET);
+      }
+    }
     headless::click(controls[2].hwnd);
     ASSERT_TRUE(closed());
   }
