@@ -15,7 +15,18 @@ public:
   void Scale(float sx, float sy);
   const Matrix3& GetMatrix();
 
+  // Matrix mode: only GetMatrix describes the transform.
   bool IsComplex() const { return mComplex; }
+  bool IsRotated() const { return mRotated; }
+  bool IsScaled() const { return mScaled; }
+  // The translations before and after the rotation or scale.
+  float GetTransX1() const { return mTransX1; }
+  float GetTransY1() const { return mTransY1; }
+  float GetTransX2() const { return mTransX2; }
+  float GetTransY2() const { return mTransY2; }
+  float GetScaleX() const { return mScaleX; }
+  float GetScaleY() const { return mScaleY; }
+  float GetRotation() const { return mRotation; }
 
 private:
   void Rebuild_();
