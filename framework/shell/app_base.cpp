@@ -8,6 +8,7 @@
 #include "framework/shell/path_utils.h"
 #include "framework/shell/random.h"
 #include "framework/shell/widget.h"
+#include "framework/shell/widget_manager.h"
 #include "platform/crt.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -78,9 +79,9 @@ LoomAppBase::LoomAppBase() {
   mDemoFileName = mDemoFilePrefix + ".dmo";
 
   AppServiceFactories& factories = GetAppServiceFactories();
-  if (!factories.widgetManager) throw std::logic_error("LoomAppBase: no widget manager factory installed");
   if (factories.direct3D) mD3DInterface = factories.direct3D(*this);
-  mWidgetManager = factories.widgetManager(*this);
+  // The framework's own manager unless the program installs another.
+  mWidgetManager = factories.widgetManager ? factories.widgetManager(*this) : std::make_unique<WidgetManager>(this);
   if (factories.resourceManager) mResourceManager = factories.resourceManager(*this);
 
   mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;

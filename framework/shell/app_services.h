@@ -3,7 +3,7 @@
 // Direct3D interface, the widget manager, the sound manager, the music back-ends and the two
 // resource managers. Those pieces derive from these classes, and the program installs their
 // factories before it makes the application object. A missing factory leaves that piece out,
-// except the widget manager, without which the application cannot run.
+// except the widget manager: without a factory the framework's own is made.
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,13 +63,13 @@ public:
 
   virtual void SetMouseTransform(const ScreenRect& virtualRect, const ScreenRect& windowRect) = 0;
   virtual void SetWindowRect(const ScreenRect& windowRect) = 0;
-  virtual void MapMouse(int& x, int& y) = 0;
+  virtual void MapMouse(int& x, int& y) const = 0;
   virtual void SetScreenImage(Image* image) = 0;
   virtual void MarkTreeDirty() = 0;
   virtual void SystemColorsChangedTree() = 0;
   // Answers the manager's dirty flag.
   virtual bool RunUpdate() = 0;
-  virtual void RunFractionalUpdate(float fraction) = 0;
+  virtual bool RunFractionalUpdate(float fraction) = 0;
   virtual bool RenderScreen() = 0;
 
   virtual bool KeyDown(int key) = 0;
@@ -82,7 +82,7 @@ public:
   virtual bool MouseWheel(int delta) = 0;
   virtual bool MouseHover(int x, int y) = 0;
   virtual bool MouseLeave() = 0;
-  virtual void LeaveAll() = 0;
+  virtual bool LeaveAll() = 0;
   virtual void GotFocus() = 0;
   virtual void LostFocus() = 0;
   virtual void MouseUpAll() = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "framework/media/fader_effect.h"
+#include "framework/media/graphics.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 
@@ -264,12 +266,12 @@ void WidgetContainer::OnDetached(WidgetManager* manager) {
 }
 
 template <class Fn>
-void WidgetContainer::WalkChildren_(TreeFlags& flags, Fn fn) {
+void WidgetContainer::WalkChildren_(TreeFlags& flags, bool markModal, Fn fn) {
   const Widget* modal = mManager ? mManager->mModalWidget : nullptr;
   for (mUpdateIterator = mChildren.begin(); mUpdateIterator != mChildren.end();) {
     mIteratorMoved = false;
     Widget* child = *mUpdateIterator;
-    if (child == modal) flags.passedModal = true;
+    if (markModal && child == modal) flags.passedModal = true;
     fn(child);
     if (!mIteratorMoved) ++mUpdateIterator;
   }
@@ -285,13 +287,52 @@ void WidgetContainer::UpdateTree(TreeFlags& flags) {
     mLastUpdateCount = mManager->mUpdateCount;
     Update();
   }
-  WalkChildren_(flags, [&flags](Widget* child) { child->UpdateTree(flags); });
+  WalkChildren_(flags, true, [&flags](Widget* child) { child->UpdateTree(flags); });
 }
 
 void WidgetContainer::UpdateFractionTree(TreeFlags& flags, float fraction) {
   MaskScope scope(flags, mMasks);
   if (flags.InForce() & kWidgetUpdate) UpdateFraction(fraction);
-  WalkChildren_(flags, [&flags, fraction](Widget* child) { child->UpdateFractionTree(flags, fraction); });
+  WalkChildren_(flags, true, [&flags, fraction](Widget* child) { child->UpdateFractionTree(flags, fraction); });
+}
+
+void WidgetContainer::DrawChildren_(TreeFlags& flags, Graphics* g, bool markModal) {
+  WalkChildren_(flags, markModal, [&flags, g](Widget* child) {
+    if (!child->mVisible) return;
+    Graphics copy(*g);
+    copy.Translate(child->mX, child->mY);
+    if (!child->mActivated) {
+      child->mActivated = true;
+      child->Activate();
+    }
+    for (Widget* grandchild : child->GetChildren()) grandchild->Activate();
+    child->DrawTree(flags, &copy);
+    child->mDirty = false;
+  });
+}
+
+void WidgetContainer::DrawTree(TreeFlags& flags, Graphics* g) {
+  MaskScope scope(flags, mMasks);
+  const int inForce = flags.InForce();
+  if (mClip && (inForce & kWidgetClip)) g->SetClipRect(0, 0, mWidth, mHeight);
+  WidgetsFaderEffect* fader = mManager ? mManager->mFaderEffect.get() : nullptr;
+  Widget* target = mManager ? mManager->mFaderTarget : nullptr;
+  Widget* self = dynamic_cast<Widget*>(this);
+  if (fader && fader->IsActive() && target && target == self && target->mVisible) {
+    g->PushState();
+    fader->Draw(g);
+    g->PopState();
+  }
+  if (fader && fader->IsActive() && target && target->mVisible) {
+    // Everything before the target in the walk goes into the fader's capture.
+    if ((inForce & kWidgetDraw) && self) fader->DrawWidget(self);
+  } else if (inForce & kWidgetDraw) {
+    const bool bracket = !mChildren.empty();
+    if (bracket) g->PushState();
+    Draw(g);
+    if (bracket) g->PopState();
+  }
+  DrawChildren_(flags, g, true);
 }
 
 void WidgetContainer::SystemColorsChangedTree() {

@@ -72,6 +72,8 @@ public:
   virtual void UpdateFraction(float fraction) {}
   virtual void UpdateFractionTree(TreeFlags& flags, float fraction);
   virtual void Draw(Graphics* g) {}
+  // Draws this node and its visible children, each through a copy of g at its position.
+  virtual void DrawTree(TreeFlags& flags, Graphics* g);
   virtual void SystemColorsChangedTree();
   virtual void OnSystemColorsChanged() {}
 
@@ -107,8 +109,12 @@ protected:
   ChildList::iterator Find_(const Widget* widget);
   void RemovalWalk_(Widget* widget);
   // Walks the children through the member iterator, so a child may leave during the walk.
+  // Passing the modal widget switches to the flags above unless told not to.
   template <class Fn>
-  void WalkChildren_(TreeFlags& flags, Fn fn);
+  void WalkChildren_(TreeFlags& flags, bool markModal, Fn fn);
+  // Each visible child through a copy of g at its position; a child is activated on its first
+  // drawing, its own children on every one.
+  void DrawChildren_(TreeFlags& flags, Graphics* g, bool markModal);
 
   ChildList mChildren;
   WidgetManager* mManager = nullptr;

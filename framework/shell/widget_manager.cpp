@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/media/fader_effect.h"
+#include "framework/media/graphics.h"
+
 namespace Loom {
 
 namespace {
@@ -73,6 +76,7 @@ Widget* WidgetManager::HitTest_(int x, int y, int* localX, int* localY) {
 
 bool WidgetManager::RunUpdate() {
   TreeFlags flags = StartingFlags_();
+  if (mFaderEffect) mFaderEffect->Update();
   ++mUpdateCount;
   mLastUpdateCount = mUpdateCount;
   UpdateTree(flags);
@@ -83,6 +87,28 @@ bool WidgetManager::RunFractionalUpdate(float fraction) {
   TreeFlags flags = StartingFlags_();
   UpdateFractionTree(flags, fraction);
   return mDirty;
+}
+
+void WidgetManager::SetEditOverlay(Widget* target, std::shared_ptr<WidgetsFaderEffect> fader) {
+  mFaderTarget = target;
+  mFaderEffect = std::move(fader);
+}
+
+bool WidgetManager::RenderScreen() {
+  Graphics g(mScreenImage);
+  mCurrentGraphics = &g;
+  g.SetQuickScaling(false);
+  g.SetBlendFlag(true);
+  DrawTopLevelWidgets(&g);
+  return true;
+}
+
+void WidgetManager::DrawTopLevelWidgets(Graphics* g) {
+  mCurrentGraphics = g;
+  TreeFlags flags = StartingFlags_();
+  if (mFaderEffect) mFaderEffect->Activate();
+  DrawChildren_(flags, g, false);
+  mCurrentGraphics = nullptr;
 }
 
 void WidgetManager::Leave_(Widget* widget) {

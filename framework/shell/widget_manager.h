@@ -12,8 +12,9 @@
 namespace Loom {
 
 class LoomAppBase;
+class WidgetsFaderEffect;
 
-class WidgetManager : public WidgetContainer {
+class WidgetManager : public WidgetContainer, public AppWidgetManager {
 public:
   explicit WidgetManager(LoomAppBase* app);
   // Releases the processor and the modal stack; the widgets stay, detached from a manager that
@@ -23,8 +24,21 @@ public:
   void ForgetWidget(Widget* widget) override;
   void SetFocus(Widget* widget) override;
 
-  void SetMouseTransform(const ScreenRect& virtualRect, const ScreenRect& windowRect);
-  void MapMouse(int& x, int& y) const;
+  void SetMouseTransform(const ScreenRect& virtualRect, const ScreenRect& windowRect) override;
+  void SetWindowRect(const ScreenRect& windowRect) override { mWindowRect = windowRect; }
+  void MapMouse(int& x, int& y) const override;
+  // The image each frame is drawn on; the application sets it whenever it makes its window.
+  void SetScreenImage(Image* image) override { mScreenImage = image; }
+  Image* GetScreenImage() const { return mScreenImage; }
+  void MarkTreeDirty() override { WidgetContainer::MarkTreeDirty(); }
+  void SystemColorsChangedTree() override { WidgetContainer::SystemColorsChangedTree(); }
+  void RemoveWidget(Widget* widget) override { WidgetContainer::RemoveWidget(widget); }
+  // While the fader is active, everything drawn before the target goes into its capture.
+  void SetEditOverlay(Widget* target, std::shared_ptr<WidgetsFaderEffect> fader);
+  WidgetsFaderEffect* GetFaderEffect() const { return mFaderEffect.get(); }
+  Widget* GetFaderTarget() const { return mFaderTarget; }
+  bool RenderScreen() override;
+  void DrawTopLevelWidgets(Graphics* g);
   void SetInputProcessor(std::shared_ptr<InputProcessorBase> processor) { mInputProcessor = std::move(processor); }
   void SetTopWidget(Widget* widget);
   void RemoveTopWidget();
@@ -33,22 +47,24 @@ public:
   void PushModalRoot(Widget* widget) { PushModalRoot(widget, mDefaultBelowModalMasks); }
   void PopModalRoot(Widget* widget);
   void GetModalFlags(TreeFlags& flags) const;
-  bool RunUpdate();
-  bool RunFractionalUpdate(float fraction);
+  bool RunUpdate() override;
+  bool RunFractionalUpdate(float fraction) override;
 
-  bool MouseMove(int x, int y);
-  bool MouseDown(int x, int y, int clickCount);
-  bool MouseUp(int x, int y, int clickCount);
-  bool MouseWheel(int delta);
-  bool MouseHover(int x, int y);
-  bool MouseLeave();
-  bool LeaveAll();
-  bool KeyDown(int key);
-  bool KeyUp(int key);
-  bool KeyChar(wchar_t c);
-  void GotFocus();
-  void LostFocus();
-  void MouseUpAll();
+  bool MouseMove(int x, int y) override;
+  bool MouseDown(int x, int y, int clickCount) override;
+  bool MouseUp(int x, int y, int clickCount) override;
+  bool MouseWheel(int delta) override;
+  bool MouseHover(int x, int y) override;
+  bool MouseLeave() override;
+  bool LeaveAll() override;
+  bool KeyDown(int key) override;
+  bool KeyUp(int key) override;
+  bool KeyChar(wchar_t c) override;
+  void GotFocus() override;
+  void LostFocus() override;
+  void MouseUpAll() override;
+  int GetHeldButtons() override { return mHeldButtons; }
+  bool* GetKeyTable() override { return mKeyDown; }
   void RefreshMouseOver();
   void MouseMoveTo(int x, int y);
 
@@ -100,6 +116,8 @@ private:
   Widget* mOverWidget = nullptr;
   Widget* mModalWidget = nullptr;
   Widget* mFaderTarget = nullptr;
+  std::shared_ptr<WidgetsFaderEffect> mFaderEffect;
+  Image* mScreenImage = nullptr;
   FlagMasks mBelowModalMasks;
   std::list<ModalRecord> mModalStack;
   std::shared_ptr<InputProcessorBase> mInputProcessor;

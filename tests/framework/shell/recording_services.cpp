@@ -37,7 +37,6 @@ CallLog& calls() {
 bool RecordingDirect3D::useRuntime = false;
 bool RecordingDirect3D::openResult = true;
 bool RecordingWidgetManager::dirty = true;
-int RecordingDirect3D::screenToken = 0;
 
 bool RecordingDirect3D::OpenDevice(HWND window, bool windowed) {
   calls().push_back(windowed ? "d3d.OpenDevice windowed" : "d3d.OpenDevice fullscreen");
@@ -85,7 +84,7 @@ void RecordingWidgetManager::SetMouseTransform(const Loom::ScreenRect& v, const 
 void RecordingWidgetManager::SetWindowRect(const Loom::ScreenRect& w) { calls().push_back("wm.SetWindowRect " + Rect(w)); }
 
 void RecordingWidgetManager::SetScreenImage(Loom::Image* image) {
-  calls().push_back(image == RecordingDirect3D::screen() ? "wm.SetScreenImage screen" : "wm.SetScreenImage null");
+  calls().push_back(image == &RecordingDirect3D::screen() ? "wm.SetScreenImage screen" : "wm.SetScreenImage null");
 }
 
 bool RecordingWidgetManager::KeyDown(int key) {

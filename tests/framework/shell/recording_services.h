@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/shell/app_services.h"
+#include "support/recording_image.h"
 
 namespace app_test {
 
@@ -28,7 +29,7 @@ public:
   int GetClientHeight() override { return height; }
   Loom::ScreenRect GetWindowRect() override { return Loom::ScreenRect{0, 0, width, height}; }
   bool PresentFrame(const RECT* rect) override;
-  Loom::Image* GetScreen() override { return screen(); }
+  Loom::Image* GetScreen() override { return &screen(); }
   bool UseCursorImage(const std::shared_ptr<Loom::Image>& image) override;
   bool ClearCursorImage() override;
   void MoveCursor(int x, int y) override { ++cursorMoves; }
@@ -36,15 +37,17 @@ public:
   void ResetFrameStatistics() override {}
   quern::CriticalSection& GetLock() override { return lock; }
 
-  // A token address standing for the screen image.
-  static Loom::Image* screen() { return reinterpret_cast<Loom::Image*>(&screenToken); }
+  // The screen image: it records what a real widget manager draws on it.
+  static test_support::RecordingImage& screen() {
+    static test_support::RecordingImage image(800, 600, "screen");
+    return image;
+  }
 
   int width = 640;
   int height = 480;
   bool cursorImageOn = false;
   std::atomic<int> cursorMoves{0};
   quern::CriticalSection lock;
-  static int screenToken;
 };
 
 class RecordingWidgetManager : public Loom::AppWidgetManager {
@@ -53,12 +56,12 @@ public:
 
   void SetMouseTransform(const Loom::ScreenRect& v, const Loom::ScreenRect& w) override;
   void SetWindowRect(const Loom::ScreenRect& w) override;
-  void MapMouse(int& x, int& y) override {}
+  void MapMouse(int& x, int& y) const override {}
   void SetScreenImage(Loom::Image* image) override;
   void MarkTreeDirty() override { calls().push_back("wm.MarkTreeDirty"); }
   void SystemColorsChangedTree() override { calls().push_back("wm.SystemColorsChangedTree"); }
   bool RunUpdate() override { return false; }
-  void RunFractionalUpdate(float fraction) override {}
+  bool RunFractionalUpdate(float fraction) override { return false; }
   bool RenderScreen() override { return dirty; }
   bool KeyDown(int key) override;
   bool KeyUp(int key) override;
@@ -69,7 +72,10 @@ public:
   bool MouseWheel(int delta) override;
   bool MouseHover(int x, int y) override;
   bool MouseLeave() override;
-  void LeaveAll() override { calls().push_back("wm.LeaveAll"); }
+  bool LeaveAll() override {
+    calls().push_back("wm.LeaveAll");
+    return true;
+  }
   void GotFocus() override { calls().push_back("wm.GotFocus"); }
   void LostFocus() override { calls().push_back("wm.LostFocus"); }
   void MouseUpAll() override { calls().push_back("wm.MouseUpAll"); }

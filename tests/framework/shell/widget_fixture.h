@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/media/graphics.h"
 #include "framework/shell/widget_manager.h"
 #include "recording_services.h"
 
@@ -47,8 +48,18 @@ public:
     Widget::LostFocus();
   }
 
+  // Fills its rectangle in the current colour.
+  void Draw(Loom::Graphics* g) override {
+    calls().push_back(name + ".Draw");
+    g->FillRect(0, 0, mWidth, mHeight);
+    if (onDraw) onDraw();
+  }
+  void Activate() override { ++activations; }
+
   std::string name;
   std::function<void()> onUpdate;
+  std::function<void()> onDraw;
+  int activations = 0;
 
 private:
   void Log(const char* what, int x, int y) {
