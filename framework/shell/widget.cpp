@@ -1,5 +1,11 @@
 #include "framework/shell/widget.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/media/font.h"
+#include "framework/media/graphics.h"
+
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
 
@@ -110,6 +116,79 @@ bool Widget::Contains(int x, int y) const { return x >= mX && x < mX + mWidth &&
 
 RECT Widget::GetInnerRect() const {
   return RECT{mX + mInsetLeft, mY + mInsetTop, mX + mWidth - mInsetRight, mY + mHeight - mInsetBottom};
+}
+
+void Widget::SetColorTableRGBA(const int rows[][4], int count) {
+  mColors.clear();
+  for (int i = 0; i < count; ++i) SetColor(i, Color(rows[i][0], rows[i][1], rows[i][2], rows[i][3]));
+  MarkDirty();
+}
+
+void Widget::SetColorTableRGB(const int rows[][3], int count) {
+  mColors.clear();
+  for (int i = 0; i < count; ++i) SetColor(i, Color(rows[i][0], rows[i][1], rows[i][2]));
+  MarkDirty();
+}
+
+void Widget::SetColor(int index, const Color& color) {
+  if (index < 0) return;
+  if (size_t(index) >= mColors.size()) mColors.resize(size_t(index) + 1, Color(0, 0, 0, 255));
+  mColors[index] = color;
+  MarkDirty();
+}
+
+Color Widget::GetColorOr(int index, const Color& fallback) {
+  return index >= 0 && size_t(index) < mColors.size() ? mColors[index] : fallback;
+}
+
+const Color& Widget::GetColor(int index) {
+  static const Color black(0, 0, 0, 255);
+  return index >= 0 && size_t(index) < mColors.size() ? mColors[index] : black;
+}
+
+Rect Widget::DrawCenteredText(Graphics* g, int y, const std::wstring& text) {
+  Font* font = g->GetFontRef().get();
+  if (!font) return Rect();
+  const int w = font->StringWidth(text);
+  const int x = (mWidth - w) / 2;
+  g->DrawString(text, x, y);
+  return Rect(x, y - font->GetAscent(), w, font->GetHeight());
+}
+
+Rect Widget::DrawCenteredTextShadowed(Graphics* g, int y, const std::wstring& text, const Color& textColor,
+                                      const Color& shadowColor, const POINT& offset) {
+  Font* font = g->GetFontRef().get();
+  if (!font) return Rect();
+  const int w = font->StringWidth(text);
+  const int x = (mWidth - w) / 2;
+  g->SetColor(shadowColor);
+  g->DrawString(text, x + offset.x, y + offset.y);
+  g->SetColor(textColor);
+  g->DrawString(text, x, y);
+  return Rect(x + std::min<int>(offset.x, 0), y - font->GetAscent() + std::min<int>(offset.y, 0),
+              w + std::abs(int(offset.x)), font->GetHeight() + std::abs(int(offset.y)));
+}
+
+int Widget::CountDigits(int n) {
+  int digits = 1;
+  for (long long power = 10; power <= n; power *= 10) ++digits;
+  return digits;
+}
+
+void Widget::DrawNumberFromDigitStrip(Graphics* g, int n, int x, int y, Image* strip, int spacing) {
+  if (!strip) return;
+  const int cell = strip->GetWidth() / 10;
+  long long divisor = 10;
+  while (divisor <= n) divisor *= 10;
+  int offset = 0;
+  for (int i = CountDigits(n); i > 0; --i) {
+    divisor /= 10;
+    const int digit = int((n / divisor) % 10);
+    Graphics clone(*g);
+    clone.SetClipRect(x + offset, y, cell, strip->GetHeight());
+    clone.DrawImage(strip, x + offset - cell * digit, y);
+    offset += cell + spacing;
+  }
 }
 
 }  // namespace Loom

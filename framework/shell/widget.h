@@ -2,9 +2,15 @@
 // The base of every visible element of the widget tree: visibility, enabling, the input state
 // the widget manager keeps (focus, over, down), hit-test insets, tab neighbours and the input
 // hooks the manager calls. Mouse coordinates handed to the hooks are local to the widget.
+#include <string>
+#include <vector>
+
+#include "framework/media/color.h"
 #include "framework/shell/widget_container.h"
 
 namespace Loom {
+
+class Image;
 
 class Widget : public WidgetContainer {
 public:
@@ -18,8 +24,17 @@ public:
 
   virtual void ZOrderChanged() {}
   virtual void SetVisible(bool visible);
+  // The colour table: small indices whose meaning each widget class assigns.
+  virtual void SetColorTableRGBA(const int rows[][4], int count);
+  virtual void SetColorTableRGB(const int rows[][3], int count);
+  // Grows the table with opaque black up to the index.
+  virtual void SetColor(int index, const Color& color);
+  virtual Color GetColorOr(int index, const Color& fallback);
+  // Opaque black past the end of the table.
+  virtual const Color& GetColor(int index);
   virtual void SetDisabled(bool disabled);
   virtual void ShowHandCursor(bool on);
+  virtual void ResizeRect(const Rect& r) { Resize(r.mX, r.mY, r.mWidth, r.mHeight); }
   virtual void Resize(int x, int y, int width, int height);
   virtual void Move(int x, int y) { Resize(x, y, mWidth, mHeight); }
   virtual bool AcceptsFocus() { return mWantsFocus; }
@@ -42,6 +57,13 @@ public:
   virtual void MouseDrag(int x, int y) {}
   virtual void MouseWheel(int delta) {}
   virtual bool HitTestPoint(int x, int y) { return true; }
+  // Text in g's font: x centred in the widget, y the baseline. The result is the covered area.
+  virtual Rect DrawCenteredTextShadowed(Graphics* g, int y, const std::wstring& text, const Color& textColor,
+                                        const Color& shadowColor, const POINT& offset);
+  virtual Rect DrawCenteredText(Graphics* g, int y, const std::wstring& text);
+  virtual int CountDigits(int n);
+  // The strip holds the digits 0 to 9 in equal cells side by side.
+  virtual void DrawNumberFromDigitStrip(Graphics* g, int n, int x, int y, Image* strip, int spacing);
   // In the parent's coordinates.
   virtual bool Contains(int x, int y) const;
   virtual RECT GetInnerRect() const;
@@ -55,6 +77,7 @@ public:
   bool mIsDown = false;
   bool mIsOver = false;
   bool mHasTransparencies = false;
+  std::vector<Color> mColors;
   int mInsetLeft = 0;
   int mInsetTop = 0;
   int mInsetRight = 0;

@@ -139,3 +139,62 @@ TEST_F(WidgetDrawTest, BlackFaderDarkensTheCapturedScreen) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(WidgetTest, ColourTable) {
+  NamedWidget* w = Add("w", 0, 0, 10, 10);
+  EXPECT_EQ(w->GetColor(3), Loom::Color(0, 0, 0, 255));
+  EXPECT_TRUE(w->mColors.empty());  // asking does not grow the table
+  EXPECT_EQ(w->GetColorOr(3, Loom::Color(1, 2, 3)), Loom::Color(1, 2, 3));
+  ClearDirty();
+  w->SetColor(5, Loom::Color(9, 9, 9));
+  EXPECT_TRUE(w->mDirty);
+  ASSERT_EQ(w->mColors.size(), 6u);
+  EXPECT_EQ(w->mColors[4], Loom::Color(0, 0, 0, 255));
+  const int rgb[][3] = {{1, 2, 3}, {4, 5, 6}};
+  w->SetColorTableRGB(rgb, 2);
+  EXPECT_EQ(w->mColors, (std::vector<Loom::Color>{Loom::Color(1, 2, 3, 255), Loom::Color(4, 5, 6, 255)}));
+  const int rgba[][4] = {{1, 2, 3, 4}};
+  w->SetColorTableRGBA(rgba, 1);
+  EXPECT_EQ(w->mColors, (std::vector<Loom::Color>{Loom::Color(1, 2, 3, 4)}));
+  EXPECT_EQ(w->GetColorOr(0, Loom::Color()), Loom::Color(1, 2, 3, 4));
+}
+
+TEST_F(WidgetTest, CentredTextAndItsShadow) {
+  NamedWidget* w = Add("w", 0, 0, 100, 30);
+  RecordingImage screen(800, 600);
+  Loom::Graphics g(&screen);
+  g.SetFont(std::make_shared<FixedFont>());
+  calls().clear();
+  // 7 characters of 6 pixels in 100: x = 29.
+  EXPECT_EQ(w->DrawCenteredText(&g, 20, L"abcdefg"), Loom::Rect(29, 10, 42, 14));
+  EXPECT_EQ(w->DrawCenteredTextShadowed(&g, 20, L"abcdefg", Loom::Color(255, 255, 255), Loom::Color(0, 0, 0, 128),
+                                        POINT{-2, 3}),
+            Loom::Rect(27, 10, 44, 17));
+  EXPECT_EQ(calls(), (CallLog{"font.DrawString abcdefg 29,20 rgba(0,0,0,255)",
+                              "font.DrawString abcdefg 27,23 rgba(0,0,0,128)",
+                              "font.DrawString abcdefg 29,20 rgba(255,255,255,255)"}));
+  EXPECT_EQ(g.GetColor(), Loom::Color(255, 255, 255));
+}
+
+TEST_F(WidgetTest, NumbersFromADigitStrip) {
+  NamedWidget* w = Add("w", 0, 0, 10, 10);
+  const std::pair<int, int> digits[] = {{0, 1}, {9, 1}, {10, 2}, {1000, 4}, {-5, 1}, {2147483647, 10}};
+  for (const auto& d : digits) EXPECT_EQ(w->CountDigits(d.first), d.second) << d.first;
+
+  RecordingImage screen(800, 600, "screen");
+  RecordingImage strip(80, 12, "strip");  // cells of 8
+  Loom::Graphics g(&screen);
+  g.Translate(100, 0);
+  w->DrawNumberFromDigitStrip(&g, 1020, 5, 7, &strip, 2);
+  EXPECT_EQ(Lines(screen.log.begin() + 1, screen.log.end()),
+            (Lines{"Blit strip 105,7 src 8,0,8,12 rgba(255,255,255,255)",
+                   "Blit strip 115,7 src 0,0,8,12 rgba(255,255,255,255)",
+                   "Blit strip 125,7 src 16,0,8,12 rgba(255,255,255,255)",
+                   "Blit strip 135,7 src 0,0,8,12 rgba(255,255,255,255)"}));
+}
+
+}  // namespace
+}  // namespace app_test

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/media/font.h"
 #include "framework/media/graphics.h"
 #include "framework/shell/widget_manager.h"
 #include "recording_services.h"
@@ -69,6 +70,25 @@ private:
     calls().push_back(name + "." + what + " " + std::to_string(x) + "," + std::to_string(y) + " b" +
                       std::to_string(button) + " x" + std::to_string(count));
   }
+};
+
+// Every character is 6 pixels wide; ascent 10, height 14, padding 2. Drawing writes to the log.
+class FixedFont : public Loom::Font {
+public:
+  FixedFont() {
+    mAscent = 10;
+    mHeight = 14;
+    mAscentPadding = 2;
+    mLineSpacingOffset = 1;
+  }
+  int StringWidth(const std::wstring& text) override { return 6 * int(text.size()); }
+  void DrawString(Loom::Graphics* g, int x, int y, const std::wstring& text, const Loom::Color& c,
+                  const Loom::Rect& clip) override {
+    calls().push_back("font.DrawString " + std::string(text.begin(), text.end()) + " " + std::to_string(x) + "," +
+                      std::to_string(y) + " rgba(" + std::to_string(c.mRed) + "," + std::to_string(c.mGreen) + "," +
+                      std::to_string(c.mBlue) + "," + std::to_string(c.mAlpha) + ")");
+  }
+  Font* Clone() override { return new FixedFont(*this); }
 };
 
 class RecordingProcessor : public Loom::InputProcessorBase {
