@@ -16,6 +16,20 @@ public:
   virtual void OnButtonMouseMove(int id, int x, int y) {}
 };
 
+class SliderListener {
+public:
+  virtual ~SliderListener() = default;
+
+  virtual void OnSliderValue(int id, double value) {}
+};
+
+class ScrollListener {
+public:
+  virtual ~ScrollListener() = default;
+
+  virtual void OnScrolled(int id, double value) {}
+};
+
 // Dialog buttons are 1000 (the first) and 1001 (the second).
 class DialogListener {
 public:

@@ -70,8 +70,10 @@ void Widget::SetDisabled(bool disabled) {
   }
 }
 
-void Widget::ShowHandCursor(bool on) {
-  if (mManager && mManager->GetApp()) mManager->GetApp()->SetCursorKind(on ? 1 : 0);
+void Widget::ShowHandCursor(bool on) { SetAppCursorKind_(on ? 1 : 0); }
+
+void Widget::SetAppCursorKind_(int kind) {
+  if (mManager && mManager->GetApp()) mManager->GetApp()->SetCursorKind(kind);
 }
 
 void Widget::KeyDown(int key) {

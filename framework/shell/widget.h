@@ -87,6 +87,10 @@ public:
   Widget* mTabPrev = nullptr;
   Widget* mTabNext = nullptr;
   bool mActivated = false;
+
+protected:
+  // The application's cursor: 0 arrow, 1 hand, 2 dragging hand. Nothing while detached.
+  void SetAppCursorKind_(int kind);
 };
 
 }  // namespace Loom
