@@ -68,6 +68,8 @@ public:
   virtual bool DrawDirtyStuff();
   virtual void Redraw(const RECT* rect);
   virtual void DeleteWidgetLater(Widget* widget);
+  // Closes the registered dialog of that id; false when none is registered under it.
+  virtual bool CloseDialog(int dialogId) { return false; }
   void ProcessSafeDeleteList();
   void AccumulateElapsedTime();
   void SetLoadingMode(bool on);

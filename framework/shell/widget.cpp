@@ -5,6 +5,7 @@
 
 #include "framework/media/font.h"
 #include "framework/media/graphics.h"
+#include "framework/media/text_layout.h"
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
@@ -169,6 +170,42 @@ Rect Widget::DrawCenteredTextShadowed(Graphics* g, int y, const std::wstring& te
   g->DrawString(text, x, y);
   return Rect(x + std::min<int>(offset.x, 0), y - font->GetAscent() + std::min<int>(offset.y, 0),
               w + std::abs(int(offset.x)), font->GetHeight() + std::abs(int(offset.y)));
+}
+
+namespace {
+
+// Turns colour codes on for one call and puts the switch back.
+class MarkupOn {
+public:
+  explicit MarkupOn(Graphics* g) : g_(g), old_(g->GetColorMarkup()) { g->SetColorMarkup(true); }
+  ~MarkupOn() { g_->SetColorMarkup(old_); }
+
+private:
+  Graphics* g_;
+  bool old_;
+};
+
+}  // namespace
+
+int Widget::DrawJustifiedText(Graphics* g, const std::wstring& text, int x, int y, int width, int justification,
+                              int draw, int offset, int length) {
+  TextLayout* layout = GetTextLayout();
+  if (!layout) return 0;
+  MarkupOn markup(g);
+  return layout->DrawJustifiedString(g, text, x, y, width, justification, draw != 0, offset, length, -1);
+}
+
+int Widget::DrawWrappedText(Graphics* g, const Rect& rect, const std::wstring& text, int lineSpacing,
+                            int justification) {
+  TextLayout* layout = GetTextLayout();
+  if (!layout) return 0;
+  MarkupOn markup(g);
+  return layout->DrawWrappedText(g, rect, text, lineSpacing, justification, nullptr, -1, nullptr);
+}
+
+int Widget::GetWrappedTextHeight(Graphics* g, int width, const std::wstring& text, int lineSpacing) {
+  TextLayout* layout = GetTextLayout();
+  return layout ? layout->GetWrappedTextHeight(g, width, text, lineSpacing, nullptr) : 0;
 }
 
 int Widget::CountDigits(int n) {
