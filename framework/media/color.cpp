@@ -25,6 +25,8 @@ R Intersect(const R& a, const R& b) {
 
 Rect Rect::Intersection(const Rect& other) const { return Intersect<Rect, long long>(*this, other); }
 
-DoubleRect DoubleRect::Intersection(const DoubleRect& other) const { return Intersect<DoubleRect, double>(*this, other); }
+DoubleRect DoubleRect::Intersection(const DoubleRect& other) const {
+  return Intersect<DoubleRect, double>(*this, other);
+}
 
 }  // namespace Loom

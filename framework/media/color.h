@@ -11,7 +11,9 @@ public:
   Color(int red, int green, int blue, int alpha) : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha) {}
   // Alpha in bits 24 to 31, red 16 to 23, green 8 to 15, blue 0 to 7; a zero top byte is transparent.
   explicit Color(uint32_t packed)
-      : mRed(int((packed >> 16) & 0xFF)), mGreen(int((packed >> 8) & 0xFF)), mBlue(int(packed & 0xFF)),
+      : mRed(int((packed >> 16) & 0xFF)),
+        mGreen(int((packed >> 8) & 0xFF)),
+        mBlue(int(packed & 0xFF)),
         mAlpha(int((packed >> 24) & 0xFF)) {}
   // The other colour made opaque.
   Color(const Color& other, bool /*opaque*/) : mRed(other.mRed), mGreen(other.mGreen), mBlue(other.mBlue) {}

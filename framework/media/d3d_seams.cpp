@@ -1,21 +1,14 @@
 #include "framework/media/d3d_seams.h"
 
+#include "framework/media/installed.h"
+
 namespace Loom {
 
-namespace {
-
-RenderTargetFactory& Factory() {
-  static RenderTargetFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void SetRenderTargetFactory(RenderTargetFactory factory) { Factory() = std::move(factory); }
+void SetRenderTargetFactory(RenderTargetFactory factory) { InstalledSlot<RenderTargetFactory>() = std::move(factory); }
 
 std::shared_ptr<Image> MakeRenderTargetImage() {
-  if (!Factory()) return nullptr;
-  return Factory()();
+  if (!InstalledSlot<RenderTargetFactory>()) return nullptr;
+  return InstalledSlot<RenderTargetFactory>()();
 }
 
 }  // namespace Loom

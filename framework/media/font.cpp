@@ -1,22 +1,15 @@
 #include "framework/media/font.h"
 
+#include "framework/media/installed.h"
+
 namespace Loom {
 
-namespace {
-
-SystemFontFactory& Factory() {
-  static SystemFontFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void SetSystemFontFactory(SystemFontFactory factory) { Factory() = std::move(factory); }
+void SetSystemFontFactory(SystemFontFactory factory) { InstalledSlot<SystemFontFactory>() = std::move(factory); }
 
 std::shared_ptr<Font> MakeSystemFont(const std::string& face, int size, int charset, bool bold, bool italic,
                                      bool underline) {
-  if (!Factory()) return nullptr;
-  return Factory()(face, size, charset, bold, italic, underline);
+  if (!InstalledSlot<SystemFontFactory>()) return nullptr;
+  return InstalledSlot<SystemFontFactory>()(face, size, charset, bold, italic, underline);
 }
 
 }  // namespace Loom

@@ -37,9 +37,8 @@ public:
 
 // Makes a system font on the application (face, size in points, character set, bold, italic,
 // underline). The system-font code installs it; without one no font is made.
-using SystemFontFactory =
-    std::function<std::shared_ptr<Font>(const std::string& face, int size, int charset, bool bold, bool italic,
-                                        bool underline)>;
+using SystemFontFactory = std::function<std::shared_ptr<Font>(const std::string& face, int size, int charset, bool bold,
+                                                              bool italic, bool underline)>;
 void SetSystemFontFactory(SystemFontFactory factory);
 std::shared_ptr<Font> MakeSystemFont(const std::string& face, int size, int charset = 0, bool bold = false,
                                      bool italic = false, bool underline = false);

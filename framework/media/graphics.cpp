@@ -80,9 +80,7 @@ void Graphics::SetClipRect(int x, int y, int width, int height) {
   mClipRect = mClipRect.Intersection(Rect(Trunc(mTransX + x), Trunc(mTransY + y), width, height));
 }
 
-void Graphics::ClearClipRect() {
-  mClipRect = Rect(0, 0, Dest_()->GetWidth(), mDestImage->GetHeight());
-}
+void Graphics::ClearClipRect() { mClipRect = Rect(0, 0, Dest_()->GetWidth(), mDestImage->GetHeight()); }
 
 void Graphics::FillRect(int x, int y, int width, int height) {
   if (mColor.mAlpha == 0) return;

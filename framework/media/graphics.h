@@ -176,8 +176,7 @@ public:
   void DrawImageTransform(Image* image, Transform& transform, float x, float y);
   void DrawImageTransform(Image* image, Transform& transform, const Rect& source, float x, float y);
   void DrawImageTransformEx(Image* image, Transform& transform, float x, float y);
-  void DrawImageTransformEx(Image* image, Transform& transform, const Rect& source, float x, float y,
-                            bool subpixel);
+  void DrawImageTransformEx(Image* image, Transform& transform, const Rect& source, float x, float y, bool subpixel);
   // The middles repeat; the last repeat is cut by the clip.
   void DrawNinePatch(const Rect& source, const Rect& dest, Image* image);
   void DrawNinePatch(const Rect& dest, Image* image);

@@ -161,8 +161,7 @@ void Graphics::DrawImageTransform(Image* image, Transform& t, const Rect& source
   DrawImageTransformEx(image, t, source, x, y, true);
 }
 
-void Graphics::DrawImageTransformEx(Image* image, Transform& t, const Rect& source, float x, float y,
-                                    bool subpixel) {
+void Graphics::DrawImageTransformEx(Image* image, Transform& t, const Rect& source, float x, float y, bool subpixel) {
   if (!image) return;
   const float hw = float(source.mWidth) * 0.5f;
   const float hh = float(source.mHeight) * 0.5f;

@@ -5,10 +5,15 @@ namespace Loom {
 void (*Image::sReleaseCachedImage)(Image* parent) = nullptr;
 
 Image::Image(const Image& other)
-    : mAtlasParent(other.mAtlasParent), mPath(other.mPath), mWidth(other.mWidth), mHeight(other.mHeight),
-      mCelRows(other.mCelRows), mCelColumns(other.mCelColumns),
+    : mAtlasParent(other.mAtlasParent),
+      mPath(other.mPath),
+      mWidth(other.mWidth),
+      mHeight(other.mHeight),
+      mCelRows(other.mCelRows),
+      mCelColumns(other.mCelColumns),
       mCelAnimation(other.mCelAnimation ? std::make_unique<CelAnimation>(*other.mCelAnimation) : nullptr),
-      mGraphics(other.mGraphics), mPremultipliedAlpha(other.mPremultipliedAlpha) {}
+      mGraphics(other.mGraphics),
+      mPremultipliedAlpha(other.mPremultipliedAlpha) {}
 
 Image::~Image() {
   if (mAtlasParent && mCachedParent && sReleaseCachedImage) sReleaseCachedImage(mAtlasParent.get());

@@ -67,8 +67,8 @@ public:
                            const Color& color, int drawMode, double angle, float centerX, float centerY) {}
   virtual void BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip,
                              const Color& color, int drawMode, bool fast) {}
-  virtual void BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
-                          const Color& color, int drawMode, const Rect& sourceRect, bool blend) {}
+  virtual void BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                          int drawMode, const Rect& sourceRect, bool blend) {}
   virtual void BlitTriangles(Image* source, const TriVertex (*triangles)[3], int count, const Rect& clip,
                              const Color& color, int drawMode, float translateX, float translateY, bool blend) {}
   virtual void BlitTriangleList(Image* source, const TriVertex* const* triangles, int count, const Rect& clip,

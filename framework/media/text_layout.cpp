@@ -1,18 +1,13 @@
 #include "framework/media/text_layout.h"
 
+#include "framework/media/installed.h"
+
 namespace Loom {
 
-namespace {
+using Slot = std::shared_ptr<TextLayout>;
 
-std::shared_ptr<TextLayout>& Installed() {
-  static std::shared_ptr<TextLayout> layout;
-  return layout;
-}
+void SetTextLayout(Slot layout) { InstalledSlot<Slot>() = std::move(layout); }
 
-}  // namespace
-
-void SetTextLayout(std::shared_ptr<TextLayout> layout) { Installed() = std::move(layout); }
-
-TextLayout* GetTextLayout() { return Installed().get(); }
+TextLayout* GetTextLayout() { return InstalledSlot<Slot>().get(); }
 
 }  // namespace Loom

@@ -11,7 +11,7 @@ struct TriVertex {
   float rhw = 1;  // not read by the software blits
   float u = 0;    // fractions of the texture's width and height
   float v = 0;
-  float u2 = 0;   // not read by the software blits
+  float u2 = 0;  // not read by the software blits
   float v2 = 0;
   uint32_t color = 0xFFFFFFFF;  // packed ARGB
 };

@@ -16,7 +16,9 @@ ButtonWidget::ButtonWidget(int id, ButtonListener* listener) : mId(id), mButtonL
 
 ButtonWidget::~ButtonWidget() = default;
 
-bool ButtonWidget::NeedsRedrawOnHover_() { return mIsDown || HasOverLook_() || GetColor(kLabelOver) != GetColor(kLabel); }
+bool ButtonWidget::NeedsRedrawOnHover_() {
+  return mIsDown || HasOverLook_() || GetColor(kLabelOver) != GetColor(kLabel);
+}
 
 void ButtonWidget::MouseEnter() {
   if (mOverAlphaFadeInSpeed == 0 && mOverAlpha > 0) mOverAlpha = 0;

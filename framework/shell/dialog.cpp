@@ -13,8 +13,8 @@ namespace {
 
 // Shared by every dialog: the first one made without a button image turns the button labels
 // black for itself and all that come after it.
-int gDialogColors[][3] = {{255, 255, 255}, {255, 255, 0},   {255, 255, 255}, {255, 255, 255},
-                          {255, 255, 255}, {80, 80, 80},    {255, 255, 255}};
+int gDialogColors[][3] = {{255, 255, 255}, {255, 255, 0}, {255, 255, 255}, {255, 255, 255},
+                          {255, 255, 255}, {80, 80, 80},  {255, 255, 255}};
 
 const char kFace[] = "Arial Unicode MS";
 
@@ -79,9 +79,15 @@ void DialogButton::Draw(Graphics* g) {
 Dialog::Dialog(const std::shared_ptr<Image>& componentImage, const std::shared_ptr<Image>& buttonImage, int dialogId,
                bool modal, const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
                int buttonMode)
-    : mDialogListener(CurrentApp), mComponentImage(componentImage), mDialogHeader(header), mDialogFooter(footer),
-      mDialogLines(lines), mButtonMode(buttonMode), mButtonHeight(buttonImage ? buttonImage->GetHeight() : 24),
-      mId(dialogId), mIsModal(modal) {
+    : mDialogListener(CurrentApp),
+      mComponentImage(componentImage),
+      mDialogHeader(header),
+      mDialogFooter(footer),
+      mDialogLines(lines),
+      mButtonMode(buttonMode),
+      mButtonHeight(buttonImage ? buttonImage->GetHeight() : 24),
+      mId(dialogId),
+      mIsModal(modal) {
   mHasAlpha = true;
   mHasTransparencies = true;
   if (buttonMode == kYesNo || buttonMode == kOkCancel || buttonMode == kFooterButton) {
@@ -171,8 +177,8 @@ int Dialog::ComputeHeight(int width) {
     if (before) height += mSpaceAfterHeader;
     Graphics measure(nullptr);
     measure.SetFont(mLinesFont);
-    height += GetWrappedTextHeight(&measure, width - ct.mWidth - ct.mX - bg.mWidth - bg.mX - 4, mDialogLines,
-                                   LineSpacing_());
+    height +=
+        GetWrappedTextHeight(&measure, width - ct.mWidth - ct.mX - bg.mWidth - bg.mX - 4, mDialogLines, LineSpacing_());
     before = true;
   }
   if (!mDialogFooter.empty() && mButtonMode != kFooterButton && mHeaderFont) {
@@ -250,8 +256,7 @@ void Dialog::MouseUpButton(int x, int y, int button, int clickCount) {
 }
 
 void Dialog::OnButtonDown(int id) {
-  if ((id == kFirstButtonId || id == kSecondButtonId) && mDialogListener)
-    mDialogListener->OnDialogButtonDown(mId, id);
+  if ((id == kFirstButtonId || id == kSecondButtonId) && mDialogListener) mDialogListener->OnDialogButtonDown(mId, id);
 }
 
 void Dialog::OnButtonClick(int id) {

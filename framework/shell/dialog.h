@@ -38,8 +38,7 @@ public:
   };
 
   Dialog(const std::shared_ptr<Image>& componentImage, const std::shared_ptr<Image>& buttonImage, int dialogId,
-         bool modal, const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
-         int buttonMode);
+         bool modal, const std::wstring& header, const std::wstring& lines, const std::wstring& footer, int buttonMode);
   ~Dialog() override;
 
   virtual void SetButtonsFont(const std::shared_ptr<Font>& font);

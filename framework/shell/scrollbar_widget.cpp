@@ -18,6 +18,16 @@ void Fill(Graphics* g, const Color& c, int x, int y, int w, int h) {
   g->FillRect(x, y, w, h);
 }
 
+// The raised look shared by the arrow buttons and the thumb.
+void RaisedBevel(Graphics* g, int x, int y, int w, int h) {
+  Fill(g, kLight, x + 1, y + 1, w - 2, 1);
+  Fill(g, kLight, x + 1, y + 1, 1, h - 2);
+  Fill(g, kDark, x, y + h - 1, w, 1);
+  Fill(g, kDark, x + w - 1, y, 1, h);
+  Fill(g, kShade, x + 1, y + h - 2, w - 2, 1);
+  Fill(g, kShade, x + w - 2, y + 1, 1, h - 2);
+}
+
 }  // namespace
 
 ScrollbuttonWidget::ScrollbuttonWidget(int id, ButtonListener* listener, int arrowType)
@@ -30,12 +40,7 @@ void ScrollbuttonWidget::Draw(Graphics* g) {
     g->SetColor(kShade);
     g->DrawRect(0, 0, mWidth - 1, mHeight - 1);
   } else {
-    Fill(g, kLight, 1, 1, mWidth - 2, 1);
-    Fill(g, kLight, 1, 1, 1, mHeight - 2);
-    Fill(g, kDark, 0, mHeight - 1, mWidth, 1);
-    Fill(g, kDark, mWidth - 1, 0, 1, mHeight);
-    Fill(g, kShade, 1, mHeight - 2, mWidth - 2, 1);
-    Fill(g, kShade, mWidth - 2, 1, 1, mHeight - 2);
+    RaisedBevel(g, 0, 0, mWidth, mHeight);
   }
   g->SetColor(mDisabled ? kShade : kDark);
   const bool vertical = !mHorizontal && mArrowType != 3 && mArrowType != 4;
@@ -187,8 +192,7 @@ void ScrollbarWidget::MouseDownButton(int x, int y, int button, int clickCount) 
 }
 
 void ScrollbarWidget::MouseDrag(int x, int y) {
-  if (mPressedOnThumb)
-    SetThumbPosition(mMouseDownThumbPos + (mHorizontal ? x - mMouseDownX : y - mMouseDownY));
+  if (mPressedOnThumb) SetThumbPosition(mMouseDownThumbPos + (mHorizontal ? x - mMouseDownX : y - mMouseDownY));
   mLastMouseX = x;
   mLastMouseY = y;
 }
@@ -217,12 +221,7 @@ void ScrollbarWidget::Update() {
 
 void ScrollbarWidget::DrawThumb(Graphics* g, int x, int y, int w, int h) {
   Fill(g, kFace, x, y, w, h);
-  Fill(g, kLight, x + 1, y + 1, w - 2, 1);
-  Fill(g, kLight, x + 1, y + 1, 1, h - 2);
-  Fill(g, kDark, x, y + h - 1, w, 1);
-  Fill(g, kDark, x + w - 1, y, 1, h);
-  Fill(g, kShade, x + 1, y + h - 2, w - 2, 1);
-  Fill(g, kShade, x + w - 2, y + 1, 1, h - 2);
+  RaisedBevel(g, x, y, w, h);
 }
 
 void ScrollbarWidget::Draw(Graphics* g) {

@@ -76,12 +76,12 @@ public:
   void BlitRotated(Image* src, float x, float y, const Loom::Rect& s, const Loom::Rect& clip, const Loom::Color& c,
                    int mode, double angle, float cx, float cy) override {
     std::ostringstream o;
-    o << "BlitRotated " << Name(src) << " " << x << "," << y << " src " << Str(s) << " a" << angle << " c" << cx
-      << "," << cy;
+    o << "BlitRotated " << Name(src) << " " << x << "," << y << " src " << Str(s) << " a" << angle << " c" << cx << ","
+      << cy;
     Log(o.str());
   }
-  void BlitStretched(Image* src, const Loom::Rect& d, const Loom::Rect& s, const Loom::Rect& clip,
-                     const Loom::Color& c, int mode, bool fast) override {
+  void BlitStretched(Image* src, const Loom::Rect& d, const Loom::Rect& s, const Loom::Rect& clip, const Loom::Color& c,
+                     int mode, bool fast) override {
     Log("BlitStretched " + Name(src) + " " + Str(d) + " src " + Str(s) + " clip " + Str(clip) + (fast ? " fast" : ""));
   }
   void BlitMatrix(Image* src, float x, float y, const Loom::Matrix3& m, const Loom::Rect& clip, const Loom::Color& c,
@@ -90,8 +90,8 @@ public:
     o << "BlitMatrix " << Name(src) << " " << x << "," << y << " src " << Str(s) << (blend ? " blend" : "");
     Log(o.str());
   }
-  void BlitTriangles(Image* src, const Loom::TriVertex (*t)[3], int count, const Loom::Rect& clip,
-                     const Loom::Color& c, int mode, float tx, float ty, bool blend) override {
+  void BlitTriangles(Image* src, const Loom::TriVertex (*t)[3], int count, const Loom::Rect& clip, const Loom::Color& c,
+                     int mode, float tx, float ty, bool blend) override {
     std::ostringstream o;
     o << "BlitTriangles " << Name(src) << " " << count << " t" << tx << "," << ty;
     Log(o.str());

@@ -5,8 +5,8 @@
 #include "framework/media/fader_effect.h"
 #include "framework/media/graphics.h"
 #include "framework/shell/loom_app_base.h"
-#include "framework/shell/widget.h"
 #include "framework/shell/recording_services.h"
+#include "framework/shell/widget.h"
 #include "support/recording_image.h"
 
 using Loom::Color;

@@ -1,3 +1,5 @@
+#include "framework/media/graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -5,7 +7,6 @@
 
 #include "framework/media/d3d_seams.h"
 #include "framework/media/font.h"
-#include "framework/media/graphics.h"
 #include "framework/shell/transform.h"
 #include "support/recording_image.h"
 
@@ -151,10 +152,11 @@ TEST_F(GraphicsTest, ImageColourAndSourceForms) {
   g.DrawImage(&src, 95, 78);
   g.SetTintImages(true);
   g.DrawImage(&src, 2, 3, Rect(4, 4, 6, 6));
-  g.DrawImage(&src, 2, 3, Rect(5, 0, 6, 6));  // past the right edge: nothing
+  g.DrawImage(&src, 2, 3, Rect(5, 0, 6, 6));   // past the right edge: nothing
   g.DrawImage(&src, 2, 3, Rect(-2, 0, 4, 4));  // a negative position is not rejected
-  EXPECT_EQ(Drawn(), (Lines{"Blit src 95,78 src 0,0,5,2 rgba(255,255,255,255)",
-                            "Blit src 2,3 src 4,4,6,6 rgba(10,20,30,40)", "Blit src 2,3 src -2,0,4,4 rgba(10,20,30,40)"}));
+  EXPECT_EQ(Drawn(),
+            (Lines{"Blit src 95,78 src 0,0,5,2 rgba(255,255,255,255)", "Blit src 2,3 src 4,4,6,6 rgba(10,20,30,40)",
+                   "Blit src 2,3 src -2,0,4,4 rgba(10,20,30,40)"}));
 }
 
 TEST_F(GraphicsTest, AtlasImagesDrawFromTheirParent) {
@@ -168,9 +170,10 @@ TEST_F(GraphicsTest, AtlasImagesDrawFromTheirParent) {
   g.DrawImageFloat(&piece, 1.5f, 2.5f);
   Loom::Matrix3 m;
   g.DrawImageMatrix(&piece, m, Rect(0, 0, 10, 10), 0, 0);  // the matrix form takes the image as it is
-  EXPECT_EQ(Drawn(), (Lines{"Blit atlas 0,0 src 102,50,8,10 rgba(255,255,255,255)",
-                            "BlitStretched atlas 0,0,20,20 src 100,50,10,10 clip 0,0,100,80",
-                            "BlitF atlas 1.5,2.5 src 100,50,10,10 clip 0,0,100,80", "BlitMatrix ? 0,0 src 0,0,10,10 blend"}));
+  EXPECT_EQ(Drawn(),
+            (Lines{"Blit atlas 0,0 src 102,50,8,10 rgba(255,255,255,255)",
+                   "BlitStretched atlas 0,0,20,20 src 100,50,10,10 clip 0,0,100,80",
+                   "BlitF atlas 1.5,2.5 src 100,50,10,10 clip 0,0,100,80", "BlitMatrix ? 0,0 src 0,0,10,10 blend"}));
 }
 
 TEST_F(GraphicsTest, ScaledIntegerDrawingStretches) {

@@ -1,6 +1,7 @@
+#include "framework/media/image.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/media/image.h"
 #include "support/recording_image.h"
 
 using Loom::CelAnimation;
@@ -98,17 +99,19 @@ TEST(ImageTest, AtlasImageForwardsToItsParent) {
 TEST(ImageTest, BaseDrawRectAndFillSpansCallFillRect) {
   RecordingImage img(50, 50);
   img.Image::DrawRect(Rect(0, 0, 0, 0), Color(1, 2, 3, 4), 1);
-  EXPECT_EQ(img.log, (std::vector<std::string>{
-                         "FillRect 0,0,1,1 rgba(1,2,3,4) m1", "FillRect 0,0,1,1 rgba(1,2,3,4) m1",
-                         "FillRect 0,1,1,-1 rgba(1,2,3,4) m1", "FillRect 0,1,1,-1 rgba(1,2,3,4) m1"}));
+  EXPECT_EQ(img.log,
+            (std::vector<std::string>{"FillRect 0,0,1,1 rgba(1,2,3,4) m1", "FillRect 0,0,1,1 rgba(1,2,3,4) m1",
+                                      "FillRect 0,1,1,-1 rgba(1,2,3,4) m1", "FillRect 0,1,1,-1 rgba(1,2,3,4) m1"}));
   img.log.clear();
   img.Image::DrawRect(Rect(5, 6, 10, 4), Color(), 0);
-  EXPECT_EQ(img.log, (std::vector<std::string>{"FillRect 5,6,11,1 rgba(0,0,0,255)", "FillRect 5,10,11,1 rgba(0,0,0,255)",
-                                               "FillRect 5,7,1,3 rgba(0,0,0,255)", "FillRect 15,7,1,3 rgba(0,0,0,255)"}));
+  EXPECT_EQ(img.log,
+            (std::vector<std::string>{"FillRect 5,6,11,1 rgba(0,0,0,255)", "FillRect 5,10,11,1 rgba(0,0,0,255)",
+                                      "FillRect 5,7,1,3 rgba(0,0,0,255)", "FillRect 15,7,1,3 rgba(0,0,0,255)"}));
   img.log.clear();
   const Loom::Span spans[] = {{3, 1, 4}, {9, 2, 5}};  // y, x, width
   img.Image::FillSpans(spans, 2, Color(), 0);
-  EXPECT_EQ(img.log, (std::vector<std::string>{"FillRect 1,3,4,1 rgba(0,0,0,255)", "FillRect 2,9,5,1 rgba(0,0,0,255)"}));
+  EXPECT_EQ(img.log,
+            (std::vector<std::string>{"FillRect 1,3,4,1 rgba(0,0,0,255)", "FillRect 2,9,5,1 rgba(0,0,0,255)"}));
 }
 
 TEST(ImageTest, MemorySizeCopyAndCachedParentRelease) {

@@ -44,8 +44,8 @@ TEST_F(ControlsTest, ButtonClicksNeedTheMouseOverItAndTheApplicationFocused) {
   calls().clear();
   Click(20, 20, -1);  // a right click counts like a left one
   // The button hooks take the button number and a positive count.
-  EXPECT_EQ(calls(), (CallLog{"Enter 7", "DownCount 7 1", "Down 7", "ip.MouseDown 20,20 -1",
-                              "Click 7", "ip.MouseUp 20,20 -1"}));
+  EXPECT_EQ(calls(),
+            (CallLog{"Enter 7", "DownCount 7 1", "Down 7", "ip.MouseDown 20,20 -1", "Click 7", "ip.MouseUp 20,20 -1"}));
   calls().clear();
   manager.MouseDown(20, 20, 1);
   manager.MouseMove(200, 200);  // dragged off: the button leaves
@@ -185,7 +185,7 @@ TEST_F(ScrollbarTest, NothingToScrollDisablesOrHides) {
   bar.SetMaxValue(0);
   bar.SetPageSize(0);
   EXPECT_EQ(bar.GetThumbSize(), 180);  // no division by a zero maximum
-  bar.SetThumbPosition(50);  // no room to move: nothing happens
+  bar.SetThumbPosition(50);            // no room to move: nothing happens
   EXPECT_EQ(bar.mValue, 0);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ScrollbarTest, HoldingAnArrowRepeatsAfterADelay) {
 
 TEST_F(ScrollbarTest, PagingRepeatsUntilTheThumbReachesTheMouse) {
   bar.SetMaxValue(1000);
-  bar.SetPageSize(100);  // thumb 18 pixels
+  bar.SetPageSize(100);           // thumb 18 pixels
   manager.MouseDown(10, 190, 1);  // after the thumb
   EXPECT_EQ(bar.mValue, 100);
   EXPECT_EQ(bar.mUpdateMode, 2);

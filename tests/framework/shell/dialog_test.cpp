@@ -1,10 +1,11 @@
 // Dialogs: buttons and their layout, answers, dragging limits, colours, height and drawing.
+#include "framework/shell/dialog.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/media/text_layout.h"
-#include "framework/shell/dialog.h"
-#include "support/recording_image.h"
 #include "app_fixture.h"
+#include "framework/media/text_layout.h"
+#include "support/recording_image.h"
 #include "widget_fixture.h"
 
 namespace app_test {
@@ -18,8 +19,8 @@ public:
   int DrawJustifiedString(Loom::Graphics*, const std::wstring&, int, int, int, int, bool, int, int, int) override {
     return 0;
   }
-  int DrawWrappedText(Loom::Graphics* g, const Loom::Rect& r, const std::wstring& text, int spacing, int justify,
-                      int*, int, int*) override {
+  int DrawWrappedText(Loom::Graphics* g, const Loom::Rect& r, const std::wstring& text, int spacing, int justify, int*,
+                      int, int*) override {
     calls().push_back("layout.DrawWrappedText " + test_support::Str(r) + " " + std::to_string(spacing) +
                       (g->GetColorMarkup() ? " markup" : ""));
     return 30;
@@ -40,9 +41,8 @@ public:
 class DialogTest : public WidgetTest {
 protected:
   DialogTest() {
-    Loom::SetSystemFontFactory([](const std::string&, int, int, bool, bool, bool) {
-      return std::make_shared<FixedFont>();
-    });
+    Loom::SetSystemFontFactory(
+        [](const std::string&, int, int, bool, bool, bool) { return std::make_shared<FixedFont>(); });
     Loom::SetTextLayout(std::make_shared<RecordingLayout>());
   }
   ~DialogTest() override {
@@ -112,7 +112,7 @@ TEST_F(DialogTest, DraggingStopsEightPixelsOutAndTheGrabPointSlides) {
   EXPECT_EQ(d->mX, -8);
   EXPECT_EQ(d->mDragMouseX, 18);  // 10 + 20 - (-8)
   manager.MouseMove(20, 150);     // follows again at once
-  EXPECT_EQ(d->mX, 2);  // the mouse at 20 less the new grab point
+  EXPECT_EQ(d->mX, 2);            // the mouse at 20 less the new grab point
   manager.MouseMove(2000, 2000);
   EXPECT_EQ(d->mX, 800 - 200 + 8);
   EXPECT_EQ(d->mY, 600 - 100 + 8);
@@ -123,8 +123,8 @@ TEST_F(DialogTest, DraggingStopsEightPixelsOutAndTheGrabPointSlides) {
 }
 
 TEST_F(DialogTest, ButtonLabelColours) {
-  auto withImage = std::make_unique<Loom::Dialog>(nullptr, std::make_shared<RecordingImage>(30, 20), 1, false, L"",
-                                                  L"", L"", Loom::Dialog::kYesNo);
+  auto withImage = std::make_unique<Loom::Dialog>(nullptr, std::make_shared<RecordingImage>(30, 20), 1, false, L"", L"",
+                                                  L"", Loom::Dialog::kYesNo);
   EXPECT_EQ(withImage->mButtonHeight, 20);
   auto without = Make(Loom::Dialog::kYesNo);
   EXPECT_EQ(without->GetColor(Loom::Dialog::kButtonText), Loom::Color(0, 0, 0));
@@ -157,9 +157,9 @@ TEST_F(DialogTest, HeightAndDrawing) {
             (Lines{"FillRect 13,13,274,137 rgba(80,80,80,255)", "FillRect 288,24,12,127 rgba(0,0,0,128)",
                    "FillRect 24,151,276,12 rgba(0,0,0,128)"}));
   // Header baseline 24 + 10 - 2; body below it; footer one header line and 8 lower.
-  EXPECT_EQ(calls(), (CallLog{"font.DrawString Hi 144,32 rgba(255,255,255,255)",
-                              "layout.DrawWrappedText 26,46,248,0 15 markup",
-                              "font.DrawString foot 138,99 rgba(255,255,255,255)"}));
+  EXPECT_EQ(calls(),
+            (CallLog{"font.DrawString Hi 144,32 rgba(255,255,255,255)", "layout.DrawWrappedText 26,46,248,0 15 markup",
+                     "font.DrawString foot 138,99 rgba(255,255,255,255)"}));
   EXPECT_FALSE(g.GetColorMarkup());
 }
 

@@ -85,7 +85,9 @@ public:
     calls().push_back("fader.Draw");
     active = false;
   }
-  void DrawWidget(Loom::Widget* w) override { calls().push_back("fader.DrawWidget " + static_cast<NamedWidget*>(w)->name); }
+  void DrawWidget(Loom::Widget* w) override {
+    calls().push_back("fader.DrawWidget " + static_cast<NamedWidget*>(w)->name);
+  }
   void Activate() override {
     calls().push_back("fader.Activate");
     active = true;
@@ -132,8 +134,8 @@ TEST_F(WidgetDrawTest, BlackFaderDarkensTheCapturedScreen) {
   ASSERT_EQ(captures.size(), 1u);
   EXPECT_EQ(captures[0]->log, (Lines{"begin_draw", "FillRect 10,10,20,20 rgba(0,0,0,255)", "end_draw"}));
   // The cover spans the application's area, which is empty without an application.
-  EXPECT_EQ(Fills(), (Lines{"Blit capture 0,0 src 0,0,800,600 rgba(255,255,255,255)", "FillRect 0,0,0,0 rgba(0,0,0,128)",
-                            "FillRect 0,0,5,5 rgba(0,0,0,255)"}));
+  EXPECT_EQ(Fills(), (Lines{"Blit capture 0,0 src 0,0,800,600 rgba(255,255,255,255)",
+                            "FillRect 0,0,0,0 rgba(0,0,0,128)", "FillRect 0,0,5,5 rgba(0,0,0,255)"}));
   Loom::SetRenderTargetFactory(nullptr);
 }
 
@@ -173,9 +175,9 @@ TEST_F(WidgetTest, CentredTextAndItsShadow) {
   EXPECT_EQ(w->DrawCenteredTextShadowed(&g, 20, L"abcdefg", Loom::Color(255, 255, 255), Loom::Color(0, 0, 0, 128),
                                         POINT{-2, 3}),
             Loom::Rect(27, 10, 44, 17));
-  EXPECT_EQ(calls(), (CallLog{"font.DrawString abcdefg 29,20 rgba(0,0,0,255)",
-                              "font.DrawString abcdefg 27,23 rgba(0,0,0,128)",
-                              "font.DrawString abcdefg 29,20 rgba(255,255,255,255)"}));
+  EXPECT_EQ(calls(),
+            (CallLog{"font.DrawString abcdefg 29,20 rgba(0,0,0,255)", "font.DrawString abcdefg 27,23 rgba(0,0,0,128)",
+                     "font.DrawString abcdefg 29,20 rgba(255,255,255,255)"}));
   EXPECT_EQ(g.GetColor(), Loom::Color(255, 255, 255));
 }
 
