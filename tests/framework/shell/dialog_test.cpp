@@ -100,6 +100,13 @@ TEST_F(DialogTest, ButtonsAreTopLevelWidgetsAboveTheDialog) {
   EXPECT_TRUE(manager.GetChildren().empty());
 }
 
+TEST_F(DialogTest, DestroyedWhileAttachedTakesItsButtonsAlong) {
+  auto d = Make(Loom::Dialog::kYesNo);
+  manager.AddWidget(d.get());
+  d.reset();
+  EXPECT_TRUE(manager.GetChildren().empty());
+}
+
 TEST_F(DialogTest, DraggingStopsEightPixelsOutAndTheGrabPointSlides) {
   auto d = Make(0);
   d->Resize(20, 100, 200, 100);
