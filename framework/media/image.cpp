@@ -1,5 +1,7 @@
 #include "framework/media/image.h"
 
+#include "q/scope_profiler.h"
+
 namespace Loom {
 
 void (*Image::sReleaseCachedImage)(Image* parent) = nullptr;
@@ -44,6 +46,7 @@ Color Image::GetPixel(int x, int y) {
 }
 
 Color Image::do_get_pixel(int x, int y) {
+  quern::ScopeProfiler scope("Image:do_get_pixel");
   Color result(0, 0, 0, 0);
   Lock lock(this, Rect(x, y, 1, 1), 1);
   if (lock.mBits) result = Color(*lock.mBits);
