@@ -48,14 +48,16 @@ class IStream : public virtual Stream {
     static_assert(sizeof(T) == 2, "two-byte value expected");
     read_value_(value, 2);
   }
+  // `long` and `unsigned long` are stored as 4 bytes and sign- or zero-extended.
   template <class T>
   void read_int32(T* value) {
-    static_assert(sizeof(T) == 4, "four-byte value expected");
-    read_value_(value, 4);
+    static_assert(stored_size<T>() == 4, "four-byte value expected");
+    read_fixed_(value);
   }
+  // 64-bit values are io::int64 or io::uint64 (a host `long` is stored as 4 bytes).
   template <class T>
   void read_int64(T* value) {
-    static_assert(sizeof(T) == 8, "eight-byte value expected");
+    static_assert(stored_size<T>() == 8, "eight-byte value expected");
     read_value_(value, 8);
   }
   void read_int8(void* value) { read_value_(value, 1); }
@@ -95,10 +97,7 @@ class IStream : public virtual Stream {
   template <class T, class = std::enable_if_t<is_stream_value<T>::value>>
   IStream& operator>>(T& value) {
     static_assert(has_stream_size<T>(), "no stored form for this size");
-    if constexpr (sizeof(T) == 1)
-      read_one_(&value);
-    else
-      read_value_(&value, sizeof(T));
+    read_fixed_(&value);
     return *this;
   }
   IStream& operator>>(std::string& text) {
@@ -113,6 +112,17 @@ class IStream : public virtual Stream {
  private:
   // Extraction of a fixed-size value; true when it arrived.
   bool read_value_(void* value, unsigned n);
+  template <class T>
+  void read_fixed_(T* value) {
+    if constexpr (is_host_long<T>()) {
+      std::conditional_t<std::is_signed<T>::value, int32_t, uint32_t> stored = 0;
+      if (read_value_(&stored, 4)) *value = stored;
+    } else if constexpr (sizeof(T) == 1) {
+      read_one_(value);
+    } else {
+      read_value_(value, sizeof(T));
+    }
+  }
   // One byte; a bool becomes true for any byte but 0.
   template <class T>
   void read_one_(T* value) {

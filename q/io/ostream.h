@@ -43,14 +43,17 @@ class OStream : public virtual Stream {
     static_assert(sizeof(T) == 2, "two-byte value expected");
     write_value_(value, 2);
   }
+  // `long` and `unsigned long` are stored as 4 bytes; a value that does not fit them fails
+  // the stream instead of losing its high half.
   template <class T>
   void write_int32(const T* value) {
-    static_assert(sizeof(T) == 4, "four-byte value expected");
-    write_value_(value, 4);
+    static_assert(stored_size<T>() == 4, "four-byte value expected");
+    write_fixed_(*value);
   }
+  // 64-bit values are io::int64 or io::uint64 (a host `long` is stored as 4 bytes).
   template <class T>
   void write_int64(const T* value) {
-    static_assert(sizeof(T) == 8, "eight-byte value expected");
+    static_assert(stored_size<T>() == 8, "eight-byte value expected");
     write_value_(value, 8);
   }
   void write_int8(const void* value) { write_value_(value, 1); }
@@ -82,7 +85,7 @@ class OStream : public virtual Stream {
   template <class T, class = std::enable_if_t<is_stream_value<T>::value>>
   OStream& operator<<(const T& value) {
     static_assert(has_stream_size<T>(), "no stored form for this size");
-    write_value_(&value, sizeof(T));
+    write_fixed_(value);
     return *this;
   }
   OStream& operator<<(const std::string& text) {
@@ -97,6 +100,16 @@ class OStream : public virtual Stream {
  private:
   // Insertion of a fixed-size value; true when the bytes went out.
   bool write_value_(const void* value, unsigned n);
+  template <class T>
+  void write_fixed_(const T& value) {
+    if constexpr (is_host_long<T>())
+      write_long_(value);
+    else
+      write_value_(&value, sizeof(T));
+  }
+  void write_long_(long value);
+  void write_long_(unsigned long value);
+  void fail_long_too_wide_(const char* value_text);
   // Writes the body with its u32 length in front, patched after the body is out.
   void write_body_with_length_(const Object* object);
   void fail_too_long_();

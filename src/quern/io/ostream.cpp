@@ -79,6 +79,32 @@ const uint32_t kEmptyMarker = 0xFFFFFFFFu;
 
 }  // namespace
 
+void OStream::write_long_(long value) {
+  if (value < INT32_MIN || value > INT32_MAX) {
+    fail_long_too_wide_(std::to_string(value).c_str());
+    return;
+  }
+  const int32_t stored = static_cast<int32_t>(value);
+  write_value_(&stored, 4);
+}
+
+void OStream::write_long_(unsigned long value) {
+  if (value > UINT32_MAX) {
+    fail_long_too_wide_(std::to_string(value).c_str());
+    return;
+  }
+  const uint32_t stored = static_cast<uint32_t>(value);
+  write_value_(&stored, 4);
+}
+
+// A stored long is 4 bytes: cutting the value would write a different number.
+void OStream::fail_long_too_wide_(const char* value_text) {
+  if (!good()) return;
+  io_log_error().record() << "Value " << value_text << " does not fit the 4 bytes of a stored long."
+                          << std::endl;
+  add_state(fail);
+}
+
 // A length the format cannot carry: 0xFFFFFFFF would read back as an empty text.
 void OStream::fail_too_long_() {
   if (!good()) return;

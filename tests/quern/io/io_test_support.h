@@ -167,7 +167,7 @@ struct Shy : quern::io::Object {
 struct Greedy : quern::io::Object {
   void write(quern::io::OStream& s) const override { s << int32_t{1}; }
   void read(quern::io::IStream& s) override {
-    int64_t v = 0;
+    quern::io::int64 v = 0;
     s >> v;
   }
 };

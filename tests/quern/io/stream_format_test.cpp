@@ -245,7 +245,7 @@ TEST(StreamFormatTest, FixedSizeValuesAreLittleEndianImages) {
   enum class Season { spring, summer, autumn };
   std::stringbuf sink(std::ios::out | std::ios::binary);
   OStream out(&sink);
-  const int64_t big = 0x0102030405060708;
+  const quern::io::int64 big = 0x0102030405060708;
   out << Season::autumn << int16_t{-2} << big << 0.5f << 'z';
   out.write_int64(&big);
   EXPECT_EQ(sink.str(), Bytes()
@@ -263,7 +263,7 @@ TEST(StreamFormatTest, FixedSizeValuesAreLittleEndianImages) {
   IStream in(&source);
   Season season = Season::spring;
   int16_t small = 0;
-  int64_t wide = 0, again = 0;
+  quern::io::int64 wide = 0, again = 0;
   float f = 0;
   char c = 0;
   bool any_nonzero = false;

@@ -138,7 +138,7 @@ TEST_F(FileStreamTest, AFailedOpenNamesThePathAfterTheSystemText) {
 TEST_F(FileStreamTest, ATruncatedFileFailsAtTheCutAndKeepsWhatWasRead) {
   {
     OFStream out(path("full.sav").c_str(), 18, kMask);
-    out << int32_t{1} << std::string("barn") << int32_t{3} << int64_t{4};
+    out << int32_t{1} << std::string("barn") << int32_t{3} << quern::io::int64{4};
   }
   const std::string full = quern_test::read_bytes(path("full.sav"));
   ASSERT_EQ(full.size(), 21u + 4 + 8 + 4 + 8);
@@ -149,7 +149,7 @@ TEST_F(FileStreamTest, ATruncatedFileFailsAtTheCutAndKeepsWhatWasRead) {
     IFStream in(path("cut.sav").c_str(), 1, 0);
     int32_t first = 0, third = -1;
     std::string text = "old";
-    int64_t fourth = -1;
+    quern::io::int64 fourth = -1;
     in >> first >> text >> third >> fourth;
     EXPECT_EQ(first, 1);
     EXPECT_TRUE(in.state() & Stream::fail);
@@ -165,7 +165,7 @@ TEST_F(FileStreamTest, ATruncatedFileFailsAtTheCutAndKeepsWhatWasRead) {
   IFStream in(path("cut.sav").c_str(), 1, kMask);
   int32_t a = 0, c = 0;
   std::string b;
-  int64_t d = -1;
+  quern::io::int64 d = -1;
   in >> a >> b >> c;
   try {
     in >> d;
