@@ -40,6 +40,11 @@ class AbstractFactory {
   // The bytes a raw block made by create() holds. Factories of objects answer 0: a stream
   // never reads raw bytes into an object.
   virtual size_t block_size() const;
+  // What the blocks this factory makes are: a back reference to a block is handed only to a
+  // reader whose factory answers the same. Each factory's blocks are its own kind.
+  virtual const void* block_kind_() const { return this; }
+  // The object the blocks of this factory belong to (count blocks); null for none.
+  virtual const void* block_owner_() const { return nullptr; }
 
   const std::string& name() const { return name_; }
   // The factory registered earlier under the same name.

@@ -142,6 +142,8 @@ class IStream : public virtual Stream {
   void drop_legacy_registry_();
 
   Registry1* legacy_registry_ = nullptr;
+  // Object bodies being read, one inside the other.
+  int nesting_ = 0;
   uint32_t last_key_value_ = 0;
   bool last_made_value_ = false;
 };

@@ -59,6 +59,7 @@ template <class T>
 void read_ptr(IStream& in, Ptr<T>& pointer) {
   T* object = read_object_as<T>(in);
   const bool object_made = object && in.last_made_();
+  const uint32_t object_key = in.last_key_();
   RefsIoFactory<T> factory(object);
   void* use = nullptr;
   try {
@@ -73,16 +74,18 @@ void read_ptr(IStream& in, Ptr<T>& pointer) {
     // A new block has no owner yet whatever the file holds: its stored count is always 0.
     refs->use = 0;
     refs->holders = 0;
-    if (!object) {
-      // Nothing to own (a skipped class): later references to the block read as null.
-      in.ensure_registry().register_object(nullptr, in.last_key_(), true);
+    // It takes nothing when there is nothing to own (a skipped class), nor an object that
+    // is owned through a block already: a second block would be a second owner. Later
+    // references to it read as null.
+    if (!object || !in.ensure_registry().count_object_(object_key)) {
+      in.ensure_registry().register_object(nullptr, in.last_key_(), RecordKind::block_for(&factory));
       factory.destroy(use);
       refs = nullptr;
     }
   }
   if (object && !refs && !object_made) {
-    // A shared object without its count block: it has owners already, so taking it with a
-    // block of our own would free it twice.
+    // A shared object without its own count block: it has owners already, so taking it with
+    // a block of our own would free it twice.
     pointer.reset();
     in.refuse_count_block_();
     return;
@@ -113,6 +116,13 @@ void read_shared_ptr(IStream& in, boost::shared_ptr<T>& shared) {
   read_ptr(in, refs);
   stream::BoostRegistry& table = *in.boost_registry();
   shared = table.find_shared<T>(refs.get());
+  if (!shared && refs && refs.use_count() > 1) {
+    // Engine pointers read earlier own the object through this block: a boost pointer of its
+    // own would free it under them.
+    refs.reset();
+    in.refuse_count_block_();
+    return;
+  }
   if (!shared && refs) {
     shared.reset(refs.get());
     table.add(refs.get(), shared, refs);

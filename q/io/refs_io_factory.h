@@ -42,6 +42,14 @@ class RefsIoFactory : public AbstractFactory {
   // A count is one 4-byte word.
   size_t block_size() const override { return sizeof(PtrRefsData::use); }
 
+  // Count blocks of T, whichever reader made them: the reader lives only for one record.
+  const void* block_kind_() const override {
+    static const char kind = 0;
+    return &kind;
+  }
+  // A count block counts one object: another object's reader cannot take it.
+  const void* block_owner_() const override { return object_; }
+
   // The block made by create(), while nobody else has it.
   PtrRefs* made() const { return made_; }
 

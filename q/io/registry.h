@@ -26,6 +26,23 @@ struct ObjectHeader {
   bool block;
 };
 
+// What a record was first read as. A back reference is handed only to a reader that asks for
+// the same again: raw bytes taken for an object, a block of another factory, or a count
+// block of another object would be misread, overrun or owned twice.
+struct RecordKind {
+  // An object made by the factory given (null: a skipped object).
+  static RecordKind object(const AbstractFactory* made_by) { return RecordKind{false, made_by, nullptr}; }
+  // A block read for a reader with this factory (null: raw storage).
+  static RecordKind block_for(const AbstractFactory* reader);
+
+  bool block;
+  // Objects: the factory that made it. Blocks: the kind the reader's factory names for its
+  // blocks (AbstractFactory::block_kind_), null for raw storage.
+  const void* reader;
+  // Blocks that belong to one object (count blocks): that object.
+  const void* owner;
+};
+
 class Registry {
  public:
   // Identities are stored as 4 bytes.
@@ -53,11 +70,15 @@ class Registry {
                                    bool unique) = 0;
   // True when a body follows; `key` receives the record's key.
   virtual bool read_object_header(IStream& stream, ObjectHeader* header, uint32_t* key) = 0;
-  // Remembers what was read for a key (key 1 is never kept); null marks a skipped object.
-  virtual void register_object(void* object, uint32_t key, bool block) = 0;
+  // Remembers what was read for a key, and as what (key 1 is never kept); null marks a
+  // skipped object.
+  virtual void register_object(void* object, uint32_t key, const RecordKind& kind) = 0;
   virtual void forget_object(uint32_t key) = 0;
   // Reads a record header and its factory record, creating nothing; false for a null record.
   virtual bool peek_object_header(IStream& stream) = 0;
+  // Notes that the object read under the key is now owned through a count block; false when
+  // it already was (a second block would make a second owner). Keys not kept answer true.
+  virtual bool count_object_(uint32_t key) = 0;
 };
 
 class BasicRegistry : public Registry {
@@ -71,9 +92,10 @@ class BasicRegistry : public Registry {
   bool write_object_header(OStream& stream, const void* identity, const char* factory_name,
                            bool unique) override;
   bool read_object_header(IStream& stream, ObjectHeader* header, uint32_t* key) override;
-  void register_object(void* object, uint32_t key, bool block) override;
+  void register_object(void* object, uint32_t key, const RecordKind& kind) override;
   void forget_object(uint32_t key) override;
   bool peek_object_header(IStream& stream) override;
+  bool count_object_(uint32_t key) override;
 
   // The factory record of each form.
   virtual bool write_factory(OStream& stream, const char* name) = 0;

@@ -20,6 +20,25 @@ namespace {
 // Raw blocks without a factory arrive in pieces before any storage is taken for them.
 const size_t kBlockPiece = 64 * 1024;
 
+// How deep object records may nest (an object whose body holds an object, and so on). A saved
+// game nests about ten levels (game, farm, field, plant, product, ...); anything near this
+// is a crafted file that would otherwise recurse until the stack is gone. Each level costs a
+// few hundred bytes of stack (a few kilobytes under the sanitizers), so 1000 levels stay well
+// inside the main thread's 8 MB.
+const int kMaxNesting = 1000;
+
+// One level of nesting while an object's body is read.
+class NestingLevel {
+ public:
+  explicit NestingLevel(int& depth) : depth_(depth) { ++depth_; }
+  ~NestingLevel() { --depth_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 Object* IStream::read_object(AbstractFactory* factory) {
@@ -43,7 +62,7 @@ void IStream::refuse_object_(Object* object, const std::string& expected) {
   io_log_error().record() << "Object of " << type_name(typeid(*object)) << " found where " << expected
                           << " was expected." << std::endl;
   if (last_made_value_) {
-    ensure_registry().register_object(nullptr, last_key_value_, false);
+    ensure_registry().register_object(nullptr, last_key_value_, RecordKind::object(nullptr));
     last_made_value_ = false;
     delete object;
   }
@@ -72,7 +91,7 @@ Object* IStream::skip_body_(uint32_t key) {
     return nullptr;
   }
   // Later references to the skipped object read as null.
-  ensure_registry().register_object(nullptr, key, false);
+  ensure_registry().register_object(nullptr, key, RecordKind::object(nullptr));
   io_log_warning().record() << "Object skipped." << std::endl;
   add_state(skipped);
   return nullptr;
@@ -85,6 +104,12 @@ Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
     read_value_(&length, 4);
     if (state() & fail) return nullptr;
   }
+  if (nesting_ >= kMaxNesting) {
+    io_log_error().record() << "Objects nested deeper than " << kMaxNesting << " levels." << std::endl;
+    add_state(fail);
+    return nullptr;
+  }
+  NestingLevel level(nesting_);
   const int64_t start = lengths ? tell_(std::ios_base::in) : 0;
   const std::string name = factory->name();
   Object* object = static_cast<Object*>(factory->create());
@@ -95,19 +120,23 @@ Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
   }
   Registry& registry = ensure_registry();
   try {
-    registry.register_object(object, key, false);
+    registry.register_object(object, key, RecordKind::object(factory));
   } catch (...) {
     factory->destroy(object);
     throw;
   }
-  try {
-    object->read(*this);
-  } catch (...) {
+  // Whatever throws from here on leaves the object with nobody: it goes, and so does its key.
+  auto take_back = [&] {
     try {
       registry.forget_object(key);
     } catch (...) {
     }
     factory->destroy(object);
+  };
+  try {
+    object->read(*this);
+  } catch (...) {
+    take_back();
     throw;
   }
   if (lengths) {
@@ -117,7 +146,12 @@ Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
                          << (now > start + static_cast<int64_t>(length) ? "loaded more than must"
                                                                         : "loaded less than must")
                          << std::endl;
-      add_state(bad | fail);
+      try {
+        add_state(bad | fail);
+      } catch (...) {
+        take_back();
+        throw;
+      }
     }
   }
   return object;
@@ -154,7 +188,7 @@ void* IStream::read_block(AbstractFactory* factory) {
       throw;
     }
     if (loaded) {
-      registry.register_object(memory, key, true);
+      registry.register_object(memory, key, RecordKind::block_for(factory));
       last_made_value_ = true;
       return memory;
     }
@@ -174,7 +208,7 @@ void* IStream::read_block(AbstractFactory* factory) {
   void* memory = Allocator::allocate(size);
   if (size) std::memcpy(memory, data.data(), size);
   try {
-    registry.register_object(memory, key, true);
+    registry.register_object(memory, key, RecordKind::block_for(factory));
   } catch (...) {
     Allocator::deallocate(memory);
     throw;

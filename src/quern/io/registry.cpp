@@ -17,10 +17,36 @@ namespace io {
 
 Registry::~Registry() = default;
 
+RecordKind RecordKind::block_for(const AbstractFactory* reader) {
+  return RecordKind{true, reader ? reader->block_kind_() : nullptr, reader ? reader->block_owner_() : nullptr};
+}
+
+namespace {
+
+// Whether a back reference to what was read as `first` may be handed to the reader of the
+// header: blocks only to a reader of the same kind (and owner); objects to any reader that
+// names no factory of its own (it checks the class), else only to the one that made them.
+bool same_kind(const RecordKind& first, const ObjectHeader& header) {
+  if (first.block != header.block) return false;
+  if (!header.block) return !header.factory || header.factory == first.reader;
+  const RecordKind wanted = RecordKind::block_for(header.factory);
+  return wanted.reader == first.reader && wanted.owner == first.owner;
+}
+
+const char* kind_text(const RecordKind& kind) {
+  if (!kind.block) return "an object";
+  if (kind.owner) return "a count block";
+  return kind.reader ? "a factory block" : "a raw block";
+}
+
+}  // namespace
+
 struct BasicRegistry::Tables {
   struct Read {
     void* object;
-    bool block;
+    RecordKind kind;
+    // The object is owned through a count block.
+    bool counted;
   };
   std::unordered_map<uint32_t, Read> objects_read;
   std::vector<AbstractFactory*> factories_read;
@@ -106,11 +132,12 @@ bool BasicRegistry::read_object_header(IStream& stream, ObjectHeader* header, ui
   if (*key != unique_key) {
     auto it = tables_->objects_read.find(*key);
     if (it != tables_->objects_read.end()) {
-      if (it->second.object && it->second.block != header->block) {
-        // An object taken for raw bytes (or the reverse) would be corrupted or misused.
-        io_log_error().record() << "Invalid reference (" << *key << ") to a "
-                                << (it->second.block ? "raw block" : "object") << " while loading "
-                                << (header->block ? "a raw block." : "an object.") << std::endl;
+      if (it->second.object && !same_kind(it->second.kind, *header)) {
+        io_log_error().record() << "Invalid reference (" << *key << ") to "
+                                << kind_text(it->second.kind) << " while loading "
+                                << kind_text(header->block ? RecordKind::block_for(header->factory)
+                                                           : RecordKind::object(header->factory))
+                                << "." << std::endl;
         stream.add_state(Stream::fail);
         return false;
       }
@@ -131,9 +158,17 @@ bool BasicRegistry::peek_object_header(IStream& stream) {
   return true;
 }
 
-void BasicRegistry::register_object(void* object, uint32_t key, bool block) {
+void BasicRegistry::register_object(void* object, uint32_t key, const RecordKind& kind) {
   if (key == unique_key) return;
-  tables_->objects_read[key] = Tables::Read{object, block};
+  tables_->objects_read[key] = Tables::Read{object, kind, false};
+}
+
+bool BasicRegistry::count_object_(uint32_t key) {
+  auto it = tables_->objects_read.find(key);
+  if (key == unique_key || it == tables_->objects_read.end()) return true;
+  if (it->second.counted) return false;
+  it->second.counted = true;
+  return true;
 }
 
 void BasicRegistry::forget_object(uint32_t key) {
