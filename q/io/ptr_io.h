@@ -15,6 +15,7 @@
 #include "q/io/ostream.h"
 #include "q/io/ptr.h"
 #include "q/io/refs_io_factory.h"
+#include "q/log.h"
 #include "q/io/registry.h"
 #include "q/type_name.h"
 
@@ -32,6 +33,23 @@ T* read_object_as(IStream& in, AbstractFactory* factory = nullptr) {
   if (!object) return nullptr;
   if (T* typed = dynamic_cast<T*>(object)) return typed;
   in.refuse_object_(object, type_name(typeid(T)));
+  return nullptr;
+}
+
+// One object record for a caller that owns what it holds alone (a plain pointer member
+// written unique). Only an object this record made is handed out, and it can no longer be
+// taken by a shared pointer's count block; a back reference to one owned elsewhere fails the
+// stream and yields null.
+template <class T>
+T* read_owned_object_as(IStream& in, AbstractFactory* factory = nullptr) {
+  T* object = read_object_as<T>(in, factory);
+  if (!object) return nullptr;
+  if (in.last_made_()) {
+    in.ensure_registry().count_object_(in.last_key_());
+    return object;
+  }
+  io_log_error().record() << "Object owned elsewhere found where a new one was expected." << std::endl;
+  in.add_state(Stream::fail);
   return nullptr;
 }
 

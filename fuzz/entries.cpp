@@ -1,0 +1,188 @@
+#include "fuzz/entries.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "framework/shell/pak_format.h"
+#include "framework/shell/pak_store.h"
+#include "framework/shell/xml_parser.h"
+#include "fuzz/savable.h"
+#include "fuzz/seeds.h"
+#include "platform/fs.h"
+#include "q/io/failure.h"
+#include "q/io/istream.h"
+#include "q/io/stream_magic.h"
+#include "q/log_ini.h"
+#include "core/registry_hive.h"
+
+namespace fuzz {
+
+const std::string& scratch_folder() {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-XXXXXX";
+    if (!::mkdtemp(&pattern[0])) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+namespace {
+
+std::string put_file(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = scratch_folder() + "/" + name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                static_cast<std::streamsize>(size));
+  return path;
+}
+
+// The game's own way: a farm read under its exception mask; then once more without a mask,
+// where failures only mark the stream.
+bool read_farm(const uint8_t* data, size_t size) {
+  using quern::io::Stream;
+  bool clean = true;
+  for (int mask : {Stream::bad | Stream::fail | Stream::skipped, 0}) {
+    std::stringbuf source(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
+    quern::io::IStream in(&source);
+    fuzz_savable::Farm farm;
+    bool farm_read = false;
+    try {
+      in.set_exceptions(mask);
+      in.read_header();
+      farm.read(in);
+      farm_read = in.good();
+      // Whatever follows, as one more record (past the end, a failure).
+      std::unique_ptr<quern::io::Object> extra(in.read_object());
+    } catch (const quern::Exception&) {
+      // Failures, newer io-blocks and missing factories all end here.
+    }
+    clean = clean && farm_read;
+  }
+  return clean;
+}
+
+bool object_stream(const uint8_t* data, size_t size) { return read_farm(data, size); }
+
+// Streams without the header only.
+bool legacy_object_stream(const uint8_t* data, size_t size) {
+  if (size >= 4 && std::memcmp(data, quern::io::kStreamMagic, 4) == 0) return false;
+  return read_farm(data, size);
+}
+
+void read_whole(PakStore& store, const std::string& name, const char* mode) {
+  PFILE* f = store.FOpen(name.c_str(), mode);
+  if (!f) return;
+  char buffer[512];
+  while (store.FRead(buffer, 1, sizeof buffer, f) > 0) {
+  }
+  store.FSeek(f, 0, SEEK_SET);
+  store.FGetC(f);
+  store.FGetWC(f);
+  store.FSeek(f, -3, SEEK_END);
+  store.FTell(f);
+  store.FRead(buffer, 2, 4, f);
+  store.FEof(f);
+  store.FClose(f);
+}
+
+bool pak_archive(const uint8_t* data, size_t size) {
+  const std::string path = put_file("fuzz.pak", data, size);
+  const PakTable table = ParsePakTable(data, size);
+  PakStore store;
+  if (!store.RegisterPakFile(path)) return false;
+  size_t opened = 0;
+  for (const PakTableEntry& entry : table.entries) {
+    if (++opened > 64) break;
+    read_whole(store, entry.name, "rb");
+    read_whole(store, entry.name, "r");
+  }
+  WIN32_FIND_DATAA found;
+  HANDLE search = store.FindFirstFile("*", &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    for (int i = 0; i < 64 && store.FindNextFile(search, &found); ++i) {
+    }
+    store.FindClose(search);
+  }
+  return true;
+}
+
+bool xml_parser(const uint8_t* data, size_t size) {
+  const std::string path = put_file("fuzz.xml", data, size);
+  Loom::XMLParser parser;
+  if (!parser.Open(path)) return false;
+  Loom::XMLElement element;
+  for (int i = 0; i < 100000 && parser.ReadElement(element); ++i) Loom::DecodeXmlEntities(element.value);
+  parser.ErrorText();
+  return !parser.Failed();
+}
+
+bool log_rules(const uint8_t* data, size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  try {
+    quern::apply_log_rules(in);
+  } catch (const quern::Exception&) {
+    // A sign followed by "=" is reserved and refused.
+    return false;
+  }
+  return true;
+}
+
+bool registry_store(const uint8_t* data, size_t size) {
+  int bad = 0;
+  const platform::registry::Hive hive =
+      platform::registry::Hive::from_text(std::string(reinterpret_cast<const char*>(data), size), &bad);
+  const std::string text = hive.to_text();
+  const bool clean = bad == 0;
+  platform::registry::Hive::from_text(text, &bad);
+  hive.find(platform::registry::fold_path({u"Software"}));
+  return clean;
+}
+
+bool text_file(const uint8_t* data, size_t size) {
+  const std::string path = put_file("fuzz.txt", data, size);
+  for (const char* mode : {"r", "rt"}) {
+    FILE* f = platform::fs::fopen(path.c_str(), mode);
+    if (!f) return false;
+    char line[64];
+    while (std::fgets(line, sizeof line, f)) {
+    }
+    std::fseek(f, 3, SEEK_SET);
+    std::ftell(f);
+    std::fgetc(f);
+    char block[100];
+    std::fread(block, 1, sizeof block, f);
+    std::fseek(f, 0, SEEK_END);
+    std::ftell(f);
+    std::fclose(f);
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<Target>& targets() {
+  static const std::vector<Target> all = {
+      {"object_stream", object_stream, object_stream_seeds},
+      {"legacy_object_stream", legacy_object_stream, legacy_object_stream_seeds},
+      {"pak_archive", pak_archive, pak_archive_seeds},
+      {"xml_parser", xml_parser, xml_parser_seeds},
+      {"log_rules", log_rules, log_rules_seeds},
+      {"registry_store", registry_store, registry_store_seeds},
+      {"text_file", text_file, text_file_seeds},
+  };
+  return all;
+}
+
+const Target* find_target(const std::string& name) {
+  for (const Target& t : targets())
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,26 @@
+#pragma once
+// The readers of outside bytes, each behind one entry that takes a byte string: the fuzz
+// targets, the replay driver and the seed writer share this table.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+struct Target {
+  const char* name;
+  // Reads the bytes as the target's input; true when they read without a complaint. Must
+  // not leak, crash or hang on any input.
+  bool (*run)(const uint8_t* data, size_t size);
+  // A few inputs made by the project's own writers.
+  std::vector<std::string> (*seeds)();
+};
+
+const std::vector<Target>& targets();
+const Target* find_target(const std::string& name);
+
+// A folder of its own for the files the entries write, made on first use.
+const std::string& scratch_folder();
+
+}  // namespace fuzz

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target for a while: fuzz/run.sh [seconds per target] [target...]
+# Builds the targets with clang into build-fuzz/ (installing clang from Debian when missing),
+# starts each from the seeds the project's writers make, and saves any crashing input under
+# fuzz/crashes/<target>/, where ./test.sh replays it from then on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-120}"
+shift || true
+all=(object_stream legacy_object_stream pak_archive xml_parser log_rules registry_store text_file)
+targets=("${@:-${all[@]}}")
+[ $# -gt 0 ] || targets=("${all[@]}")
+
+bash deps/install.sh
+if ! command -v clang++ >/dev/null; then
+  apt-get install -y --no-install-recommends clang
+fi
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DFH_FUZZ=ON -DFH_BUILD_TESTS=OFF -DFH_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}")
+
+work="build-fuzz/fuzz/work"
+mkdir -p "$work"
+export PLATFORM_BACKEND=headless PLATFORM_REGISTRY=memory TMPDIR="$(mktemp -d)"
+trap 'rm -rf "$TMPDIR"' EXIT
+build-fuzz/fuzz/fuzz_seeds "$work/seeds"
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$work/corpus/$t" "fuzz/crashes/$t"
+  echo "== $t for ${seconds}s"
+  build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="fuzz/crashes/$t/" "$work/corpus/$t" "$work/seeds/$t" || status=1
+done
+exit $status

@@ -1,0 +1,118 @@
+#include "fuzz/seeds.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/registry_hive.h"
+#include "fuzz/entries.h"
+#include "fuzz/savable.h"
+#include "platform/fs.h"
+#include "q/io/ostream.h"
+#include "q/io/registry.h"
+#include "tools/pak/pak_writer.h"
+#include "win32/registry.h"
+
+namespace fuzz {
+
+namespace {
+
+// A farm `depth` annexes deep, written with the header (or without it, in the legacy form).
+std::string farm_stream(int depth, bool legacy, bool lengths) {
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  quern::io::Registry1 legacy_registry;
+  quern::io::OStream out(&sink, legacy ? &legacy_registry : nullptr);
+  if (legacy) {
+    out.set_flags(0);
+  } else {
+    if (!lengths) out.set_flags(0);
+    out.write_header();
+  }
+  fuzz_savable::sample_farm(depth)->write(out);
+  return sink.str();
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char kXml[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- crops of the valley -->\n"
+    "<crops season=\"spring\" count='2'>\n"
+    "  <crop name=\"wheat\" days=\"4\">golden &amp; tall &lt;3</crop>\n"
+    "  <crop name=\"pumpkin\" days=\"9\"/>\n"
+    "  <?note keep dry?>\n"
+    "</crops>\n";
+
+}  // namespace
+
+std::vector<std::string> object_stream_seeds() {
+  return {farm_stream(0, false, true), farm_stream(2, false, true), farm_stream(1, false, false)};
+}
+
+std::vector<std::string> legacy_object_stream_seeds() { return {farm_stream(0, true, false), farm_stream(1, true, false)}; }
+
+std::vector<std::string> pak_archive_seeds() {
+  std::vector<std::string> seeds;
+  const std::vector<std::vector<PakSource>> archives = {
+      {{"data\\crops.xml", {0x1234, 0x01D0}, kXml}, {"data\\readme.txt", {0, 0}, "line one\r\nline two\r\n"}},
+      {{"a.txt", {0, 0}, "a"}, {"A.TXT", {1, 0}, "again"}, {"empty", {0, 0}, ""}},
+  };
+  for (const auto& sources : archives) {
+    const std::vector<uint8_t> image = BuildPakImage(sources);
+    seeds.emplace_back(image.begin(), image.end());
+  }
+  return seeds;
+}
+
+std::vector<std::string> xml_parser_seeds() {
+  std::string utf16 = "\xFF\xFE";
+  for (const char* c = "<a b=\"\xD0\">x</a>"; *c; ++c) {
+    utf16 += *c;
+    utf16 += '\0';
+  }
+  return {kXml, std::string("\xEF\xBB\xBF") + "<r><t>\xD0\x96</t></r>", utf16};
+}
+
+std::vector<std::string> log_rules_seeds() {
+  return {"[!]\n+*\n[*]\n+*\n", "; comment\n[quern.io] w -* e=5 i +3\n#define x\n['q' ]\n= 0\n",
+          "[\"a\\tb\"] error = -2 // end\n"};
+}
+
+std::vector<std::string> registry_store_seeds() {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  Hive hive;
+  Key* key = nullptr;
+  hive.create({u"Software", u"Fern Hollow", u"Game"}, &key);
+  platform::registry::Value text;
+  text.name = u"Player";
+  text.type = REG_SZ;
+  for (char c : std::string("Ada\0", 4)) {
+    text.data.push_back(static_cast<uint8_t>(c));
+    text.data.push_back(0);
+  }
+  key->values[platform::registry::fold_name(text.name)] = text;
+  platform::registry::Value number;
+  number.name = u"Volume";
+  number.type = REG_DWORD;
+  number.data = {80, 0, 0, 0};
+  key->values[platform::registry::fold_name(number.name)] = number;
+  hive.create({u"Software", u"Fern Hollow", u"Empty"}, &key);
+  return {hive.to_text(), Hive().to_text()};
+}
+
+std::vector<std::string> text_file_seeds() {
+  // Through the run-time's text mode: line ends go out as CR LF.
+  const std::string path = scratch_folder() + "/seed.txt";
+  FILE* f = platform::fs::fopen(path.c_str(), "w");
+  if (!f) return {};
+  std::fputs("first line\nsecond\n\nlast without end", f);
+  std::fclose(f);
+  return {file_bytes(path), file_bytes(path) + "\r\r\n\x1A after the end"};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,16 @@
+#pragma once
+// Seed inputs for each fuzz target, made by the project's own writers.
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+std::vector<std::string> object_stream_seeds();
+std::vector<std::string> legacy_object_stream_seeds();
+std::vector<std::string> pak_archive_seeds();
+std::vector<std::string> xml_parser_seeds();
+std::vector<std::string> log_rules_seeds();
+std::vector<std::string> registry_store_seeds();
+std::vector<std::string> text_file_seeds();
+
+}  // namespace fuzz
