@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 shift || true
 all=(object_stream legacy_object_stream pak_archive xml_parser log_rules registry_store text_file)
-targets=("${@:-${all[@]}}")
-[ $# -gt 0 ] || targets=("${all[@]}")
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 bash deps/install.sh
 if ! command -v clang++ >/dev/null; then
