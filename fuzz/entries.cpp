@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "q/io/failure.h"
 #include "q/io/istream.h"
+#include "q/io/ptr_io.h"
 #include "q/io/stream_magic.h"
 #include "q/log_ini.h"
 #include "core/registry_hive.h"
@@ -58,7 +59,7 @@ bool read_farm(const uint8_t* data, size_t size) {
       farm.read(in);
       farm_read = in.good();
       // Whatever follows, as one more record (past the end, a failure).
-      std::unique_ptr<quern::io::Object> extra(in.read_object());
+      std::unique_ptr<quern::io::Object> extra(quern::io::read_owned_object_as<quern::io::Object>(in));
     } catch (const quern::Exception&) {
       // Failures, newer io-blocks and missing factories all end here.
     }
