@@ -82,6 +82,7 @@ void Farm::write(quern::io::OStream& s) const {
   s << owner << coins;
   quern::io::write_element(s, plots);
   quern::io::write_element(s, tools);
+  quern::io::write_element(s, seed_bag);
   quern::io::write_element(s, favourite);
   quern::io::write_element(s, recipes);
   quern::io::write_element(s, signs);
@@ -96,6 +97,7 @@ void Farm::read(quern::io::IStream& s) {
   s >> owner >> coins;
   quern::io::read_element(s, plots);
   quern::io::read_element(s, tools);
+  quern::io::read_element(s, seed_bag);
   quern::io::read_element(s, favourite);
   quern::io::read_element(s, recipes);
   quern::io::read_element(s, signs);
@@ -129,6 +131,10 @@ std::unique_ptr<Farm> sample_farm(int depth) {
   boost::shared_ptr<Tool> rake(new Tool);
   rake->kind = "rake";
   farm->tools = {{1, hoe}, {7, rake}};
+  quern::Ptr<Crop> pumpkin(new Crop);
+  pumpkin->name = "pumpkin";
+  pumpkin->days = 9;
+  farm->seed_bag = {{"pumpkin", pumpkin}, {"wheat", wheat}};
   farm->favourite = hoe;
   farm->recipes = {"bread", "pie"};
   farm->signs["gate"]["north"] = Spot{3, 4};

@@ -65,6 +65,7 @@ struct Farm : quern::io::Object {
   quern::io::int64 coins = 0;
   std::vector<quern::Ptr<Plot>> plots;
   std::map<int32_t, boost::shared_ptr<Tool>> tools;
+  std::map<std::string, quern::Ptr<Crop>> seed_bag;
   boost::shared_ptr<Tool> favourite;
   std::set<std::string> recipes;
   std::map<std::string, std::map<std::string, Spot>> signs;

@@ -42,6 +42,10 @@ class BoostRegistry {
     add_(object, shared, refs.get(), refs.refs());
   }
 
+  // Keeps a value the reader let go of (a map entry whose key came again) until the stream is
+  // closed: records read later may still refer back to the objects it holds.
+  void keep_(std::shared_ptr<void> value);
+
   struct Entry {
     boost::shared_ptr<void> shared;
     void* object;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -16,6 +17,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "q/io/boost_registry.h"
 #include "q/io/istream.h"
 #include "q/io/object.h"
 #include "q/io/ostream.h"
@@ -206,10 +208,20 @@ void read_map(IStream& in, std::map<K, V, C, A>& values) {
     read_element(in, key);
     read_element(in, value);
     if (detail::failed(in)) return;
-    if constexpr (std::is_same<K, std::string>::value && std::is_same<V, std::string>::value)
+    if constexpr (std::is_same<K, std::string>::value && std::is_same<V, std::string>::value) {
       values.emplace(std::move(key), std::move(value));
-    else
-      values[std::move(key)] = std::move(value);
+    } else {
+      auto it = values.find(key);
+      if (it == values.end()) {
+        values.emplace(std::move(key), std::move(value));
+        continue;
+      }
+      // The value replaced may hold the only owner of objects that later records refer back
+      // to: it stays with the stream until the stream is closed.
+      if constexpr (!std::is_trivially_destructible<V>::value)
+        in.boost_registry()->keep_(std::make_shared<V>(std::move(it->second)));
+      it->second = std::move(value);
+    }
   }
 }
 

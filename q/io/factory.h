@@ -40,6 +40,9 @@ class AbstractFactory {
   // The bytes a raw block made by create() holds. Factories of objects answer 0: a stream
   // never reads raw bytes into an object.
   virtual size_t block_size() const;
+  // Whether create() makes io::Object classes, which object records may name; other
+  // factories make only blocks.
+  virtual bool makes_objects_() const { return false; }
   // What the blocks this factory makes are: a back reference to a block is handed only to a
   // reader whose factory answers the same. Each factory's blocks are its own kind.
   virtual const void* block_kind_() const { return this; }
@@ -117,6 +120,8 @@ class Factory : public AbstractFactory {
     else
       return object;
   }
+
+  bool makes_objects_() const override { return std::is_base_of<io::Object, T>::value; }
 
   void uninitialized_copy(void* storage, const void* source) override {
     if constexpr (N == 3) {

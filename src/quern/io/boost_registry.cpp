@@ -1,6 +1,7 @@
 #include "q/io/boost_registry.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace quern {
 namespace io {
@@ -8,6 +9,7 @@ namespace stream {
 
 struct BoostRegistry::Entries {
   std::unordered_map<const void*, Entry> map;
+  std::vector<std::shared_ptr<void>> kept;
 };
 
 BoostRegistry::BoostRegistry() : entries_(new Entries) {}
@@ -16,6 +18,8 @@ BoostRegistry::~BoostRegistry() {
   for (auto& item : entries_->map)
     if (item.second.refs) item.second.refs->release_holder();
 }
+
+void BoostRegistry::keep_(std::shared_ptr<void> value) { entries_->kept.push_back(std::move(value)); }
 
 const BoostRegistry::Entry* BoostRegistry::find_(const void* object) const {
   auto it = entries_->map.find(object);

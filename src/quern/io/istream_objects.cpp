@@ -50,7 +50,13 @@ Object* IStream::read_object(AbstractFactory* factory) {
     object = static_cast<Object*>(header.object);
   } else {
     AbstractFactory* f = factory ? factory : header.factory;
-    object = f ? read_body_(f, key) : skip_body_(key);
+    if (f && !f->makes_objects_()) {
+      // A record naming a class of raw blocks: what its factory makes is no object.
+      io_log_error().record() << "Factory `" << f->name() << "' makes no objects." << std::endl;
+      add_state(fail);
+    } else {
+      object = f ? read_body_(f, key) : skip_body_(key);
+    }
     made = object != nullptr;
   }
   last_key_value_ = key;
@@ -136,6 +142,9 @@ Object* IStream::read_body_(AbstractFactory* factory, uint32_t key) {
   try {
     object->read(*this);
   } catch (...) {
+    // Objects read inside it may have gone with it while their keys stay: nothing more is
+    // read from this stream.
+    mark_broken_();
     take_back();
     throw;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "io_test_support.h"
 #include "q/allocator.h"
+#include "q/io/containers.h"
 #include "q/io/factory.h"
 #include "q/io/failure.h"
 #include "q/io/ptr_io.h"
@@ -55,13 +57,16 @@ quern::Factory<Nest, 2> nest_factory(kNestName);
 // An eight-byte block made by a factory, as fixed-size records are.
 class PairFactory : public quern::AbstractFactory {
  public:
-  PairFactory() : quern::AbstractFactory(nullptr) {}
+  explicit PairFactory(const char* name = nullptr) : quern::AbstractFactory(name) {}
   void* allocate() override { return new char[8]; }
   void destroy(void* block) override { delete[] static_cast<char*>(block); }
   void* create() override { return new char[8](); }
   void uninitialized_copy(void*, const void*) override {}
   size_t block_size() const override { return 8; }
 };
+
+const char kPairName[] = "struct hostile_test::Pair";
+PairFactory named_pair_factory(kPairName);
 
 const int kGameMask = Stream::bad | Stream::fail | Stream::skipped;
 
@@ -228,6 +233,21 @@ TEST_F(HostileInputTest, BackReferencesOfAnotherKindAreRefused) {
   }
 }
 
+TEST_F(HostileInputTest, ARecordNamingABlockClassMakesNoObject) {
+  Bytes b;
+  b.record(2).new_name(kPairName).u32(8).u32(1).u32(2);
+  for (int mask : {0, kGameMask}) {
+    std::stringbuf source = io_test::input(b.str());
+    IStream in(&source);
+    in.set_exceptions(mask);
+    if (mask)
+      EXPECT_THROW(in.read_object(), quern::io::Failure);
+    else
+      EXPECT_EQ(in.read_object(), nullptr);
+    EXPECT_NE(in.state() & Stream::fail, 0);
+  }
+}
+
 TEST_F(HostileInputTest, ObjectsNestDeepAsSavesDoButNotWithoutEnd) {
   {
     std::stringbuf source = io_test::input(nested(1000));
@@ -253,4 +273,26 @@ TEST_F(HostileInputTest, ObjectsNestDeepAsSavesDoButNotWithoutEnd) {
       EXPECT_EQ(Counted::alive, 0);
     }
   }
+}
+
+TEST_F(HostileInputTest, AMapKeyStoredTwiceKeepsTheReplacedObjectForLaterReferences) {
+  // Key 1 holds item 5, then item 6; a later pointer refers back to item 5 and its block.
+  Bytes b;
+  b.u32(2).u32(1).append(item_record(2, 5, true)).append(count_block(3, 0));
+  b.u32(1).append(item_record(4, 6, false)).append(count_block(5, 2));
+  b.record(2).record(3);
+  std::map<int32_t, Ptr<Item>> items;
+  Ptr<Item> later;
+  {
+    std::stringbuf source = io_test::input(b.str());
+    IStream in(&source);
+    quern::io::read_element(in, items);
+    quern::io::read_ptr(in, later);
+    EXPECT_EQ(in.state(), 0);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->value, 5);
+    EXPECT_EQ(items.at(1)->value, 6);
+  }
+  EXPECT_EQ(later.use_count(), 1) << "the stream let go of the replaced entry when it closed";
+  EXPECT_EQ(Counted::alive, 2);
 }
