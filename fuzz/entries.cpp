@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,14 +25,27 @@
 
 namespace fuzz {
 
-const std::string& scratch_folder() {
-  static const std::string folder = [] {
+namespace {
+
+// A folder made on first use and removed with everything in it when the process ends.
+struct Scratch {
+  Scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-XXXXXX";
-    if (!::mkdtemp(&pattern[0])) std::abort();
-    return pattern;
-  }();
-  return folder;
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-XXXXXX";
+    if (!::mkdtemp(&path[0])) std::abort();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
+const std::string& scratch_folder() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 namespace {
