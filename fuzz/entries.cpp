@@ -22,6 +22,9 @@
 #include "q/io/stream_magic.h"
 #include "q/log_ini.h"
 #include "core/registry_hive.h"
+#include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/pugi_xml_node_reader.h"
+#include "src/quern/loom/xml_node_reader.h"
 
 namespace fuzz {
 
@@ -137,6 +140,33 @@ bool xml_parser(const uint8_t* data, size_t size) {
   return !parser.Failed();
 }
 
+// The application layer's two document readers over one file: the framework parser's node
+// trees and the pugixml document.
+bool node_document(const uint8_t* data, size_t size) {
+  namespace xml = quern::loom::xml;
+  const std::string path = put_file("fuzz_nodes.xml", data, size);
+  xml::XmlNodeReader nodes;
+  bool clean = nodes.load(path);
+  std::wstring value;
+  xml::read_attribute(nodes, "crops/crop", "name", value);
+  try {
+    xml::PugiXmlNodeReader document(path);
+    xml::read_attribute(document, "crops/crop", "name", value);
+  } catch (const std::exception&) {
+    // A file pugixml cannot parse is refused with its offset.
+    clean = false;
+  }
+  return clean;
+}
+
+bool flat_xml(const uint8_t* data, size_t size) {
+  const std::string path = put_file("fuzz_flat.xml", data, size);
+  quern::loom::xml::FlatXml flat;
+  const bool loaded = flat.load(path);
+  flat.get("crop/@name");
+  return loaded;
+}
+
 bool log_rules(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
@@ -187,6 +217,8 @@ const std::vector<Target>& targets() {
       {"legacy_object_stream", legacy_object_stream, legacy_object_stream_seeds},
       {"pak_archive", pak_archive, pak_archive_seeds},
       {"xml_parser", xml_parser, xml_parser_seeds},
+      {"node_document", node_document, node_document_seeds},
+      {"flat_xml", flat_xml, flat_xml_seeds},
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},
       {"text_file", text_file, text_file_seeds},

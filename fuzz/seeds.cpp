@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/registry_hive.h"
+#include "src/quern/loom/pugi_xml_node_reader.h"
+#include "src/quern/loom/xml_node_reader.h"
 #include "fuzz/entries.h"
 #include "fuzz/savable.h"
 #include "platform/fs.h"
@@ -75,6 +77,34 @@ std::vector<std::string> xml_parser_seeds() {
     utf16 += '\0';
   }
   return {kXml, std::string("\xEF\xBB\xBF") + "<r><t>\xD0\x96</t></r>", utf16};
+}
+
+std::vector<std::string> node_document_seeds() {
+  namespace xml = quern::loom::xml;
+  std::vector<std::string> seeds;
+  // The node writer, in windows-1251 and in UTF-8.
+  for (int encoding : {0, 1}) {
+    xml::XmlNodeReader nodes;
+    nodes.set_encoding(encoding);
+    xml::set_attribute(nodes, "crops/crop", "name", L"wheat");
+    xml::set_attribute(nodes, "crops/crop", "days", L"4");
+    xml::set_attribute(nodes, "crops/barn", "owner", std::wstring(L"\x0410\x043D\x044F"));
+    const std::string path = scratch_folder() + "/seed_nodes.xml";
+    if (nodes.save(path)) seeds.push_back(file_bytes(path));
+  }
+  // The pugixml document's writer.
+  xml::PugiXmlNodeReader document;
+  xml::set_attribute(document, "crops/crop", "name", L"pumpkin");
+  xml::add_element_by_path(document, "crops/list./item");
+  const std::string path = scratch_folder() + "/seed_document.xml";
+  if (xml::save_document(document, path)) seeds.push_back(file_bytes(path));
+  return seeds;
+}
+
+std::vector<std::string> flat_xml_seeds() {
+  std::vector<std::string> seeds = node_document_seeds();
+  seeds.push_back("<root version=\"2\"><list.><item name=\"a\"/><item name=\"b\"/></list.></root>");
+  return seeds;
 }
 
 std::vector<std::string> log_rules_seeds() {

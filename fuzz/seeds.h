@@ -9,6 +9,8 @@ std::vector<std::string> object_stream_seeds();
 std::vector<std::string> legacy_object_stream_seeds();
 std::vector<std::string> pak_archive_seeds();
 std::vector<std::string> xml_parser_seeds();
+std::vector<std::string> node_document_seeds();
+std::vector<std::string> flat_xml_seeds();
 std::vector<std::string> log_rules_seeds();
 std::vector<std::string> registry_store_seeds();
 std::vector<std::string> text_file_seeds();
