@@ -20,17 +20,33 @@ std::string with_backslashes(std::string path) {
   return path;
 }
 
+// How deep elements may nest. Data files nest a handful of levels; a crafted file nested much
+// deeper would recurse until the stack is gone, in reading and again in freeing the tree. Deeper
+// nesting ends the reading like a syntax error.
+constexpr int kMaxNesting = 256;
+
+struct NodeInput {
+  Loom::XMLParser& parser;
+  const ParserText& text;
+  bool stopped = false;
+};
+
 // One node and its subtree, or null at an end tag or the end of the input. Text goes to the
 // parent; the last text piece of an element wins.
-NodePtr read_node(Loom::XMLParser& parser, const ParserText& text, Node* parent) {
+NodePtr read_node(NodeInput& input, Node* parent, int depth = 0) {
   Loom::XMLElement element;
-  while (parser.ReadElement(element)) {
+  const ParserText& text = input.text;
+  while (!input.stopped && input.parser.ReadElement(element)) {
     switch (element.type) {
       case Loom::XMLElement::TYPE_START: {
+        if (depth >= kMaxNesting) {
+          input.stopped = true;
+          return nullptr;
+        }
         auto node = std::make_shared<Node>(text.narrow(element.value));
         for (const auto& [name, value] : element.attributes)
           node->insert_attribute(Attribute(text.narrow(name), text.wide(value)));
-        while (NodePtr child = read_node(parser, text, node.get())) node->children.push_back(child);
+        while (NodePtr child = read_node(input, node.get(), depth + 1)) node->children.push_back(child);
         return node;
       }
       case Loom::XMLElement::TYPE_TEXT:
@@ -95,14 +111,16 @@ bool XmlNodeReader::load(const std::string& file_name) {
   }
   encoding_ = parser.IsUtf8() ? 1 : 0;
   const ParserText text(parser);
-  while (NodePtr node = read_node(parser, text, nullptr)) roots_.push_back(node);
+  NodeInput input{parser, text};
+  while (NodePtr node = read_node(input, nullptr)) roots_.push_back(node);
 
   for (const std::string& overlay_name : overlays().find(name)) {
     if (overlay_name.empty()) continue;
     LoomXMLParser overlay;
     if (!overlay.Open(overlay_name)) continue;
     const ParserText overlay_text(overlay);
-    while (NodePtr node = read_node(overlay, overlay_text, nullptr)) merge_node(roots_, node);
+    NodeInput overlay_input{overlay, overlay_text};
+    while (NodePtr node = read_node(overlay_input, nullptr)) merge_node(roots_, node);
   }
   return true;
 }

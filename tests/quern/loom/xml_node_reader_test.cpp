@@ -96,6 +96,28 @@ TEST_F(NodeReaderTest, ReadingKeepsTextCommentsAsideAndStopsAtSyntaxErrors) {
   EXPECT_FALSE(reader.load(scratch_ / "absent.xml"));
 }
 
+TEST_F(NodeReaderTest, NestingPastTheLimitEndsTheReadingLikeASyntaxError) {
+  // 256 levels read whole; a file nested far deeper keeps its first 256 levels and never
+  // reaches the stack's end, in reading or in freeing the tree.
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<n>";
+    for (int i = 0; i < levels; ++i) text += "</n>";
+    return text + "<after/>";
+  };
+  auto depth = [](const XmlNodeReader& reader) {
+    int levels = 0;
+    for (const NodeList* nodes = &reader.roots(); !nodes->empty(); nodes = &nodes->front()->children) ++levels;
+    return levels;
+  };
+  XmlNodeReader fits(put("fits.xml", nested(256)));
+  EXPECT_EQ(depth(fits), 256);
+  EXPECT_TRUE(node_by_path(fits, "after"));
+  XmlNodeReader deep(put("deep.xml", nested(100000)));
+  EXPECT_EQ(depth(deep), 256);
+  EXPECT_FALSE(node_by_path(deep, "after"));
+}
+
 TEST_F(NodeReaderTest, PathsMatchTheFirstNamesakeAndIgnoreEmptyComponentsWhenAdding) {
   XmlNodeReader reader;
   const NodePtr first = add_node_by_path(reader, "a/b");
