@@ -15,8 +15,8 @@
 #include "q/io/ostream.h"
 #include "q/io/ptr.h"
 #include "q/io/refs_io_factory.h"
-#include "q/log.h"
 #include "q/io/registry.h"
+#include "q/log.h"
 #include "q/type_name.h"
 
 namespace quern {

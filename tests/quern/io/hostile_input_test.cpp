@@ -166,6 +166,21 @@ TEST_F(HostileInputTest, AnObjectOwnedThroughACountBlockTakesNoSecondOne) {
   }
 }
 
+TEST_F(HostileInputTest, AnObjectOwnedByEnginePointersTakesNoBoostOwner) {
+  // The item and its block, read by an engine pointer, then referred back to for a boost one.
+  const Bytes b = Bytes().append(item_record(2, 5, true)).append(count_block(3, 0)).record(2).record(3);
+  std::stringbuf source = io_test::input(b.str());
+  IStream in(&source);
+  Ptr<Item> engine;
+  boost::shared_ptr<Item> shared;
+  quern::io::read_ptr(in, engine);
+  quern::io::read_shared_ptr(in, shared);
+  EXPECT_EQ(in.state(), Stream::fail);
+  EXPECT_FALSE(shared);
+  EXPECT_EQ(engine.use_count(), 1);
+  EXPECT_EQ(engine->value, 5);
+}
+
 TEST_F(HostileInputTest, BackReferencesOfAnotherKindAreRefused) {
   {
     // A 5-byte raw block referred back where an 8-byte factory block is expected.
