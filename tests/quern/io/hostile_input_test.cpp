@@ -2,7 +2,6 @@
 // destroyed exactly once (the live counts here; AddressSanitizer sees double frees and leaks).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,42 +70,21 @@ PairFactory named_pair_factory(kPairName);
 const int kGameMask = Stream::bad | Stream::fail | Stream::skipped;
 
 Bytes item_record(uint32_t key, int32_t value, bool new_name) {
-  Bytes b;
-  b.record(key);
-  if (new_name)
-    b.new_name(kItemName);
-  else
-    b.u32(1);
-  return b.u32(4).u32(static_cast<uint32_t>(value));
+  return Bytes().int_record(key, kItemName, new_name ? 0 : 1, static_cast<uint32_t>(value));
 }
 
 // A count block; `name_id` 0 introduces "long".
-Bytes count_block(uint32_t key, uint32_t name_id) {
-  Bytes b;
-  b.record(key);
-  if (name_id == 0)
-    b.new_name("long");
-  else
-    b.u32(name_id);
-  return b.u32(4).u32(0);
-}
+Bytes count_block(uint32_t key, uint32_t name_id) { return Bytes().count_block(key, name_id); }
 
 // `levels` Nest records each holding the next; the innermost holds a null record.
 std::string nested(int levels) {
-  const size_t name_size = 4 + 4 + std::strlen(kNestName);
-  std::vector<uint32_t> body(levels + 1);
-  body[levels] = 12;
-  for (int i = levels - 1; i >= 1; --i) body[i] = 12 + 4 + 4 + body[i + 1];
+  // The body of level i is level i+1 whole: its header (20 bytes once the class has an id)
+  // and its own body.
+  std::vector<uint32_t> body(levels);
+  body[levels - 1] = 12;
+  for (int i = levels - 2; i >= 0; --i) body[i] = 20 + body[i + 1];
   Bytes b;
-  for (int i = 0; i < levels; ++i) {
-    b.record(static_cast<uint32_t>(i + 2));
-    if (i == 0)
-      b.new_name(kNestName);
-    else
-      b.u32(1);
-    b.u32(i + 1 < levels ? body[i + 1] : 12);
-  }
-  (void)name_size;
+  for (int i = 0; i < levels; ++i) b.record(static_cast<uint32_t>(i + 2)).factory(kNestName, i == 0 ? 0 : 1).u32(body[i]);
   return b.record(0).str();
 }
 

@@ -39,26 +39,14 @@ int Item::alive = 0;
 
 quern::Factory<Item, 2> item_factory(kItemName);
 
-// An item record introducing the class, with its body length and value.
+// An item record introducing the class (or naming it by id 1), with its body length and value.
 Bytes item_record(uint32_t key, int32_t value, bool new_name = true) {
-  Bytes b;
-  b.record(key);
-  if (new_name)
-    b.new_name(kItemName);
-  else
-    b.u32(1);
-  return b.u32(4).u32(static_cast<uint32_t>(value));
+  return Bytes().int_record(key, kItemName, new_name ? 0 : 1, static_cast<uint32_t>(value));
 }
 
-// A count block introducing the type name "long" (id 2 after the item's class).
+// A count block introducing the type name "long" (or naming it by id 2, after the item's class).
 Bytes count_block(uint32_t key, uint32_t content = 0, bool new_name = true) {
-  Bytes b;
-  b.record(key);
-  if (new_name)
-    b.new_name("long");
-  else
-    b.u32(2);
-  return b.u32(4).u32(content);
+  return Bytes().count_block(key, new_name ? 0 : 2, content);
 }
 
 class SharedPtrTest : public ::testing::Test {

@@ -25,6 +25,16 @@ class Bytes {
   Bytes& record(uint32_t key) { return u32(0xFFFFFF01u).u32(key).u32(0); }
   // A class name introduced in the modern form.
   Bytes& new_name(const std::string& name) { return u32(0).str(name); }
+  // A class name introduced (id 0) or referred to by its id.
+  Bytes& factory(const std::string& name, uint32_t id) { return id ? u32(id) : new_name(name); }
+  // An object record whose body is one 4-byte value, with its length.
+  Bytes& int_record(uint32_t key, const std::string& name, uint32_t id, uint32_t value) {
+    return record(key).factory(name, id).u32(4).u32(value);
+  }
+  // A shared pointer's count block: type "long", 4 bytes of content.
+  Bytes& count_block(uint32_t key, uint32_t id, uint32_t content = 0) {
+    return record(key).factory("long", id).u32(4).u32(content);
+  }
   Bytes& append(const Bytes& other) { return raw(other.text_); }
 
   const std::string& str() const { return text_; }
