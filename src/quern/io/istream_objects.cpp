@@ -22,9 +22,9 @@ const size_t kBlockPiece = 64 * 1024;
 
 // How deep object records may nest (an object whose body holds an object, and so on). A saved
 // game nests about ten levels (game, farm, field, plant, product, ...); anything near this
-// is a crafted file that would otherwise recurse until the stack is gone. Each level costs a
-// few hundred bytes of stack (a few kilobytes under the sanitizers), so 1000 levels stay well
-// inside the main thread's 8 MB.
+// is a crafted file that would otherwise recurse until the stack is gone. A level costs under
+// two kilobytes of stack even with the sanitizers, so 1000 levels stay within 2 MB of the
+// thread's 8.
 const int kMaxNesting = 1000;
 
 // One level of nesting while an object's body is read.
