@@ -42,12 +42,6 @@ std::u16string Widen(const std::string& text) {
   return out;
 }
 
-// Relative: shorter than 2 characters, or neither "C:" nor "\\" at its start.
-bool IsRelativeDemoPath(const std::string& path) {
-  if (path.size() < 2) return true;
-  return path[1] != ':' && !(path.size() > 2 && path[2] == '\\');
-}
-
 }  // namespace
 
 LoomAppBase::LoomAppBase() {
@@ -64,6 +58,7 @@ LoomAppBase::LoomAppBase() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   mStartFolder = path;
+  mProductVersion = GetProductVersion(path);
   const size_t cut = mStartFolder.find_last_of("\\/");
   mStartFolder = cut == std::string::npos ? std::string() : mStartFolder.substr(0, cut);
 
@@ -264,6 +259,11 @@ void LoomAppBase::Shutdown() {
 
   BeforeShutdownHook();
 
+  if (mPlaying && !mLoadingMode) {
+    SetMusicVolume(mSavedMusicVolume);
+    SetSfxVolume(mSavedSfxVolume);
+  }
+
   if (mCursorThreadStop) SetEvent(mCursorThreadStop);
   while (mCursorThreadRunning) Sleep(10);
   if (mCursorThread.joinable()) mCursorThread.join();
@@ -324,6 +324,7 @@ void LoomAppBase::AddMemoryImage(RegisteredImage* image) {
 void LoomAppBase::RemoveMemoryImage(RegisteredImage* image) {
   auto lock = LockImages_();
   mRegisteredImages.erase(image);
+  RemoveTextureData(image);
 }
 
 void LoomAppBase::RebuildImages() {

@@ -136,6 +136,7 @@ LRESULT LoomAppBase::QueueMessage_(HWND hwnd, UINT message, WPARAM wparam, LPARA
     if (keyDown && HandleDebugKeyEx(static_cast<int>(wparam), mCtrlDown, mAltDown)) return 0;
   }
 
+  if (mPlaying && message == WM_CHAR) HandlePlaybackKey(static_cast<int>(wparam));
   if (mPlaying && message == WM_KEYDOWN) HandleDebugKey(static_cast<int>(wparam));
 
   const UINT last = mDeferredMessages.empty() ? 0 : mDeferredMessages.back().message;

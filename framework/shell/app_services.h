@@ -15,6 +15,7 @@ namespace Loom {
 
 class Image;
 class LoomAppBase;
+class RegisteredImage;
 class Widget;
 
 struct ScreenRect {
@@ -54,6 +55,8 @@ public:
   virtual void ResetFrameStatistics() = 0;
   // Also guards the application's set of registered images.
   virtual quern::CriticalSection& GetLock() = 0;
+  // The device-side copy of an image that goes away.
+  virtual void DropImageTexture(RegisteredImage* image) {}
 };
 
 // The widget manager as the application object feeds it.
@@ -94,9 +97,24 @@ public:
   virtual bool* GetKeyTable() = 0;
 };
 
+// One playing copy of a loaded sound.
+class AppSoundInstance {
+public:
+  virtual ~AppSoundInstance() = default;
+
+  virtual void SetDefaultPan(int pan) = 0;
+  // With auto-release the instance deletes itself when it ends.
+  virtual bool Play(bool looping, bool autoRelease) = 0;
+};
+
 class AppSoundManager {
 public:
   virtual ~AppSoundManager() = default;
+
+  // Null when the sound is not loaded.
+  virtual AppSoundInstance* CreateInstance(int soundId) { return nullptr; }
+  virtual double GetMasterVolume() { return 1.0; }
+  virtual void SetMasterVolume(double volume) {}
 
   virtual void SetOwnerWindow(HWND window, bool windowed) = 0;
   virtual void Update() = 0;
@@ -127,6 +145,8 @@ public:
 
   // "loom::image" or "loom::font".
   virtual void RegisterFrameworkLoader(const std::string& type) = 0;
+  // The resource of type "loom::image" with that name; null when it cannot be loaded.
+  virtual std::shared_ptr<Image> LoadImageResource(const std::string& name) { return nullptr; }
 };
 
 // A memory image as the application's image registry sees it: the registry rebuilds or frees

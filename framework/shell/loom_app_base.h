@@ -12,12 +12,15 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "framework/shell/app_services.h"
+#include "framework/shell/buffer.h"
 #include "framework/shell/listeners.h"
 #include "win32/cursor.h"
 #include "win32/messages.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 
 namespace Loom {
 
@@ -43,12 +46,12 @@ public:
   virtual void AfterSetUpHook() {}
   virtual void BeforeShutdownHook() {}
   virtual void AfterMainLoopHook() {}
-  // Registry values; without the registry code nothing is read, so nothing is saved either.
-  virtual void SaveSettings() {}
-  virtual void LoadSettings() {}
+  // Registry values under "SOFTWARE\" + registry key; recorded into the demo and replayed from it.
+  virtual void SaveSettings();
+  virtual void LoadSettings();
   virtual void AfterCursorsHook() {}
   virtual void Shutdown();
-  virtual void ParseCommandLine() { mCommandLineParsed = true; }
+  virtual void ParseCommandLine();
   virtual void RestoreFromNotify(WPARAM wparam, LPARAM lparam);
   virtual void NotifyRunningInstance();
   virtual void SetUpApp();
@@ -116,28 +119,91 @@ public:
   // Live memory images, guarded by the Direct3D interface's lock.
   void AddMemoryImage(RegisteredImage* image);
   void RemoveMemoryImage(RegisteredImage* image);
+  void RemoveTextureData(RegisteredImage* image);
   virtual void RebuildImages();
   virtual void FreeImageNativeData();
   virtual void FreeImageCaches();
 
-  // The demo recorder and player hook in here; without them a run records and replays nothing.
-  virtual void ReplayDemoStep() {}
-  virtual void WriteDemoRecord(int type, const MSG* message) {}
-  virtual void RecordDemoMessage(const MSG& message) {}
-  virtual bool OpenDemoFile(std::string* error) { return true; }
-  virtual void WriteDemoFile() {}
-  virtual void ReadScreenSettingsRecord() {}
-  virtual int NextDemoRecordUpdate() { return -1; }
+  // Sounds, images, URLs, the clipboard and the screen's size.
+  virtual double GetMasterVolume();
+  virtual void SetMasterVolume(double volume);
+  virtual void PlaySoundOnce(int soundId);
+  virtual void PlaySoundPanned(int soundId, int pan);
+  Image* GetScreenImage();
+  std::shared_ptr<Image> LookupImage(const std::string& name);
+  std::shared_ptr<Image> LookupImageChecked(const std::string& name, bool* found);
+  virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
+  virtual void HideAppWindow();
+  void CopyToClipboard(const std::string& text);
+  int GetDesiredWidth() const { return mDesiredWidth > 0 ? mDesiredWidth : mWidth; }
+  int GetDesiredHeight() const { return mDesiredHeight > 0 ? mDesiredHeight : mHeight; }
+  POINT GetScreenOffset() const { return POINT{mScreenOffsetX, mScreenOffsetY}; }
+  bool IsNonStandardAspect() const;
 
-  // Demo record types the shell writes.
+  // The demo recorder and player.
+  virtual void ReplayDemoStep();
+  // A typed record for the current update; message-borne types take their body from the message.
+  virtual void WriteDemoRecord(int type, const MSG* message);
+  virtual void RecordDemoMessage(const MSG& message);
+  virtual bool OpenDemoFile(std::string* error);
+  virtual void WriteDemoFile();
+  virtual void ReadScreenSettingsRecord();
+  // The update count of the record whose header has been read, -1 when none waits.
+  virtual int NextDemoRecordUpdate();
+  void RecordUpdateCount();
+  // Reads the next record's header unless one waits; answers whether it is due now.
+  bool ReadDemoRecordHeader();
+  // The waiting record's body is the caller's to read; the next call reads a new header.
+  void ConsumeDemoRecordHeader() { mDemoHeaderRead = false; }
+  void RecordOrReplayBuffer(Buffer& buffer);
+  void RecordOrReplayString(std::string& text);
+  std::string GetClipboardText();
+  int FindNumberedDemoFiles(const std::string& prefix, int keep, bool deleteOldest);
+  static bool ReadFileIntoBuffer(const std::string& path, Buffer& buffer);
+  // The playback keys, as WM_CHAR brings them during playback.
+  virtual void HandlePlaybackKey(int key);
+  void ToggleReplaySound();
+  void ShowJumpToTimeDialog();
+  void ShowMarkerListDialog();
+  // Relative: shorter than 2 characters, or neither a drive ("C:") nor "\\" third, nor "/" first.
+  static bool IsRelativeDemoPath(const std::string& path);
+
+  // Demo record types.
   enum DemoRecordType {
+    kDemoAbsoluteMove = 0,
+    kDemoActivate = 1,
+    kDemoMinimize = 2,
+    kDemoKeyDown = 3,
+    kDemoKeyUp = 4,
+    kDemoChar = 5,
+    kDemoClose = 6,
     kDemoMouseEnter = 7,
     kDemoMouseLeave = 8,
     kDemoUpdate = 9,
+    kDemoRegistryRead = 11,
+    kDemoRegistryWrite = 12,
+    kDemoHttpResult = 14,
+    kDemoBuffer = 15,
+    kDemoWheel = 18,
     kDemoScreenSettings = 20,
+    kDemoHover = 21,
+    kDemoMouseLeaveWindow = 22,
     kDemoFrameTime = 23,
     kDemoFiller = 31,
   };
+  static constexpr uint32_t kDemoMagic = 0x42BEEF78u;
+  static constexpr int32_t kDemoVersion = 3;
+
+  // Registry access; value paths may name a sub-key before their last "\".
+  bool WriteRegistryValue(const std::string& valuePath, unsigned type, const uint8_t* data, int length);
+  bool WriteRegistryString(const std::string& valuePath, const std::string& text);
+  // length: in the capacity of data, out the size of the value.
+  bool ReadRegistryValue(const std::string& valuePath, unsigned* type, uint8_t* data, int* length,
+                         HKEY root = HKEY_CURRENT_USER);
+  std::string GetProductVersion(const std::string& path);
+  void ParseCommandLineString(const std::string& text);
+  virtual void HandleCommandLineSwitch(const std::string& name, const std::string& value);
+  virtual bool HandleUnknownSwitch(const std::string& name, const std::string& value) { return false; }
 
   AppDirect3D* GetD3DInterface() const { return mD3DInterface.get(); }
   AppWidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
@@ -219,6 +285,23 @@ public:
   int mScreenOffsetX = 0;
   int mScreenOffsetY = 0;
   ScreenRect mPresentRect;
+
+  // Demo state.
+  Buffer mDemoStream;
+  std::vector<std::pair<std::string, int>> mDemoMarkers;
+  std::map<std::string, std::vector<uint8_t>> mDemoBlocks;
+  std::map<std::string, std::string> mDemoConfigValues;
+  int mDemoEnd = 0;
+  // Playback: a header has been read and its body not yet replayed.
+  bool mDemoHeaderRead = false;
+  bool mDemoPendingIsMouse = false;
+  int mDemoPendingType = 0;
+  int mDemoRecordIndex = -1;
+  int mDemoRecordBitPos = 0;
+  int mDemoLastMouseX = 0;
+  int mDemoLastMouseY = 0;
+  double mSavedMusicVolume = 0;
+  double mSavedSfxVolume = 0;
   bool mPurgeImageBits = true;
 
   // Window state.
@@ -311,6 +394,21 @@ protected:
   bool ShiftHeldDuringPlayback_();
   void StartCursorThread_();
   std::unique_ptr<quern::ScopedLock> LockImages_();
+  bool DemoActive_() const { return !mLoadingMode; }
+  bool DemoStreamAtEnd_() const;
+  int RemainingDemoBytes_() const;
+  void WriteDemoHeader_(int type);
+  void WriteTypedRecord_(int type, const MSG* message);
+  void RecordMousePosition_(int x, int y);
+  void ReplayDemoRecord_();
+  void ReplayMouseRecord_();
+  void ReplayKeyDown_(int key);
+  void ReplayScreenSettings_();
+  void WriteScreenSettings_();
+  std::string RegistryKeyPath_(const std::string& valuePath, std::string* valueName) const;
+  bool ReadRegistryDword_(const char* name, int* value);
+  bool WriteRegistryDword_(const char* name, int value);
+  void SetJumpTargetBefore_(int milliseconds);
 
   std::unique_ptr<AppDirect3D> mD3DInterface;
   std::unique_ptr<AppWidgetManager> mWidgetManager;

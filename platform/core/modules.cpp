@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "win32/errors.h"
 #include "win32/folders.h"
+#include "win32/version.h"
 
 namespace platform {
 
@@ -43,6 +44,14 @@ Registry& registry() {
     shell->registered = true;
     n->records.insert(shell);
     n->by_key[utf16_fold(u"shell32.dll")] = shell;
+    // The version queries, loaded by name like any other library.
+    Module* version = new Module;
+    version->exports["GetFileVersionInfoSizeA"] = reinterpret_cast<FARPROC>(&GetFileVersionInfoSizeA);
+    version->exports["GetFileVersionInfoA"] = reinterpret_cast<FARPROC>(&GetFileVersionInfoA);
+    version->exports["VerQueryValueA"] = reinterpret_cast<FARPROC>(&VerQueryValueA);
+    version->registered = true;
+    n->records.insert(version);
+    n->by_key[utf16_fold(u"version.dll")] = version;
     return n;
   }();
   return *r;

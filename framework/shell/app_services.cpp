@@ -1,0 +1,102 @@
+// Small services of the application object: master volume, one-shot sounds, image lookup, the
+// screen image, URLs and the clipboard.
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "framework/shell/loom_app_base.h"
+#include "win32/clipboard.h"
+#include "win32/shell.h"
+#include "win32/text.h"
+#include "win32/time.h"
+
+namespace Loom {
+
+double LoomAppBase::GetMasterVolume() { return mSoundManager ? mSoundManager->GetMasterVolume() : 0.0; }
+
+void LoomAppBase::SetMasterVolume(double volume) {
+  mSfxVolume = volume;
+  if (mSoundManager) mSoundManager->SetMasterVolume(volume);
+}
+
+void LoomAppBase::PlaySoundOnce(int soundId) {
+  if (!mSoundManager) return;
+  if (AppSoundInstance* sound = mSoundManager->CreateInstance(soundId)) sound->Play(false, true);
+}
+
+void LoomAppBase::PlaySoundPanned(int soundId, int pan) {
+  if (!mSoundManager) return;
+  if (AppSoundInstance* sound = mSoundManager->CreateInstance(soundId)) {
+    sound->SetDefaultPan(pan);
+    sound->Play(false, true);
+  }
+}
+
+void LoomAppBase::RemoveTextureData(RegisteredImage* image) {
+  if (mD3DInterface) mD3DInterface->DropImageTexture(image);
+}
+
+Image* LoomAppBase::GetScreenImage() { return mD3DInterface ? mD3DInterface->GetScreen() : nullptr; }
+
+std::shared_ptr<Image> LoomAppBase::LookupImage(const std::string& name) {
+  if (!mMakersResourceManager) return nullptr;
+  return mMakersResourceManager->LoadImageResource(name);
+}
+
+std::shared_ptr<Image> LoomAppBase::LookupImageChecked(const std::string& name, bool* found) {
+  if (found) *found = false;
+  std::shared_ptr<Image> image = LookupImage(name);
+  if (found && image) *found = true;
+  return image;
+}
+
+bool LoomAppBase::OpenUrl(const std::string& url, bool shutdownAfter) {
+  if (mUrlPending && url == mUrl) return true;
+  mShutdownAfterUrl = shutdownAfter;
+  mUrlPending = true;
+  mUrl = url;
+  mUrlOpenTick = GetTickCount();
+  const HINSTANCE result = ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<intptr_t>(result) > 32) return true;
+  OnUrlOpenFailed(url);
+  return false;
+}
+
+void LoomAppBase::HideAppWindow() {
+  SetMusicVolume(0);
+  if (mHWnd) ShowWindow(mHWnd, SW_HIDE);
+  mHidden = true;
+  ApplyCursor();
+}
+
+void LoomAppBase::CopyToClipboard(const std::string& text) {
+  if (mPlaying) return;
+  if (!OpenClipboard(mHWnd)) return;
+  EmptyClipboard();
+  if (HGLOBAL ansi = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+    if (char* bytes = static_cast<char*>(GlobalLock(ansi))) {
+      std::memcpy(bytes, text.c_str(), text.size() + 1);
+      GlobalUnlock(ansi);
+      SetClipboardData(CF_TEXT, ansi);
+    }
+  }
+  const int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, static_cast<LPWSTR>(nullptr), 0);
+  if (units > 0) {
+    if (HGLOBAL wide = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(units) * sizeof(WCHAR))) {
+      if (auto* chars = static_cast<LPWSTR>(GlobalLock(wide))) {
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, chars, units);
+        GlobalUnlock(wide);
+        SetClipboardData(CF_UNICODETEXT, wide);
+      }
+    }
+  }
+  CloseClipboard();
+}
+
+bool LoomAppBase::IsNonStandardAspect() const {
+  const int divisor = std::gcd(mWidth, mHeight);
+  if (divisor == 0) return true;
+  return !(mWidth / divisor == 4 && mHeight / divisor == 3);
+}
+
+}  // namespace Loom
