@@ -238,6 +238,8 @@ void LoomAppBase::ReplayMouseRecord_() {
   }
   const bool down = mDemoStream.ReadBits(1, false) == 1;
   const int button = mDemoStream.ReadBits(3, true);
+  // Live input moves the mouse before every button; the record holds no move when it stood still.
+  mWidgetManager->MouseMove(mDemoLastMouseX, mDemoLastMouseY);
   if (down) mWidgetManager->MouseDown(mDemoLastMouseX, mDemoLastMouseY, button);
   else mWidgetManager->MouseUp(mDemoLastMouseX, mDemoLastMouseY, button);
 }
@@ -359,7 +361,8 @@ void LoomAppBase::RecordOrReplayBuffer(Buffer& buffer) {
     ReadDemoRecordHeader();
     mDemoHeaderRead = false;
     // A damaged demo cannot make the buffer longer than what the stream still holds.
-    const int length = std::min(mDemoStream.ReadLong(), RemainingDemoBytes_());
+    const int recorded = mDemoStream.ReadLong();
+    const int length = std::min(recorded, RemainingDemoBytes_());
     buffer.Clear();
     for (int i = 0; i < length; ++i) buffer.WriteByte(mDemoStream.ReadByte());
   }

@@ -77,7 +77,8 @@ bool LoomAppBase::ReadRegistryValue(const std::string& valuePath, unsigned* type
     mDemoHeaderRead = false;
     if (mDemoStream.ReadBits(1, false) != 1) return false;
     *type = static_cast<unsigned>(mDemoStream.ReadLong());
-    const int recorded = std::min(mDemoStream.ReadLong(), RemainingDemoBytes_());
+    const int stored = mDemoStream.ReadLong();
+    const int recorded = std::min(stored, RemainingDemoBytes_());
     // The recorded value is consumed whole; more than the caller holds is answered as too long.
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(recorded, 0)));
     if (!bytes.empty()) mDemoStream.ReadBytes(bytes.data(), recorded);

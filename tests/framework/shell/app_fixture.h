@@ -8,6 +8,7 @@
 
 #include "framework/shell/loom_app_base.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/message_box.h"
 #include "platform/testing/d3d9_profile.h"
 #include "platform/window/headless.h"
@@ -74,6 +75,8 @@ protected:
     RecordingWidgetManager::dirty = true;
     Loom::LoomAppBase::sDeviceFailures = 0;
     InstallRecordingServices();
+    // The test runner's own switches are not the application's.
+    platform::set_command_line({"loomtest"});
     calls().clear();
   }
   void TearDown() override {
@@ -84,7 +87,7 @@ protected:
   }
 
   // Steps the loop until the virtual clock reaches the time or the app shuts down.
-  void RunUntil(TestApp& app, uint64_t ms) {
+  void RunUntil(Loom::LoomAppBase& app, uint64_t ms) {
     bool updated = false;
     while (platform::clock::now_ms() < ms && !app.IsShutDown()) app.UpdateAppStep(&updated);
   }
