@@ -142,6 +142,17 @@ bool RecordingWidgetManager::MouseLeave() {
   return true;
 }
 
+bool RecordingSoundInstance::Play(bool looping, bool autoRelease) {
+  calls().push_back(std::string("instance.Play") + (looping ? " looping" : "") + (autoRelease ? " auto-release" : ""));
+  if (autoRelease) delete this;
+  return true;
+}
+
+Loom::AppSoundInstance* RecordingSoundManager::CreateInstance(int soundId) {
+  calls().push_back("sound.CreateInstance " + std::to_string(soundId));
+  return soundId < 0 ? nullptr : new RecordingSoundInstance;
+}
+
 void RecordingSoundManager::SetOwnerWindow(HWND window, bool windowed) {
   calls().push_back(windowed ? "sound.SetOwnerWindow windowed" : "sound.SetOwnerWindow fullscreen");
 }

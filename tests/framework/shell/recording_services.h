@@ -36,6 +36,7 @@ public:
   bool GetCursorPosition(int* x, int* y) override { return false; }
   void ResetFrameStatistics() override {}
   quern::CriticalSection& GetLock() override { return lock; }
+  void DropImageTexture(Loom::RegisteredImage* image) override { calls().push_back("d3d.DropImageTexture"); }
 
   // The screen image: it records what a real widget manager draws on it.
   static test_support::RecordingImage& screen() {
@@ -87,8 +88,17 @@ public:
   bool keys[255] = {};
 };
 
+// Logs its calls; deletes itself when it plays with auto-release, as the real one does when done.
+class RecordingSoundInstance : public Loom::AppSoundInstance {
+public:
+  void SetDefaultPan(int pan) override { calls().push_back("instance.SetDefaultPan " + std::to_string(pan)); }
+  bool Play(bool looping, bool autoRelease) override;
+};
+
 class RecordingSoundManager : public Loom::AppSoundManager {
 public:
+  // Sound ids below 0 are not loaded.
+  Loom::AppSoundInstance* CreateInstance(int soundId) override;
   void SetOwnerWindow(HWND window, bool windowed) override;
   void Update() override {}
   void StopAllSounds() override { calls().push_back("sound.StopAllSounds"); }
