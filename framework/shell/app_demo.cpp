@@ -286,21 +286,11 @@ void LoomAppBase::ReplayDemoRecord_() {
       return;
     case kDemoActivate:
       mActive = mDemoStream.ReadBits(1, false) == 1;
-      UpdateFocusState();
-      if (mActive && !mActualWindowed) mWidgetManager->MarkTreeDirty();
-      if (mUrlPending && !mActive) OnUrlOpened(mUrl);
+      ActOnActivation_();
       return;
     case kDemoMinimize: {
       const bool minimized = mDemoStream.ReadBoolean();
-      if (minimized != mMinimized && !mShutdown) {
-        mMinimized = minimized;
-        if (minimized) {
-          if (mMuteOnFocusLoss) Mute(true);
-        } else {
-          if (mMuteOnFocusLoss) Unmute(true);
-          mWidgetManager->MarkTreeDirty();
-        }
-      }
+      if (!mShutdown) SetMinimized_(minimized);
       UpdateFocusState();
       return;
     }

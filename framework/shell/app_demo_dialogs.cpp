@@ -16,6 +16,20 @@ constexpr int kEditId = 100;
 constexpr int kListId = 100;
 constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
+// Both dialogs: "Tahoma" 8, 200 units wide at (10, 10).
+DialogTemplate PlaybackDialog(const char* title, short height) {
+  DialogTemplate dialog;
+  dialog.title = title;
+  dialog.font = "Tahoma";
+  dialog.point_size = 8;
+  dialog.style = kDialogStyle;
+  dialog.x = 10;
+  dialog.y = 10;
+  dialog.cx = 200;
+  dialog.cy = height;
+  return dialog;
+}
+
 LoomAppBase* AppOf(HWND dialog) { return reinterpret_cast<LoomAppBase*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)); }
 
 // "1:30" is 90: each ":" multiplies what came before by 60.
@@ -36,15 +50,7 @@ int SecondsOf(const char* text) {
 }  // namespace
 
 void LoomAppBase::ShowJumpToTimeDialog() {
-  DialogTemplate dialog;
-  dialog.title = "Jump To Time";
-  dialog.font = "Tahoma";
-  dialog.point_size = 8;
-  dialog.style = kDialogStyle;
-  dialog.x = 10;
-  dialog.y = 10;
-  dialog.cx = 200;
-  dialog.cy = 50;
+  DialogTemplate dialog = PlaybackDialog("Jump To Time", 50);
   dialog.items = {
       {"EDIT", "", kEditId, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 5, 5, 190, 15},
       {"BUTTON", "Ok", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 30, 25, 60, 15},
@@ -101,15 +107,7 @@ void LoomAppBase::ShowJumpToTimeDialog() {
 }
 
 void LoomAppBase::ShowMarkerListDialog() {
-  DialogTemplate dialog;
-  dialog.title = "Marker List";
-  dialog.font = "Tahoma";
-  dialog.point_size = 8;
-  dialog.style = kDialogStyle;
-  dialog.x = 10;
-  dialog.y = 10;
-  dialog.cx = 200;
-  dialog.cy = 200;
+  DialogTemplate dialog = PlaybackDialog("Marker List", 200);
   dialog.items = {
       {"LISTBOX", "", kListId, LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, 0, 0, 10, 10},
   };

@@ -200,15 +200,7 @@ void LoomAppBase::ActOnMessage_(const MSG& msg) {
       return;
     case WM_SIZE:
       if (msg.hwnd != mHWnd || mShutdown) return;
-      if ((msg.wParam == SIZE_MINIMIZED) != mMinimized) {
-        mMinimized = msg.wParam == SIZE_MINIMIZED;
-        if (mMinimized) {
-          if (mMuteOnFocusLoss) Mute(true);
-        } else {
-          if (mMuteOnFocusLoss) Unmute(true);
-          mWidgetManager->MarkTreeDirty();
-        }
-      }
+      SetMinimized_(msg.wParam == SIZE_MINIMIZED);
       UpdateFocusState();
       if (msg.wParam == SIZE_MAXIMIZED) SwitchScreenModeWindowed(false);
       return;
@@ -219,9 +211,7 @@ void LoomAppBase::ActOnMessage_(const MSG& msg) {
       return;
     case WM_ACTIVATEAPP:
       if (msg.hwnd != mHWnd || mHidden || mShutdown) return;
-      UpdateFocusState();
-      if (mActive && !mActualWindowed) mWidgetManager->MarkTreeDirty();
-      if (mUrlPending && !mActive) OnUrlOpened(mUrl);
+      ActOnActivation_();
       return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -256,6 +246,23 @@ void LoomAppBase::ActOnMessage_(const MSG& msg) {
       if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MBUTTONUP && !mHidden) ActOnMouse_(msg);
       return;
   }
+}
+
+void LoomAppBase::SetMinimized_(bool minimized) {
+  if (minimized == mMinimized) return;
+  mMinimized = minimized;
+  if (minimized) {
+    if (mMuteOnFocusLoss) Mute(true);
+  } else {
+    if (mMuteOnFocusLoss) Unmute(true);
+    mWidgetManager->MarkTreeDirty();
+  }
+}
+
+void LoomAppBase::ActOnActivation_() {
+  UpdateFocusState();
+  if (mActive && !mActualWindowed) mWidgetManager->MarkTreeDirty();
+  if (mUrlPending && !mActive) OnUrlOpened(mUrl);
 }
 
 void LoomAppBase::ActOnKeyDown_(const MSG& msg) {

@@ -385,6 +385,8 @@ protected:
   void ActOnMessage_(const MSG& msg);
   void ActOnMouse_(const MSG& msg);
   void ActOnKeyDown_(const MSG& msg);
+  void SetMinimized_(bool minimized);
+  void ActOnActivation_();
   void ActOnTimer_();
   void ApplyVolumes_();
   void CreateBuiltInCursors_();

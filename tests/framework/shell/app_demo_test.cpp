@@ -137,6 +137,16 @@ TEST_F(DemoTest, ReplaysTheGoldenRecordsAtTheirUpdate) {
   EXPECT_FALSE(app.mPlaying);
 }
 
+// What the program learns from outside: a registry value and the clipboard.
+void Observe(DemoApp& app) {
+  unsigned type = 0;
+  uint8_t value[4] = {};
+  int length = 4;
+  const bool found = app.ReadRegistryValue("Score", &type, value, &length);
+  calls().push_back("seen registry " + std::to_string(found) + " " + std::to_string(value[0]));
+  calls().push_back("seen clipboard " + app.GetClipboardText());
+}
+
 TEST_F(DemoTest, ARecordedSessionReplaysTheSameWidgetCallsRegistryAndClipboard) {
   const std::string demo = folder_ / "session.dmo";
   platform::window::headless::set_clipboard_text("recorded clip");
@@ -162,15 +172,7 @@ TEST_F(DemoTest, ARecordedSessionReplaysTheSameWidgetCallsRegistryAndClipboard) 
         headless::push(us_key(main, true, scancode::letter('a'), "a"));
         headless::push(us_key(main, false, scancode::letter('a'), ""));
         break;
-      case 10: {
-        unsigned type = 0;
-        uint8_t value[4] = {};
-        int length = 4;
-        const bool found = app.ReadRegistryValue("Score", &type, value, &length);
-        calls().push_back("seen registry " + std::to_string(found) + " " + std::to_string(value[0]));
-        calls().push_back("seen clipboard " + app.GetClipboardText());
-        break;
-      }
+      case 10: Observe(app); break;
       case 12: headless::push(mouse_move(main, 300, 200)); break;
       case 13: headless::push(mouse_wheel(main, -2, 300, 200)); break;
       case 16: PostMessageW(main, WM_CLOSE, 0, 0); break;
@@ -203,19 +205,14 @@ TEST_F(DemoTest, ARecordedSessionReplaysTheSameWidgetCallsRegistryAndClipboard) 
   RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\LoomTest\\Demo");
   platform::set_command_line({"loomtest", "-demofile=" + demo, "-play"});
   DemoApp app;
-  app.onUpdate = [&](int update) { calls().push_back("update " + std::to_string(update)); 
-    if (update == 10) {
-      unsigned type = 0;
-      uint8_t value[4] = {};
-      int length = 4;
-      const bool found = app.ReadRegistryValue("Score", &type, value, &length);
-      calls().push_back("seen registry " + std::to_string(found) + " " + std::to_string(value[0]));
-      calls().push_back("seen clipboard " + app.GetClipboardText());
-    }
+  app.onUpdate = [&](int update) {
+    calls().push_back("update " + std::to_string(update));
+    if (update == 10) Observe(app);
   };
   app.SetUpApp();
   ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
   EXPECT_TRUE(app.mPlaying);
+  EXPECT_EQ(app.mRandomSeed, 1u);  // from the file
   calls().clear();
   RunUntil(app, 60000);
   EXPECT_TRUE(app.IsShutDown());
@@ -247,6 +244,13 @@ TEST_F(DemoTest, DemoFileErrorsCarryTheirTexts) {
     EXPECT_FALSE(app.OpenDemoFile(&error)) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
   }
+}
+
+TEST_F(DemoTest, PlayingAMissingDemoEndsTheProgramWithItsText) {
+  const std::string path = folder_ / "none.dmo";
+  platform::set_command_line({"loomtest", "-play", "-demofile=" + path});
+  DemoApp app;
+  EXPECT_EXIT(app.SetUpApp(), ::testing::ExitedWithCode(0), "Demo file not found: " + path);
 }
 
 // One hand-made file: a marker, a named block, a configuration value, demo end 99 and three
