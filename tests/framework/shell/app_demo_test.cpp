@@ -98,6 +98,7 @@ protected:
     platform::dialog::clear_shown();
   }
   test_support::ScratchFolder folder_{"loom-demo"};
+  ScratchCurrentFolder cwd_;
 };
 
 // Four records after a gap of 40 updates: two fillers and a delta of 10, a relative move of

@@ -14,7 +14,9 @@
 #include "platform/window/headless.h"
 #include "win32/input.h"
 #include "recording_services.h"
+#include "support/scratch_folder.h"
 #include "support/second_process.h"
+#include "win32/files.h"
 
 namespace app_test {
 
@@ -91,6 +93,21 @@ protected:
     bool updated = false;
     while (platform::clock::now_ms() < ms && !app.IsShutDown()) app.UpdateAppStep(&updated);
   }
+};
+
+// Runs each test in a fresh current folder, so demo files written by relative names stay there.
+class ScratchCurrentFolder {
+public:
+  ScratchCurrentFolder() {
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    SetCurrentDirectoryA(folder_.path().c_str());
+  }
+  ~ScratchCurrentFolder() { SetCurrentDirectoryA(saved_); }
+  const test_support::ScratchFolder& folder() const { return folder_; }
+
+private:
+  char saved_[MAX_PATH] = {};
+  test_support::ScratchFolder folder_{"loom-cwd"};
 };
 
 }  // namespace app_test

@@ -63,6 +63,7 @@ protected:
     AppTest::SetUp();
     platform::registry::use_memory_store();
   }
+  ScratchCurrentFolder cwd_;
 };
 
 TEST_F(SettingsTest, SaveSettingsWritesTheTableWithItsScaling) {
@@ -262,10 +263,7 @@ TEST_F(SettingsTest, TheCommandLineIsRebuiltFromTheArguments) {
 }
 
 TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
-  test_support::ScratchFolder folder("loom-recnum");
-  char saved[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, saved);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+  const test_support::ScratchFolder& folder = cwd_.folder();
   for (const char* name : {"loomapp1.dmo", "loomapp2.dmo", "loomapp3.dmo", "loomappx.dmo", "other4.dmo"}) {
     std::ofstream(folder / name) << "demo";
   }
@@ -288,7 +286,6 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
   again.HandleCommandLineSwitch("-recnum", "");
   EXPECT_EQ(again.mDemoFileName, "loomapp4.dmo");
   EXPECT_TRUE(Loom::FileExists(folder / "loomapp2.dmo"));
-  SetCurrentDirectoryA(saved);
 }
 
 TEST_F(SettingsTest, AnUnknownSwitchEndsTheProgramAfterTheFatalBox) {
