@@ -36,6 +36,10 @@ void LoomAppBase::RemoveTextureData(RegisteredImage* image) {
   if (mD3DInterface) mD3DInterface->DropImageTexture(image);
 }
 
+void LoomAppBase::ReleaseCachedImage(Image* image) {
+  if (mResourceManager) mResourceManager->ReleaseCachedImage(image);
+}
+
 Image* LoomAppBase::GetScreenImage() { return mD3DInterface ? mD3DInterface->GetScreen() : nullptr; }
 
 std::shared_ptr<Image> LoomAppBase::LookupImage(const std::string& name) {

@@ -132,10 +132,13 @@ public:
   virtual void SetVolume(double volume) {}
 };
 
-// The framework's resource manager: owned by the application object, nothing more asked of it.
+// The framework's resource manager: owned by the application object.
 class AppResourceManager {
 public:
   virtual ~AppResourceManager() = default;
+
+  // Gives back one reference the shared image cache holds for the image.
+  virtual void ReleaseCachedImage(Image* image) {}
 };
 
 // The makers' resource manager: the application registers the framework's loaders with it.

@@ -130,6 +130,7 @@ public:
   virtual void PlaySoundOnce(int soundId);
   virtual void PlaySoundPanned(int soundId, int pan);
   Image* GetScreenImage();
+  void ReleaseCachedImage(Image* image);
   std::shared_ptr<Image> LookupImage(const std::string& name);
   std::shared_ptr<Image> LookupImageChecked(const std::string& name, bool* found);
   virtual bool OpenUrl(const std::string& url, bool shutdownAfter);

@@ -412,6 +412,28 @@ TEST_F(ServicesTest, ARemovedImageLeavesTheRegistryAndTheDevice) {
   EXPECT_EQ(calls(), (CallLog{"image.Rebuild", "d3d.DropImageTexture"}));
 }
 
+TEST_F(ServicesTest, HidingTheWindowSilencesTheMusic) {
+  SettingsApp app;
+  app.SetUpApp();
+  ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
+  calls().clear();
+  app.HideAppWindow();
+  EXPECT_TRUE(app.mHidden);
+  EXPECT_FALSE(IsWindowVisible(app.GetMainWindow()));
+  EXPECT_EQ(calls(), (CallLog{"music.SetVolume 0"}));
+}
+
+TEST_F(ServicesTest, AWholeFileReadsIntoABuffer) {
+  std::ofstream("whole.bin", std::ios::binary) << std::string("ab\0c", 4);
+  Loom::Buffer buffer;
+  buffer.WriteByte('z');
+  ASSERT_TRUE(Loom::LoomAppBase::ReadFileIntoBuffer("whole.bin", buffer));
+  EXPECT_EQ(buffer.ByteLength(), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.DataPointer()), 4), std::string("ab\0c", 4));
+  EXPECT_EQ(buffer.ReadCursor(), 0);
+  EXPECT_FALSE(Loom::LoomAppBase::ReadFileIntoBuffer("missing.bin", buffer));
+}
+
 TEST_F(ServicesTest, ShutdownDuringPlaybackRestoresTheToggledVolumes) {
   SettingsApp app;
   app.mRegKey.clear();
