@@ -30,6 +30,18 @@ DialogTemplate PlaybackDialog(const char* title, short height) {
   return dialog;
 }
 
+// Cancel and the close box end either dialog without an effect.
+INT_PTR EndOnCancel(HWND dialog, WPARAM wparam) {
+  if (LOWORD(wparam) != IDCANCEL) return FALSE;
+  EndDialog(dialog, IDCANCEL);
+  return TRUE;
+}
+
+// The procedure finds the application in the dialog's user data, stored at WM_INITDIALOG.
+void RunPlaybackDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LoomAppBase* app) {
+  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog, owner, proc, reinterpret_cast<LPARAM>(app));
+}
+
 LoomAppBase* AppOf(HWND dialog) { return reinterpret_cast<LoomAppBase*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)); }
 
 // "1:30" is 90: each ":" multiplies what came before by 60.
@@ -97,13 +109,9 @@ void LoomAppBase::ShowJumpToTimeDialog() {
       EndDialog(hwnd, IDOK);
       return TRUE;
     }
-    if (LOWORD(wparam) == IDCANCEL) {
-      EndDialog(hwnd, IDCANCEL);
-      return TRUE;
-    }
-    return FALSE;
+    return EndOnCancel(hwnd, wparam);
   };
-  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog, mHWnd, proc, reinterpret_cast<LPARAM>(this));
+  RunPlaybackDialog(dialog, mHWnd, proc, this);
 }
 
 void LoomAppBase::ShowMarkerListDialog() {
@@ -146,13 +154,9 @@ void LoomAppBase::ShowMarkerListDialog() {
       }
       return TRUE;
     }
-    if (LOWORD(wparam) == IDCANCEL) {
-      EndDialog(hwnd, IDCANCEL);
-      return TRUE;
-    }
-    return FALSE;
+    return EndOnCancel(hwnd, wparam);
   };
-  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog, mHWnd, proc, reinterpret_cast<LPARAM>(this));
+  RunPlaybackDialog(dialog, mHWnd, proc, this);
 }
 
 }  // namespace Loom
