@@ -224,6 +224,8 @@ TEST(FilePathTest, SplitPath) {
   } cases[] = {
       {"c:\\games\\game.log", "c:\\games", "game", ".log"},
       {"data/a.b/file", "data/a.b", "file", ""},
+      {"data\\maps/farm.a3d", "data\\maps", "farm", ".a3d"},
+      {"skins/en\\main.x", "skins/en", "main", ".x"},
       {"x.tar.gz", "", "x.tar", ".gz"},
       {"dir\\", "dir", "", ""},
       {".hidden", "", "", ".hidden"},
