@@ -79,6 +79,16 @@ class IStream : public virtual Stream {
   // blocks of its own block_size().
   void* read_block(AbstractFactory* factory);
 
+  // Reads one object record that the reader has no use for: an object it made is destroyed
+  // at once, and later references to it read as null.
+  void read_and_drop_object();
+
+  // Versioned readers that meet a record without a version marker read the marker's bytes
+  // again as data: the buffer moves back n bytes, only when there is a buffer and the stream
+  // is not bad. A buffer that cannot move back fails the stream, so nothing is read out of
+  // place. True when the stream moved back.
+  bool step_back(unsigned n);
+
   // The record the last read_object or read_block call read: its key, and whether the call
   // made what it returned (false for back references, nulls and failures). For readers that
   // must take back what a record made.
