@@ -7,6 +7,8 @@
 #include <string>
 #include <typeinfo>
 
+#include <boost/shared_ptr.hpp>
+
 #include "q/type_name.h"
 
 namespace quern {
@@ -22,6 +24,11 @@ class CloneContext {
   void* find(const void* source) const;
   void record(const void* source, void* copy);
   void forget(const void* source);
+
+  // The owner of a copy held by shared pointers: copies of one source share one owner
+  // block for as long as the context runs. Empty when none was kept.
+  boost::shared_ptr<void> shared_copy(const void* source) const;
+  void keep_shared(const void* source, const boost::shared_ptr<void>& copy);
 
   // The context of the copy running now; null when none runs.
   static CloneContext* current();
@@ -53,6 +60,23 @@ T* copy_object(const T* source) {
       reinterpret_cast<const char*>(source) - static_cast<const char*>(whole);
   void* copy = copy_object_(whole, [source] { return type_name(typeid(*source)); });
   return reinterpret_cast<T*>(static_cast<char*>(copy) + offset);
+}
+
+// The copy of an object held by shared pointers. Within one running copy every holder of a
+// source gets the same copy under one owner block, so what the source shared stays shared
+// and is freed once; outside a running copy each call makes a copy of its own.
+template <class T>
+boost::shared_ptr<T> copy_shared(const boost::shared_ptr<T>& source) {
+  if (!source) return boost::shared_ptr<T>();
+  T* copy = copy_object(source.get());
+  const void* whole = dynamic_cast<const void*>(source.get());
+  CloneContext* running = CloneContext::current();
+  if (running) {
+    if (boost::shared_ptr<void> owner = running->shared_copy(whole)) return boost::shared_ptr<T>(owner, copy);
+  }
+  boost::shared_ptr<T> made(copy);
+  if (running) running->keep_shared(whole, made);
+  return made;
 }
 
 }  // namespace quern

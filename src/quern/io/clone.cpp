@@ -15,6 +15,7 @@ CloneContext* g_current = nullptr;
 
 struct CloneContext::Map {
   std::unordered_map<const void*, void*> copies;
+  std::unordered_map<const void*, boost::shared_ptr<void>> shared;
 };
 
 CloneContext::CloneContext() : map_(new Map) {}
@@ -29,6 +30,15 @@ void* CloneContext::find(const void* source) const {
 void CloneContext::record(const void* source, void* copy) { map_->copies[source] = copy; }
 
 void CloneContext::forget(const void* source) { map_->copies.erase(source); }
+
+boost::shared_ptr<void> CloneContext::shared_copy(const void* source) const {
+  auto it = map_->shared.find(source);
+  return it == map_->shared.end() ? boost::shared_ptr<void>() : it->second;
+}
+
+void CloneContext::keep_shared(const void* source, const boost::shared_ptr<void>& copy) {
+  map_->shared[source] = copy;
+}
 
 CloneContext* CloneContext::current() { return g_current; }
 

@@ -197,3 +197,41 @@ TEST(FactoryTest, CopyFailuresThrowFactoryExc) {
   }
   EXPECT_EQ(quern::CloneContext::current(), nullptr);
 }
+
+TEST(FactoryTest, SharedHoldersOfOneSourceShareOneCopyWithinACopy) {
+  boost::shared_ptr<Controller> source(new Controller);
+  source->speed = 5;
+  boost::shared_ptr<Controller> first, second;
+  {
+    quern::CloneContext context;
+    (void)context;
+    // Copies of one running copy: a scope of our own, as a copied object's constructor has.
+    struct Run : quern::io::Object {
+      Run() = default;
+      Run(const Run& other) : quern::io::Object(other), held(other.held) {
+        first = quern::copy_shared(held);
+        second = quern::copy_shared(held);
+      }
+      void write(quern::io::OStream&) const override {}
+      void read(quern::io::IStream&) override {}
+      boost::shared_ptr<Controller> held;
+      boost::shared_ptr<Controller> first, second;
+    };
+    static quern::Factory<Run, 3> run_factory("class quern::g::Run_test");
+    Run run;
+    run.held = source;
+    std::unique_ptr<Run> copy(quern::copy_object(&run));
+    first = copy->first;
+    second = copy->second;
+  }
+  ASSERT_TRUE(first);
+  EXPECT_NE(first, source);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->speed, 5);
+  EXPECT_EQ(first.use_count(), 2);  // the copy's context let go of it
+
+  // Outside a running copy each call copies anew; an empty pointer stays empty.
+  EXPECT_NE(quern::copy_shared(source), quern::copy_shared(source));
+  EXPECT_FALSE(quern::copy_shared(boost::shared_ptr<Controller>()));
+}
+
