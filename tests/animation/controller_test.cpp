@@ -176,6 +176,15 @@ TEST(ControllerTest, RoundTripRestoresStoredFieldsOnly) {
   EXPECT_EQ(copy.speed(), -2);
   EXPECT_NE(source.time(), 0);
   EXPECT_EQ(copy.time(), 0);
+
+  // A copy takes every field but the target.
+  Probe owner_side;
+  source.set_target(reinterpret_cast<quern::g::ControlledObj*>(&owner_side));
+  const Probe copied(source);
+  EXPECT_EQ(copied.target(), nullptr);
+  EXPECT_EQ(copied.time(), source.time());
+  EXPECT_EQ(copied.range_begin(), -3.5f);
+  EXPECT_TRUE(copied.finished());
 }
 
 TEST(ControllerTest, ShortRecordKeepsTheFieldsReadSoFar) {
