@@ -4,6 +4,7 @@
 // discrete tracks hold each key's value until the next key.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
