@@ -7,6 +7,7 @@
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "q/io/ptr_io.h"
+#include "q/io/registry.h"
 
 namespace quern::g {
 
@@ -67,6 +68,8 @@ void ControlledObjMixin::read_controllers(io::IStream& stream) {
     Controller* controller = io::read_object_as<Controller>(stream);
     ControllerPtr entry;
     if (controller && stream.last_made_()) {
+      // Owned by the list from now on: no count block may take it a second time.
+      stream.ensure_registry().count_object_(stream.last_key_());
       entry.reset(controller);
       owners.add(controller, entry, Ptr<Controller>());
     } else if (controller) {

@@ -6,6 +6,7 @@
 #include "anim_test_support.h"
 #include "q/io/clone.h"
 #include "q/io/factory.h"
+#include "q/io/ptr_io.h"
 
 using anim_test::hex;
 using anim_test::Input;
@@ -187,6 +188,27 @@ TEST(ControlledObjTest, AControllerListedTwiceInOneStreamReadsBackAsOne) {
   ASSERT_TRUE(a.controllers().front());
   EXPECT_EQ(a.controllers().front(), b.controllers().front());
   EXPECT_EQ(a.controllers().front().use_count(), 2);
+}
+
+TEST(ControlledObjTest, AListedControllerCannotBeTakenAgainByACountBlock) {
+  // The list's controller (key 2), then a shared pointer to it: a back reference and a count
+  // block of its own. A second owner would free it under the list.
+  const std::string bytes = hex("01 00 00 00") + first_probe("02 00 00 00", "02") +
+                            hex("01 FF FF FF | 02 00 00 00 | 00 00 00 00") +
+                            hex("01 FF FF FF | 03 00 00 00 | 00 00 00 00 | 00 00 00 00 | 04 00 00 00") + "long" +
+                            hex("04 00 00 00 | 00 00 00 00");
+  Prop owner;
+  boost::shared_ptr<quern::g::Controller> taken;
+  {
+    Input in(bytes);
+    owner.read(in.stream);
+    EXPECT_EQ(in.stream.state(), 0);
+    quern::io::read_shared_ptr(in.stream, taken);
+    EXPECT_EQ(in.stream.state() & Stream::fail, Stream::fail);
+  }
+  EXPECT_FALSE(taken);
+  ASSERT_EQ(modes(owner), (std::vector<int32_t>{2}));
+  EXPECT_EQ(owner.controllers().front().use_count(), 1);
 }
 
 TEST(ControlledObjTest, CopyReversesTheListAndKeepsThatOrderThroughAStream) {
