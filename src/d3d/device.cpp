@@ -4,16 +4,25 @@
 #include <algorithm>
 
 #include "q/g/d3d/excd3d.h"
+#include "q/g/d3d/font.h"
 #include "q/g/d3d/resource.h"
+#include "q/g/d3d/shaders.h"
 #include "q/g/d3d/vertex_buffer.h"
 
 namespace quern::g::d3d {
 
-boost::function<boost::shared_ptr<Font>(Device&)> Device::debug_font_maker;
+Device::Device()
+    : context_(new TextureContext),
+      shaders_processor_(new ShadersProcessor(this)),
+      shaders_dictionary_(new ShadersDictionary) {
+  set_default_states_();
+}
 
-Device::Device() : context_(new TextureContext) { set_default_states_(); }
-
-Device::~Device() { free(); }
+Device::~Device() {
+  free();
+  shaders_processor_.reset();
+  shaders_dictionary_.reset();
+}
 
 void Device::create(DeviceMode& mode) {
   log_printf("--- begin Device::create() ---");
@@ -99,7 +108,8 @@ void Device::create(DeviceMode& mode) {
 
   for (UINT s = 0; s < max_streams_(); ++s) bind_stream_source(s, nullptr, 0, 0);
 
-  if (debug_font_maker) debug_font_ = debug_font_maker(*this);
+  debug_font_.reset(new Font);
+  debug_font_->create(this, "Arial", 11, true, false, 32, 128);
   // Creation leaves the floating-point unit as it was here: SSE arithmetic is not switched to a
   // lower precision, so nothing needs undoing.
   log_printf("--- end Device::create() ---");

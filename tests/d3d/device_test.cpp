@@ -113,6 +113,12 @@ TEST_F(DeviceTest, WindowedCreateTakesTheDesktopFormatAndWritesItBack) {
             "[] calling Device::update_render_state_vals()...\n"
             "[] calling Device::update_texture_stage_state_vals()...\n"
             "[] calling Device::update_texture_vals()...\n"
+            "[] texture size is 256x256\n"
+            "[] texture D3DFORMAT is D3DFMT_A4R4G4B4\n"
+            "[] texture D3DPOOL is 1\n"
+            "[] texture usage is 0\n"
+            "[] calling m_device_p->CreateTexture()...\n"
+            "[] --- end Device::create_direct3d_texture() ---\n"
             "[] --- end Device::create() ---\n");
 }
 

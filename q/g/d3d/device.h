@@ -55,10 +55,8 @@ class Device {
   static const int kStreams = 16;
   static const int kTransforms = 16;
 
-  // The debug font of every created device; empty until the glyph-atlas font provides it.
-  static boost::function<boost::shared_ptr<Font>(Device&)> debug_font_maker;
-
-  // Gives every cache its starting value; no Direct3D call.
+  // Makes the shader processor and dictionary and gives every cache its starting value; no
+  // Direct3D call.
   Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -66,7 +64,8 @@ class Device {
 
   // ---- life ---------------------------------------------------------------------------------
   // Creates the Direct3D device (a windowed mode takes the desktop format and refresh rate 0,
-  // written back into `mode`). CreateDevice is tried twice; the second failure raises ExcD3d.
+  // written back into `mode`) and its debug font. CreateDevice is tried twice; the second
+  // failure raises ExcD3d.
   void create(DeviceMode& mode);
   // Shows the back buffer; a lost device is restored once Direct3D allows a reset.
   void present(const RECT* source, const RECT* destination, HWND window);
@@ -148,7 +147,10 @@ class Device {
   BackBufferCaps* back_buffer_caps() const { return back_buffer_caps_; }
   const SceneStats& scene_stats() const { return stats_; }
   TextureContext& texture_context() { return *context_; }
+  // Arial 11 bold, characters 32 to 128; made by create, deleted by free.
   Font* debug_font() const { return debug_font_.get(); }
+  ShadersProcessor* shaders_processor() const { return shaders_processor_.get(); }
+  ShadersDictionary* shaders_dictionary() const { return shaders_dictionary_.get(); }
 
   DWORD render_state(D3DRENDERSTATETYPE state) const { return state < 256 ? render_states_[state] : 0; }
   DWORD texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const;
@@ -197,10 +199,10 @@ class Device {
   D3DVIEWPORT9 viewport_ = {};
   RECT scissor_ = {0, 0, 0, 0};
 
-  boost::shared_ptr<Font> debug_font_;
-  // Made with the shader dictionary's code; nothing in the system drives them yet.
+  std::unique_ptr<Font> debug_font_;
+  // Nothing in the system drives them yet.
   boost::shared_ptr<ShadersProcessor> shaders_processor_;
-  boost::shared_ptr<ShadersDictionary> shaders_dictionary_;
+  std::unique_ptr<ShadersDictionary> shaders_dictionary_;
 };
 
 }  // namespace quern::g::d3d
