@@ -165,8 +165,22 @@ Counters counters() {
 void reset_counters() {
   Counted& c = counted();
   c.create_font = c.get_text_metrics = c.get_text_extent = c.draw_text = c.text_out = c.ext_text_out =
-      c.gdi_flush = 0;
+      c.gdi_flush = c.font_failures = 0;
 }
+
+void fail_font_creations(int count) { counted().font_failures = count; }
+
+namespace {
+
+bool refuse_font_() {
+  std::atomic<int>& left = counted().font_failures;
+  int n = left.load();
+  while (n > 0 && !left.compare_exchange_weak(n, n - 1)) {
+  }
+  return n > 0;
+}
+
+}  // namespace
 
 }  // namespace gdi
 }  // namespace platform
@@ -188,7 +202,7 @@ HGDIOBJ GetStockObject(int index) {
 
 HFONT CreateFontIndirectA(const LOGFONTA* logical) {
   ++counted().create_font;
-  if (!logical) {
+  if (!logical || refuse_font_()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

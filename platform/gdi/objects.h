@@ -69,6 +69,8 @@ std::recursive_mutex& lock();
 struct Counted {
   std::atomic<int> create_font{0}, get_text_metrics{0}, get_text_extent{0}, draw_text{0}, text_out{0},
       ext_text_out{0}, gdi_flush{0};
+  // Font creations still to refuse.
+  std::atomic<int> font_failures{0};
 };
 Counted& counted();
 

@@ -34,7 +34,10 @@ struct Counters {
   int live_objects = 0;  // fonts, brushes, pens, bitmaps and contexts not yet deleted
 };
 Counters counters();
+// Also ends refusals of fail_font_creations.
 void reset_counters();
+// The next `count` font creations answer null, as when GDI runs out of font resources.
+void fail_font_creations(int count);
 
 }  // namespace gdi
 }  // namespace platform
