@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/shell/os_version.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
@@ -231,10 +232,7 @@ void LoomAppBase::SetUpApp() {
   CreateAppWindow();
   if (mShutdown) return;
 
-  if (!mSoundManager) {
-    AppServiceFactories& factories = GetAppServiceFactories();
-    if (factories.soundManager) mSoundManager = factories.soundManager(mSoundOff ? nullptr : mHWnd.load(), mFModMusic);
-  }
+  if (!mSoundManager) mSoundManager = std::make_unique<DSoundManager>(mSoundOff ? nullptr : mHWnd.load(), mFModMusic);
 
   SetSfxVolume(mSfxVolume);
   mMusicInterface = ChooseMusicBackend(mInvisHWnd);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/shell/random.h"
 #include "framework/shell/widget.h"
 #include "win32/debug.h"

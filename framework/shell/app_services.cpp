@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/media/dsound_manager.h"
 #include "win32/clipboard.h"
 #include "win32/shell.h"
 #include "win32/text.h"
@@ -21,13 +22,13 @@ void LoomAppBase::SetMasterVolume(double volume) {
 
 void LoomAppBase::PlaySoundOnce(int soundId) {
   if (!mSoundManager) return;
-  if (AppSoundInstance* sound = mSoundManager->CreateInstance(soundId)) sound->Play(false, true);
+  if (SoundInstance* sound = mSoundManager->CreateInstance(soundId)) sound->Play(false, true);
 }
 
 void LoomAppBase::PlaySoundPanned(int soundId, int pan) {
   if (!mSoundManager) return;
-  if (AppSoundInstance* sound = mSoundManager->CreateInstance(soundId)) {
-    sound->SetDefaultPan(pan);
+  if (SoundInstance* sound = mSoundManager->CreateInstance(soundId)) {
+    sound->SetPan(pan);
     sound->Play(false, true);
   }
 }

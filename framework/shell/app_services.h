@@ -1,9 +1,9 @@
 #pragma once
 // What the application object needs of the pieces it owns but does not build itself: the
-// Direct3D interface, the widget manager, the sound manager, the music back-ends and the two
-// resource managers. Those pieces derive from these classes, and the program installs their
-// factories before it makes the application object. A missing factory leaves that piece out,
-// except the widget manager: without a factory the framework's own is made.
+// Direct3D interface, the widget manager, the music back-ends and the two resource managers.
+// Those pieces derive from these classes, and the program installs their factories before it
+// makes the application object. A missing factory leaves that piece out, except the widget
+// manager: without a factory the framework's own is made.
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,31 +97,6 @@ public:
   virtual bool* GetKeyTable() = 0;
 };
 
-// One playing copy of a loaded sound.
-class AppSoundInstance {
-public:
-  virtual ~AppSoundInstance() = default;
-
-  virtual void SetDefaultPan(int pan) = 0;
-  // With auto-release the instance deletes itself when it ends.
-  virtual bool Play(bool looping, bool autoRelease) = 0;
-};
-
-class AppSoundManager {
-public:
-  virtual ~AppSoundManager() = default;
-
-  // Null when the sound is not loaded.
-  virtual AppSoundInstance* CreateInstance(int soundId) { return nullptr; }
-  virtual double GetMasterVolume() { return 1.0; }
-  virtual void SetMasterVolume(double volume) {}
-
-  virtual void SetOwnerWindow(HWND window, bool windowed) = 0;
-  virtual void Update() = 0;
-  virtual void StopAllSounds() = 0;
-  virtual void SetVolume(double volume) = 0;
-};
-
 // The music interface without a back-end: every operation does nothing.
 class MusicInterface {
 public:
@@ -168,8 +143,6 @@ struct AppServiceFactories {
   std::function<std::unique_ptr<AppWidgetManager>(LoomAppBase&)> widgetManager;
   std::function<std::unique_ptr<AppResourceManager>(LoomAppBase&)> resourceManager;
   std::function<std::unique_ptr<AppMakersResourceManager>()> makersResourceManager;
-  // A null window when sound is off.
-  std::function<std::unique_ptr<AppSoundManager>(HWND window, bool fmod)> soundManager;
   std::function<std::unique_ptr<MusicInterface>(HWND window, bool fmod)> music;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/shell/os_version.h"
 #include "q/log.h"
 #include "win32/handles.h"

@@ -24,6 +24,8 @@
 
 namespace Loom {
 
+class DSoundManager;
+
 class LoomAppBase : public ButtonListener, public DialogListener {
 public:
   static constexpr int kCursorImageCount = 13;
@@ -208,7 +210,9 @@ public:
 
   AppDirect3D* GetD3DInterface() const { return mD3DInterface.get(); }
   AppWidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
-  AppSoundManager* GetSoundManager() const { return mSoundManager.get(); }
+  DSoundManager* GetSoundManager() const { return mSoundManager.get(); }
+  // "dsound.dll" as the constructor loaded it; null leaves the sound manager without a device.
+  HMODULE GetDSoundModule() const { return mDSoundDll; }
   MusicInterface* GetMusicInterface() const { return mMusicInterface.get(); }
   HWND GetMainWindow() const { return mHWnd; }
   HWND GetInvisibleWindow() const { return mInvisHWnd; }
@@ -417,7 +421,7 @@ protected:
   std::unique_ptr<AppWidgetManager> mWidgetManager;
   std::unique_ptr<AppResourceManager> mResourceManager;
   std::unique_ptr<AppMakersResourceManager> mMakersResourceManager;
-  std::unique_ptr<AppSoundManager> mSoundManager;
+  std::unique_ptr<DSoundManager> mSoundManager;
   std::unique_ptr<MusicInterface> mMusicInterface;
   std::set<RegisteredImage*> mRegisteredImages;
   std::list<std::pair<int, Widget*>> mSafeDeleteList;

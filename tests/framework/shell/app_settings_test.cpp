@@ -9,6 +9,8 @@
 
 #include "app_fixture.h"
 #include "framework/shell/path_utils.h"
+#include "framework/sound/test_sound_manager.h"
+#include "platform/testing/audio.h"
 #include "platform/registry.h"
 #include "platform/version_resource.h"
 #include "support/scratch_folder.h"
@@ -27,6 +29,7 @@ public:
     mRegKey = "LoomTest\\Settings\\";  // one trailing separator is dropped
   }
   Loom::Buffer& Demo() { return mDemoStream; }
+  void UseSoundManager(std::unique_ptr<Loom::DSoundManager> manager) { mSoundManager = std::move(manager); }
 };
 
 // Logs every switch instead of acting on it.
@@ -300,29 +303,50 @@ TEST_F(ServicesTest, MutesCountAndVolumesComeBack) {
   SettingsApp app;
   app.SetUpApp();
   calls().clear();
+  Loom::DSoundManager* sound = app.GetSoundManager();
   app.Mute(false);
   app.Mute(false);
   app.Unmute(false);
   EXPECT_TRUE(app.IsMuted());
+  EXPECT_EQ(sound->GetEffectsVolume(), 0.0);
   app.Unmute(false);
   EXPECT_FALSE(app.IsMuted());
+  EXPECT_DOUBLE_EQ(sound->GetEffectsVolume(), 0.85);
   app.Unmute(false);  // at 0: only applies the volumes again
   EXPECT_EQ(app.mMuteCount, 0);
-  EXPECT_EQ(calls(), (CallLog{"sound.SetVolume 0", "music.SetVolume 0", "sound.SetVolume 0", "music.SetVolume 0",
-                              "sound.SetVolume 0", "music.SetVolume 0", "sound.SetVolume 0.85",
-                              "music.SetVolume 0.85", "sound.SetVolume 0.85", "music.SetVolume 0.85"}));
+  EXPECT_DOUBLE_EQ(sound->GetEffectsVolume(), 0.85);
+  EXPECT_EQ(calls(), (CallLog{"music.SetVolume 0", "music.SetVolume 0", "music.SetVolume 0", "music.SetVolume 0.85",
+                              "music.SetVolume 0.85"}));
 }
 
 TEST_F(ServicesTest, SoundsPlayOnceWithAutoRelease) {
+  platform::testing::audio::reset();
   SettingsApp app;
   app.SetUpApp();
-  calls().clear();
+  auto owned = std::make_unique<sound_test::TestManager>(app.GetMainWindow(), false);
+  sound_test::TestManager& sound = *owned;
+  app.UseSoundManager(std::move(owned));
+  ASSERT_TRUE(sound.PutLevel(4, 1000, 0.1));
+  ASSERT_TRUE(sound.PutLevel(5, 1000, 0.1));
+  sound.SetDefaultPan(5, 100);
   app.PlaySoundOnce(4);
   app.PlaySoundPanned(5, -300);
   app.PlaySoundOnce(-1);
-  EXPECT_EQ(calls(), (CallLog{"sound.CreateInstance 4", "instance.Play auto-release", "sound.CreateInstance 5",
-                              "instance.SetDefaultPan -300", "instance.Play auto-release",
-                              "sound.CreateInstance -1"}));
+  app.PlaySoundOnce(6);  // not loaded
+  for (int channel : {0, 1}) {
+    ASSERT_NE(sound.Channel(channel), nullptr) << channel;
+    EXPECT_TRUE(sound.Channel(channel)->IsPlaying()) << channel;
+    EXPECT_TRUE(sound.Channel(channel)->GetAutoRelease()) << channel;
+  }
+  EXPECT_EQ(sound.Channel(2), nullptr);
+  LONG pan = 0;
+  sound.Channel(1)->GetSoundBuffer()->GetPan(&pan);
+  EXPECT_EQ(pan, -200);  // on top of the sound's own pan
+  // Once they have played out they go by themselves.
+  platform::clock::advance_ms(200);
+  int total = 0, free = 0, playing = 0;
+  sound.GetChannelStats(&total, &free, &playing);
+  EXPECT_EQ(free, 32);
 }
 
 class ImageResources : public RecordingMakersResources {

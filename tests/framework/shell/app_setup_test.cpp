@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
 #include "support/env_guard.h"
@@ -52,11 +53,14 @@ TEST_F(AppTest, SetUpRunsItsStepsInOrder) {
       // the window and its device
       "d3d.ReleaseDevice", "d3d.OpenDevice windowed", "demo 20",
       "wm.SetMouseTransform 0,0,640,480 0,0,640,480", "wm.SetScreenImage screen", "wm.MarkTreeDirty",
-      // sound and music
-      "make SoundManager for window", "sound.SetVolume 0.85", "make Music bass", "music.SetVolume 0.85",
-      "AfterSetUpHook"};
+      // music after the sound manager
+      "make Music bass", "music.SetVolume 0.85", "AfterSetUpHook"};
   // The factory lines of construction came before SetUpApp.
   EXPECT_EQ(calls(), expected);
+  // A real sound manager for the main window, at the stored effects volume.
+  ASSERT_NE(app.GetSoundManager(), nullptr);
+  EXPECT_TRUE(app.GetSoundManager()->IsReady());
+  EXPECT_DOUBLE_EQ(app.GetSoundManager()->GetEffectsVolume(), 0.85);
   EXPECT_TRUE(app.mRecording);
   EXPECT_EQ(app.mRandomSeed, 1u);
   EXPECT_EQ(app.mRate, 60);
@@ -102,7 +106,9 @@ TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindo
   TestApp app;
   app.mSoundOff = true;
   app.SetUpApp();
-  EXPECT_NE(std::find(calls().begin(), calls().end(), "make SoundManager without window"), calls().end());
+  // Sound off: a manager without device, which answers silently.
+  ASSERT_NE(app.GetSoundManager(), nullptr);
+  EXPECT_FALSE(app.GetSoundManager()->IsReady());
   EXPECT_EQ(std::find(calls().begin(), calls().end(), "make Music bass"), calls().end());
   ASSERT_NE(app.GetMusicInterface(), nullptr);
   EXPECT_EQ(dynamic_cast<RecordingMusic*>(app.GetMusicInterface()), nullptr);

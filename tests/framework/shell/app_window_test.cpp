@@ -1,6 +1,8 @@
 // The main window: placement, mode switches, the 3D failure path, the deferred-message queue,
 // mouse buttons with capture, and the cursor kinds.
 #include "app_fixture.h"
+#include "framework/media/dsound_manager.h"
+#include "platform/testing/audio.h"
 #include "win32/cursor.h"
 #include "win32/msgbox.h"
 #include "win32/sysinfo.h"
@@ -121,12 +123,14 @@ TEST_F(WindowAppTest, MouseButtonsMapToClickCountsAndKeepTheCaptureWhileAnotherI
 TEST_F(WindowAppTest, AltEnterAndMaximiseSwitchToFullScreenUnlessAModeFailed) {
   TestApp app;
   Start(app);
+  const uint64_t levels = platform::testing::audio::calls("IDirectSound::SetCooperativeLevel");
   Send(app, WM_SYSKEYDOWN, VK_RETURN);
   app.HandleQueuedMessages(false);
   EXPECT_TRUE(Logged("d3d.OpenDevice fullscreen"));
   EXPECT_FALSE(app.mWindowed);
   EXPECT_FALSE(app.mActualWindowed);
-  EXPECT_TRUE(Logged("sound.SetOwnerWindow fullscreen"));
+  // The sound manager's device follows the new window.
+  EXPECT_EQ(platform::testing::audio::calls("IDirectSound::SetCooperativeLevel"), levels + 1);
 
   // Back to windowed, then a maximise.
   Send(app, WM_SYSKEYDOWN, VK_RETURN);
@@ -339,7 +343,7 @@ TEST_F(WindowAppTest, FocusFollowsActivationAndMinimising) {
   EXPECT_EQ(app.mMuteCount, 2);  // once for the minimise, once for the lost focus
   EXPECT_TRUE(Logged("wm.LostFocus"));
   EXPECT_TRUE(Logged("wm.MouseUpAll"));
-  EXPECT_TRUE(Logged("sound.SetVolume 0"));
+  EXPECT_EQ(app.GetSoundManager()->GetEffectsVolume(), 0.0);
   calls().clear();
   Send(app, WM_SIZE, SIZE_RESTORED);
   app.HandleQueuedMessages(false);
@@ -347,7 +351,7 @@ TEST_F(WindowAppTest, FocusFollowsActivationAndMinimising) {
   EXPECT_EQ(app.mMuteCount, 0);
   EXPECT_TRUE(Logged("wm.GotFocus"));
   EXPECT_TRUE(Logged("wm.MarkTreeDirty"));
-  EXPECT_TRUE(Logged("sound.SetVolume 0.85"));
+  EXPECT_DOUBLE_EQ(app.GetSoundManager()->GetEffectsVolume(), 0.85);
 }
 
 }  // namespace

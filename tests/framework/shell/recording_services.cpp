@@ -142,23 +142,6 @@ bool RecordingWidgetManager::MouseLeave() {
   return true;
 }
 
-bool RecordingSoundInstance::Play(bool looping, bool autoRelease) {
-  calls().push_back(std::string("instance.Play") + (looping ? " looping" : "") + (autoRelease ? " auto-release" : ""));
-  if (autoRelease) delete this;
-  return true;
-}
-
-Loom::AppSoundInstance* RecordingSoundManager::CreateInstance(int soundId) {
-  calls().push_back("sound.CreateInstance " + std::to_string(soundId));
-  return soundId < 0 ? nullptr : new RecordingSoundInstance;
-}
-
-void RecordingSoundManager::SetOwnerWindow(HWND window, bool windowed) {
-  calls().push_back(windowed ? "sound.SetOwnerWindow windowed" : "sound.SetOwnerWindow fullscreen");
-}
-
-void RecordingSoundManager::SetVolume(double volume) { calls().push_back("sound.SetVolume " + Number(volume)); }
-
 void RecordingMusic::SetVolume(double volume) { calls().push_back("music.SetVolume " + Number(volume)); }
 
 void InstallRecordingServices() {
@@ -178,10 +161,6 @@ void InstallRecordingServices() {
   f.makersResourceManager = [] {
     calls().push_back("make MakersResourceManager");
     return std::make_unique<RecordingMakersResources>();
-  };
-  f.soundManager = [](HWND window, bool fmod) {
-    calls().push_back(window ? "make SoundManager for window" : "make SoundManager without window");
-    return std::make_unique<RecordingSoundManager>();
   };
   f.music = [](HWND window, bool fmod) {
     calls().push_back(fmod ? "make Music fmod" : "make Music bass");

@@ -88,23 +88,6 @@ public:
   bool keys[255] = {};
 };
 
-// Logs its calls; deletes itself when it plays with auto-release, as the real one does when done.
-class RecordingSoundInstance : public Loom::AppSoundInstance {
-public:
-  void SetDefaultPan(int pan) override { calls().push_back("instance.SetDefaultPan " + std::to_string(pan)); }
-  bool Play(bool looping, bool autoRelease) override;
-};
-
-class RecordingSoundManager : public Loom::AppSoundManager {
-public:
-  // Sound ids below 0 are not loaded.
-  Loom::AppSoundInstance* CreateInstance(int soundId) override;
-  void SetOwnerWindow(HWND window, bool windowed) override;
-  void Update() override {}
-  void StopAllSounds() override { calls().push_back("sound.StopAllSounds"); }
-  void SetVolume(double volume) override;
-};
-
 class RecordingMusic : public Loom::MusicInterface {
 public:
   void Update() override {}
