@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app_fixture.h"
+#include "framework/media/dsound_manager.h"
 #include "win32/debug.h"
 #include "win32/time.h"
 #include "framework/shell/widget.h"
@@ -39,6 +40,20 @@ TEST_F(AppTest, AStallGivesOneUpdateOfAtMostASecond) {
   while (app.frameTimes.empty()) app.UpdateAppStep(&updated);
   EXPECT_EQ(app.frameTimes, (std::vector<int>{1000}));
   EXPECT_DOUBLE_EQ(app.mAccumulatedTime, 0);
+}
+
+TEST_F(AppTest, EveryUpdateFrameStepsTheSoundFades) {
+  TestApp app;
+  app.mSoundOff = true;  // silent instances fade all the same
+  app.SetUpApp();
+  Loom::SoundInstance* instance = app.GetSoundManager()->CreateInstance(0);
+  ASSERT_NE(instance, nullptr);
+  instance->FadeIn(0.125);
+  const int before = app.mUpdateCount;
+  app.onUpdate = [&] { EXPECT_EQ(instance->GetVolume(), std::min(1.0, 0.125 * (app.mUpdateCount - before))); };
+  RunUntil(app, platform::clock::now_ms() + 200);
+  EXPECT_GE(app.mUpdateCount - before, 8);
+  EXPECT_EQ(instance->GetVolume(), 1.0);
 }
 
 TEST_F(AppTest, FixedStepBoundsTheUpdatesBetweenDraws) {
