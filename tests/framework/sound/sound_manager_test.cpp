@@ -42,6 +42,13 @@ TEST_F(SoundTest, ThirtyTwoLiveInstancesFillTheChannelsAndAFinishedOneFreesItsCh
   EXPECT_EQ(total, 32);
   EXPECT_EQ(free, 0);
   EXPECT_EQ(playing, 31);
+
+  // The manager owns every buffer, duplicate and the device.
+  m.ReleaseAllChannels();
+  EXPECT_EQ(platform::testing::audio::live_sound_buffers(), 3);  // two sounds and the primary
+  manager_.reset();
+  EXPECT_EQ(platform::testing::audio::live_sound_buffers(), 0);
+  EXPECT_EQ(platform::testing::audio::live_sound_devices(), 0);
 }
 
 // Released instances are all collected at most once a second, by unsigned tick differences; in
