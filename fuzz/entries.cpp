@@ -22,6 +22,8 @@
 #include "q/io/stream_magic.h"
 #include "q/log_ini.h"
 #include "core/registry_hive.h"
+#include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/config_value.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
@@ -167,6 +169,46 @@ bool flat_xml(const uint8_t* data, size_t size) {
   return loaded;
 }
 
+// A configuration file: loaded, its values applied and read by every kind, and saved again.
+bool config_file(const uint8_t* data, size_t size) {
+  using namespace quern::loom;
+  const std::string path = put_file("fuzz.cfg.xml", data, size);
+  ConfigRegistry registry;
+  ConfigValueReadOnly<bool> flag("debug/@cheats_enabled", false, registry);
+  DemoConfigValueReadOnly<float> dt("app/@dt", 0.032f, registry);
+  UserConfigValue<int> volume("options/@music_volume", 50, registry);
+  if (!registry.load(path)) return false;
+  bool clean = true;
+  try {
+    registry.apply_defaults();
+    dt.value();
+  } catch (const quern::Exception&) {
+    // A registered value whose text does not convert is refused by name.
+    clean = false;
+  }
+  // Every entry read by every kind; most texts fit only one of them.
+  for (const auto& [section, entries] : registry.sections()) {
+    for (const auto& entry : entries) {
+      const std::string key = section + "/@" + entry.first;
+      registry.get_bool(key);
+      try {
+        registry.get_int(key);
+      } catch (const quern::Exception&) {
+      }
+      try {
+        registry.get_float(key);
+      } catch (const quern::Exception&) {
+      }
+      try {
+        (void)static_cast<unsigned>(entry.second);
+      } catch (const quern::Exception&) {
+      }
+    }
+  }
+  registry.save(scratch_folder() + "/fuzz_saved.cfg.xml");
+  return clean;
+}
+
 bool log_rules(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
@@ -219,6 +261,7 @@ const std::vector<Target>& targets() {
       {"xml_parser", xml_parser, xml_parser_seeds},
       {"node_document", node_document, node_document_seeds},
       {"flat_xml", flat_xml, flat_xml_seeds},
+      {"config_file", config_file, config_file_seeds},
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},
       {"text_file", text_file, text_file_seeds},

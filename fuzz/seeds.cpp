@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/registry_hive.h"
+#include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
 #include "fuzz/entries.h"
@@ -104,6 +105,20 @@ std::vector<std::string> node_document_seeds() {
 std::vector<std::string> flat_xml_seeds() {
   std::vector<std::string> seeds = node_document_seeds();
   seeds.push_back("<root version=\"2\"><list.><item name=\"a\"/><item name=\"b\"/></list.></root>");
+  return seeds;
+}
+
+std::vector<std::string> config_file_seeds() {
+  quern::loom::ConfigRegistry registry;
+  registry.set_float("app/@dt", 0.032f);
+  registry.set_int("app/@mouse_hover_time", -1);
+  registry.set_bool("debug/@cheats_enabled", true);
+  registry.add("debug/@cheats_enabled", quern::loom::ConfigAttribute("0"));
+  registry.add("options/@name", quern::loom::ConfigAttribute("\xcf\xf0\xe8\xe2\xe5\xf2"));
+  const std::string path = scratch_folder() + "/seed.cfg.xml";
+  std::vector<std::string> seeds;
+  if (registry.save(path)) seeds.push_back(file_bytes(path));
+  seeds.push_back("<root><options music_volume=\"-\" full_screen=\"1\"><deep x=\"4294967295\"/></options></root>");
   return seeds;
 }
 

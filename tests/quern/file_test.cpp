@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -388,4 +391,13 @@ TEST_F(FileTest, DirectoryIteratorMasks) {
   auto e = it.begin();
   ASSERT_NE(e, it.end());
   EXPECT_EQ(quern_test::linux_path(e->path()), folder / "one.txt");
+}
+
+TEST_F(FileTest, TheWriteTimeIsAFiletimeCount) {
+  const std::string a = folder / "dated.txt";
+  write_bytes(a, "A");
+  // 2001-09-09 01:46:40.5 UTC: 100-nanosecond steps since 1601.
+  const struct timespec times[2] = {{1000000000, 500000000}, {1000000000, 500000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+  EXPECT_EQ(quern::file_write_time(a.c_str()), 11644473600ull * 10000000ull + 1000000000ull * 10000000ull + 5000000ull);
 }

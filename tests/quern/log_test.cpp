@@ -222,3 +222,16 @@ TEST(MainLogTest, AFilteredExceptionChannelOnlySuppressesTheRecord) {
   EXPECT_EQ(text, "");
   EXPECT_STREQ(quern::last_throw_site.file, "a");
 }
+
+TEST(MainLogTest, ThrowRuntimeErrorReportsItsSiteBeforeItThrows) {
+  quern_test::LogRulesGuard rules;
+  std::string text = quern_test::main_log_text_of([] {
+    EXPECT_THROW(quern::throw_runtime_error(quern::ThrowSite{"src/grm.cpp", 12, "quern::load"}, "no state"),
+                 std::runtime_error);
+  });
+  EXPECT_EQ(text,
+            "[exception] error: class std::runtime_error\n"
+            "                       src/grm.cpp(12) : quern::load : \n"
+            "                       no state\n");
+  EXPECT_EQ(quern::last_throw_site.line, 12);
+}

@@ -187,3 +187,14 @@ TEST(StreamStateTest, CloseKeepsTheRegistryButEmptiesIt) {
   EXPECT_EQ(in.read_object(), nullptr);  // the key is forgotten: read as a new record, which fails
   EXPECT_NE(in.state() & Stream::fail, 0);
 }
+
+TEST(StreamStateTest, TheEmptyStringMarkerReadsAsAnEmptyTextWithoutFailing) {
+  std::stringbuf buffer = io_test::input(Bytes().u32(0xFFFFFFFF).u32(2).raw("ab").str());
+  IStream in(&buffer);
+  std::string text = "kept?";
+  in.read_string(text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(in.state(), 0);
+  in.read_string(text);
+  EXPECT_EQ(text, "ab");
+}
