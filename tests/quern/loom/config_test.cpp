@@ -9,6 +9,7 @@
 #include "framework/shell/loom_app_base.h"
 #include "q/exception.h"
 #include "quern/loom/xml_files.h"
+#include "quern/quern_test_support.h"
 #include "src/quern/loom/app_config_values.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
@@ -167,8 +168,10 @@ TEST_F(ConfigRegistryTest, MissingKeysFilesAndFoldersAnswerPlainly) {
   registry.add("a/@bad", ConfigAttribute("x"));
   EXPECT_THROW(registry.get_int("a/@bad"), quern::Exception);
 
-  // A file that cannot be made: false, and the registry stays as it was.
-  EXPECT_FALSE(registry.save(scratch_ / "no/such/folder/x.cfg.xml"));
+  // A file that cannot be made: false, its path in the log, and the registry stays as it was.
+  const std::string unwritable = scratch_ / "no/such/folder/x.cfg.xml";
+  const std::string log = quern_test::main_log_text_of([&] { EXPECT_FALSE(registry.save(unwritable)); });
+  EXPECT_NE(log.find("Cannot save configuration file " + unwritable), std::string::npos) << log;
   EXPECT_EQ(registry.get_int("a/b/@c"), 4);
 }
 
