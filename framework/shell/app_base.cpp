@@ -47,6 +47,7 @@ std::u16string Widen(const std::string& text) {
 
 LoomAppBase::LoomAppBase() {
   CurrentApp = this;
+  SetCrashReportApp(this);
 
   mVersionDll = LoadLibraryA("version.dll");
   mDDrawDll = LoadLibraryA("ddraw.dll");
@@ -111,6 +112,7 @@ LoomAppBase::~LoomAppBase() {
   if (mBuiltInCursor2) DestroyCursor(mBuiltInCursor2);
 
   if (CurrentApp == this) CurrentApp = nullptr;
+  if (GetCrashReportApp() == this) SetCrashReportApp(nullptr);
 
   if (mRecording) WriteDemoFile();
 

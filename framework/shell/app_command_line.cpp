@@ -1,9 +1,9 @@
 // The command line: one raw string after the quoted program name, split into "-name=value"
 // switches.
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 
+#include "framework/shell/crash_report.h"
 #include "framework/shell/loom_app_base.h"
 #include "win32/command_line.h"
 #include "win32/msgbox.h"
@@ -81,8 +81,7 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
   } else if (name == "-demofile") {
     mDemoFileName = IsRelativeDemoPath(value) ? mDataFolder + value : value;
   } else if (name == "-crash") {
-    // The crash handler takes this as it takes any fault of the program.
-    std::raise(SIGSEGV);
+    CrashNow();
   } else if (name == "-screensaver") {
     mScreenSaverMode = true;
   } else if (name == "-changedir") {

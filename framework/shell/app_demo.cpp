@@ -69,7 +69,7 @@ void LoomAppBase::RecordUpdateCount() {
   mLastDemoRecordUpdate = mUpdateCount;
 }
 
-void LoomAppBase::WriteDemoHeader_(int type) {
+void LoomAppBase::WriteDemoRecordHeader(int type) {
   RecordUpdateCount();
   mDemoStream.WriteBits(0, 1);
   mDemoStream.WriteBits(static_cast<uint32_t>(type), kTypeBits);
@@ -91,7 +91,7 @@ void LoomAppBase::WriteDemoRecord(int type, const MSG* message) { WriteTypedReco
 
 void LoomAppBase::WriteTypedRecord_(int type, const MSG* message) {
   if (!DemoActive_()) return;
-  WriteDemoHeader_(type);
+  WriteDemoRecordHeader(type);
   const WPARAM wparam = message ? message->wParam : 0;
   const LPARAM lparam = message ? message->lParam : 0;
   switch (type) {
@@ -142,7 +142,7 @@ void LoomAppBase::RecordMousePosition_(int x, int y) {
     mDemoStream.WriteBits(static_cast<uint32_t>(dx), kRelativeBits);
     mDemoStream.WriteBits(static_cast<uint32_t>(dy), kRelativeBits);
   } else {
-    WriteDemoHeader_(kDemoAbsoluteMove);
+    WriteDemoRecordHeader(kDemoAbsoluteMove);
     mDemoStream.WriteBits(static_cast<uint32_t>(x), kPositionBits);
     mDemoStream.WriteBits(static_cast<uint32_t>(y), kPositionBits);
   }
@@ -222,7 +222,7 @@ void LoomAppBase::ReplayDemoStep() {
   while (!mShutdown) {
     if (mDemoHeaderRead ? mLastDemoRecordUpdate != mUpdateCount : DemoStreamAtEnd_()) break;
     if (!ReadDemoRecordHeader()) break;
-    mDemoHeaderRead = false;
+    ConsumeDemoRecordHeader();
     ReplayDemoRecord_();
   }
 }
@@ -267,7 +267,7 @@ void LoomAppBase::ReplayScreenSettings_() {
 
 void LoomAppBase::ReadScreenSettingsRecord() {
   ReadDemoRecordHeader();
-  mDemoHeaderRead = false;
+  ConsumeDemoRecordHeader();
   ReplayScreenSettings_();
 }
 
@@ -335,6 +335,13 @@ void LoomAppBase::ReplayDemoRecord_() {
     case kDemoFrameTime:
       mUpdateFrameTime = mDemoStream.ReadLong();
       return;
+    case kDemoHttpResult:
+      // A transfer's result that no transfer took at its update (each leaves another's record
+      // waiting): passed over whole, so the records after it stay in step.
+      mDemoStream.ReadLong();
+      mDemoStream.ReadByte();
+      mDemoStream.ReadString();
+      return;
     default:
       // Update markers and fillers carry nothing; the synchronous types are read by their callers.
       return;
@@ -344,12 +351,12 @@ void LoomAppBase::ReplayDemoRecord_() {
 void LoomAppBase::RecordOrReplayBuffer(Buffer& buffer) {
   if (!DemoActive_()) return;
   if (mRecording) {
-    WriteDemoHeader_(kDemoBuffer);
+    WriteDemoRecordHeader(kDemoBuffer);
     mDemoStream.WriteLong(buffer.ByteLength());
     mDemoStream.WriteBytes(buffer.DataPointer(), buffer.ByteLength());
   } else if (mPlaying && !mClosing) {
     ReadDemoRecordHeader();
-    mDemoHeaderRead = false;
+    ConsumeDemoRecordHeader();
     // A damaged demo cannot make the buffer longer than what the stream still holds.
     const int recorded = mDemoStream.ReadLong();
     const int length = std::min(recorded, RemainingDemoBytes_());

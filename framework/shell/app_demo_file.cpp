@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
-#include "framework/shell/pak_fopen.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/random.h"
 #include "platform/crt.h"
@@ -201,19 +200,6 @@ int LoomAppBase::FindNumberedDemoFiles(const std::string& prefix, int keep, bool
     DeleteFileA((prefix + std::to_string(numbers.front()) + ".dmo").c_str());
   }
   return numbers.back();
-}
-
-bool LoomAppBase::ReadFileIntoBuffer(const std::string& path, Buffer& buffer) {
-  PFILE* file = PakFOpen(path.c_str(), "rb");
-  if (!file) return false;
-  std::vector<uint8_t> bytes;
-  uint8_t piece[4096];
-  int got;
-  while ((got = PakFRead(piece, 1, sizeof piece, file)) > 0) bytes.insert(bytes.end(), piece, piece + got);
-  PakFClose(file);
-  buffer.Clear();
-  buffer.AssignBytes(bytes.data(), static_cast<int>(bytes.size()));
-  return true;
 }
 
 }  // namespace Loom

@@ -36,7 +36,7 @@ bool LoomAppBase::WriteRegistryValue(const std::string& valuePath, unsigned type
   if (mPlaying && DemoActive_()) {
     if (mClosing) return true;
     ReadDemoRecordHeader();
-    mDemoHeaderRead = false;
+    ConsumeDemoRecordHeader();
     return mDemoStream.ReadBits(1, false) == 1;
   }
   std::string name;
@@ -56,7 +56,7 @@ bool LoomAppBase::WriteRegistryValue(const std::string& valuePath, unsigned type
     RegCloseKey(handle);
   }
   if (mRecording && DemoActive_()) {
-    WriteDemoHeader_(kDemoRegistryWrite);
+    WriteDemoRecordHeader(kDemoRegistryWrite);
     mDemoStream.WriteBits(written ? 1 : 0, 1);
   }
   return written;
@@ -74,7 +74,7 @@ bool LoomAppBase::ReadRegistryValue(const std::string& valuePath, unsigned* type
   if (mPlaying && DemoActive_()) {
     if (mClosing) return false;
     ReadDemoRecordHeader();
-    mDemoHeaderRead = false;
+    ConsumeDemoRecordHeader();
     if (mDemoStream.ReadBits(1, false) != 1) return false;
     *type = static_cast<unsigned>(mDemoStream.ReadLong());
     const int stored = mDemoStream.ReadLong();
@@ -102,7 +102,7 @@ bool LoomAppBase::ReadRegistryValue(const std::string& valuePath, unsigned* type
     RegCloseKey(handle);
   }
   if (mRecording && DemoActive_()) {
-    WriteDemoHeader_(kDemoRegistryRead);
+    WriteDemoRecordHeader(kDemoRegistryRead);
     mDemoStream.WriteBits(found ? 1 : 0, 1);
     if (found) {
       mDemoStream.WriteLong(static_cast<int32_t>(*type));

@@ -15,12 +15,11 @@
 
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
-#include "platform/fs.h"
+#include "framework/shell/file_into_buffer.h"
 
 extern char** environ;
 
 namespace Loom {
-
 
 namespace {
 
@@ -37,26 +36,17 @@ public:
   bool IsPlayingDemo() override { return false; }
   void StopDemo() override {}
   Buffer& GetDemoBuffer() override { return demo; }
-  void RecordUpdateCount() override {}
+  void WriteDemoRecordHeader(int) override {}
   bool ReadDemoRecordHeader() override { return false; }
   bool IsPendingDemoRecord(int) override { return false; }
-  void NextDemoRecord() override {}
+  void ConsumeDemoRecordHeader() override {}
   void WriteDemoFile() override {}
   std::string GetDemoFileName() override { return std::string(); }
   void AddCrashReportFields(std::map<std::string, std::string>& out) override { out = fields; }
   std::string GetProductName() override { return product; }
   std::string GetProductVersion() override { return version; }
   bool ReadFileIntoBuffer(const std::string& path, Buffer& buffer) override {
-    FILE* f = platform::fs::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::string bytes;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-    buffer.Clear();
-    buffer.AssignBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    return true;
+    return Loom::ReadFileIntoBuffer(path, buffer);
   }
 
   Buffer demo;

@@ -33,6 +33,9 @@ void RunCrashWindowsInHelper(const std::string& title, const std::string& report
 
 namespace {
 
+// The recorder's filler type: it closes the recording where the crash cut it off.
+constexpr int kDemoEndRecordType = 31;
+
 struct ExceptionName {
   DWORD code;
   const char* name;
@@ -381,9 +384,7 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   save_report(report);
   if (CrashReportApp* app = GetCrashReportApp()) {
     if (app->IsRecordingDemo()) {
-      app->RecordUpdateCount();
-      app->GetDemoBuffer().WriteBits(0, 1);
-      app->GetDemoBuffer().WriteBits(31, 5);
+      app->WriteDemoRecordHeader(kDemoEndRecordType);
       app->WriteDemoFile();
       gCrashDemoFile = app->GetDemoFileName();
     }

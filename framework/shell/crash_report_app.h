@@ -25,14 +25,14 @@ public:
   // Clears both demo flags.
   virtual void StopDemo() = 0;
   virtual Buffer& GetDemoBuffer() = 0;
-  // Writes the header of a record at the current update count; the caller writes the rest.
-  virtual void RecordUpdateCount() = 0;
+  // Writes the header of a typed record at the current update count; the caller writes the body.
+  virtual void WriteDemoRecordHeader(int type) = 0;
   // Playback: reads the next header unless one is pending; answers whether it is due now.
   virtual bool ReadDemoRecordHeader() = 0;
   // Whether the pending record is a typed one of this type.
   virtual bool IsPendingDemoRecord(int type) = 0;
-  // The pending record was consumed: the next header is read at the next look.
-  virtual void NextDemoRecord() = 0;
+  // The pending record's body was read: the next header is read at the next look.
+  virtual void ConsumeDemoRecordHeader() = 0;
   virtual void WriteDemoFile() = 0;
   virtual std::string GetDemoFileName() = 0;
 

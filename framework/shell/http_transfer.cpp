@@ -118,13 +118,11 @@ void HTTPTransfer::DemoStep_() {
     recorded_result = recorded;
     result = recorded;
     busy = recorded == kInProgress;
-    app->NextDemoRecord();
+    app->ConsumeDemoRecordHeader();
   } else if (app->IsRecordingDemo() && result != recorded_result) {
     const int now = result;
     Buffer& demo = app->GetDemoBuffer();
-    app->RecordUpdateCount();
-    demo.WriteBits(0, 1);
-    demo.WriteBits(kDemoRecordType, 5);
+    app->WriteDemoRecordHeader(kDemoRecordType);
     demo.WriteLong(id);
     demo.WriteByte(static_cast<uint8_t>(now));
     demo.WriteString(now == kInProgress ? std::string() : content);

@@ -16,6 +16,7 @@
 
 #include "framework/shell/app_services.h"
 #include "framework/shell/buffer.h"
+#include "framework/shell/crash_report_app.h"
 #include "framework/shell/listeners.h"
 #include "win32/cursor.h"
 #include "win32/messages.h"
@@ -26,7 +27,8 @@ namespace Loom {
 
 class DSoundManager;
 
-class LoomAppBase : public ButtonListener, public DialogListener {
+// While it lives it is also the crash handler's application (GetCrashReportApp).
+class LoomAppBase : public ButtonListener, public DialogListener, public CrashReportApp {
 public:
   static constexpr int kCursorImageCount = 13;
   static constexpr UINT_PTR kWindowTimerId = 100;
@@ -136,8 +138,8 @@ public:
   std::shared_ptr<Image> LookupImage(const std::string& name);
   std::shared_ptr<Image> LookupImageChecked(const std::string& name, bool* found);
   virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
-  virtual void HideAppWindow();
-  void CopyToClipboard(const std::string& text);
+  void HideAppWindow() override;
+  void CopyToClipboard(const std::string& text) override;
   int GetDesiredWidth() const { return mDesiredWidth > 0 ? mDesiredWidth : mWidth; }
   int GetDesiredHeight() const { return mDesiredHeight > 0 ? mDesiredHeight : mHeight; }
   POINT GetScreenOffset() const { return POINT{mScreenOffsetX, mScreenOffsetY}; }
@@ -149,20 +151,26 @@ public:
   virtual void WriteDemoRecord(int type, const MSG* message);
   virtual void RecordDemoMessage(const MSG& message);
   virtual bool OpenDemoFile(std::string* error);
-  virtual void WriteDemoFile();
+  void WriteDemoFile() override;
   virtual void ReadScreenSettingsRecord();
   // The update count of the record whose header has been read, -1 when none waits.
   virtual int NextDemoRecordUpdate();
   void RecordUpdateCount();
   // Reads the next record's header unless one waits; answers whether it is due now.
-  bool ReadDemoRecordHeader();
+  bool ReadDemoRecordHeader() override;
   // The waiting record's body is the caller's to read; the next call reads a new header.
-  void ConsumeDemoRecordHeader() { mDemoHeaderRead = false; }
+  void ConsumeDemoRecordHeader() override { mDemoHeaderRead = false; }
+  // A waiting header of a typed (not mouse) record of this type.
+  bool IsPendingDemoRecord(int type) override {
+    return mDemoHeaderRead && !mDemoPendingIsMouse && mDemoPendingType == type;
+  }
+  // The update count, the typed-record bit and the type; the caller writes the body.
+  void WriteDemoRecordHeader(int type) override;
   void RecordOrReplayBuffer(Buffer& buffer);
   void RecordOrReplayString(std::string& text);
   std::string GetClipboardText();
   int FindNumberedDemoFiles(const std::string& prefix, int keep, bool deleteOldest);
-  static bool ReadFileIntoBuffer(const std::string& path, Buffer& buffer);
+  bool ReadFileIntoBuffer(const std::string& path, Buffer& buffer) override;
   // The playback keys, as WM_CHAR brings them during playback.
   virtual void HandlePlaybackKey(int key);
   void ToggleReplaySound();
@@ -203,7 +211,25 @@ public:
   // length: in the capacity of data, out the size of the value.
   bool ReadRegistryValue(const std::string& valuePath, unsigned* type, uint8_t* data, int* length,
                          HKEY root = HKEY_CURRENT_USER);
+  // The version resource of the file at the path.
   std::string GetProductVersion(const std::string& path);
+
+  // The crash handler's view of the application.
+  // Product, version, time since loading, screen mode and primary thread, one "Name: value" a line.
+  std::string GetReportInfo() override;
+  HINSTANCE GetAppInstance() override;
+  bool IsRecordingDemo() override { return mRecording; }
+  bool IsPlayingDemo() override { return mPlaying; }
+  void StopDemo() override {
+    mRecording = false;
+    mPlaying = false;
+  }
+  Buffer& GetDemoBuffer() override { return mDemoStream; }
+  std::string GetDemoFileName() override { return mDemoFileName; }
+  // Extra form fields of an uploaded crash report; none here.
+  void AddCrashReportFields(std::map<std::string, std::string>& fields) override {}
+  std::string GetProductName() override { return mProductName; }
+  std::string GetProductVersion() override { return mProductVersion; }
   void ParseCommandLineString(const std::string& text);
   virtual void HandleCommandLineSwitch(const std::string& name, const std::string& value);
   virtual bool HandleUnknownSwitch(const std::string& name, const std::string& value) { return false; }
@@ -404,7 +430,6 @@ protected:
   bool DemoActive_() const { return !mLoadingMode; }
   bool DemoStreamAtEnd_() const;
   int RemainingDemoBytes_() const;
-  void WriteDemoHeader_(int type);
   void WriteTypedRecord_(int type, const MSG* message);
   void RecordMousePosition_(int x, int y);
   void ReplayDemoRecord_();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "framework/crash/fatal_window.h"
 #include "framework/crash/recording_crash_app.h"
 #include "quern/quern_test_support.h"
 #include "framework/shell/crash_report.h"
@@ -34,23 +35,6 @@ std::string as_text_file(const std::string& text) {
     out += c;
   }
   return out;
-}
-
-// Closes the fatal-error window once it shows, after keeping its report text in a file.
-void close_fatal_window_when_shown(const std::string& keep_report_in) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    for (HWND h : headless::windows()) {
-      headless::Shown s;
-      if (!headless::shown(h, &s) || !s.visible || s.title != "Fatal Error!") continue;
-      const std::vector<headless::Control> controls = headless::controls(h);
-      if (controls.size() < 3) continue;
-      if (!keep_report_in.empty()) std::ofstream(keep_report_in, std::ios::binary) << controls[1].text;
-      headless::click(controls.back().hwnd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
 }
 
 class CrashProcessTest : public testing::Test {
@@ -89,7 +73,7 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   CONTEXT context{};
   context.Rbp = reinterpret_cast<uint64_t>(frame);
   EXCEPTION_POINTERS pointers{&record, &context};
-  std::thread user([] { close_fatal_window_when_shown(""); });
+  std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
   EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
   user.join();
 
@@ -99,7 +83,7 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   EXPECT_EQ(quern_test::read_bytes(folder_ / "crash.txt"), as_text_file(Loom::gCrashText) + "\r\n");
   EXPECT_EQ(app.clipboard, Loom::gCrashText);
 
-  EXPECT_EQ(app.calls, (std::vector<std::string>{"HideAppWindow", "RecordUpdateCount", "WriteDemoFile"}));
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"HideAppWindow", "WriteDemoRecordHeader 31", "WriteDemoFile"}));
   EXPECT_FALSE(app.recording);
   EXPECT_EQ(Loom::gCrashDemoFile, app.demo_file);
   // Three bits of the run, the 4-bit update gap, a typed record of type 31.
@@ -117,7 +101,7 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
 // child is the helper showing the windows; it keeps the report it showed in "helper.txt".
 TEST(CrashProcess, DISABLED_RealFault) {
   if (std::getenv(Loom::kCrashHelperVariable)) {
-    std::thread user([] { close_fatal_window_when_shown("helper.txt"); });
+    std::thread user([] { crash_test::close_fatal_window_when_shown("helper.txt"); });
     const bool ran = Loom::RunCrashHelperIfRequested();
     user.join();
     _exit(ran ? 0 : 1);
@@ -148,7 +132,7 @@ TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
 TEST(CrashProcess, DISABLED_UncaughtException) {
   Loom::gCrashReportHost.clear();
   quern::minidump_path = std::filesystem::current_path() / "game.dmp";
-  std::thread user([] { close_fatal_window_when_shown(""); });
+  std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
   std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
   user.join();
 }
@@ -157,7 +141,7 @@ TEST(CrashProcess, DISABLED_UncaughtException) {
 TEST(CrashProcess, DISABLED_CrashNow) {
   Loom::gCrashReportHost.clear();
   quern::minidump_path = std::filesystem::current_path() / "game.dmp";
-  std::thread user([] { close_fatal_window_when_shown(""); });
+  std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
   Loom::CrashNow();
 }
 

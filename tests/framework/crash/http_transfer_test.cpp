@@ -137,7 +137,7 @@ TEST(HTTPTransfer, PlaybackTakesTheResultFromTheDemo) {
   t.UpdateStatus();
   EXPECT_EQ(t.result, HTTPTransfer::kInProgress);
   EXPECT_EQ(app.demo.ReadCursor(), 10);
-  app.NextDemoRecord();
+  app.ConsumeDemoRecordHeader();
   app.demo.SetReadCursor(10 + 32 + 8 + 16 + 8 * 13);
 
   t.UpdateStatus();
@@ -169,7 +169,7 @@ TEST(HTTPTransfer, RecordingWritesEachNewResult) {
     EXPECT_EQ(d.ReadString(), expected == HTTPTransfer::kFinished ? "abc" : "");
   }
   EXPECT_TRUE(d.IsReadAtEnd());
-  EXPECT_EQ(app.calls, (std::vector<std::string>{"RecordUpdateCount", "RecordUpdateCount"}));
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"WriteDemoRecordHeader 14", "WriteDemoRecordHeader 14"}));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "framework/crash/recording_crash_app.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace crash_test {
 
-void RecordingCrashApp::RecordUpdateCount() {
-  calls.push_back("RecordUpdateCount");
+void RecordingCrashApp::WriteDemoRecordHeader(int type) {
+  calls.push_back("WriteDemoRecordHeader " + std::to_string(type));
   demo.WriteBits(static_cast<uint32_t>(update_count - last_update), 4);
+  demo.WriteBits(0, 1);
+  demo.WriteBits(static_cast<uint32_t>(type), 5);
   last_update = update_count;
 }
 
@@ -26,17 +27,6 @@ void RecordingCrashApp::WriteDemoFile() {
   calls.push_back("WriteDemoFile");
   std::ofstream out(demo_file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(demo.DataPointer()), demo.ByteLength());
-}
-
-bool RecordingCrashApp::ReadFileIntoBuffer(const std::string& path, Loom::Buffer& buffer) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string bytes = s.str();
-  buffer.Clear();
-  buffer.AssignBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-  return true;
 }
 
 }  // namespace crash_test

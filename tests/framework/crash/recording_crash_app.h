@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/shell/crash_report_app.h"
+#include "framework/shell/file_into_buffer.h"
 
 namespace crash_test {
 
@@ -23,17 +24,19 @@ class RecordingCrashApp : public Loom::CrashReportApp {
   bool IsPlayingDemo() override { return playing; }
   void StopDemo() override { recording = playing = false; }
   Loom::Buffer& GetDemoBuffer() override { return demo; }
-  void RecordUpdateCount() override;
+  void WriteDemoRecordHeader(int type) override;
   bool ReadDemoRecordHeader() override;
   bool IsPendingDemoRecord(int type) override { return pending && !pending_mouse && pending_type == type; }
-  void NextDemoRecord() override { pending = false; }
+  void ConsumeDemoRecordHeader() override { pending = false; }
   void WriteDemoFile() override;
   std::string GetDemoFileName() override { return demo_file; }
 
   void AddCrashReportFields(std::map<std::string, std::string>& fields) override { fields = extra_fields; }
   std::string GetProductName() override { return product; }
   std::string GetProductVersion() override { return version; }
-  bool ReadFileIntoBuffer(const std::string& path, Loom::Buffer& buffer) override;
+  bool ReadFileIntoBuffer(const std::string& path, Loom::Buffer& buffer) override {
+    return Loom::ReadFileIntoBuffer(path, buffer);
+  }
 
   std::vector<std::string> calls;
   std::string report_info;

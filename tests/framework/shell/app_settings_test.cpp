@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "framework/shell/file_into_buffer.h"
 #include "framework/shell/path_utils.h"
 #include "framework/sound/test_sound_manager.h"
 #include "platform/testing/audio.h"
@@ -451,11 +452,11 @@ TEST_F(ServicesTest, AWholeFileReadsIntoABuffer) {
   std::ofstream("whole.bin", std::ios::binary) << std::string("ab\0c", 4);
   Loom::Buffer buffer;
   buffer.WriteByte('z');
-  ASSERT_TRUE(Loom::LoomAppBase::ReadFileIntoBuffer("whole.bin", buffer));
+  ASSERT_TRUE(Loom::ReadFileIntoBuffer("whole.bin", buffer));
   EXPECT_EQ(buffer.ByteLength(), 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.DataPointer()), 4), std::string("ab\0c", 4));
   EXPECT_EQ(buffer.ReadCursor(), 0);
-  EXPECT_FALSE(Loom::LoomAppBase::ReadFileIntoBuffer("missing.bin", buffer));
+  EXPECT_FALSE(Loom::ReadFileIntoBuffer("missing.bin", buffer));
 }
 
 TEST_F(ServicesTest, ShutdownDuringPlaybackRestoresTheToggledVolumes) {
