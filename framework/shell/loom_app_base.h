@@ -214,8 +214,8 @@ public:
   // The version resource of the file at the path.
   std::string GetProductVersion(const std::string& path);
 
-  // The crash handler's view of the application.
-  // Product, version, time since loading, screen mode and primary thread, one "Name: value" a line.
+  // The crash handler's view of the application. The report text: product, version, time since
+  // loading, screen mode and primary thread, one "Name: value" a line.
   std::string GetReportInfo() override;
   HINSTANCE GetAppInstance() override;
   bool IsRecordingDemo() override { return mRecording; }
@@ -230,6 +230,7 @@ public:
   void AddCrashReportFields(std::map<std::string, std::string>& fields) override {}
   std::string GetProductName() override { return mProductName; }
   std::string GetProductVersion() override { return mProductVersion; }
+
   void ParseCommandLineString(const std::string& text);
   virtual void HandleCommandLineSwitch(const std::string& name, const std::string& value);
   virtual bool HandleUnknownSwitch(const std::string& name, const std::string& value) { return false; }
