@@ -127,6 +127,9 @@ public:
   virtual void RebuildImages();
   virtual void FreeImageNativeData();
   virtual void FreeImageCaches();
+  std::shared_ptr<Image> LookupImage(const std::string& name);
+  // A "FATAL ERROR" box owned by the main window; it returns and the program goes on.
+  virtual void ShowFatalError(const std::string& text);
 
   // Sounds, images, URLs, the clipboard and the screen's size.
   virtual double GetMasterVolume();

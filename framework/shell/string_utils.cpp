@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/crt.h"
+#include "platform/text.h"
 
 namespace Loom {
 namespace {
@@ -76,8 +77,9 @@ std::string NarrowString(const std::wstring& text) {
   narrow.reserve(text.size());
   for (wchar_t c : text) {
     if (c == 0) break;  // wcstombs stops at the terminator
-    if (static_cast<uint32_t>(c) > 0xFF) return std::string();
-    narrow.push_back(static_cast<char>(c));
+    const int byte = static_cast<uint32_t>(c) > 0xFFFF ? -1 : platform::utf16_char_to_cp1251(static_cast<char16_t>(c));
+    if (byte < 0) return std::string();
+    narrow.push_back(static_cast<char>(byte));
   }
   return narrow;
 }
@@ -92,7 +94,7 @@ std::string ToLowerNarrow(const std::string& text) {
 std::wstring ToUpperWide(const std::wstring& text) {
   std::wstring out = text;
   for (wchar_t& c : out)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (static_cast<uint32_t>(c) <= 0xFFFF) c = static_cast<wchar_t>(platform::utf16_fold(static_cast<char16_t>(c)));
   return out;
 }
 

@@ -16,11 +16,13 @@ std::wstring FormatWStringV(const wchar_t* format, va_list args);
 
 // Each byte becomes the character of the same value 0..255; no code-page conversion.
 std::wstring WidenBytes(const std::string& text);
-// As the run-time's wcstombs in its "C" locale: characters up to 0xFF pass as bytes; a text
-// holding anything else gives the empty string.
+// As the run-time's wcstombs under the windows-1251 code page: a text holding a character
+// without a windows-1251 byte gives the empty string.
 std::string NarrowString(const std::wstring& text);
 // "C"-locale case mapping: only ASCII letters change.
 std::string ToLowerNarrow(const std::string& text);
+// Names and tags: ASCII and the Cyrillic letters of windows-1251 (one rule for every name the
+// framework compares); nothing else changes.
 std::wstring ToUpperWide(const std::wstring& text);
 // Drops leading and trailing space, tab, and line-feed to carriage-return characters.
 std::string Trim(const std::string& text);

@@ -31,15 +31,16 @@ TEST(FormatWString, WideStringConversionIsWide) {
 
 TEST(Conversion, WidenAndNarrow) {
   EXPECT_EQ(Loom::WidenBytes("a\xE9\xFF"), std::wstring(L"a\u00E9\u00FF"));
-  EXPECT_EQ(Loom::NarrowString(L"a\u00E9\u00FF"), "a\xE9\xFF");
-  // Outside the "C" locale's range nothing converts, not even the part before it.
-  EXPECT_EQ(Loom::NarrowString(L"ab\u0416"), "");
+  EXPECT_EQ(Loom::NarrowString(L"a\u0416\u044F\u00A9"), "a\xC6\xFF\xA9");
+  // A character without a windows-1251 byte converts nothing, not even the part before it.
+  EXPECT_EQ(Loom::NarrowString(L"ab\u00E9"), "");
   EXPECT_EQ(Loom::NarrowString(std::wstring(L"ab\0cd", 5)), "ab");
 }
 
 TEST(Conversion, CaseAndTrim) {
   EXPECT_EQ(Loom::ToLowerNarrow("AbC-\xC0"), "abc-\xC0");
-  EXPECT_EQ(Loom::ToUpperWide(L"abZ\u0436"), L"ABZ\u0436");
+  // ASCII and Cyrillic letters (\u0451 is the lower-case form of \u0401); accented Latin stays.
+  EXPECT_EQ(Loom::ToUpperWide(L"abZ\u0436\u0451\u00E9"), L"ABZ\u0416\u0401\u00E9");
   EXPECT_EQ(Loom::Trim(" \t\r\n x y \v\f"), "x y");
   EXPECT_EQ(Loom::Trim(" \t "), "");
   EXPECT_EQ(Loom::Trim("\xA0x"), "\xA0x");
