@@ -10,6 +10,9 @@
 #include <memory>
 #include <sstream>
 
+#include "framework/media/font_data.h"
+#include "framework/media/image.h"
+#include "framework/shell/loom_app_base.h"
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/xml_parser.h"
@@ -251,6 +254,47 @@ bool text_file(const uint8_t* data, size_t size) {
   return true;
 }
 
+// Every image name gives a 64 by 64 image; the boxes are only counted.
+class FontImages : public Loom::AppMakersResourceManager {
+public:
+  void RegisterFrameworkLoader(const std::string&) override {}
+  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
+    if (name.find("missing") != std::string::npos) return nullptr;
+    return std::make_shared<SizedImage>();
+  }
+
+private:
+  struct SizedImage : Loom::Image {
+    SizedImage() {
+      mWidth = 64;
+      mHeight = 64;
+    }
+  };
+};
+
+class FontApp : public Loom::LoomAppBase {
+public:
+  FontApp() {
+    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FontImages>(); };
+    CreateResourceManager();
+  }
+  void ShowFatalError(const std::string& text) override { ++boxes; }
+  int boxes = 0;
+};
+
+bool font_descriptor(const uint8_t* data, size_t size) {
+  static FontApp app;
+  const std::string path = put_file("fuzz_font.txt", data, size);
+  Loom::FontData font;
+  app.boxes = 0;
+  font.ReadDescriptor(&app, path);
+  // What an image font reads of the data afterwards.
+  for (const Loom::FontLayer& layer : font.mFontLayerList)
+    for (wchar_t ch : {L'A', L'\u0416', L'\uFFFF'})
+      if (const Loom::CharData* c = layer.FindChar(ch)) (void)c->mKerning.size();
+  return font.mInitialized && app.boxes == 0;
+}
+
 }  // namespace
 
 const std::vector<Target>& targets() {
@@ -265,6 +309,7 @@ const std::vector<Target>& targets() {
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},
       {"text_file", text_file, text_file_seeds},
+      {"font_descriptor", font_descriptor, font_descriptor_seeds},
   };
   return all;
 }

@@ -12,6 +12,7 @@
 #include "fuzz/entries.h"
 #include "fuzz/savable.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "q/io/ostream.h"
 #include "q/io/registry.h"
 #include "tools/pak/pak_writer.h"
@@ -158,6 +159,30 @@ std::vector<std::string> text_file_seeds() {
   std::fputs("first line\nsecond\n\nlast without end", f);
   std::fclose(f);
   return {file_bytes(path), file_bytes(path) + "\r\r\n\x1A after the end"};
+}
+
+std::vector<std::string> font_descriptor_seeds() {
+  // Every command once, a comment, quotes, escapes and a multi-line command.
+  const std::wstring text =
+      L"# seed\r\nDefine STRIP 'strip.png'; Define NOTE 'a;b \\' c';\n"
+      L"SetDefaultPointSize 12;\nCreateLayer Main;\nLayerSetImage Main STRIP;\n"
+      L"CreateHorzSpanRectList Cells (0 0 99 10) (4 5 6);\n"
+      L"LayerSetImageMap Main\n  ('A' 'V' '\u0416')\n  Cells;\n"
+      L"LayerSetCharWidths Main ('A' 'V' '\u0416') (5 6 7);\nLayerSetCharOffsets Main ('A') ((1 -1));\n"
+      L"LayerSetKerningPairs Main ('AV' 'VA') (-2 200);\nLayerSetAscent Main 8;\nLayerSetAscentPadding Main 1;\n"
+      L"LayerSetLineSpacingOffset Main 2;\nLayerSetSpacing Main 1;\nLayerSetPointSize Main 12;\n"
+      L"LayerSetDefaultHeight Main 11;\nLayerPointRange Main 10 -1;\nLayerSetDrawMode Main 1;\n"
+      L"LayerSetCharOrders Main ('A') (2);\nCreateLayerFrom Shadow Main;\nLayerSetColorMult Shadow (0 0 0 0.5);\n"
+      L"LayerSetColorAdd Shadow (0.1 0 0 0);\nLayerSetOffset Shadow (1 1);\nLayerSetBaseOrder Shadow -1;\n"
+      L"LayerRequireTags Shadow ('shadow' '\u0436\u0438\u0440');\nLayerExcludeTags Main (\"small\");\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char16_t u : platform::wide_to_utf16(text)) {
+    le += static_cast<char>(u & 0xFF);
+    le += static_cast<char>(u >> 8);
+    be += static_cast<char>(u >> 8);
+    be += static_cast<char>(u & 0xFF);
+  }
+  return {le, be, platform::wide_to_cp1251(text)};
 }
 
 }  // namespace fuzz

@@ -127,9 +127,6 @@ public:
   virtual void RebuildImages();
   virtual void FreeImageNativeData();
   virtual void FreeImageCaches();
-  std::shared_ptr<Image> LookupImage(const std::string& name);
-  // A "FATAL ERROR" box owned by the main window; it returns and the program goes on.
-  virtual void ShowFatalError(const std::string& text);
 
   // Sounds, images, URLs, the clipboard and the screen's size.
   virtual double GetMasterVolume();
@@ -143,6 +140,8 @@ public:
   virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
   void HideAppWindow() override;
   void CopyToClipboard(const std::string& text) override;
+  // A "FATAL ERROR" box owned by the main window; it returns and the program goes on.
+  virtual void ShowFatalError(const std::string& text);
   int GetDesiredWidth() const { return mDesiredWidth > 0 ? mDesiredWidth : mWidth; }
   int GetDesiredHeight() const { return mDesiredHeight > 0 ? mDesiredHeight : mHeight; }
   POINT GetScreenOffset() const { return POINT{mScreenOffsetX, mScreenOffsetY}; }

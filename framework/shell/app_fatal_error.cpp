@@ -3,11 +3,6 @@
 
 namespace Loom {
 
-std::shared_ptr<Image> LoomAppBase::LookupImage(const std::string& name) {
-  if (!mMakersResourceManager) return nullptr;
-  return mMakersResourceManager->LoadImageResource(name);
-}
-
 void LoomAppBase::ShowFatalError(const std::string& text) {
   // After shut-down there is no window left to own the box.
   if (mShutdown) return;
