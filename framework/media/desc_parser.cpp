@@ -1,5 +1,6 @@
 #include "framework/media/desc_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -54,6 +55,19 @@ bool IsQuote_(wchar_t c) { return c == L'\'' || c == L'"'; }
 bool IsSeparator_(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L','; }
 
 std::wstring DereferenceError_(const std::wstring& name) { return L"Unable to Dereference \"" + name + L"\""; }
+
+// The number of values in the value, lists included, and how deep its lists go.
+void Measure_(const DataElement* value, size_t* count, int* depth) {
+  ++*count;
+  if (!value->mIsList) return;
+  int deepest = 0;
+  for (const DataElement* e : static_cast<const ListDataElement*>(value)->mElements) {
+    int d = 0;
+    Measure_(e, count, &d);
+    deepest = std::max(deepest, d);
+  }
+  *depth = std::max(*depth, deepest + 1);
+}
 
 }  // namespace
 
@@ -241,9 +255,13 @@ bool DescParserW::SplitValues(const std::wstring& text, ListDataElement* into, b
       }
       if (ch == L'(') {
         if (current) return ReportError(L"Unexpected List Start");
+        if (mListDepth_ >= kMaxListDepth) return ReportError(L"Lists Nested Too Deeply");
         ListDataElement* list = new ListDataElement;
         into->mElements.push_back(list);
-        if (!SplitValues(text, list, true, &pos)) return false;
+        ++mListDepth_;
+        const bool split = SplitValues(text, list, true, &pos);
+        --mListDepth_;
+        if (!split) return false;
         continue;
       }
       if (IsSeparator_(ch)) {
@@ -298,27 +316,41 @@ std::wstring DescParserW::ValueToText(const DataElement* value) {
 }
 
 bool DescParserW::ResolveValues(const ListDataElement& list, ListDataElement* into) {
+  size_t budget = kMaxResolvedValues;
+  return ResolveValues_(list, into, 0, &budget);
+}
+
+bool DescParserW::ResolveValues_(const ListDataElement& list, ListDataElement* into, int depth, size_t* budget) {
   for (const DataElement* element : list.mElements) {
     if (element->mIsList) {
+      if (depth >= kMaxListDepth) return ReportError(L"Lists Nested Too Deeply");
+      if (*budget == 0) return ReportError(L"Value Too Large");
+      --*budget;
       ListDataElement* sub = new ListDataElement;
       into->mElements.push_back(sub);
-      if (!ResolveValues(*static_cast<const ListDataElement*>(element), sub)) return false;
+      if (!ResolveValues_(*static_cast<const ListDataElement*>(element), sub, depth + 1, budget)) return false;
       continue;
     }
     const std::wstring& text = static_cast<const SingleDataElementW*>(element)->mText;
     if (text.empty()) continue;
-    if (IsQuote_(text[0])) {
-      into->mElements.push_back(new SingleDataElementW(Unquote(text)));
-    } else if (StartsLikeLiteral(text)) {
-      into->mElements.push_back(new SingleDataElementW(text));
-    } else {
-      const DataElement* define = LookupDefine(text);
-      if (!define) {
-        ReportError(DereferenceError_(text));
-        return false;
-      }
-      into->mElements.push_back(define->Copy());
+    if (IsQuote_(text[0]) || StartsLikeLiteral(text)) {
+      if (*budget == 0) return ReportError(L"Value Too Large");
+      --*budget;
+      into->mElements.push_back(new SingleDataElementW(IsQuote_(text[0]) ? Unquote(text) : text));
+      continue;
     }
+    const DataElement* define = LookupDefine(text);
+    if (!define) {
+      ReportError(DereferenceError_(text));
+      return false;
+    }
+    size_t count = 0;
+    int defineDepth = 0;
+    Measure_(define, &count, &defineDepth);
+    if (depth + defineDepth > kMaxListDepth) return ReportError(L"Lists Nested Too Deeply");
+    if (count > *budget) return ReportError(L"Value Too Large");
+    *budget -= count;
+    into->mElements.push_back(define->Copy());
   }
   return true;
 }

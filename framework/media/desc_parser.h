@@ -85,9 +85,20 @@ public:
   // Upper-case name to owned value.
   std::map<std::wstring, DataElement*> mDefines;
 
+  // Lists nest up to this depth, and one resolution makes up to this many values; beyond,
+  // a file is refused before it can exhaust the stack or the memory.
+  static constexpr int kMaxListDepth = 256;
+  static constexpr size_t kMaxResolvedValues = 65536;
+
 protected:
   // Replaces the define of that (upper-case) name; takes the value.
   void SetDefine_(const std::wstring& upperName, DataElement* value);
+
+private:
+  // depth: how deep into lies in the value being resolved.
+  bool ResolveValues_(const ListDataElement& list, ListDataElement* into, int depth, size_t* budget);
+
+  int mListDepth_ = 0;
 };
 
 }  // namespace Loom

@@ -104,6 +104,12 @@ TEST(DescParserSplit, ValuesAndErrors) {
   };
   for (const auto& c : cases) EXPECT_EQ(Split(c.first), c.second) << c.first;
 
+  // Nesting stops at a fixed depth instead of running out of stack.
+  const int limit = DescParserW::kMaxListDepth;
+  EXPECT_EQ(Split(std::wstring(limit, L'(') + std::wstring(limit, L')')).size(), size_t(2 * limit + 2));
+  EXPECT_EQ(Split(std::wstring(limit + 1, L'(')), L"error: Lists Nested Too Deeply");
+  EXPECT_EQ(Split(L"a " + std::wstring(100000, L'(')), L"error: Lists Nested Too Deeply");
+
   LoggingParser parser;
   EXPECT_FALSE(parser.ParseCommandText(L"(a) b"));
   EXPECT_EQ(parser.mErrorText, L"Missing Command");

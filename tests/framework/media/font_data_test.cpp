@@ -217,6 +217,21 @@ TEST_F(FontDataTest, DefinesAndSpanRectLists) {
   EXPECT_TRUE(failed->mFontLayerList.empty());
 }
 
+// Defines built from defines cannot grow without bound.
+TEST_F(FontDataTest, DefinesStopGrowing) {
+  std::wstring chain = L"Define A0 (1);\n";
+  for (int k = 1; k <= 300; ++k) chain += L"Define A" + std::to_wstring(k) + L" (A" + std::to_wstring(k - 1) + L");\n";
+  auto deep = Load(chain, false);
+  EXPECT_FALSE(deep->mInitialized);
+  EXPECT_EQ(Boxes(), Texts{"Lists Nested Too Deeply on Line 258:\r\n\r\nDefine A257 (A256)"});
+  EXPECT_EQ(deep->mDefines.size(), 257u);
+
+  std::wstring doubling = L"Define B0 (1 1);\n";
+  for (int k = 1; k <= 20; ++k) doubling += L"Define B" + std::to_wstring(k) + L" (B" + std::to_wstring(k - 1) + L" B" + std::to_wstring(k - 1) + L");\n";
+  Load(doubling, false);
+  EXPECT_EQ(Boxes(), Texts{"Value Too Large on Line 16:\r\n\r\nDefine B15 (B14 B14)"});
+}
+
 // Each command with a value of the wrong kind: one report, and the file ends there.
 TEST_F(FontDataTest, TypeErrorsEndTheFile) {
   const wchar_t* cases[] = {
