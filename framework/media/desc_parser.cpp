@@ -403,28 +403,25 @@ bool DescParserW::ResolveTextList(const DataElement* value, std::vector<std::wst
   return true;
 }
 
-bool DescParserW::ResolveIntList(const DataElement* value, std::vector<int>* numbers) {
+template <typename Number, typename Parse>
+bool DescParserW::ResolveNumbers_(const DataElement* value, std::vector<Number>* numbers, Parse parse) {
   numbers->clear();
   std::vector<std::wstring> texts;
   if (!ResolveTextList(value, &texts)) return false;
   for (const std::wstring& text : texts) {
-    int number = 0;
-    if (!ParseIntWide(text, number)) return false;
+    Number number = 0;
+    if (!parse(text, number)) return false;
     numbers->push_back(number);
   }
   return true;
 }
 
+bool DescParserW::ResolveIntList(const DataElement* value, std::vector<int>* numbers) {
+  return ResolveNumbers_(value, numbers, ParseIntWide);
+}
+
 bool DescParserW::ResolveDoubleList(const DataElement* value, std::vector<double>* numbers) {
-  numbers->clear();
-  std::vector<std::wstring> texts;
-  if (!ResolveTextList(value, &texts)) return false;
-  for (const std::wstring& text : texts) {
-    double number = 0;
-    if (!ParseDoubleWide(text, number)) return false;
-    numbers->push_back(number);
-  }
-  return true;
+  return ResolveNumbers_(value, numbers, ParseDoubleWide);
 }
 
 }  // namespace Loom

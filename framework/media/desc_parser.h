@@ -97,6 +97,9 @@ protected:
 private:
   // depth: how deep into lies in the value being resolved.
   bool ResolveValues_(const ListDataElement& list, ListDataElement* into, int depth, size_t* budget);
+  // The texts of ResolveTextList, each read by parse; the first that does not read ends it.
+  template <typename Number, typename Parse>
+  bool ResolveNumbers_(const DataElement* value, std::vector<Number>* numbers, Parse parse);
 
   int mListDepth_ = 0;
 };

@@ -203,18 +203,27 @@ struct FontCommands {
     return Finish::kMarks;
   }
 
+  // A layer, texts and as many integers.
+  static bool ResolveTextsAndInts(FontData& d, const Values& c, Marks& m, FontLayer** layer,
+                                  std::vector<std::wstring>* texts, std::vector<int>* ints) {
+    if (!d.ResolveLayer(c[1], layer) || !d.ResolveTextList(c[2], texts) || !d.ResolveIntList(c[3], ints)) {
+      m.type = true;
+      return false;
+    }
+    if (texts->size() != ints->size()) {
+      m.size = true;
+      return false;
+    }
+    return true;
+  }
+
   // Characters paired with integers: each pair with one character sets its field.
   template <int CharData::*Field>
   static Finish CharInts(FontData& d, const Values& c, Marks& m) {
     FontLayer* layer = nullptr;
     std::vector<std::wstring> chars;
     std::vector<int> values;
-    if (!d.ResolveLayer(c[1], &layer) || !d.ResolveTextList(c[2], &chars) || !d.ResolveIntList(c[3], &values))
-      return Type(m);
-    if (chars.size() != values.size()) {
-      m.size = true;
-      return Finish::kMarks;
-    }
+    if (!ResolveTextsAndInts(d, c, m, &layer, &chars, &values)) return Finish::kMarks;
     for (size_t i = 0; i < chars.size(); ++i) {
       wchar_t ch;
       if (!OneChar(chars[i], &ch)) {
@@ -226,29 +235,46 @@ struct FontCommands {
     return Finish::kMarks;
   }
 
-  static Finish LayerSetImageMap(FontData& d, const Values& c, Marks& m) {
+  // A layer, characters and a list of as many values.
+  struct Pairs {
     FontLayer* layer = nullptr;
     std::vector<std::wstring> chars;
-    ListDataElement rects;
-    if (!d.ResolveLayer(c[1], &layer) || !d.ResolveTextList(c[2], &chars) || !d.ResolveList(c[3], &rects))
-      return Type(m);
-    if (chars.size() != rects.mElements.size()) {
-      m.size = true;
-      return Finish::kMarks;
+    ListDataElement values;
+  };
+
+  static bool ResolvePairs(FontData& d, const Values& c, Marks& m, Pairs* p) {
+    if (!d.ResolveLayer(c[1], &p->layer) || !d.ResolveTextList(c[2], &p->chars) || !d.ResolveList(c[3], &p->values)) {
+      m.type = true;
+      return false;
     }
+    if (p->chars.size() != p->values.mElements.size()) {
+      m.size = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Pair i as one character and exactly n integers; anything else marks a type error.
+  static bool PairAt(FontData& d, const Pairs& p, size_t i, size_t n, Marks& m, wchar_t* ch, std::vector<int>* v) {
+    if (OneChar(p.chars[i], ch) && d.ResolveIntList(p.values.mElements[i], v) && v->size() == n) return true;
+    m.type = true;
+    return false;
+  }
+
+  static Finish LayerSetImageMap(FontData& d, const Values& c, Marks& m) {
+    Pairs p;
+    if (!ResolvePairs(d, c, m, &p)) return Finish::kMarks;
+    FontLayer* layer = p.layer;
     if (!layer->mImage) {
       d.ReportError(L"Layer image not set");
       return Finish::kFalse;
     }
     const int64_t width = layer->mImage->GetWidth();
     const int64_t height = layer->mImage->GetHeight();
-    for (size_t i = 0; i < chars.size(); ++i) {
+    for (size_t i = 0; i < p.chars.size(); ++i) {
       wchar_t ch;
       std::vector<int> r;
-      if (!OneChar(chars[i], &ch) || !d.ResolveIntList(rects.mElements[i], &r) || r.size() != 4) {
-        m.type = true;
-        continue;
-      }
+      if (!PairAt(d, p, i, 4, m, &ch, &r)) continue;
       // A negative size would let the rectangle start beyond the image.
       if (r[0] < 0 || r[1] < 0 || r[2] < 0 || r[3] < 0 || int64_t(r[0]) + r[2] > width ||
           int64_t(r[1]) + r[3] > height) {
@@ -268,23 +294,13 @@ struct FontCommands {
   }
 
   static Finish LayerSetCharOffsets(FontData& d, const Values& c, Marks& m) {
-    FontLayer* layer = nullptr;
-    std::vector<std::wstring> chars;
-    ListDataElement offsets;
-    if (!d.ResolveLayer(c[1], &layer) || !d.ResolveTextList(c[2], &chars) || !d.ResolveList(c[3], &offsets))
-      return Type(m);
-    if (chars.size() != offsets.mElements.size()) {
-      m.size = true;
-      return Finish::kMarks;
-    }
-    for (size_t i = 0; i < chars.size(); ++i) {
+    Pairs p;
+    if (!ResolvePairs(d, c, m, &p)) return Finish::kMarks;
+    for (size_t i = 0; i < p.chars.size(); ++i) {
       wchar_t ch;
       std::vector<int> v;
-      if (!OneChar(chars[i], &ch) || !d.ResolveIntList(offsets.mElements[i], &v) || v.size() != 2) {
-        m.type = true;
-        continue;
-      }
-      CharData* entry = layer->GetChar(ch);
+      if (!PairAt(d, p, i, 2, m, &ch, &v)) continue;
+      CharData* entry = p.layer->GetChar(ch);
       entry->mOffsetX = v[0];
       entry->mOffsetY = v[1];
     }
@@ -295,12 +311,7 @@ struct FontCommands {
     FontLayer* layer = nullptr;
     std::vector<std::wstring> pairs;
     std::vector<int> offsets;
-    if (!d.ResolveLayer(c[1], &layer) || !d.ResolveTextList(c[2], &pairs) || !d.ResolveIntList(c[3], &offsets))
-      return Type(m);
-    if (pairs.size() != offsets.size()) {
-      m.size = true;
-      return Finish::kMarks;
-    }
+    if (!ResolveTextsAndInts(d, c, m, &layer, &pairs, &offsets)) return Finish::kMarks;
     for (size_t i = 0; i < pairs.size(); ++i) {
       if (pairs[i].size() != 2) {
         m.type = true;
