@@ -1,7 +1,10 @@
 // The commands of font descriptors.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "framework/media/font_data.h"
 #include "framework/media/image.h"
@@ -9,21 +12,18 @@
 #include "framework/shell/number_parse.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
-#include "platform/text.h"
 
 namespace Loom {
 
-using Values = std::vector<DataElement*>;
-
-// What a command leaves for ExecuteCommand: go on to the marks, or an answer of its own.
-enum class Finish { kMarks, kTrue, kFalse };
-
-struct Marks {
-  bool type = false;
-  bool size = false;
-};
-
 struct FontCommands {
+  using Values = std::vector<DataElement*>;
+  // What a command leaves for ExecuteCommand: go on to the marks, or an answer of its own.
+  enum class Finish { kMarks, kTrue, kFalse };
+  struct Marks {
+    bool type = false;
+    bool size = false;
+  };
+
   using Handler = Finish (*)(FontData& d, const Values& c, Marks& m);
   struct Row {
     const wchar_t* name;
@@ -355,19 +355,19 @@ const FontCommands::Row FontCommands::kTable[] = {
 };
 
 bool FontData::ExecuteCommand(const ListDataElement& command) {
-  const Values& c = command.mElements;
+  const FontCommands::Values& c = command.mElements;
   if (c.empty() || c[0]->mIsList) return ReportError(L"Missing Command");
   const std::wstring name = ToUpperWide(static_cast<const SingleDataElementW*>(c[0])->mText);
   for (const FontCommands::Row& row : FontCommands::kTable) {
     if (ToUpperWide(row.name) != name) continue;
     if (c.size() != row.count) return ReportError(L"Invalid Number of Parameters");
-    Marks marks;
+    FontCommands::Marks marks;
     switch (row.run(*this, c, marks)) {
-      case Finish::kTrue:
+      case FontCommands::Finish::kTrue:
         return true;
-      case Finish::kFalse:
+      case FontCommands::Finish::kFalse:
         return false;
-      case Finish::kMarks:
+      case FontCommands::Finish::kMarks:
         break;
     }
     if (marks.type) return ReportError(L"Invalid Paramater Type");
