@@ -1,0 +1,106 @@
+#pragma once
+// An image whose 32-bit ARGB pixels live in main memory, with what is kept beside them: a
+// 256-colour palette form, the caches the software blitters derive from the pixels, the alpha
+// scan, and a compressed copy that stands in for the pixels while only the texture needs them.
+// Every memory image registers with its application for as long as it lives.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/media/d3d_seams.h"
+#include "framework/media/image.h"
+#include "framework/media/native_pixel_format.h"
+#include "framework/shell/app_services.h"
+#include "q/critical_section.h"
+
+namespace Loom {
+
+class LoomAppBase;
+
+class MemoryImage : public Image, public RegisteredImage {
+public:
+  // Written after the last pixel.
+  static constexpr uint32_t kGuardWord = 0x4BEEFADE;
+
+  // Registers with the current application, when there is one.
+  MemoryImage();
+  explicit MemoryImage(LoomAppBase* app);
+  MemoryImage(const MemoryImage& other);
+  MemoryImage& operator=(const MemoryImage&) = delete;
+  ~MemoryImage() override;
+
+  int GetMemorySize() override;
+  void do_lock(Lock* lock, const Rect& rect, int mode) override;
+  void do_unlock(Lock* lock) override;
+  Color do_get_pixel(int x, int y) override;
+  // Forgets the pixels; new ones (all zero) are made on the next GetBits.
+  void Create(int width, int height) override;
+
+  virtual uint32_t* GetNativeAlphaData(const NativePixelFormat& format);
+  // One byte per pixel: how many pixels of the same alpha class (transparent, opaque, other)
+  // follow in the row from this one on, itself included, capped at 255.
+  virtual uint8_t* GetRLAlphaData();
+  // The same with the classes black and non-black of the native value.
+  virtual uint8_t* GetRLAdditiveData(const NativePixelFormat& format);
+  virtual void PurgeBits();
+  virtual void FreeSoftwareCaches();
+  virtual void FreeTextureData();
+  void FreeAllCaches() override;
+  void Rebuild() override;
+  virtual void MarkBitsChanged();
+  virtual void RescanAlpha();
+  void FreeNativeAlphaData() override;
+  virtual void Clear();
+  virtual void SetBits(const uint32_t* bits, int width, int height, bool commit);
+  // Restores purged pixels, or makes them; null only for an image without any.
+  virtual uint32_t* GetBits();
+  virtual void SetForcedAlphaMode(bool hasTrans, bool hasAlpha);
+  virtual void SetVolatile(bool isVolatile) { mVolatile = isVolatile; }
+  // Builds the palette form; false, with the pixels kept, above 256 colours or without pixels.
+  virtual bool Palletize();
+
+  // Compressions and restores run by all memory images of the process, for tests and reports.
+  static int CompressionCount() { return sCompressions.load(); }
+  static int RestoreCount() { return sRestores.load(); }
+
+  quern::CriticalSection mLock;
+  // The pixels and the packed copy are read outside mLock by the restore's first test.
+  std::atomic<uint32_t*> mBits{nullptr};
+  std::atomic<uint8_t*> mPackedBits{nullptr};
+  int mChangeCount = 0;
+  int mPackedSize = 0;
+  TextureData* mTextureData = nullptr;
+  int mTextureFlags = 0;
+  uint32_t* mPalette = nullptr;
+  uint8_t* mPaletteIndices = nullptr;
+  bool mForcedAlphaMode = false;
+  bool mHasTrans = false;
+  bool mHasAlpha = false;
+  bool mVolatile = false;
+  bool mPurgeWish = true;
+  bool mPalletized = false;
+  uint32_t* mNativeAlphaData = nullptr;
+  uint8_t* mRLAlphaData = nullptr;
+  uint8_t* mRLAdditiveData = nullptr;
+  bool mNeedsAlphaScan = false;
+  LoomAppBase* mOwnerApp = nullptr;
+
+protected:
+  // width x height, or std::bad_alloc when that many 32-bit values cannot be addressed with
+  // 32-bit sizes (the pitch, the memory report and the packed size are all 32-bit).
+  size_t PixelCount_() const;
+  uint32_t* AllocateBits_(size_t count);
+  void FreePackedBits_();
+  void DeleteCaches_();
+  void DeletePaletteForm_();
+  // GetBits first when the image holds no pixels in any form.
+  void RestoreBeforeFreeing_();
+
+private:
+  void Register_();
+
+  static std::atomic<int> sCompressions;
+  static std::atomic<int> sRestores;
+};
+
+}  // namespace Loom
