@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <random>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "framework/media/memory_image.h"
@@ -267,28 +265,6 @@ TEST(MemoryImagePurge, CreateForgetsThePackedPixels) {
   image.Create(16, 4);
   EXPECT_EQ(image.mPackedBits, nullptr);
   EXPECT_EQ(Bits(image), std::vector<uint32_t>(64, 0));
-}
-
-TEST(MemoryImagePurge, TwoThreadsRestoreOnce) {
-  const std::vector<uint32_t> pixels = Stripes(256 * 256);
-  Loose image(pixels, 256, 256);
-  image.PurgeBits();
-  ASSERT_EQ(image.mBits, nullptr);
-  const int restores = MemoryImage::RestoreCount();
-  std::atomic<int> ready{0};
-  uint32_t* seen[2] = {};
-  auto restore = [&](int i) {
-    ready.fetch_add(1);
-    while (ready.load() < 2) std::this_thread::yield();
-    seen[i] = image.GetBits();
-  };
-  std::thread a(restore, 0);
-  std::thread b(restore, 1);
-  a.join();
-  b.join();
-  EXPECT_EQ(seen[0], seen[1]);
-  EXPECT_EQ(MemoryImage::RestoreCount(), restores + 1);
-  EXPECT_EQ(Bits(image), pixels);
 }
 
 TEST(MemoryImagePalette, TwoHundredFiftySixColoursInOrderOfFirstAppearance) {

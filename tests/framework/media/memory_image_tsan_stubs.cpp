@@ -1,0 +1,30 @@
+// The few outside symbols a memory image links against, for the ThreadSanitizer build that
+// compiles the image without the rest of the framework: no application, a profiler that
+// measures nothing, and the engine exception with its text.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "framework/shell/loom_app_base.h"
+#include "q/exception.h"
+#include "q/scope_profiler.h"
+#include "win32/threads.h"
+
+namespace Loom {
+LoomAppBase* CurrentApp = nullptr;
+void LoomAppBase::AddMemoryImage(RegisteredImage*) {}
+void LoomAppBase::RemoveMemoryImage(RegisteredImage*) {}
+void LoomAppBase::RemoveTextureData(RegisteredImage*) {}
+}  // namespace Loom
+
+namespace quern {
+ScopeProfiler::ScopeProfiler(const char*, bool, bool) {}
+ScopeProfiler::~ScopeProfiler() {}
+Exception::Exception(const char* text) { std::snprintf(message_, kMessageSize, "%s", text); }
+Exception::~Exception() {}
+const char* Exception::what() const noexcept { return message_; }
+void Exception::format_message(char* buffer) const { buffer[0] = 0; }
+}  // namespace quern
+
+DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }
