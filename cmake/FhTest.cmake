@@ -24,3 +24,21 @@ function(fh_x_test name)
   fh_test(${name} ${ARGN} LAUNCHER ${launcher})
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK virtual_x_server)
 endfunction()
+
+# fh_tsan_project_test(<name> <project template> <executable>)
+# Threads under ThreadSanitizer, which cannot share a build with the address sanitizer: the
+# template (a CMakeLists.txt with @FH_ROOT@ for the source root) is configured into a project of
+# its own, which the CTest entry builds and whose executable it runs.
+function(fh_tsan_project_test name template executable)
+  set(FH_ROOT "${PROJECT_SOURCE_DIR}")
+  configure_file(${template} "${CMAKE_CURRENT_BINARY_DIR}/${name}_source/CMakeLists.txt" @ONLY)
+  set(options -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    list(APPEND options -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test "${CMAKE_CURRENT_BINARY_DIR}/${name}_source"
+                   "${CMAKE_CURRENT_BINARY_DIR}/${name}_build" --build-generator Ninja --build-options ${options}
+                   --test-command ${executable})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endfunction()
