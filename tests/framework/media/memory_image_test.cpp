@@ -367,3 +367,26 @@ TEST(MemoryImageRegistry, ImagesRegisterForTheirLifeAndDropTheirTexture) {
   EXPECT_EQ(app.direct3D->dropped.size(), 3u);
   EXPECT_EQ(app.direct3D->dropped.back(), first_address);
 }
+
+TEST(MemoryImageRegistry, TheApplicationFreesAndRebuildsEveryLiveImage) {
+  RegistryApp app;
+  MemoryImage plain;
+  plain.SetBits(Stripes(4).data(), 2, 2, true);
+  plain.GetRLAlphaData();
+  plain.GetNativeAlphaData(Format565());
+  MemoryImage palettized;
+  palettized.SetBits(Stripes(4).data(), 2, 2, true);
+  palettized.mPalletized = true;
+
+  app.FreeImageNativeData();
+  EXPECT_EQ(plain.mNativeAlphaData, nullptr);
+  EXPECT_NE(plain.mRLAlphaData, nullptr) << "the alpha runs do not depend on the native format";
+  app.FreeImageCaches();
+  EXPECT_EQ(plain.mRLAlphaData, nullptr);
+  EXPECT_EQ(app.direct3D->dropped.size(), 2u);
+
+  app.RebuildImages();
+  EXPECT_EQ(plain.mPalette, nullptr);
+  ASSERT_NE(palettized.mPalette, nullptr);
+  EXPECT_EQ(palettized.mBits, nullptr);
+}
