@@ -228,8 +228,8 @@ void MemoryImage::MarkBitsChanged() {
 
 void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool commit) {
   if (bits == mBits) return;
-  DeletePaletteForm_();
   const size_t count = CheckedPixelCount(width, height);
+  DeletePaletteForm_();
   if (width != mWidth || height != mHeight || !mBits) {
     delete[] mBits.exchange(nullptr);
     mBits = AllocateBits_(count);

@@ -211,6 +211,7 @@ TEST(MemoryImagePixels, AHugePixelCountFailsTheAllocation) {
   const uint32_t one = 0;
   EXPECT_THROW(image.SetBits(&one, 65536, 65536, false), std::bad_alloc);
   EXPECT_EQ(image.GetWidth(), 2);
+  EXPECT_EQ(Bits(image), std::vector<uint32_t>(4, 0));
 }
 
 TEST(MemoryImagePurge, RoundTripIsExactAndThePackedCopyIsReused) {
