@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 
@@ -17,7 +18,17 @@ Hub& hub() {
   static Hub* h = new Hub;
   return *h;
 }
+std::atomic<uint32_t> g_timed_virtual_waiters{0};
+
+struct TimedVirtualWaiter {
+  TimedVirtualWaiter() { ++g_timed_virtual_waiters; }
+  ~TimedVirtualWaiter() { --g_timed_virtual_waiters; }
+};
 }  // namespace
+
+namespace clock {
+uint32_t timed_virtual_waiters() { return g_timed_virtual_waiters; }
+}  // namespace clock
 
 std::mutex& wait_mutex() { return hub().lock; }
 
@@ -42,6 +53,7 @@ bool wait_locked(std::unique_lock<std::mutex>& lock, const std::function<bool()>
       if (now >= deadline) return false;
       if (clock::is_virtual()) {
         // Only an advance of the clock or a state change can end this wait.
+        TimedVirtualWaiter counted;
         h.changed.wait(lock);
       } else {
         h.changed.wait_for(lock, std::chrono::nanoseconds(deadline - now));

@@ -52,6 +52,10 @@ uint64_t filetime_from_unix(int64_t seconds, uint32_t nanoseconds);
 uint32_t timer_period_requests();
 uint32_t finest_timer_period();
 
+// Threads now blocked in a wait with a time-out on the virtual clock. A test that advances time
+// to end such a wait first waits for this count, or the wait may start after the advance.
+uint32_t timed_virtual_waiters();
+
 // Virtual mode for the lifetime of a test scope; real mode again afterwards.
 class VirtualScope {
  public:

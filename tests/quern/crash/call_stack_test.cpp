@@ -132,6 +132,10 @@ TEST(CallStack, WalkThatHangsIsCutOffAfterFiveSeconds) {
     logger.log_call_stack(out);
   });
   entered.get_future().wait();
+  // The logger must be inside its timed wait before time moves, or its deadline starts late.
+  for (int i = 0; i < 5000 && platform::clock::timed_virtual_waiters() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(platform::clock::timed_virtual_waiters(), 0u);
   platform::clock::advance_ms(4999);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(out.str(), "");  // still waiting
