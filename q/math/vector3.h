@@ -16,5 +16,7 @@ struct Vector3 {
 Vector3<float>& normalize(Vector3<float>& v);
 // A unit vector at right angles to `in` (the zero vector for a zero input).
 Vector3<float>& perpendicular(Vector3<float>& out, const Vector3<float>& in);
+float dot(const Vector3<float>& a, const Vector3<float>& b);
+Vector3<float> cross(const Vector3<float>& a, const Vector3<float>& b);
 
 }  // namespace quern::math

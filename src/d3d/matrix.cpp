@@ -111,6 +111,12 @@ Vector3<float>& normalize(Vector3<float>& v) {
   return v;
 }
 
+float dot(const Vector3<float>& a, const Vector3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vector3<float> cross(const Vector3<float>& a, const Vector3<float>& b) {
+  return Vector3<float>(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
 Vector3<float>& perpendicular(Vector3<float>& out, const Vector3<float>& in) {
   if (in.x != 0.0f || in.y != 0.0f) {
     // in x (0, 0, 1), term by term
