@@ -111,6 +111,25 @@ void read_ptr(IStream& in, Ptr<T>& pointer) {
   pointer.reset(object, refs);
 }
 
+// One pointer record the reader has no use for. An object or count block this record made is
+// destroyed at once and later references to it read as null; one read earlier stays with its
+// owners.
+template <class T>
+void read_and_drop_ptr(IStream& in) {
+  T* object = read_object_as<T>(in);
+  if (object && in.last_made_()) {
+    in.ensure_registry().register_object(nullptr, in.last_key_(), RecordKind::object(nullptr));
+    delete object;
+    object = nullptr;
+  }
+  RefsIoFactory<T> factory(object);
+  void* use = in.read_block(&factory);
+  if (use && PtrRefs::of_use_field(use) == factory.made()) {
+    in.ensure_registry().register_object(nullptr, in.last_key_(), RecordKind::block_for(&factory));
+    factory.destroy(use);
+  }
+}
+
 template <class T>
 void write_shared_ptr(OStream& out, const boost::shared_ptr<T>& shared) {
   stream::BoostRegistry& table = *out.boost_registry();
