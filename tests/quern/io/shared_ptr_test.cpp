@@ -118,6 +118,32 @@ TEST_F(SharedPtrTest, ThreePointersToOneObjectComeBackAsOneObjectOwnedThreeTimes
   EXPECT_EQ(Item::alive, 1);  // only the writer's
 }
 
+TEST_F(SharedPtrTest, ADroppedPointerFreesWhatItMadeAndLeavesWhatOthersOwn) {
+  const Bytes b = Bytes()
+                      .append(item_record(2, 42))
+                      .append(count_block(3))
+                      .record(2)
+                      .record(3)
+                      .append(item_record(4, 7, false))
+                      .append(count_block(5, 0, false))
+                      .record(4)
+                      .record(5);
+  std::stringbuf source = io_test::input(b.str());
+  IStream in(&source);
+  Ptr<Item> kept, later;
+  quern::io::read_ptr(in, kept);
+  quern::io::read_and_drop_ptr<Item>(in);
+  quern::io::read_and_drop_ptr<Item>(in);
+  EXPECT_EQ(Item::alive, 1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.use_count(), 1);
+  // References to the dropped object and block read as null.
+  quern::io::read_ptr(in, later);
+  EXPECT_FALSE(later);
+  EXPECT_EQ(in.state(), 0);
+  EXPECT_EQ(source.in_avail(), 0);
+}
+
 TEST_F(SharedPtrTest, NullPointerIsTwoNullRecords) {
   std::stringbuf sink(std::ios::out | std::ios::binary);
   OStream out(&sink);
