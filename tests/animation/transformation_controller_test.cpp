@@ -29,12 +29,6 @@ quern::Factory<detail::LinearQuaternionTrack, 3> q_track_factory("QTrack");
 quern::Factory<detail::DiscreteVector3Track, 3> dv3_track_factory("DV3Track");
 quern::Factory<detail::DiscreteQuaternionTrack, 3> dq_track_factory("DQTrack");
 
-Matrix4 from_rows(const float (&v)[16]) {
-  Matrix4 m;
-  for (int i = 0; i < 16; ++i) m.e[i / 4][i % 4] = v[i];
-  return m;
-}
-
 void expect_rows(const Matrix4& m, const float (&v)[16], float tolerance = 0) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.e[i / 4][i % 4], v[i], tolerance) << "at " << i / 4 << "," << i % 4;
 }
