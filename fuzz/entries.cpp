@@ -16,6 +16,7 @@
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/xml_parser.h"
+#include "fuzz/anim_savable.h"
 #include "fuzz/savable.h"
 #include "fuzz/seeds.h"
 #include "platform/fs.h"
@@ -65,29 +66,36 @@ std::string put_file(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
-// The game's own way: a farm read under its exception mask; then once more without a mask,
-// where failures only mark the stream.
-bool read_farm(const uint8_t* data, size_t size) {
+// The game's own way: an object stream read under its exception mask; then once more without
+// a mask, where failures only mark the stream. `Root` is read after the header and `after`
+// runs on it whatever happened; true when both readings were clean.
+template <class Root, class After>
+bool read_both_ways(const uint8_t* data, size_t size, After after) {
   using quern::io::Stream;
   bool clean = true;
   for (int mask : {Stream::bad | Stream::fail | Stream::skipped, 0}) {
     std::stringbuf source(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
     quern::io::IStream in(&source);
-    fuzz_savable::Farm farm;
-    bool farm_read = false;
+    Root root;
+    bool root_read = false;
     try {
       in.set_exceptions(mask);
       in.read_header();
-      farm.read(in);
-      farm_read = in.good();
+      root.read(in);
+      root_read = in.good();
       // Whatever follows, as one more record (past the end, a failure).
       std::unique_ptr<quern::io::Object> extra(quern::io::read_owned_object_as<quern::io::Object>(in));
     } catch (const quern::Exception&) {
       // Failures, newer io-blocks and missing factories all end here.
     }
-    clean = clean && farm_read;
+    after(root);
+    clean = clean && root_read;
   }
   return clean;
+}
+
+bool read_farm(const uint8_t* data, size_t size) {
+  return read_both_ways<fuzz_savable::Farm>(data, size, [](fuzz_savable::Farm&) {});
 }
 
 bool object_stream(const uint8_t* data, size_t size) { return read_farm(data, size); }
@@ -96,6 +104,11 @@ bool object_stream(const uint8_t* data, size_t size) { return read_farm(data, si
 bool legacy_object_stream(const uint8_t* data, size_t size) {
   if (size >= 4 && std::memcmp(data, quern::io::kStreamMagic, 4) == 0) return false;
   return read_farm(data, size);
+}
+
+// A scene node's controllers and key tracks, then played at a few times.
+bool animation_records(const uint8_t* data, size_t size) {
+  return read_both_ways<fuzz_anim::Node>(data, size, [](fuzz_anim::Node& node) { node.exercise(); });
 }
 
 void read_whole(PakStore& store, const std::string& name, const char* mode) {
@@ -310,6 +323,7 @@ const std::vector<Target>& targets() {
       {"registry_store", registry_store, registry_store_seeds},
       {"text_file", text_file, text_file_seeds},
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
+      {"animation_records", animation_records, animation_records_seeds},
   };
   return all;
 }

@@ -9,6 +9,7 @@
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
+#include "fuzz/anim_savable.h"
 #include "fuzz/entries.h"
 #include "fuzz/savable.h"
 #include "platform/fs.h"
@@ -183,6 +184,14 @@ std::vector<std::string> font_descriptor_seeds() {
     be += static_cast<char>(u & 0xFF);
   }
   return {le, be, platform::wide_to_cp1251(text)};
+}
+
+std::vector<std::string> animation_records_seeds() {
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  quern::io::OStream out(&sink);
+  out.write_header();
+  fuzz_anim::sample_node()->write(out);
+  return {sink.str()};
 }
 
 }  // namespace fuzz

@@ -16,5 +16,6 @@ std::vector<std::string> log_rules_seeds();
 std::vector<std::string> registry_store_seeds();
 std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();
+std::vector<std::string> animation_records_seeds();
 
 }  // namespace fuzz
