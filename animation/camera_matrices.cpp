@@ -9,7 +9,7 @@ using math::Vector3;
 
 namespace {
 
-// FLT_EPSILON as the device library compares it.
+// How near to parallel the up vector and the direction may come: FLT_EPSILON.
 const float kParallel = 1.1920929e-7f;
 
 Matrix4 zero() {

@@ -141,7 +141,7 @@ TEST(Matrix4Ops, TranslateThenScaleActInTheOrderApplied) {
   expect_point(p, 6, 8, 0);
 
   // The scale multiplies on the right, so it doubles the translation too.
-  m.scale(Vector4<float>(2, 2, 2, 1));
+  m.scale(Vector4<float>::from_xyz(2, 2, 2));
   expect_rows(m, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 12, 0, 1});
   Vector3<float> out;
   m.transform_point(Vector3<float>(1, 2, 0), out);
