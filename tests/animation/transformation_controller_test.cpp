@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "anim_test_support.h"
@@ -340,4 +341,20 @@ TEST(TransformationControllerTest, TracksRoundTripAndStaySharedInOneStream) {
   EXPECT_EQ(ra.position_track()->keys().size(), 2u);
   EXPECT_EQ(ra.range_begin(), 0);  // the rotation track's stored span starts the union
   expect_pose_defaults(rb);
+}
+
+TEST(TransformationControllerTest, ARecordCutShortKeepsTheMatrixAndItsInverseInStep) {
+  const std::string whole = kHead + hex("02 FF FF FF") + kNullPtr + kNullPtr + kNullPtr + kDefaultsAndMatrix;
+  for (size_t cut : {kHead.size() + 2, kHead.size() + 4 + 30, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    TransformationController c;
+    c.set_matrix(translation(0, 7, 0));
+    Input in(whole.substr(0, cut));
+    c.read(in.stream);
+    EXPECT_TRUE(in.stream.state() & quern::io::Stream::fail);
+    expect_rows(c.matrix(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 7, 0, 1});
+    expect_rows(c.inverse_matrix(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -7, 0, 1}, 1e-6f);
+    // The range stays the one of the controller's own head, not a span never worked out.
+    EXPECT_EQ(c.range_end(), std::numeric_limits<float>::infinity());
+  }
 }
