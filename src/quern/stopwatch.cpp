@@ -4,18 +4,28 @@
 
 namespace quern {
 
-int64_t Stopwatch::frequency() {
+namespace {
+
+// 0 when the performance counter is unavailable: then the tick count serves.
+int64_t counter_frequency() {
   static const int64_t f = [] {
     LARGE_INTEGER v;
     if (QueryPerformanceFrequency(&v) && v.QuadPart > 0) return static_cast<int64_t>(v.QuadPart);
-    return static_cast<int64_t>(1000);
+    return static_cast<int64_t>(0);
   }();
   return f;
 }
 
+}  // namespace
+
+int64_t Stopwatch::frequency() {
+  const int64_t f = counter_frequency();
+  return f > 0 ? f : 1000;
+}
+
 int64_t Stopwatch::now() {
   LARGE_INTEGER v;
-  if (QueryPerformanceCounter(&v)) return v.QuadPart;
+  if (counter_frequency() > 0 && QueryPerformanceCounter(&v)) return v.QuadPart;
   return GetTickCount();
 }
 

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "q/checked_deleter.h"
 #include "q/frame_rate_meter.h"
 #include "q/guid_text.h"
+#include "q/int_list.h"
 #include "q/placeholder_map.h"
 #include "q/stopwatch.h"
 #include "q/text.h"
@@ -88,6 +90,22 @@ TEST(StopwatchTest, RunsPausesAndRestartsOnThePlatformClock) {
   EXPECT_TRUE(w.paused());
   platform::clock::advance_ms(10);
   EXPECT_EQ(w.elapsed_ms(), 0u);
+}
+
+TEST(IntListTest, EachNumberTakesOneSeparatorAfterOptionalBlanks) {
+  struct Case {
+    const char* text;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"3; 4", {3, 4}},   {"3,4", {3, 4}},        {"120 340", {120, 40}},  // the 3 separates
+      {"1.5", {1, 5}},    {"3;;4", {3}},          {"", {}},
+      {"-2 ;7", {-2, 7}}, {" 5 ; 6 ;", {5, 6}},   {"x1", {}},
+  };
+  std::vector<int> out{9, 9};
+  for (const Case& c : cases) {
+    quern::parse_int_list(out, c.text);
+    EXPECT_EQ(out, c.numbers) << '"' << c.text << '"';
+  }
 }
 
 TEST(FrameRateMeterTest, SettlesAtTheFrameRate) {

@@ -50,6 +50,21 @@ TEST(StreamStateTest, FailedExtractionKeepsTheDestinationAndAddsOnlyFail) {
   EXPECT_EQ(text, "");  // read_string empties first
 }
 
+TEST(StreamStateTest, AShortEightByteReadFailsAsTheOtherReadsDo) {
+  std::stringbuf buffer = io_test::input(Bytes().u32(7).u8(1).str());
+  IStream in(&buffer);
+  quern::io::int64 value = 77;
+  in.read_int64(&value);  // five bytes for eight
+  EXPECT_EQ(value, 77);
+  EXPECT_EQ(in.state(), Stream::eof | Stream::fail);
+
+  std::stringbuf again = io_test::input(std::string("\x01\x02\x03", 3));
+  IStream masked(&again);
+  masked.set_exceptions(Stream::fail);
+  EXPECT_FALSE(failure_text([&] { masked.read_int64(&value); }).empty());
+  EXPECT_EQ(value, 77);
+}
+
 TEST(StreamStateTest, OutputOnAFailedStreamIsSilentlySkipped) {
   io_test::FullSink sink(6);
   OStream out(&sink);
