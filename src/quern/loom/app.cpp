@@ -1,0 +1,164 @@
+// Construction, set-up, the per-update step and the ordered shut-down of the application.
+#include "src/quern/loom/app.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "animation/pixel_target.h"
+#include "animation/texture_cache.h"
+#include "framework/shell/widget.h"
+#include "framework/shell/widget_manager.h"
+#include "q/exception.h"
+#include "q/file.h"
+#include "q/log.h"
+#include "q/scope_profiler.h"
+#include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/app_impl.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/gui/sys_font_cache.h"
+#include "win32/files.h"
+#include "win32/input.h"
+#include "win32/threads.h"
+#include "win32/time.h"
+
+namespace quern::loom {
+
+namespace {
+
+// Never drawn: through it the framework's widget manager drives the application layer.
+class DummyWidget : public Loom::Widget {
+ public:
+  explicit DummyWidget(App_Impl_* impl) : impl_(impl) {}
+  void Update() override { impl_->update(); }
+
+ private:
+  App_Impl_* impl_;
+};
+
+constexpr uint64_t kInactiveBeforeSleepMs = 5000;
+
+// Milliseconds per update from seconds, rounded. A step shorter than 1 ms, or a value that is
+// not a number, gives 1 ms; the framework keeps its frame time in 32 bits.
+int64_t frame_time_from_dt(float dt) {
+  const double ms = dt * 1000 + 0.5;
+  if (!(ms >= 1)) return 1;
+  if (ms >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int64_t>(ms);
+}
+
+}  // namespace
+
+App_Impl_::App_Impl_(App* owner) : app(owner) {
+  // The main thread stays on the first processor.
+  SetThreadAffinityMask(GetCurrentThread(), 1);
+}
+
+App_Impl_::~App_Impl_() {
+  dummy_widget.reset();
+  delete screen_system;
+}
+
+void App_Impl_::update() {
+  frame_time_ms = app->mUpdateFrameTime;
+  if (screen_system) screen_system->calculate();
+  if (app->should_quit()) app->Shutdown();
+}
+
+App::App() : m(std::make_unique<App_Impl_>(this)) {
+  FixedPath exe;
+  if (module_path(exe) > 0) {
+    std::string_view folder, name, extension;
+    split_path(exe.c_str(), folder, name, extension);
+    if (!folder.empty()) SetCurrentDirectoryA(std::string(folder).c_str());
+  }
+  mCompanyName = "Stonebrook";
+  m->dummy_widget = std::make_unique<DummyWidget>(m.get());
+  widget_manager_().AddWidget(m->dummy_widget.get());
+}
+
+App::~App() {
+  log_info.record() << "loom::~App()" << std::endl;
+  ScopeProfiler scope("loom::~App");
+  if (m->screen_system) {
+    m->screen_system->clear();
+    delete m->screen_system;
+    m->screen_system = nullptr;
+  }
+  if (m->dummy_widget) {
+    widget_manager_().RemoveWidget(m->dummy_widget.get());
+    m->dummy_widget.reset();
+  }
+  SysFontCache::instance().clear();
+  widget_manager_().RemoveAllWidgets(true, true);
+  a3d::release_pixel_render_target();
+  a3d::clear_texture_cache();
+  {
+    ScopeProfiler reset("m.reset");
+    m.reset();
+  }
+}
+
+Loom::WidgetManager& App::widget_manager_() const {
+  auto* manager = dynamic_cast<Loom::WidgetManager*>(GetWidgetManager());
+  if (!manager) throw_runtime_error(QUERN_THROW_SITE, "The application needs the framework's widget manager");
+  return *manager;
+}
+
+void App::SetUpApp() {
+  m->frame_time_ms = frame_time_from_dt(config_dt.value());
+  mFrameTime = static_cast<int>(m->frame_time_ms);
+  mAllowSleep = config_allow_sleep.value();
+  mVariableStep = !config_dt_fixed.value();
+  mRegKey = mCompanyName + "\\" + mProductName;
+
+  Loom::LoomAppBase::SetUpApp();
+
+  ScreenSystem* made = create_screen_system();
+  if (made != m->screen_system) {
+    delete m->screen_system;
+    m->screen_system = made;
+  }
+}
+
+bool App::UpdateApp() {
+  ScopeProfiler scope("App::UpdateApp()");
+  {
+    ScopeProfiler base("Base::UpdateApp()");
+    Loom::LoomAppBase::UpdateApp();
+  }
+  Stopwatch& inactive = m->inactivity_clock;
+  if (!mActive) {
+    if (inactive.paused()) {
+      inactive.restart(0);
+      inactive.resume();
+    }
+    if (inactive.elapsed_ms() > kInactiveBeforeSleepMs) {
+      ScopeProfiler sleep("sleep");
+      Sleep(10);
+    }
+  } else {
+    // The count starts from zero at the next deactivation.
+    inactive.pause();
+  }
+  return true;
+}
+
+void App::CreateAppWindow() {
+  Loom::LoomAppBase::CreateAppWindow();
+  if (mShutdown) return;
+  if (m->screen_system) m->screen_system->place_screens();
+  TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, mHWnd, HOVER_DEFAULT};
+  TrackMouseEvent(&track);
+}
+
+ScreenSystem* App::screen_system() const { return m->screen_system; }
+
+int64_t App::frame_time_ms() const { return m->frame_time_ms; }
+
+void App::set_common_property_file(const std::string& path) { m->common_property_file = path; }
+
+void App::set_language_property_file(const std::string& path) { m->language_property_file = path; }
+
+}  // namespace quern::loom

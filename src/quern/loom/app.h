@@ -1,0 +1,54 @@
+#pragma once
+// The makers' application object over the framework's: its configuration is read before the
+// window exists, a screen system is calculated once per framework update, and it shuts down in
+// a fixed order. The game's application object derives from it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/shell/loom_app_base.h"
+
+namespace Loom {
+class WidgetManager;
+}
+
+namespace quern::loom {
+
+class App_Impl_;
+class ScreenSystem;
+
+class App : public Loom::LoomAppBase {
+ public:
+  App();
+  ~App() override;
+
+  void CreateAppWindow() override;
+  void SetUpApp() override;
+  bool UpdateApp() override;
+
+  // Called at the end of every configuration load; empty here.
+  virtual void on_config_loaded() {}
+  // Asked after every screen-system calculation; true shuts the application down.
+  virtual bool should_quit() = 0;
+  // A new screen system; an object other than the one held replaces (and deletes) it.
+  virtual ScreenSystem* create_screen_system() = 0;
+  // False swallows a request to close the window.
+  virtual bool can_close() { return true; }
+
+  ScreenSystem* screen_system() const;
+  // The duration of the current update step.
+  int64_t frame_time_ms() const;
+  // Take effect at the next registration of the property managers.
+  void set_common_property_file(const std::string& path);
+  void set_language_property_file(const std::string& path);
+
+ private:
+  friend class App_Impl_;
+
+  // The framework's own widget manager, which the application's hidden widget lives in.
+  Loom::WidgetManager& widget_manager_() const;
+
+  std::unique_ptr<App_Impl_> m;
+};
+
+}  // namespace quern::loom

@@ -1,0 +1,287 @@
+// The application object over the framework's: construction, set-up, the update step, the
+// inactivity pause, shut-down in order, and the version block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/pixel_target.h"
+#include "framework/shell/app_fixture.h"
+#include "framework/shell/widget.h"
+#include "framework/shell/widget_manager.h"
+#include "quern/loom/recording_screen_system.h"
+#include "quern/quern_test_support.h"
+#include "src/quern/loom/app.h"
+#include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/version_block.h"
+#include "win32/input.h"
+#include "win32/sync.h"
+
+namespace app_test {
+namespace {
+
+class LoggedWidget : public Loom::Widget {
+ public:
+  ~LoggedWidget() override { calls().push_back("widget deleted"); }
+};
+
+// The derived application as the game makes it, with every step it takes part in logged.
+class OrderApp : public quern::loom::App {
+ public:
+  OrderApp() { mProductName = "LoomTest"; }
+
+  bool should_quit() override { return quit; }
+  quern::loom::ScreenSystem* create_screen_system() override {
+    calls().push_back("app create_screen_system");
+    if (!next_screens.empty()) {
+      held_screens = new RecordingScreenSystem(next_screens, &manager());
+      next_screens.clear();
+    }
+    return held_screens;
+  }
+  void CreateResourceManager() override {
+    calls().push_back("app CreateResourceManager, frame time " + std::to_string(mFrameTime) + ", key " + mRegKey);
+    LoomAppBase::CreateResourceManager();
+  }
+  void CreateAppWindow() override {
+    calls().push_back("app CreateAppWindow");
+    App::CreateAppWindow();
+  }
+  void AfterSetUpHook() override { calls().push_back("app AfterSetUpHook"); }
+  void Shutdown() override {
+    calls().push_back("app Shutdown");
+    App::Shutdown();
+  }
+  void BeforeShutdownHook() override { calls().push_back("framework shuts down"); }
+  bool UpdateAppStep(bool* updated) override {
+    const bool result = LoomAppBase::UpdateAppStep(updated);
+    last_step_end = platform::clock::now_ms();
+    return result;
+  }
+
+  // A second set-up lets go of the first one's instance mutex, which it would meet otherwise.
+  void set_up_again() {
+    ReleaseMutex(mMutex);
+    CloseHandle(mMutex);
+    mMutex = nullptr;
+    SetUpApp();
+  }
+
+  Loom::WidgetManager& manager() { return *dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()); }
+
+  bool quit = false;
+  std::string next_screens;  // the name of the screen system the next creation makes
+  RecordingScreenSystem* held_screens = nullptr;
+  uint64_t last_step_end = 0;
+};
+
+// The entries of the call log that belong to the application and the pieces it orders.
+std::vector<std::string> order_log() {
+  std::vector<std::string> out;
+  for (const std::string& line : calls()) {
+    if (line.rfind("app ", 0) == 0 || line.rfind("screens ", 0) == 0 || line.rfind("widget ", 0) == 0 ||
+        line.rfind("scratch ", 0) == 0 || line == "framework shuts down" || line == "music.StopAllMusic")
+      out.push_back(line);
+  }
+  return out;
+}
+
+class LoomAppTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // The application lives in the framework's own widget manager.
+    Loom::GetAppServiceFactories().widgetManager = nullptr;
+    set_dt(0.032f);
+  }
+  void TearDown() override {
+    set_dt(0.032f);
+    config().set_bool("app/@allow_sleep", true);
+    config().set_bool("app/@dt_fixed", false);
+    config().apply_defaults();
+    AppTest::TearDown();
+  }
+
+  static quern::loom::ConfigRegistry& config() { return quern::loom::app_config(); }
+  static void set_dt(float dt) {
+    config().set_float("app/@dt", dt);
+    config().apply_defaults();
+  }
+
+  ScratchCurrentFolder cwd_;
+};
+
+TEST_F(LoomAppTest, ConstructionSetsTheDefaultsAndHangsTheHiddenWidgetInTheManager) {
+  OrderApp app;
+  EXPECT_EQ(Loom::CurrentApp, &app);
+  EXPECT_EQ(app.mCompanyName, "Stonebrook");
+  EXPECT_EQ(app.frame_time_ms(), 10);
+  EXPECT_EQ(app.mFrameTime, 10);
+  EXPECT_EQ(app.screen_system(), nullptr);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(quern_test::exe_folder()));
+  ASSERT_EQ(app.manager().GetChildren().size(), 1u);
+  const Loom::Widget* hidden = app.manager().GetChildren().front();
+  EXPECT_EQ(hidden->mWidth * hidden->mHeight, 0);
+}
+
+TEST_F(LoomAppTest, SetUpTakesTheFrameTimeAndLoopFlagsFromTheConfiguration) {
+  struct Case {
+    float dt;
+    int64_t ms;
+  } cases[] = {{0.032f, 32}, {0.0f, 1}, {0.0004f, 1}, {0.0166f, 17}, {0.0015f, 2}, {-0.5f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dt);
+    set_dt(c.dt);
+    OrderApp app;
+    app.SetUpApp();
+    EXPECT_EQ(app.frame_time_ms(), c.ms);
+    EXPECT_EQ(app.mFrameTime, c.ms);
+    EXPECT_TRUE(app.mAllowSleep);
+    EXPECT_TRUE(app.mVariableStep);
+    EXPECT_EQ(app.mRegKey, "Stonebrook\\LoomTest");
+  }
+  config().set_bool("app/@allow_sleep", false);
+  config().set_bool("app/@dt_fixed", true);
+  config().apply_defaults();
+  OrderApp app;
+  app.SetUpApp();
+  EXPECT_FALSE(app.mAllowSleep);
+  EXPECT_FALSE(app.mVariableStep);
+}
+
+// Later steps of set-up and shut-down join these traces where they run.
+TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
+  auto app = std::make_unique<OrderApp>();
+  app->next_screens = "A";
+  calls().clear();
+  app->SetUpApp();
+  EXPECT_EQ(order_log(), (std::vector<std::string>{
+                             "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
+                             "app CreateAppWindow",
+                             "app AfterSetUpHook",
+                             "app create_screen_system",
+                             "screens A made",
+                         }));
+  EXPECT_EQ(app->screen_system(), app->held_screens);
+
+  // The same object again stays; another one replaces it, and the old one goes.
+  calls().clear();
+  app->set_up_again();
+  app->next_screens = "B";
+  app->set_up_again();
+  EXPECT_EQ(order_log(), (std::vector<std::string>{
+                             "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
+                             "app CreateAppWindow",
+                             "screens A place_screens",
+                             "app AfterSetUpHook",
+                             "app create_screen_system",
+                             "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
+                             "app CreateAppWindow",
+                             "screens A place_screens",
+                             "app AfterSetUpHook",
+                             "app create_screen_system",
+                             "screens B made",
+                             "screens A deleted",
+                         }));
+  EXPECT_EQ(app->screen_system(), app->held_screens);
+
+  // Every update step calculates the screens.
+  calls().clear();
+  app->UpdateFrames();
+  app->UpdateFrames();
+  EXPECT_EQ(order_log(), (std::vector<std::string>{"screens B calculate", "screens B calculate"}));
+
+  app->manager().AddWidget(new LoggedWidget);
+  static int marker = 0;
+  quern::loom::a3d::pixel_render_target().reset(reinterpret_cast<Loom::RTImage*>(&marker),
+                                                [](Loom::RTImage*) { calls().push_back("scratch released"); });
+  calls().clear();
+  const std::string log_text = quern_test::main_log_text_of([&] { app.reset(); });
+  EXPECT_EQ(order_log(), (std::vector<std::string>{
+                             "screens B clear",
+                             "screens B deleted",
+                             "widget deleted",
+                             "scratch released",
+                             "music.StopAllMusic",  // the framework's destructor shuts down
+                         }));
+  EXPECT_NE(log_text.find("loom::~App()"), std::string::npos) << log_text;
+  EXPECT_EQ(quern::loom::a3d::pixel_render_target(), nullptr);
+}
+
+TEST_F(LoomAppTest, EachUpdateKeepsItsDurationAndAQuitAnswerShutsDownOnce) {
+  OrderApp app;
+  app.SetUpApp();
+  app.UpdateApp();
+  EXPECT_GT(app.mUpdateFrameTime, 0);
+  EXPECT_EQ(app.frame_time_ms(), app.mUpdateFrameTime);
+
+  app.quit = true;
+  calls().clear();
+  app.UpdateFrames();
+  app.UpdateFrames();
+  EXPECT_EQ(order_log(), (std::vector<std::string>{"app Shutdown", "framework shuts down", "music.StopAllMusic",
+                                                   "app Shutdown"}));
+  EXPECT_TRUE(app.IsShutDown());
+}
+
+TEST_F(LoomAppTest, AnInactiveApplicationSleepsAfterFiveSeconds) {
+  OrderApp app;
+  app.SetUpApp();
+  // Milliseconds the application slept after the framework's own step.
+  auto slept = [&app] {
+    app.UpdateApp();
+    return platform::clock::now_ms() - app.last_step_end;
+  };
+
+  // Never active yet: the count runs from construction.
+  app.mActive = false;
+  EXPECT_EQ(slept(), 0u);
+  platform::clock::advance_ms(5000);
+  EXPECT_EQ(slept(), 10u);
+  EXPECT_EQ(slept(), 10u);
+
+  // Reactivation stops the sleeping at once.
+  app.mActive = true;
+  EXPECT_EQ(slept(), 0u);
+  platform::clock::advance_ms(6000);
+  EXPECT_EQ(slept(), 0u);
+
+  // A new deactivation counts from zero.
+  app.mActive = false;
+  EXPECT_EQ(slept(), 0u);
+  platform::clock::advance_ms(4900);
+  EXPECT_EQ(slept(), 0u);
+  platform::clock::advance_ms(200);
+  EXPECT_EQ(slept(), 10u);
+  app.mActive = true;
+  EXPECT_EQ(slept(), 0u);
+}
+
+TEST_F(LoomAppTest, TheNewWindowAsksToHearOfTheMouseLeavingIt) {
+  OrderApp app;
+  app.SetUpApp();
+  // The cursor is not over the new window, so the leave is posted at once.
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, app.GetMainWindow(), WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE));
+}
+
+TEST(VersionBlockTest, FiveZeroPaddedFieldsOf32Bytes) {
+  const char* expected[] = {"stonebrook_version_marker_begin", "1.029", "1110", "stonebrook_revision____________",
+                            "stonebrook_version_marker_end__"};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&quern::loom::version_block);
+  for (int field = 0; field < 5; ++field) {
+    const size_t length = std::strlen(expected[field]);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + field * 32), length), expected[field]);
+    for (size_t i = length; i < 32; ++i) EXPECT_EQ(bytes[field * 32 + i], 0) << field << " " << i;
+  }
+  EXPECT_STREQ(quern::loom::game_version(), "1.029");
+  EXPECT_STREQ(quern::loom::build_number(), "1110");
+  EXPECT_STREQ(quern::loom::revision(), "stonebrook_revision____________");
+}
+
+}  // namespace
+}  // namespace app_test
