@@ -1,5 +1,7 @@
 // Input routing of the widget manager, checked by call order: widget hooks first, then the
 // input processor.
+#include <algorithm>
+
 #include "widget_fixture.h"
 
 namespace app_test {
@@ -181,6 +183,39 @@ TEST_F(WidgetTest, MapMouseScalesAndClampsIntoTheVirtualRectangle) {
   fresh.SetMouseTransform(Loom::ScreenRect{10, 20, 800, 600}, Loom::ScreenRect{0, 0, 800, 600});
   EXPECT_EQ(fresh.mWidth, 820);
   EXPECT_EQ(fresh.mHeight, 640);
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// The held-key table as the application layer's editor reads it (Shift 16, Ctrl 17).
+TEST_F(WidgetTest, TheHeldKeyTableIsSetBeforeTheFocusWidgetHearsOfAKey) {
+  struct Probe : NamedWidget {
+    using NamedWidget::NamedWidget;
+    void KeyDown(int key) override { heldAtDown = key < 255 && mManager->mKeyDown[key]; }
+    void KeyUp(int key) override { heldAtUp = key < 255 && mManager->mKeyDown[key]; }
+    bool heldAtDown = false;
+    bool heldAtUp = true;
+  };
+  Probe probe("probe", 0, 0, 10, 10);
+  manager.AddWidget(&probe);
+  manager.SetFocus(&probe);
+  bool* keys = manager.GetKeyTable();
+  manager.KeyDown(16);
+  manager.KeyDown(17);
+  EXPECT_TRUE(probe.heldAtDown);
+  EXPECT_TRUE(keys[16] && keys[17]);
+  manager.KeyUp(16);
+  EXPECT_FALSE(probe.heldAtUp);
+  EXPECT_FALSE(keys[16]);
+  EXPECT_TRUE(keys[17]);
+  manager.KeyUp(17);
+  manager.KeyDown(300);  // outside the table: no entry, and nothing else changes
+  EXPECT_EQ(std::count(keys, keys + 255, true), 0);
+  manager.RemoveWidget(&probe);
 }
 
 }  // namespace
