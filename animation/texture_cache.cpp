@@ -1,6 +1,14 @@
 #include "animation/texture_cache.h"
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "q/critical_section.h"
+
+namespace Loom {
+class Image;
+}
 
 namespace quern::loom::a3d {
 

@@ -1,14 +1,6 @@
 #pragma once
 // The process-wide texture cache of the animations' maps: a normalised path to the image
 // loaded for it, remembered (never kept alive) while somebody holds it.
-#include <map>
-#include <memory>
-#include <string>
-
-namespace Loom {
-class Image;
-}
-
 namespace quern::loom::a3d {
 
 // Removes every entry under the cache's lock (the application object's shut-down).
