@@ -1,11 +1,13 @@
 // The application object over the framework's: construction, set-up, the update step, the
 // inactivity pause, shut-down in order, and the version block.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "quern/loom/recording_screen_system.h"
+#include "q/scope_profiler.h"
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
@@ -88,6 +91,29 @@ std::vector<std::string> order_log() {
       out.push_back(line);
   }
   return out;
+}
+
+// Whether the profiler's report of this thread lists `child` directly under `parent`.
+bool profiled_under(const char* parent, const char* child) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  test_support::ScratchFolder folder("fh-app-profile");
+  if (chdir(folder.path().c_str()) != 0) return false;
+  quern::ScopeProfiler::write_report(0.0f);
+  std::istringstream lines(quern_test::read_bytes(folder / "profile.log"));
+  const bool back = chdir(cwd) == 0;
+  size_t parent_indent = std::string::npos;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) continue;
+    const std::string name = line.substr(indent, line.find(": ", indent) - indent);
+    if (parent_indent != std::string::npos) {
+      if (indent <= parent_indent) parent_indent = std::string::npos;
+      else if (indent == parent_indent + 2 && name == child) return back;
+    }
+    if (name == parent) parent_indent = indent;
+  }
+  return false;
 }
 
 class LoomAppTest : public AppTest {
@@ -210,6 +236,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                          }));
   EXPECT_NE(log_text.find("loom::~App()"), std::string::npos) << log_text;
   EXPECT_EQ(quern::loom::a3d::pixel_render_target(), nullptr);
+  EXPECT_TRUE(profiled_under("loom::~App", "m.reset"));
 }
 
 TEST_F(LoomAppTest, EachUpdateKeepsItsDurationAndAQuitAnswerShutsDownOnce) {
@@ -259,6 +286,8 @@ TEST_F(LoomAppTest, AnInactiveApplicationSleepsAfterFiveSeconds) {
   EXPECT_EQ(slept(), 10u);
   app.mActive = true;
   EXPECT_EQ(slept(), 0u);
+  EXPECT_TRUE(profiled_under("App::UpdateApp()", "Base::UpdateApp()"));
+  EXPECT_TRUE(profiled_under("App::UpdateApp()", "sleep"));
 }
 
 TEST_F(LoomAppTest, TheNewWindowAsksToHearOfTheMouseLeavingIt) {
