@@ -1,10 +1,9 @@
 #include "framework/media/fmod_instance.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "win32/msgbox.h"
+#include "framework/media/library_failure.h"
 
 namespace Loom {
 
@@ -13,27 +12,20 @@ std::atomic<int> gFModUseCount{0};
 
 namespace {
 
-// The program cannot go on without the library it was told to use. The status is not 0, so
-// whoever started it sees that it failed.
-[[noreturn]] void FailFMod(const char* text) {
-  MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
-  std::exit(1);
-}
-
 template <class F>
 void FindExport(HMODULE module, F& fn, const char* name) {
   fn = reinterpret_cast<F>(GetProcAddress(module, name));
   if (fn) return;
   char text[256];
   std::snprintf(text, sizeof text, "%s function not found in fmod.dll", ("\"" + std::string(name) + "\"").c_str());
-  FailFMod(text);
+  EndForMissingLibrary(text);
 }
 
 }  // namespace
 
 FMOD_INSTANCE::FMOD_INSTANCE() {
   mModule = LoadLibraryA("fmod.dll");
-  if (!mModule) FailFMod("Can't find fmod.dll.");
+  if (!mModule) EndForMissingLibrary("Can't find fmod.dll.");
   FindExport(mModule, FSOUND_SetBufferSize, "_FSOUND_SetBufferSize@4");
   FindExport(mModule, FSOUND_SetHWND, "_FSOUND_SetHWND@4");
   FindExport(mModule, FSOUND_Init, "_FSOUND_Init@12");

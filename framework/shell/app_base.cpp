@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/fmod_music_interface.h"
 #include "framework/shell/os_version.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
@@ -152,10 +154,9 @@ void LoomAppBase::RegisterResourceLoaders() {
 }
 
 std::unique_ptr<MusicInterface> LoomAppBase::ChooseMusicBackend(HWND window) {
-  AppServiceFactories& factories = GetAppServiceFactories();
-  if (mSoundOff || !factories.music) return std::make_unique<MusicInterface>();
-  std::unique_ptr<MusicInterface> music = factories.music(window, mFModMusic);
-  return music ? std::move(music) : std::make_unique<MusicInterface>();
+  if (mSoundOff) return std::make_unique<MusicInterface>();
+  if (mFModMusic) return std::make_unique<FModMusicInterface>(window);
+  return std::make_unique<BassMusicInterface>(window);
 }
 
 void LoomAppBase::SetUpApp() {

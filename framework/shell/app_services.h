@@ -1,9 +1,9 @@
 #pragma once
 // What the application object needs of the pieces it owns but does not build itself: the
-// Direct3D interface, the widget manager, the music back-ends and the two resource managers.
-// Those pieces derive from these classes, and the program installs their factories before it
-// makes the application object. A missing factory leaves that piece out, except the widget
-// manager: without a factory the framework's own is made.
+// Direct3D interface, the widget manager and the two resource managers. Those pieces derive from
+// these classes, and the program installs their factories before it makes the application
+// object. A missing factory leaves that piece out, except the widget manager: without a factory
+// the framework's own is made.
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,16 +97,6 @@ public:
   virtual bool* GetKeyTable() = 0;
 };
 
-// The music interface without a back-end: every operation does nothing.
-class MusicInterface {
-public:
-  virtual ~MusicInterface() = default;
-
-  virtual void Update() {}
-  virtual void StopAllMusic() {}
-  virtual void SetVolume(double volume) {}
-};
-
 // The framework's resource manager: owned by the application object.
 class AppResourceManager {
 public:
@@ -143,7 +133,6 @@ struct AppServiceFactories {
   std::function<std::unique_ptr<AppWidgetManager>(LoomAppBase&)> widgetManager;
   std::function<std::unique_ptr<AppResourceManager>(LoomAppBase&)> resourceManager;
   std::function<std::unique_ptr<AppMakersResourceManager>()> makersResourceManager;
-  std::function<std::unique_ptr<MusicInterface>(HWND window, bool fmod)> music;
 };
 
 // The process's factories; the program fills them in before it makes the application object.

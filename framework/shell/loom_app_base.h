@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/media/music_interface.h"
 #include "framework/shell/app_services.h"
 #include "framework/shell/buffer.h"
 #include "framework/shell/crash_report_app.h"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/media/bass_instance.h"
 #include "framework/shell/loom_app_base.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -63,6 +64,12 @@ public:
   std::vector<int> updatesAtDraw;
   std::function<void()> onUpdate;
 };
+
+// BASS's global music volume as the default music back-end last set it; -1 without BASS.
+inline int BassMusicVolume() {
+  if (!Loom::gBassInstance) return -1;
+  return static_cast<int>(Loom::gBassInstance->BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC));
+}
 
 class AppTest : public ::testing::Test {
 protected:

@@ -303,21 +303,25 @@ class ServicesTest : public SettingsTest {};
 TEST_F(ServicesTest, MutesCountAndVolumesComeBack) {
   SettingsApp app;
   app.SetUpApp();
-  calls().clear();
   Loom::DSoundManager* sound = app.GetSoundManager();
+  // Each overall music volume sets BASS's two global volumes.
+  const uint64_t sets = platform::testing::audio::calls("BASS_SetConfig");
   app.Mute(false);
+  EXPECT_EQ(BassMusicVolume(), 0);
   app.Mute(false);
   app.Unmute(false);
   EXPECT_TRUE(app.IsMuted());
   EXPECT_EQ(sound->GetEffectsVolume(), 0.0);
+  EXPECT_EQ(BassMusicVolume(), 0);
   app.Unmute(false);
   EXPECT_FALSE(app.IsMuted());
   EXPECT_DOUBLE_EQ(sound->GetEffectsVolume(), 0.85);
+  EXPECT_EQ(BassMusicVolume(), 85);
   app.Unmute(false);  // at 0: only applies the volumes again
   EXPECT_EQ(app.mMuteCount, 0);
   EXPECT_DOUBLE_EQ(sound->GetEffectsVolume(), 0.85);
-  EXPECT_EQ(calls(), (CallLog{"music.SetVolume 0", "music.SetVolume 0", "music.SetVolume 0", "music.SetVolume 0.85",
-                              "music.SetVolume 0.85"}));
+  EXPECT_EQ(BassMusicVolume(), 85);
+  EXPECT_EQ(platform::testing::audio::calls("BASS_SetConfig") - sets, 10u);
 }
 
 TEST_F(ServicesTest, SoundsPlayOnceWithAutoRelease) {
@@ -442,10 +446,12 @@ TEST_F(ServicesTest, HidingTheWindowSilencesTheMusic) {
   app.SetUpApp();
   ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
   calls().clear();
+  ASSERT_EQ(BassMusicVolume(), 85);
   app.HideAppWindow();
   EXPECT_TRUE(app.mHidden);
   EXPECT_FALSE(IsWindowVisible(app.GetMainWindow()));
-  EXPECT_EQ(calls(), (CallLog{"music.SetVolume 0"}));
+  EXPECT_EQ(BassMusicVolume(), 0);
+  EXPECT_EQ(calls(), CallLog{});
 }
 
 TEST_F(ServicesTest, AWholeFileReadsIntoABuffer) {

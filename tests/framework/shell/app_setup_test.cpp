@@ -3,13 +3,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 
 #include "app_fixture.h"
+#include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/fmod_instance.h"
+#include "framework/media/fmod_music_interface.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
 #include "support/env_guard.h"
 #include "framework/shell/random.h"
+#include "platform/audio/sound_fixtures.h"
+#include "platform/testing/audio.h"
 #include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/errors.h"
@@ -53,14 +59,16 @@ TEST_F(AppTest, SetUpRunsItsStepsInOrder) {
       // the window and its device
       "d3d.ReleaseDevice", "d3d.OpenDevice windowed", "demo 20",
       "wm.SetMouseTransform 0,0,640,480 0,0,640,480", "wm.SetScreenImage screen", "wm.MarkTreeDirty",
-      // music after the sound manager
-      "make Music bass", "music.SetVolume 0.85", "AfterSetUpHook"};
+      "AfterSetUpHook"};
   // The factory lines of construction came before SetUpApp.
   EXPECT_EQ(calls(), expected);
   // A real sound manager for the main window, at the stored effects volume.
   ASSERT_NE(app.GetSoundManager(), nullptr);
   EXPECT_TRUE(app.GetSoundManager()->IsReady());
   EXPECT_DOUBLE_EQ(app.GetSoundManager()->GetEffectsVolume(), 0.85);
+  // The default music back-end, at the stored music volume.
+  ASSERT_NE(dynamic_cast<Loom::BassMusicInterface*>(app.GetMusicInterface()), nullptr);
+  EXPECT_EQ(BassMusicVolume(), 85);
   EXPECT_TRUE(app.mRecording);
   EXPECT_EQ(app.mRandomSeed, 1u);
   EXPECT_EQ(app.mRate, 60);
@@ -109,18 +117,58 @@ TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindo
   // Sound off: a manager without device, which answers silently.
   ASSERT_NE(app.GetSoundManager(), nullptr);
   EXPECT_FALSE(app.GetSoundManager()->IsReady());
-  EXPECT_EQ(std::find(calls().begin(), calls().end(), "make Music bass"), calls().end());
   ASSERT_NE(app.GetMusicInterface(), nullptr);
-  EXPECT_EQ(dynamic_cast<RecordingMusic*>(app.GetMusicInterface()), nullptr);
+  EXPECT_EQ(typeid(*app.GetMusicInterface()), typeid(Loom::MusicInterface));
+  EXPECT_EQ(Loom::gBassInstance, nullptr);
+}
+
+// The back-end is made for the invisible window; FMOD music shares the sound manager's table.
+TEST_F(AppTest, TheMusicBackEndFollowsTheFModFlag) {
+  class WindowApp : public TestApp {
+  public:
+    std::unique_ptr<Loom::MusicInterface> ChooseMusicBackend(HWND window) override {
+      musicWindow = window;
+      return TestApp::ChooseMusicBackend(window);
+    }
+    HWND musicWindow = nullptr;
+  };
+  platform::testing::audio::reset();
+  {
+    WindowApp app;
+    app.mFModMusic = true;
+    app.SetUpApp();
+    EXPECT_EQ(app.musicWindow, app.GetInvisibleWindow());
+    EXPECT_NE(dynamic_cast<Loom::FModMusicInterface*>(app.GetMusicInterface()), nullptr);
+    EXPECT_EQ(Loom::gFModUseCount.load(), 2);
+    EXPECT_EQ(Loom::gBassInstance, nullptr);
+  }
+  EXPECT_EQ(Loom::gFModInstance, nullptr);
+  {
+    WindowApp app;
+    app.SetUpApp();
+    EXPECT_EQ(app.musicWindow, app.GetInvisibleWindow());
+    EXPECT_NE(dynamic_cast<Loom::BassMusicInterface*>(app.GetMusicInterface()), nullptr);
+    EXPECT_EQ(Loom::gBassUseCount.load(), 1);
+  }
+  EXPECT_EQ(Loom::gBassInstance, nullptr);
+  platform::testing::audio::reset();
 }
 
 TEST_F(AppTest, ShutdownActsOnceAndStopsTheLoop) {
+  platform::testing::audio::reset();
+  test_support::ScratchFolder songs("loom-songs");
+  audio_fixtures::write_file(songs / "song.wav", audio_fixtures::wav16(std::vector<int16_t>(44100, 1000), 1, 44100));
   TestApp app;
   app.SetUpApp();
+  Loom::MusicInterface* music = app.GetMusicInterface();
+  ASSERT_TRUE(music->LoadMusic(1, songs / "song.wav"));
+  music->PlayMusic(1, 0, false);
+  ASSERT_TRUE(music->IsPlaying(1));
   calls().clear();
   app.Shutdown();
   app.Shutdown();
-  EXPECT_EQ(calls(), (CallLog{"BeforeShutdownHook", "music.StopAllMusic"}));
+  EXPECT_EQ(calls(), (CallLog{"BeforeShutdownHook"}));
+  EXPECT_FALSE(music->IsPlaying(1));  // all music stopped
   EXPECT_TRUE(app.IsShutDown());
   EXPECT_FALSE(IsWindowVisible(app.GetMainWindow()));
   bool updated = true;

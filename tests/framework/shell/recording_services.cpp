@@ -21,12 +21,6 @@ std::string Xy(const char* name, int x, int y) {
   return text;
 }
 
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
 }  // namespace
 
 CallLog& calls() {
@@ -142,8 +136,6 @@ bool RecordingWidgetManager::MouseLeave() {
   return true;
 }
 
-void RecordingMusic::SetVolume(double volume) { calls().push_back("music.SetVolume " + Number(volume)); }
-
 void InstallRecordingServices() {
   Loom::AppServiceFactories& f = Loom::GetAppServiceFactories();
   f.direct3D = [](Loom::LoomAppBase&) {
@@ -161,10 +153,6 @@ void InstallRecordingServices() {
   f.makersResourceManager = [] {
     calls().push_back("make MakersResourceManager");
     return std::make_unique<RecordingMakersResources>();
-  };
-  f.music = [](HWND window, bool fmod) {
-    calls().push_back(fmod ? "make Music fmod" : "make Music bass");
-    return std::make_unique<RecordingMusic>();
   };
 }
 

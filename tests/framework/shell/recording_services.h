@@ -88,13 +88,6 @@ public:
   bool keys[255] = {};
 };
 
-class RecordingMusic : public Loom::MusicInterface {
-public:
-  void Update() override {}
-  void StopAllMusic() override { calls().push_back("music.StopAllMusic"); }
-  void SetVolume(double volume) override;
-};
-
 class RecordingMakersResources : public Loom::AppMakersResourceManager {
 public:
   void RegisterFrameworkLoader(const std::string& type) override {

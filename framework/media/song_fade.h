@@ -1,0 +1,28 @@
+#pragma once
+// The volume state every music back-end keeps per song, and its fade.
+
+namespace Loom {
+
+struct SongFade {
+  double mVolume = 0.0;
+  double mFadeStep = 0.0;  // added on every update; 0 = no fade
+  double mVolumeLimit = 1.0;
+  bool mStopWhenFaded = false;
+
+  // One update of a fading song (the caller skips songs without a fade): the volume moves by
+  // the step and stops at the limit or at 0. Answers whether the song is to stop now.
+  bool StepFade() {
+    mVolume += mFadeStep;
+    if (mVolume > mVolumeLimit) {
+      mVolume = mVolumeLimit;
+      mFadeStep = 0;
+    } else if (mVolume < 0) {
+      mVolume = 0;
+      mFadeStep = 0;
+      return mStopWhenFaded;
+    }
+    return false;
+  }
+};
+
+}  // namespace Loom
