@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "app_fixture.h"
+#include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
+#include "platform/audio/sound_fixtures.h"
+#include "platform/testing/audio.h"
 #include "win32/debug.h"
 #include "win32/time.h"
 #include "framework/shell/widget.h"
@@ -54,6 +57,26 @@ TEST_F(AppTest, EveryUpdateFrameStepsTheSoundFades) {
   RunUntil(app, platform::clock::now_ms() + 200);
   EXPECT_GE(app.mUpdateCount - before, 8);
   EXPECT_EQ(instance->GetVolume(), 1.0);
+}
+
+TEST_F(AppTest, EveryUpdateFrameStepsTheMusicFades) {
+  platform::testing::audio::reset();
+  test_support::ScratchFolder songs("loom-songs");
+  audio_fixtures::write_file(songs / "song.wav", audio_fixtures::wav16(std::vector<int16_t>(44100, 1000), 1, 44100));
+  TestApp app;
+  app.SetUpApp();
+  auto* music = dynamic_cast<Loom::BassMusicInterface*>(app.GetMusicInterface());
+  ASSERT_NE(music, nullptr);
+  ASSERT_TRUE(music->LoadMusic(1, songs / "song.wav"));
+  music->FadeIn(1, 0, 0.125, false);
+  const int before = app.mUpdateCount;
+  app.onUpdate = [&] {
+    EXPECT_EQ(music->FindSong(1)->mVolume, std::min(1.0, 0.125 * (app.mUpdateCount - before)));
+  };
+  RunUntil(app, platform::clock::now_ms() + 200);
+  EXPECT_GE(app.mUpdateCount - before, 8);
+  EXPECT_EQ(music->FindSong(1)->mVolume, 1.0);
+  EXPECT_TRUE(music->IsPlaying(1));
 }
 
 TEST_F(AppTest, FixedStepBoundsTheUpdatesBetweenDraws) {
