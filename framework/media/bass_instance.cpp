@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/media/library_failure.h"
+#include "framework/media/shared_library_table.h"
 
 namespace Loom {
 
@@ -101,17 +102,8 @@ BASS_INSTANCE::~BASS_INSTANCE() {
   if (mModule) FreeLibrary(mModule);
 }
 
-BASS_INSTANCE* AcquireBassInstance() {
-  ++gBassUseCount;
-  if (!gBassInstance) gBassInstance = new BASS_INSTANCE;
-  return gBassInstance;
-}
+BASS_INSTANCE* AcquireBassInstance() { return AcquireSharedTable(gBassInstance, gBassUseCount); }
 
-void ReleaseBassInstance() {
-  if (--gBassUseCount <= 0) {
-    delete gBassInstance;
-    gBassInstance = nullptr;
-  }
-}
+void ReleaseBassInstance() { ReleaseSharedTable(gBassInstance, gBassUseCount); }
 
 }  // namespace Loom

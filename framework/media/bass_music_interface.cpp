@@ -72,15 +72,9 @@ BassMusicInterface::~BassMusicInterface() {
   ReleaseBassInstance();
 }
 
-BassMusicInterface::Song* BassMusicInterface::Find_(int id) {
-  auto it = mSongs.find(id);
-  return it == mSongs.end() ? nullptr : &it->second;
-}
+BassMusicInterface::Song* BassMusicInterface::Find_(int id) { return FindSongIn(mSongs, id); }
 
-const BassMusicInterface::Song* BassMusicInterface::FindSong(int id) const {
-  auto it = mSongs.find(id);
-  return it == mSongs.end() ? nullptr : &it->second;
-}
+const BassMusicInterface::Song* BassMusicInterface::FindSong(int id) const { return FindSongIn(mSongs, id); }
 
 bool BassMusicInterface::LoadMusic(int id, const std::string& path) {
   // The id keeps the song it has; loading another would only leave it without an owner.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/media/library_failure.h"
+#include "framework/media/shared_library_table.h"
 
 namespace Loom {
 
@@ -62,17 +63,8 @@ FMOD_INSTANCE::~FMOD_INSTANCE() {
   if (mModule) FreeLibrary(mModule);
 }
 
-FMOD_INSTANCE* AcquireFModInstance() {
-  ++gFModUseCount;
-  if (!gFModInstance) gFModInstance = new FMOD_INSTANCE;
-  return gFModInstance;
-}
+FMOD_INSTANCE* AcquireFModInstance() { return AcquireSharedTable(gFModInstance, gFModUseCount); }
 
-void ReleaseFModInstance() {
-  if (--gFModUseCount <= 0) {
-    delete gFModInstance;
-    gFModInstance = nullptr;
-  }
-}
+void ReleaseFModInstance() { ReleaseSharedTable(gFModInstance, gFModUseCount); }
 
 }  // namespace Loom

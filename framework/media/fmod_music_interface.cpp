@@ -55,15 +55,9 @@ FModMusicInterface::FModMusicInterface(HWND) { mFMod = AcquireFModInstance(); }
 
 FModMusicInterface::~FModMusicInterface() { ReleaseFModInstance(); }
 
-FModMusicInterface::Song* FModMusicInterface::Find_(int id) {
-  auto it = mSongs.find(id);
-  return it == mSongs.end() ? nullptr : &it->second;
-}
+FModMusicInterface::Song* FModMusicInterface::Find_(int id) { return FindSongIn(mSongs, id); }
 
-const FModMusicInterface::Song* FModMusicInterface::FindSong(int id) const {
-  auto it = mSongs.find(id);
-  return it == mSongs.end() ? nullptr : &it->second;
-}
+const FModMusicInterface::Song* FModMusicInterface::FindSong(int id) const { return FindSongIn(mSongs, id); }
 
 bool FModMusicInterface::LoadMusic(int id, const std::string& path) {
   // The id keeps the song it has; FMOD could never free a second one.

@@ -1,5 +1,5 @@
 #pragma once
-// The volume state every music back-end keeps per song, and its fade.
+// The volume state every music back-end keeps per song, its fade, and the look-up by id.
 
 namespace Loom {
 
@@ -24,5 +24,12 @@ struct SongFade {
     return false;
   }
 };
+
+// The song under the id in a back-end's song map; null when there is none.
+template <class Songs>
+auto FindSongIn(Songs& songs, int id) -> decltype(&songs.begin()->second) {
+  auto it = songs.find(id);
+  return it == songs.end() ? nullptr : &it->second;
+}
 
 }  // namespace Loom
