@@ -175,6 +175,12 @@ TEST_F(BassTest, PlaySendsTheVolumeThePositionAndTheFlags) {
                             Call(kBassSetAttributes, stream, -1, 100, -101), Call(kBassChannelStop, stream),
                             Call(kBassSetFlags, stream, DWORD{4}), Call(kBassChannelPlay, stream, 1),
                             Call(kBassSetPosition, stream, QWORD{4000})}));
+    // A later play is at the limit set before it.
+    music.StopMusic(1);
+    music.SetSongVolume(2, 1.0);
+    music.SetSongVolumeLimit(2, 0.5);
+    music.PlayMusic(2, 0, false);
+    EXPECT_NEAR(ta::render(10)[0], 4000, 2);
   }
 }
 
