@@ -1,13 +1,14 @@
 # fh_test(<name> SOURCES <files...> LIBS <targets...> [LAUNCHER <command...>])
 # One GoogleTest executable, registered with CTest under its name. A launcher runs it (for
 # example under a virtual X server). Tests run the Direct3D stand-in strict, so a draw it cannot
-# do exactly fails instead of passing approximately.
+# do exactly fails instead of passing approximately. A program that ends before all its tests ran
+# fails, whatever its exit status.
 function(fh_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/gtest_guard.sh ${T_LAUNCHER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;PLATFORM_REGISTRY=memory;PLATFORM_D3D_STRICT=1;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

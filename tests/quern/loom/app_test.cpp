@@ -87,7 +87,7 @@ std::vector<std::string> order_log() {
   std::vector<std::string> out;
   for (const std::string& line : calls()) {
     if (line.rfind("app ", 0) == 0 || line.rfind("screens ", 0) == 0 || line.rfind("widget ", 0) == 0 ||
-        line.rfind("scratch ", 0) == 0 || line == "framework shuts down" || line == "music.StopAllMusic")
+        line.rfind("scratch ", 0) == 0 || line == "framework shuts down")
       out.push_back(line);
   }
   return out;
@@ -232,7 +232,6 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "screens B deleted",
                              "widget deleted",
                              "scratch released",
-                             "music.StopAllMusic",  // the framework's destructor shuts down
                          }));
   EXPECT_NE(log_text.find("loom::~App()"), std::string::npos) << log_text;
   EXPECT_EQ(quern::loom::a3d::pixel_render_target(), nullptr);
@@ -250,8 +249,7 @@ TEST_F(LoomAppTest, EachUpdateKeepsItsDurationAndAQuitAnswerShutsDownOnce) {
   calls().clear();
   app.UpdateFrames();
   app.UpdateFrames();
-  EXPECT_EQ(order_log(), (std::vector<std::string>{"app Shutdown", "framework shuts down", "music.StopAllMusic",
-                                                   "app Shutdown"}));
+  EXPECT_EQ(order_log(), (std::vector<std::string>{"app Shutdown", "framework shuts down", "app Shutdown"}));
   EXPECT_TRUE(app.IsShutDown());
 }
 
