@@ -154,6 +154,23 @@ public:
   void DrawString(const std::wstring& text, int x, int y);
   bool ClipLine(double& x1, double& y1, double& x2, double& y2) const;
 
+  // Text in the context's font; without a font nothing is drawn and the result is 0.
+  // Justification 0 centres in width, 1 aligns right, anything else left. With colour markup,
+  // "^^" is a caret, "^RRGGBB^" sets the colour, "^oldclr^" restores oldColor (-1: the colour
+  // of the call) and other "^o......" codes set black. Draws (when draw is set) or measures
+  // text[offset] to text[offset + length - 1] (to the end for a negative length); the colour
+  // stays at the last code's.
+  int DrawJustifiedString(const std::wstring& text, int x, int y, int width, int justification, bool draw,
+                          int offset, int length, int oldColor);
+  // Breaks the text into lines that fit rect's width and draws them from rect's top; the result
+  // is the height taken. lineSpacing -1: the font's. maxChars < 0: the whole text. maxWidth
+  // receives the widest line; lastWidth, when given, is where the first line starts and
+  // receives the last line's width, so a later call can continue it.
+  int DrawWrappedText(const Rect& rect, const std::wstring& text, int lineSpacing, int justification, int* maxWidth,
+                      int maxChars, int* lastWidth);
+  // The height DrawWrappedText would take in that width, measured without drawing.
+  int GetWrappedTextHeight(int width, const std::wstring& text, int lineSpacing, int* maxWidth);
+
   // Image drawing; an atlas image is drawn from its parent.
   void DrawImage(Image* image, int x, int y);
   void DrawImage(Image* image, int x, int y, const Rect& source);

@@ -5,7 +5,6 @@
 
 #include "framework/media/font.h"
 #include "framework/media/graphics.h"
-#include "framework/media/text_layout.h"
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
@@ -189,23 +188,18 @@ private:
 
 int Widget::DrawJustifiedText(Graphics* g, const std::wstring& text, int x, int y, int width, int justification,
                               int draw, int offset, int length) {
-  TextLayout* layout = GetTextLayout();
-  if (!layout) return 0;
   MarkupOn markup(g);
-  return layout->DrawJustifiedString(g, text, x, y, width, justification, draw != 0, offset, length, -1);
+  return g->DrawJustifiedString(text, x, y, width, justification, draw != 0, offset, length, -1);
 }
 
 int Widget::DrawWrappedText(Graphics* g, const Rect& rect, const std::wstring& text, int lineSpacing,
                             int justification) {
-  TextLayout* layout = GetTextLayout();
-  if (!layout) return 0;
   MarkupOn markup(g);
-  return layout->DrawWrappedText(g, rect, text, lineSpacing, justification, nullptr, -1, nullptr);
+  return g->DrawWrappedText(rect, text, lineSpacing, justification, nullptr, -1, nullptr);
 }
 
 int Widget::GetWrappedTextHeight(Graphics* g, int width, const std::wstring& text, int lineSpacing) {
-  TextLayout* layout = GetTextLayout();
-  return layout ? layout->GetWrappedTextHeight(g, width, text, lineSpacing, nullptr) : 0;
+  return g->GetWrappedTextHeight(width, text, lineSpacing, nullptr);
 }
 
 int Widget::CountDigits(int n) {

@@ -61,7 +61,7 @@ public:
   virtual Rect DrawCenteredTextShadowed(Graphics* g, int y, const std::wstring& text, const Color& textColor,
                                         const Color& shadowColor, const POINT& offset);
   virtual Rect DrawCenteredText(Graphics* g, int y, const std::wstring& text);
-  // Through the installed text layout, with colour codes read for the call.
+  // Through the drawing context's text operations, with colour codes read for the call.
   virtual int DrawJustifiedText(Graphics* g, const std::wstring& text, int x, int y, int width, int justification,
                                 int draw = 1, int offset = 0, int length = -1);
   virtual int DrawWrappedText(Graphics* g, const Rect& rect, const std::wstring& text, int lineSpacing,

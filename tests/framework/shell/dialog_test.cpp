@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "framework/media/text_layout.h"
 #include "support/recording_image.h"
 #include "widget_fixture.h"
 
@@ -13,23 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using test_support::RecordingImage;
-
-class RecordingLayout : public Loom::TextLayout {
-public:
-  int DrawJustifiedString(Loom::Graphics*, const std::wstring&, int, int, int, int, bool, int, int, int) override {
-    return 0;
-  }
-  int DrawWrappedText(Loom::Graphics* g, const Loom::Rect& r, const std::wstring& text, int spacing, int justify, int*,
-                      int, int*) override {
-    calls().push_back("layout.DrawWrappedText " + test_support::Str(r) + " " + std::to_string(spacing) +
-                      (g->GetColorMarkup() ? " markup" : ""));
-    return 30;
-  }
-  int GetWrappedTextHeight(Loom::Graphics*, int width, const std::wstring&, int spacing, int*) override {
-    calls().push_back("layout.GetWrappedTextHeight " + std::to_string(width) + " " + std::to_string(spacing));
-    return 30;
-  }
-};
 
 class RecordingDialogListener : public Loom::DialogListener {
 public:
@@ -43,11 +25,9 @@ protected:
   DialogTest() {
     Loom::SetSystemFontFactory(
         [](const std::string&, int, int, bool, bool, bool) { return std::make_shared<FixedFont>(); });
-    Loom::SetTextLayout(std::make_shared<RecordingLayout>());
   }
   ~DialogTest() override {
     Loom::SetSystemFontFactory(nullptr);
-    Loom::SetTextLayout(nullptr);
   }
   std::unique_ptr<Loom::Dialog> Make(int mode, const std::wstring& footer = L"") {
     auto d = std::make_unique<Loom::Dialog>(nullptr, nullptr, 5, true, L"Hi", L"body", footer, mode);
@@ -148,9 +128,10 @@ TEST_F(DialogTest, ButtonLabelColours) {
 TEST_F(DialogTest, HeightAndDrawing) {
   auto d = Make(Loom::Dialog::kYesNo, L"foot");
   calls().clear();
-  // 48 insets + header 14 - 2 + 10 after it + body 30 + 8 + footer line 15 + 8 + button 24 + 8.
-  EXPECT_EQ(d->ComputeHeight(300), 163);
-  EXPECT_EQ(calls(), CallLog{"layout.GetWrappedTextHeight 248 15"});
+  // 48 insets + header 14 - 2 + 10 after it + body 12 (ascent 10 - 2 + descent 4) + 8 + footer
+  // line 15 + 8 + button 24 + 8. The measuring context draws on no image.
+  EXPECT_EQ(d->ComputeHeight(300), 145);
+  EXPECT_EQ(calls(), CallLog{"font.DrawString body 0,8 rgba(0,0,0,255)"});
 
   d->Resize(0, 0, 300, 163);
   RecordingImage screen(800, 600, "screen");
@@ -163,10 +144,11 @@ TEST_F(DialogTest, HeightAndDrawing) {
   EXPECT_EQ(Lines(screen.log.end() - 3, screen.log.end()),
             (Lines{"FillRect 13,13,274,137 rgba(80,80,80,255)", "FillRect 288,24,12,127 rgba(0,0,0,128)",
                    "FillRect 24,151,276,12 rgba(0,0,0,128)"}));
-  // Header baseline 24 + 10 - 2; body below it; footer one header line and 8 lower.
+  // Header baseline 24 + 10 - 2; the body centred in 248 below it, one line of 12; the footer
+  // one header line and 8 lower.
   EXPECT_EQ(calls(),
-            (CallLog{"font.DrawString Hi 144,32 rgba(255,255,255,255)", "layout.DrawWrappedText 26,46,248,0 15 markup",
-                     "font.DrawString foot 138,99 rgba(255,255,255,255)"}));
+            (CallLog{"font.DrawString Hi 144,32 rgba(255,255,255,255)", "font.DrawString body 138,54 rgba(255,255,0,255)",
+                     "font.DrawString foot 138,81 rgba(255,255,255,255)"}));
   EXPECT_FALSE(g.GetColorMarkup());
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "framework/shell/image_font_pool.h"
+#include "framework/media/image_font_pool.h"
 #include "framework/shell/sound_lock.h"
 
 namespace {

@@ -1,8 +1,10 @@
-#include "framework/shell/image_font_pool.h"
+#include "framework/media/image_font_pool.h"
 
 namespace Loom {
 
 GlyphCommand gGlyphCommands[kGlyphCommandCount];
+GlyphCommand* gGlyphBucketHeads[kGlyphBucketCount];
+GlyphCommand* gGlyphBucketTails[kGlyphBucketCount];
 
 quern::CriticalSection gImageFontLock;
 

@@ -30,7 +30,13 @@ const int kGlyphCommandCount = 4096;
 // Every command starts black and opaque.
 extern GlyphCommand gGlyphCommands[kGlyphCommandCount];
 
-// The image font drawing lock.
+// Bucket b holds the glyphs of drawing order b - 128, linked through the pool in the order they
+// were queued.
+const int kGlyphBucketCount = 256;
+extern GlyphCommand* gGlyphBucketHeads[kGlyphBucketCount];
+extern GlyphCommand* gGlyphBucketTails[kGlyphBucketCount];
+
+// The image font drawing lock: guards the pool and the buckets.
 extern quern::CriticalSection gImageFontLock;
 
 }  // namespace Loom
