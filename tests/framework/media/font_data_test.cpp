@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_fixture.h"
 #include "framework/media/font_data.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/recording_services.h"
@@ -24,53 +25,13 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-// The images tests register, by resource name; every lookup is counted.
-struct ImageShelf {
-  std::map<std::string, std::shared_ptr<Loom::Image>> images;
-  std::map<std::string, int> lookups;
-};
+using font_test::Utf16Le;
 
-class ShelfResources : public Loom::AppMakersResourceManager {
-public:
-  explicit ShelfResources(ImageShelf* shelf) : mShelf(shelf) {}
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    ++mShelf->lookups[name];
-    auto it = mShelf->images.find(name);
-    return it == mShelf->images.end() ? nullptr : it->second;
-  }
-
-private:
-  ImageShelf* mShelf;
-};
-
-std::string Utf16Le(const std::wstring& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t u : platform::wide_to_utf16(text)) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
-}
-
-class FontDataTest : public ::testing::Test {
+class FontDataTest : public font_test::FontFixture {
 protected:
   void SetUp() override {
-    app_test::InstallRecordingServices();
-    Loom::GetAppServiceFactories().makersResourceManager = [this] { return std::make_unique<ShelfResources>(&shelf); };
-    app = std::make_unique<Loom::LoomAppBase>();
-    app->CreateResourceManager();
-    platform::clear_message_box_log();
+    FontFixture::SetUp();
     Register(folder / "strip.png", 16, 10);
-  }
-  void TearDown() override {
-    app.reset();
-    app_test::RemoveServices();
-    platform::clear_message_box_log();
-  }
-
-  void Register(const std::string& name, int width, int height) {
-    shelf.images[name] = std::make_shared<test_support::RecordingImage>(width, height, name);
   }
 
   // Writes the descriptor as UTF-16 and reads it; "L" is a layer with the strip as its image
@@ -112,9 +73,6 @@ protected:
     return *it->second;
   }
 
-  test_support::ScratchFolder folder;
-  ImageShelf shelf;
-  std::unique_ptr<Loom::LoomAppBase> app;
 };
 
 
