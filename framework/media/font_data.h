@@ -88,6 +88,7 @@ public:
   bool ResolveLayer(const DataElement* value, FontLayer** layer);
 
   bool mInitialized = false;
+  // The image fonts sharing this data; the last one deletes it.
   int mRefCount = 0;
   LoomAppBase* mApp = nullptr;
   int mDefaultPointSize = 0;

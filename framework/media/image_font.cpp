@@ -69,9 +69,14 @@ const Rect* ActiveFontLayer::FindRect(uint32_t code) const {
   return mRectBlocks[0] ? &mRectBlocks[0][code % kBlockSize] : nullptr;
 }
 
-ImageFont::ImageFont(LoomAppBase* application, const std::string& descriptorPath) : mFontData(new FontData) {
+ImageFont::ImageFont(LoomAppBase* application, const std::string& descriptorPath) {
+  Read_(application, descriptorPath);
+}
+
+void ImageFont::Read_(LoomAppBase* application, const std::string& path) {
+  mFontData = new FontData;
   mFontData->mRefCount = 1;
-  mFontData->ReadDescriptor(application, descriptorPath);
+  mFontData->ReadDescriptor(application, path);
   mPointSize = mFontData->mDefaultPointSize;
   ReadNoColorChars_();
   BuildActiveLayers();
@@ -119,13 +124,7 @@ void ImageFont::Reload() {
   // The active layers point into the old data.
   mActiveLayers.clear();
   ReleaseData_();
-  mFontData = new FontData;
-  mFontData->mRefCount = 1;
-  mFontData->ReadDescriptor(application, path);
-  mPointSize = mFontData->mDefaultPointSize;
-  ReadNoColorChars_();
-  BuildActiveLayers();
-  mPrepared = true;
+  Read_(application, path);
 }
 
 int ImageFont::GetMemorySize() {

@@ -104,6 +104,8 @@ private:
   void DrawStringEx_(Graphics* g, int x, int y, const Text& text, const Color& color, std::list<Rect>* drawnRects,
                      int* width, int noColorLevel);
   void BuildStrip_(ActiveFontLayer* active);
+  // New data of its own from the descriptor, and the layers built for it.
+  void Read_(LoomAppBase* application, const std::string& path);
   void ReleaseData_();
   // The characters drawn in their own colours, from the "nocolorcharlist" define.
   void ReadNoColorChars_();

@@ -152,7 +152,9 @@ TEST_F(ImageFontTest, LayersFollowPointSizesAndTags) {
   for (const Case& c : {Case{0, nullptr, 1, 5}, Case{10, nullptr, 2, 9}, Case{500, nullptr, 2, 9},
                         Case{9, "bold", 2, 7}, Case{9, "SMALL", 1, 7}}) {
     font->SetPointSize(c.size);
-    if (c.add) EXPECT_TRUE(font->AddTag(c.add));
+    if (c.add) {
+      EXPECT_TRUE(font->AddTag(c.add));
+    }
     EXPECT_EQ(font->CharWidth(L'A'), c.width) << c.size;
     EXPECT_EQ(font->mActiveLayers.size(), c.layers) << c.size;
   }
