@@ -97,7 +97,7 @@ extern bool assertion_boxes_enabled;
 
 // The assertion box's answers: 0 Retry, 1 Ignore, 2 Abort.
 using AssertionBox = int (*)(const ThrowSite& site, const char* message);
-// Installed by the assertion box module; while unset the hook's answer is Ignore.
+// show_assertion_message unless replaced; while unset (null) the hook's answer is Ignore.
 void set_assertion_box(AssertionBox box);
 
 // The report hook: remembers the site, asks the assertion box when enabled, logs the

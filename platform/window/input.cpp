@@ -115,6 +115,18 @@ HWND GetActiveWindow() {
   return s.translator.active();
 }
 
+HWND GetLastActivePopup(HWND owner) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!s.find(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  const HWND active = s.translator.active();
+  const WindowRecord* popup = active ? s.find(active) : nullptr;
+  return popup && popup->parent == owner && !(popup->style & WS_CHILD) ? active : owner;
+}
+
 HWND SetActiveWindow(HWND hwnd) {
   const HWND previous = GetActiveWindow();
   if (!IsWindow(hwnd)) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "q/assertion_box.h"
 #include "q/exception.h"
 #include "q/log.h"
 #include "q/type_name.h"
@@ -15,7 +16,7 @@ bool assertion_boxes_enabled = false;
 
 namespace {
 
-std::atomic<AssertionBox> g_assertion_box{nullptr};
+std::atomic<AssertionBox> g_assertion_box{&show_assertion_message};
 
 int ask_box(const ThrowSite& site, const char* message) {
   AssertionBox box = g_assertion_box.load();

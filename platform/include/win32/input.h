@@ -126,6 +126,8 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
+// The active window when `owner` owns it, else `owner` itself; null for no window.
+HWND GetLastActivePopup(HWND owner);
 
 #define TME_HOVER 0x00000001u
 #define TME_LEAVE 0x00000002u
