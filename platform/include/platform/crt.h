@@ -3,6 +3,8 @@
 // the random generator and the counted printf family.
 #include <cstdarg>
 #include <cstddef>
+#include <ctime>
+#include <string>
 
 namespace platform {
 namespace crt {
@@ -29,6 +31,12 @@ int _vsnwprintf(wchar_t* buffer, size_t count, const wchar_t* format, va_list ar
 int _snwprintf(wchar_t* buffer, size_t count, const wchar_t* format, ...);
 int _vsnwprintf(char16_t* buffer, size_t count, const char16_t* format, va_list args);
 int _snwprintf(char16_t* buffer, size_t count, const char16_t* format, ...);
+
+// The run-time's asctime text: "Wed Jan 02 02:03:55 1980\n" (the day of the month with two
+// digits, where glibc pads with a blank).
+std::string asctime(const std::tm& time);
+// asctime of the local time now.
+std::string local_asctime();
 
 }  // namespace crt
 }  // namespace platform

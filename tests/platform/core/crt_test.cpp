@@ -120,3 +120,21 @@ TEST(CrtPrintf, WideFormatsWorkOnSixteenBitUnits) {
 }
 
 }  // namespace
+
+TEST(CrtTimeTest, AsctimeTextAsTheRunTimeWritesIt) {
+  std::tm t = {};
+  t.tm_year = 80;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_wday = 3;
+  t.tm_hour = 2;
+  t.tm_min = 3;
+  t.tm_sec = 55;
+  EXPECT_EQ(platform::crt::asctime(t), "Wed Jan 02 02:03:55 1980\n");
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_wday = 4;
+  t.tm_hour = 23;
+  EXPECT_EQ(platform::crt::asctime(t), "Thu Dec 31 23:03:55 2026\n");
+}
