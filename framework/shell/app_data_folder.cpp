@@ -1,0 +1,26 @@
+#include "framework/shell/app_data_folder.h"
+
+#include "framework/shell/loom_app_base.h"
+#include "win32/folders.h"
+
+namespace Loom {
+
+namespace {
+
+std::string gSubFolder;
+std::string gFolder;
+
+}  // namespace
+
+void SetAppDataSubFolder(const char* text) { gSubFolder = text ? text : ""; }
+
+const std::string& GetAppDataFolder() {
+  if (gFolder.empty() && CurrentApp && !gSubFolder.empty()) {
+    char path[MAX_PATH] = {};
+    // No separator: the sub-folder text brings its own leading backslash.
+    if (SHGetSpecialFolderPathA(CurrentApp->GetMainWindow(), path, CSIDL_APPDATA, TRUE)) gFolder = path + gSubFolder;
+  }
+  return gFolder;
+}
+
+}  // namespace Loom

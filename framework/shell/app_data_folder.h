@@ -1,0 +1,13 @@
+#pragma once
+// The root of the per-user data folder: the user's roaming application-data folder followed by
+// the sub-folder the game names at start-up ("\Maker\Product\", with its own backslashes).
+#include <string>
+
+namespace Loom {
+
+// Replaces the sub-folder text; a folder already computed stays as it is.
+void SetAppDataSubFolder(const char* text);
+// Empty until the application object exists and the sub-folder is set; once computed, fixed.
+const std::string& GetAppDataFolder();
+
+}  // namespace Loom
