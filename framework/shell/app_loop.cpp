@@ -301,10 +301,18 @@ bool LoomAppBase::DrawDirtyStuff() {
 
   mDrawing = true;
   if (mD3DInterface) mD3DInterface->ResetFrameStatistics();
+  ResetFrameStats();
   const DWORD renderStart = timeGetTime();
   const bool dirty = mWidgetManager->RenderScreen();
   const DWORD renderTime = timeGetTime() - renderStart;
   mDrawing = false;
+  if (mD3DInterface) {
+    const FrameStatistics frame = mD3DInterface->GetFrameStatistics();
+    mFrameStatsMax.triangles = std::max(mFrameStatsMax.triangles, frame.triangles);
+    mFrameStatsMax.renderStates = std::max(mFrameStatsMax.renderStates, frame.renderStates);
+    mFrameStatsMax.drawCalls = std::max(mFrameStatsMax.drawCalls, frame.drawCalls);
+    mFrameStatsMax.videoTime = std::max(mFrameStatsMax.videoTime, frame.videoTime + mVideoTime);
+  }
 
   const DWORD now = timeGetTime();
   if ((dirty || now - mLastDrawTime > 999 || mCursorChanged) && NotBefore(now, mLastDrawEnd)) {

@@ -53,6 +53,10 @@ LRESULT LoomAppBase::DefaultProc_(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 }
 
 LRESULT LoomAppBase::HandleMessage_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (mScreenSaverMode) {
+    LRESULT result = 0;
+    if (ScreenSaverFilter(hwnd, message, wparam, lparam, &result)) return result;
+  }
   switch (message) {
     case WM_DESTROY: {
       char line[64];

@@ -25,6 +25,14 @@ struct ScreenRect {
   int height = 0;
 };
 
+// One frame's drawing counts, as the renderer keeps them.
+struct FrameStatistics {
+  int triangles = 0;
+  int renderStates = 0;  // the three state-change counters together
+  int drawCalls = 0;
+  int videoTime = 0;     // ms spent decoding video
+};
+
 // The renderer as the application object drives it: the device for the main window, the
 // presentation, the cursor image and the per-frame statistics.
 class AppDirect3D {
@@ -53,6 +61,8 @@ public:
   // False until anything was drawn.
   virtual bool GetCursorPosition(int* x, int* y) = 0;
   virtual void ResetFrameStatistics() = 0;
+  // This frame's counts so far.
+  virtual FrameStatistics GetFrameStatistics() { return FrameStatistics(); }
   // Also guards the application's set of registered images.
   virtual quern::CriticalSection& GetLock() = 0;
   // The device-side copy of an image that goes away.
@@ -121,11 +131,36 @@ public:
 // the device-side data of every live image when the device changes.
 class RegisteredImage {
 public:
+  // What an image holds, for the video statistics and the image dump.
+  struct MemoryReport {
+    int width = 0;
+    int height = 0;
+    bool hasBits = false;
+    bool hasPalette = false;
+    bool hasNativeAlpha = false;
+    bool palettised = false;
+    bool hasRunLengthAlpha = false;
+    bool hasRunLengthAdditive = false;
+    bool hasTexture = false;
+    int textureBytes = 0;
+    int textureFormat = 0;  // 1 A8R8G8B8, 2 A4R4G4B4, 4 R5G6B5, 8 Palette8
+    bool packed = false;
+    int packedBytes = 0;
+    bool isVolatile = false;
+    bool forced = false;
+    bool hasAlpha = false;
+    bool hasTrans = false;
+    std::string path;
+  };
+
   virtual ~RegisteredImage() = default;
 
   virtual void Rebuild() = 0;
   virtual void FreeNativeAlphaData() = 0;
   virtual void FreeAllCaches() = 0;
+  virtual MemoryReport GetMemoryReport() { return MemoryReport(); }
+  // The pixels, for the image dump; null when there are none to read.
+  virtual Image* GetReportImage() { return nullptr; }
 };
 
 struct AppServiceFactories {

@@ -26,6 +26,7 @@
 
 namespace Loom {
 
+class Dialog;
 class DSoundManager;
 
 // While it lives it is also the crash handler's application (GetCrashReportApp).
@@ -76,8 +77,6 @@ public:
   virtual bool DrawDirtyStuff();
   virtual void Redraw(const RECT* rect);
   virtual void DeleteWidgetLater(Widget* widget);
-  // Closes the registered dialog of that id; false when none is registered under it.
-  virtual bool CloseDialog(int dialogId) { return false; }
   void ProcessSafeDeleteList();
   void AccumulateElapsedTime();
   void SetLoadingMode(bool on);
@@ -102,9 +101,40 @@ public:
   void SetCustomCursors(bool on);
   void CursorThread();
 
-  // Debug keys; the base class has none.
-  virtual bool HandleDebugKey(int key) { return false; }
+  // Framework dialogs, registered by id; a modal one holds the widget manager's modal root.
+  virtual Dialog* MakeDialog(int dialogId, bool modal, const std::wstring& header, const std::wstring& lines,
+                             const std::wstring& footer, int buttonMode);
+  virtual Dialog* OpenDialog(int dialogId, bool modal, const std::wstring& header, const std::wstring& lines,
+                             const std::wstring& footer, int buttonMode);
+  virtual void RegisterDialog(int dialogId, Dialog* dialog);
+  virtual void AddDialogObject(Dialog* dialog);
+  virtual Dialog* FindDialog(int dialogId);
+  // False when no dialog is registered under the id.
+  virtual bool CloseDialogEx(int dialogId, bool remove, bool destroy);
+  virtual bool CloseDialog(int dialogId) { return CloseDialogEx(dialogId, true, true); }
+  virtual bool CloseDialogObject(Dialog* dialog);
+  virtual int CountDialogs() { return static_cast<int>(mDialogMap.size()); }
+
+  // System message boxes; in screen-saver mode their texts go to "ScrError.txt" instead.
+  virtual int ShowMessageBox(const std::string& text, const std::string& caption, UINT flags);
+  virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, UINT flags);
+  virtual void ShowFatalError(const std::string& text);
+  virtual void ShowFatalErrorW(const std::wstring& text);
+  virtual void BeforeMessageBox();
+  virtual void AfterMessageBox();
+  virtual void AppendErrorLog(const std::string& text);
+
+  // Debug keys, overlays and reports.
+  virtual bool HandleDebugKey(int key);
   virtual bool HandleDebugKeyEx(int key, bool ctrl, bool alt) { return false; }
+  virtual void ShowVideoStats();
+  virtual void TakeScreenshot();
+  virtual void WriteProgramReport();
+  virtual void ResetFrameStats();
+  // The statistics overlay's lines, or the mouse position's one line; updates the measurement.
+  std::vector<std::string> DebugOverlayLines();
+  // In screen-saver mode every window message passes here first; true: answer *result.
+  virtual bool ScreenSaverFilter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
   virtual void OnModalOpened() {}
   virtual void OnModalClosed() {}
   virtual void OnAppFocusGained() {}
@@ -338,6 +368,31 @@ public:
   double mSavedMusicVolume = 0;
   double mSavedSfxVolume = 0;
   bool mPurgeImageBits = true;
+
+  // Dialogs: by id, and in the order they were registered.
+  std::map<int, Dialog*> mDialogMap;
+  std::list<Dialog*> mDialogList;
+
+  // Debug overlay and per-frame statistics.
+  bool mDebugOverlay = false;
+  int mOverlayMode = 0;  // 0 statistics, 1 mouse position
+  int mOverlayFrames = 0;
+  int mOverlayFps = 0;
+  DWORD mOverlayStart = 0;
+  bool mOverlayReset = true;
+  FrameStatistics mFrameStats;
+  FrameStatistics mFrameStatsMax;
+  int mFrameStatsCountdown = 100;
+  int mVideoTime = 0;
+  int mNumImages = 0;
+
+  // Screen-saver mode.
+  bool mScreenSaverCreated = false;
+  bool mScreenSaverEnded = false;
+  bool mPasswordDialogRunning = false;
+  POINT mScreenSaverMouse = {0, 0};
+  int mScreenSaverMoves = 0;
+  FARPROC mVerifyPassword = nullptr;
 
   // Window state.
   std::atomic<bool> mActive{false};

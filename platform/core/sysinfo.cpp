@@ -182,3 +182,27 @@ int GetSystemMetrics(int index) {
   auto it = f.metrics.find(index);
   return it == f.metrics.end() ? 0 : it->second;
 }
+
+BOOL GetProcessMemoryInfo(HANDLE, PROCESS_MEMORY_COUNTERS* counters, DWORD size) {
+  if (!counters || size < sizeof(PROCESS_MEMORY_COUNTERS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::ifstream in("/proc/self/status");
+  std::map<std::string, uint64_t> kb;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream value(line.substr(colon + 1));
+    uint64_t n = 0;
+    if (value >> n) kb[line.substr(0, colon)] = n;
+  }
+  *counters = PROCESS_MEMORY_COUNTERS{};
+  counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+  counters->WorkingSetSize = kb["VmRSS"] * 1024;
+  counters->PeakWorkingSetSize = kb["VmHWM"] * 1024;
+  counters->PagefileUsage = kb["VmSize"] * 1024;
+  counters->PeakPagefileUsage = kb["VmPeak"] * 1024;
+  return TRUE;
+}

@@ -89,6 +89,7 @@
 #define SC_MINIMIZE 0xF020u
 #define SC_MAXIMIZE 0xF030u
 #define SC_NEXTWINDOW 0xF040u
+#define SC_PREVWINDOW 0xF050u
 #define SC_CLOSE 0xF060u
 #define SC_KEYMENU 0xF100u
 #define SC_RESTORE 0xF120u

@@ -51,6 +51,23 @@ typedef struct _MEMORYSTATUSEX {
 // /proc/meminfo; the virtual figures are those of a 32-bit process (2 GiB).
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
 
+typedef struct _PROCESS_MEMORY_COUNTERS {
+  DWORD cb;
+  DWORD PageFaultCount;
+  SIZE_T PeakWorkingSetSize;
+  SIZE_T WorkingSetSize;
+  SIZE_T QuotaPeakPagedPoolUsage;
+  SIZE_T QuotaPagedPoolUsage;
+  SIZE_T QuotaPeakNonPagedPoolUsage;
+  SIZE_T QuotaNonPagedPoolUsage;
+  SIZE_T PagefileUsage;
+  SIZE_T PeakPagefileUsage;
+} PROCESS_MEMORY_COUNTERS;
+
+// This process only (the handle is not read). Working set: VmRSS and VmHWM; page-file usage:
+// VmSize and VmPeak of /proc/self/status.
+BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size);
+
 #define PROCESSOR_ARCHITECTURE_INTEL 0
 #define PROCESSOR_INTEL_PENTIUM 586
 

@@ -1,0 +1,324 @@
+// Dialog registry, message boxes, the error log, report texts, debug keys, screenshots, the
+// video-memory report and the screen-saver filter of the application object.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "framework/media/image.h"
+#include "framework/shell/app_image_files.h"
+#include "framework/shell/dialog.h"
+#include "framework/shell/widget_manager.h"
+#include "platform/clock.h"
+#include "support/scratch_folder.h"
+#include "widget_fixture.h"
+#include "win32/time.h"
+#include "win32/window.h"
+
+namespace app_test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class InFolder {
+public:
+  explicit InFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(saved_); }
+
+private:
+  std::filesystem::path saved_;
+};
+
+class DialogRegistryTest : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Loom::GetAppServiceFactories().widgetManager = nullptr;
+  }
+};
+
+// A memory image whose every pixel reads as one colour.
+class FlatImage : public Loom::Image {
+public:
+  FlatImage(int w, int h) {
+    mWidth = w;
+    mHeight = h;
+  }
+  Loom::Color do_get_pixel(int x, int y) override { return Loom::Color(x, y, 7, 255); }
+};
+
+struct WrittenPicture {
+  std::string path;
+  Loom::PixelPicture picture;
+  int quality;
+};
+
+std::vector<WrittenPicture>& Written() {
+  static std::vector<WrittenPicture> written;
+  return written;
+}
+
+class ImageFilesGuard {
+public:
+  ImageFilesGuard() {
+    Written().clear();
+    Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<FlatImage>(w, h); });
+    auto record = [](const std::string& path, const Loom::PixelPicture& p, int quality) {
+      Written().push_back({path, p, quality});
+      std::ofstream(path) << "picture";
+      return true;
+    };
+    Loom::SetPngWriter(record);
+    Loom::SetJpegWriter(record);
+  }
+  ~ImageFilesGuard() {
+    Loom::SetMemoryImageFactory(nullptr);
+    Loom::SetPngWriter(nullptr);
+    Loom::SetJpegWriter(nullptr);
+  }
+};
+
+class FakeRegisteredImage : public Loom::RegisteredImage {
+public:
+  explicit FakeRegisteredImage(MemoryReport r) : report(std::move(r)) {}
+  void Rebuild() override {}
+  void FreeNativeAlphaData() override {}
+  void FreeAllCaches() override {}
+  MemoryReport GetMemoryReport() override { return report; }
+  Loom::Image* GetReportImage() override { return image.get(); }
+  MemoryReport report;
+  std::shared_ptr<Loom::Image> image;
+};
+
+}  // namespace
+
+TEST_F(DialogRegistryTest, DialogsAreCentredRegisteredByIdAndReplaced) {
+  TestApp app;
+  app.mWidth = 800;
+  app.mHeight = 600;
+  auto* manager = dynamic_cast<Loom::WidgetManager*>(app.GetWidgetManager());
+  ASSERT_NE(manager, nullptr);
+
+  Loom::Dialog* first = app.OpenDialog(5, true, L"Header", L"Lines", L"", Loom::Dialog::kYesNo);
+  EXPECT_EQ(first->mX, 200);
+  EXPECT_EQ(first->mY, 120);
+  EXPECT_EQ(first->mWidth, 400);
+  EXPECT_EQ(app.FindDialog(5), first);
+  EXPECT_EQ(manager->GetModalWidget(), first);
+  EXPECT_EQ(app.CountDialogs(), 1);
+
+  // The same id again: the earlier dialog leaves the manager and is deleted later.
+  Loom::Dialog* second = app.OpenDialog(5, false, L"Other", L"", L"", Loom::Dialog::kOkCancel);
+  EXPECT_EQ(app.FindDialog(5), second);
+  EXPECT_EQ(app.CountDialogs(), 1);
+  EXPECT_FALSE(manager->HasWidget(first));
+  EXPECT_NE(manager->GetModalWidget(), first);
+  app.ProcessSafeDeleteList();
+
+  EXPECT_FALSE(app.CloseDialog(77));
+  EXPECT_TRUE(app.CloseDialogObject(second));
+  EXPECT_EQ(app.CountDialogs(), 0);
+  EXPECT_FALSE(manager->HasWidget(second));
+  app.ProcessSafeDeleteList();
+}
+
+TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMode) {
+  test_support::ScratchFolder folder;
+  TestApp app;
+  app.SetUpApp();  // makes the start folder current
+  InFolder here(folder.path());
+  platform::clear_message_box_log();
+  platform::push_message_box_answer(IDNO);
+  EXPECT_EQ(app.ShowMessageBox("Quit?", "Fern Hollow", MB_YESNO), IDNO);
+  app.ShowFatalErrorW(L"Broken");
+  auto boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].request.owner, app.GetMainWindow());
+  EXPECT_EQ(boxes[1].request.caption, "FATAL ERROR");
+  EXPECT_EQ(boxes[1].request.type, MB_OK | MB_ICONERROR);
+  EXPECT_TRUE(boxes[1].request.wide);
+
+  app.mScreenSaverMode = true;
+  platform::clear_message_box_log();
+  EXPECT_EQ(app.ShowMessageBox("first", "c", MB_YESNO), 1);
+  EXPECT_EQ(app.ShowMessageBoxW(L"second", L"c", 0), 1);
+  app.ShowFatalError("third");
+  EXPECT_TRUE(platform::message_box_log().empty());
+  const std::string log = ReadFile(folder / "ScrError.txt");
+  EXPECT_TRUE(std::regex_match(log, std::regex("(?:(first|second|third) \\d\\d:\\d\\d:\\d\\d \\d+\\r\\n){3}"))) << log;
+  EXPECT_EQ(log.find("first"), 0u);
+  app.mScreenSaverMode = false;
+  app.Shutdown();
+}
+
+TEST_F(AppTest, TheErrorLogStartsAfreshOncePerProcess) {
+  // The first opening in the process has happened in the test above or happens here.
+  test_support::ScratchFolder folder;
+  InFolder here(folder.path());
+  TestApp app;
+  std::ofstream(folder / "ScrError.txt") << "old\r\n";
+  app.AppendErrorLog("a");
+  app.AppendErrorLog("b");
+  const std::string log = ReadFile(folder / "ScrError.txt");
+  EXPECT_TRUE(std::regex_match(log, std::regex("(old\\r\\n)?a \\S+ \\d+\\r\\nb \\S+ \\d+\\r\\n"))) << log;
+}
+
+TEST_F(AppTest, DebugKeysTable) {
+  TestApp app;
+  bool* keys = app.widgets().GetKeyTable();
+  keys[VK_SHIFT] = true;
+  EXPECT_FALSE(app.HandleDebugKey(VK_F3));
+  EXPECT_TRUE(app.mDebugOverlay);
+  EXPECT_EQ(app.mOverlayMode, 1);
+  app.HandleDebugKey(VK_F3);
+  EXPECT_TRUE(app.mDebugOverlay);
+  EXPECT_EQ(app.mOverlayMode, 0);
+  keys[VK_SHIFT] = false;
+  app.HandleDebugKey(VK_F3);
+  EXPECT_FALSE(app.mDebugOverlay);
+
+  EXPECT_FALSE(app.HandleDebugKey(VK_F5));
+  EXPECT_TRUE(app.mWireframe);
+  keys[VK_CONTROL] = true;
+  EXPECT_TRUE(app.HandleDebugKey(VK_F10));
+  EXPECT_EQ(app.mUpdateMultiplier, 0.25);
+  app.HandleDebugKey(VK_F10);
+  EXPECT_EQ(app.mUpdateMultiplier, 1.0);
+  keys[VK_CONTROL] = false;
+  EXPECT_FALSE(app.HandleDebugKey('A'));
+}
+
+TEST_F(AppTest, TwoSingleStepsAdvanceExactlyTwoUpdatesThenHold) {
+  TestApp app;
+  app.SetUpApp();
+  bool updated = false;
+  RunUntil(app, platform::clock::now_ms() + 100);
+  app.HandleDebugKey(VK_F10);
+  const int before = app.mUpdateCount;
+  for (int i = 0; i < 20; ++i) app.UpdateAppStep(&updated);
+  app.HandleDebugKey(VK_F10);
+  for (int i = 0; i < 20; ++i) app.UpdateAppStep(&updated);
+  EXPECT_EQ(app.mUpdateCount, before + 2);
+  app.widgets().GetKeyTable()[VK_SHIFT] = true;
+  app.HandleDebugKey(VK_F10);
+  EXPECT_EQ(app.mStepMode, 0);
+  app.Shutdown();
+}
+
+TEST_F(AppTest, ScreenshotsTakeTheNextFreeNumber) {
+  test_support::ScratchFolder folder;
+  ImageFilesGuard files;
+  TestApp app;
+  app.mWidth = 4;
+  app.mHeight = 3;
+  app.mDataFolder = folder.path() + "/";
+  std::filesystem::create_directories(folder / "_screenshots");
+  for (const char* name : {"image3.png", "image12.png", "imagex.png", "other.png", "image20.jpg"})
+    std::ofstream(folder / ("_screenshots/" + std::string(name))) << "x";
+  app.HandleDebugKey(VK_F11);
+  app.TakeScreenshot();
+  ASSERT_EQ(Written().size(), 2u);
+  EXPECT_EQ(Written()[0].path, folder.path() + "/_screenshots/image13.png");
+  EXPECT_EQ(Written()[1].path, folder.path() + "/_screenshots/image14.png");
+  EXPECT_EQ(Written()[0].picture.width, 4);
+  EXPECT_EQ(Written()[0].picture.pixels[2 * 4 + 3], 0xFF030207u);
+}
+
+TEST_F(AppTest, VideoStatsAndTheImageDumpListEveryRegisteredImage) {
+  test_support::ScratchFolder folder;
+  ImageFilesGuard files;
+  TestApp app;
+  app.mDataFolder = folder.path() + "/";
+  Loom::RegisteredImage::MemoryReport big;
+  big.width = 128;
+  big.height = 64;
+  big.hasBits = true;
+  big.hasTexture = true;
+  big.textureFormat = 1;
+  big.textureBytes = 32768;
+  big.path = "images\\barn";
+  Loom::RegisteredImage::MemoryReport packed;
+  packed.width = 2;
+  packed.height = 2;
+  packed.hasTexture = true;
+  packed.textureFormat = 4;
+  packed.textureBytes = 4096;
+  packed.packed = true;
+  packed.packedBytes = 2048;
+  FakeRegisteredImage a(big);
+  FakeRegisteredImage b(packed);
+  a.image = std::make_shared<FlatImage>(128, 64);
+  app.AddMemoryImage(&a);
+  app.AddMemoryImage(&b);
+
+  platform::clear_message_box_log();
+  app.ShowVideoStats();
+  auto boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].request.caption, "Video Stats");
+  EXPECT_EQ(boxes[0].request.text,
+            "3D-Mode is On (3D is Recommended on this system)\r\nVSyncUpdates is Off\r\n\r\nNum Images: 0\r\n"
+            "Num Sounds: 0\r\nTexture Memory: 36 KB\r\nUsage memmory:\nA8R8G8B8: 1 - 32 KB\r\nA4R4G4B4: 0 - 0 KB\r\n"
+            "R5G6B5: 1 - 2 KB\r\nPalette8: 0 - 0 KB\r\nTexture Packed Memory: 2 KB\r\nTexture UnPacked Memory: 32 KB\r\n");
+
+  app.WriteProgramReport();
+  const std::string html = ReadFile(folder / "_dump/imagelist.html");
+  EXPECT_EQ(html.find("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>"), 0u);
+  EXPECT_NE(html.find("Total Image Allocation: 71,680 bytes<BR><TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>"),
+            std::string::npos);
+  // Largest first: the barn (32,768 bits + 32,768 texture) is image 0.
+  EXPECT_NE(html.find("<TR><TD><A HREF=img0000.png><IMG SRC=thumb0000.jpg WIDTH=64 HEIGHT=64></A></TD>"
+                      "<TD ALIGN=RIGHT>128 x 64<BR>65,536 bytes</TD><TD>mBits<BR>32,768</TD><TD>&nbsp;</TD>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<TD>images\\barn</TD></TR>"), std::string::npos);
+  EXPECT_NE(html.find("<TD>Texture<BR>R5G6B5<BR>4,096</TD>"), std::string::npos);
+  EXPECT_NE(html.find("<TD>Totals</TD>"), std::string::npos);
+  const std::string end = "</TABLE></CENTER></BODY></HTML>";
+  EXPECT_EQ(html.substr(html.size() - end.size()), end);
+  // The barn's thumbnail and picture; the packed image has no pixels to write.
+  ASSERT_EQ(Written().size(), 2u);
+  EXPECT_EQ(Written()[0].path, folder.path() + "/_dump\\thumb0000.jpg");
+  EXPECT_EQ(Written()[0].quality, 80);
+  EXPECT_EQ(Written()[0].picture.pixels[0], Loom::Color(1, 0, 7, 255).ToInt());  // x = int(0.5 * 128 / 64) = 1
+  EXPECT_EQ(Written()[1].path, folder.path() + "/_dump\\img0000.png");
+  app.RemoveMemoryImage(&a);
+  app.RemoveMemoryImage(&b);
+}
+
+TEST_F(AppTest, TheScreenSaverEndsOnTheFourthMoveOrAKey) {
+  TestApp app;
+  app.mScreenSaverMode = true;
+  app.SetUpApp();
+  HWND window = app.GetMainWindow();
+  LRESULT result = -1;
+  EXPECT_TRUE(app.ScreenSaverFilter(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0, &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(app.ScreenSaverFilter(window, WM_PAINT, 0, 0, &result));
+  for (int i = 1; i <= 3; ++i) {
+    SetCursorPos(100 + i, 100);
+    EXPECT_TRUE(app.ScreenSaverFilter(window, WM_MOUSEMOVE, 0, 0, &result)) << i;
+  }
+  SetCursorPos(100 + 3, 100);
+  EXPECT_FALSE(app.ScreenSaverFilter(window, WM_MOUSEMOVE, 0, 0, &result));  // not a move
+  EXPECT_FALSE(app.mScreenSaverEnded);
+  SetCursorPos(200, 100);
+  EXPECT_FALSE(app.ScreenSaverFilter(window, WM_MOUSEMOVE, 0, 0, &result));
+  EXPECT_TRUE(app.mScreenSaverEnded);
+  MSG msg;
+  bool closePosted = false;
+  while (PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_REMOVE)) closePosted = true;
+  EXPECT_TRUE(closePosted);
+  app.mScreenSaverMode = false;
+  app.Shutdown();
+}
+
+}  // namespace app_test
