@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/media/graphics.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
@@ -353,6 +354,19 @@ void FlashWidget::Resize(int x, int y, int width, int height) {
     const RECT rect{x, y, x + width, y + height};
     inPlace->SetObjectRects(&rect, &rect);
     inPlace->Release();
+  }
+}
+
+void FlashWidget::DrawBackground(Graphics* g) {
+  if (mDrawBackground) {
+    g->SetColor(mBackgroundColor);
+    g->FillRect(0, 0, mWidth, mHeight);
+  }
+  if (!mPicture) return;
+  if (mPictureSource.mWidth && mPictureSource.mHeight) {
+    g->DrawImage(mPicture, 0, 0, mPictureSource);
+  } else {
+    g->DrawImage(mPicture, 0, 0);
   }
 }
 

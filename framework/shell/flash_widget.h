@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flash/shockwave_flash.h"
+#include "framework/media/color.h"
 #include "framework/shell/app_services.h"
 #include "framework/shell/widget.h"
 #include "win32/modules.h"
@@ -117,6 +118,9 @@ public:
   void PauseMovie();
   void ResumeMovie();
 
+  // The widget's own Draw stays empty; the owner draws the background where it wants it.
+  virtual void DrawBackground(Graphics* g);
+
   void Update() override;
   void Resize(int x, int y, int width, int height) override;
   void OnSystemColorsChanged() override;
@@ -142,6 +146,11 @@ public:
   bool mRedraw = true;
   bool mCustomCursorShown = false;
   bool mPauseOnFocusLoss = true;
+  // The movie's picture as the owner supplies it, limited to the source when that has a size.
+  Image* mPicture = nullptr;
+  Rect mPictureSource;
+  Color mBackgroundColor{0, 0, 0, 255};
+  bool mDrawBackground = false;
 
 protected:
   void ForwardMouse_(UINT message, WPARAM keys, int x, int y);

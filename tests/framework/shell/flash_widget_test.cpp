@@ -8,6 +8,7 @@
 #include "platform/modules.h"
 #include "platform/ole.h"
 #include "scripted_flash_control.h"
+#include "support/recording_image.h"
 
 namespace app_test {
 
@@ -225,6 +226,32 @@ TEST_F(FlashWidgetTest, ScriptCommandsReachTheListener) {
   EXPECT_EQ(FireEvent(-609, {}), S_OK);
   EXPECT_EQ(FireEvent(151, {}), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(listener.events, (std::vector<std::string>{"command 3 quit / args here"}));
+}
+
+TEST_F(FlashWidgetTest, TheBackgroundIsTheColourAndThenThePicture) {
+  Loom::FlashWidget widget(1, &listener);
+  widget.Resize(0, 0, 30, 20);
+  test_support::RecordingImage screen(100, 100, "screen");
+  test_support::RecordingImage picture(64, 64, "movie");
+  Loom::Graphics g(&screen);
+  screen.log.clear();
+  widget.DrawBackground(&g);
+  EXPECT_TRUE(screen.log.empty());  // nothing to draw yet
+
+  widget.mDrawBackground = true;
+  widget.mBackgroundColor = Loom::Color(10, 20, 30);
+  widget.mPicture = &picture;
+  widget.mPictureSource = Loom::Rect(4, 5, 16, 0);  // no height: the whole picture
+  widget.DrawBackground(&g);
+  widget.mPictureSource = Loom::Rect(4, 5, 16, 8);
+  widget.DrawBackground(&g);
+  std::vector<std::string> drawn;
+  for (const std::string& line : screen.log)
+    if (line.rfind("FillRect", 0) == 0 || line.rfind("Blit", 0) == 0) drawn.push_back(line.substr(0, line.find(" rgba")));
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn[0], "FillRect 0,0,30,20");
+  EXPECT_EQ(drawn[1], "Blit movie 0,0 src 0,0,64,64");
+  EXPECT_EQ(drawn[3], "Blit movie 0,0 src 4,5,16,8");
 }
 
 }  // namespace app_test
