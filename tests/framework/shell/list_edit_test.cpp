@@ -7,6 +7,7 @@
 #include "framework/shell/list_widget.h"
 #include "framework/shell/scrollbar_widget.h"
 #include "framework/shell/widget_manager.h"
+#include "support/recording_image.h"
 
 namespace app_test {
 namespace {
@@ -305,6 +306,59 @@ TEST_F(ListEditTest, EnterReachesTheListenerAndDoubleClicksSelectAWord) {
   edit.MouseUpButton(4 + 55, 5, 0, 2);
   EXPECT_EQ(edit.mHilitePos, 4);
   EXPECT_EQ(edit.mCursorPos, 9);
+}
+
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// The fills up to the outline (whose own sides follow as fills).
+std::vector<std::string> Fills(test_support::RecordingImage& image) {
+  std::vector<std::string> fills;
+  for (const std::string& line : image.log) {
+    if (line.rfind("FillRect", 0) == 0 || line.rfind("DrawRect", 0) == 0) fills.push_back(line);
+    if (line.rfind("DrawRect", 0) == 0) break;
+  }
+  image.log.clear();
+  return fills;
+}
+
+}  // namespace
+
+TEST_F(ListEditTest, ListDrawsTheSelectionBarAndTheOutline) {
+  Loom::ListWidget list(1, font, nullptr);
+  for (const wchar_t* text : {L"a", L"b", L"c"}) list.AddLine(text, false);
+  list.Resize(0, 0, 100, 100);
+  list.SelectLine(1);
+  test_support::RecordingImage screen(200, 200, "screen");
+  Loom::Graphics g(&screen);
+  screen.log.clear();
+  list.Draw(&g);
+  EXPECT_EQ(Fills(screen), (std::vector<std::string>{"FillRect 0,0,100,100 rgba(255,255,255,255)",
+                                                      "FillRect 0,24,100,20 rgba(0,0,128,255)",
+                                                      "DrawRect 0,0,99,99 rgba(255,255,255,255)"}));
+}
+
+TEST_F(ListEditTest, EditDrawsTheCaretOrTheSelectionBand) {
+  Loom::EditWidget edit(1, nullptr);
+  edit.SetFont(font);
+  edit.Resize(0, 0, 100, 30);
+  edit.SetText(L"abc", true);
+  edit.GotFocus();
+  test_support::RecordingImage screen(200, 200, "screen");
+  Loom::Graphics g(&screen);
+  screen.log.clear();
+  edit.Draw(&g);
+  EXPECT_EQ(Fills(screen), (std::vector<std::string>{"FillRect 0,0,100,30 rgba(255,255,255,255)",
+                                                      "FillRect 4,5,30,20 rgba(0,0,0,255)",
+                                                      "DrawRect 0,0,99,29 rgba(0,0,0,255)"}));
+  edit.mHilitePos = -1;
+  edit.Draw(&g);
+  EXPECT_EQ(Fills(screen)[1], "FillRect 34,5,2,20 rgba(0,0,0,255)");
+  edit.LostFocus();  // no band without the focus
+  edit.Draw(&g);
+  EXPECT_EQ(Fills(screen).size(), 2u);
 }
 
 }  // namespace app_test
