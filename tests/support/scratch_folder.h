@@ -1,9 +1,11 @@
 #pragma once
 // A fresh folder under the temporary folder for the object's life, removed with everything in
-// it (read-only files too).
+// it (read-only files too); a folder made current for a while; whole-file reads.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace test_support {
@@ -33,5 +35,27 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+// Makes a folder current for the object's life.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(saved_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 }  // namespace test_support

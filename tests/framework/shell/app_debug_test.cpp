@@ -19,24 +19,6 @@
 namespace app_test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class InFolder {
-public:
-  explicit InFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(saved_); }
-
-private:
-  std::filesystem::path saved_;
-};
-
 class DialogRegistryTest : public AppTest {
 protected:
   void SetUp() override {
@@ -134,7 +116,7 @@ TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMo
   test_support::ScratchFolder folder;
   TestApp app;
   app.SetUpApp();  // makes the start folder current
-  InFolder here(folder.path());
+  test_support::CurrentFolder here(folder.path());
   platform::clear_message_box_log();
   platform::push_message_box_answer(IDNO);
   EXPECT_EQ(app.ShowMessageBox("Quit?", "Fern Hollow", MB_YESNO), IDNO);
@@ -152,7 +134,7 @@ TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMo
   EXPECT_EQ(app.ShowMessageBoxW(L"second", L"c", 0), 1);
   app.ShowFatalError("third");
   EXPECT_TRUE(platform::message_box_log().empty());
-  const std::string log = ReadFile(folder / "ScrError.txt");
+  const std::string log = test_support::ReadWholeFile(folder / "ScrError.txt");
   EXPECT_TRUE(std::regex_match(log, std::regex("(?:(first|second|third) \\d\\d:\\d\\d:\\d\\d \\d+\\r\\n){3}"))) << log;
   EXPECT_EQ(log.find("first"), 0u);
   app.mScreenSaverMode = false;
@@ -162,12 +144,12 @@ TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMo
 TEST_F(AppTest, TheErrorLogStartsAfreshOncePerProcess) {
   // The first opening in the process has happened in the test above or happens here.
   test_support::ScratchFolder folder;
-  InFolder here(folder.path());
+  test_support::CurrentFolder here(folder.path());
   TestApp app;
   std::ofstream(folder / "ScrError.txt") << "old\r\n";
   app.AppendErrorLog("a");
   app.AppendErrorLog("b");
-  const std::string log = ReadFile(folder / "ScrError.txt");
+  const std::string log = test_support::ReadWholeFile(folder / "ScrError.txt");
   EXPECT_TRUE(std::regex_match(log, std::regex("(old\\r\\n)?a \\S+ \\d+\\r\\nb \\S+ \\d+\\r\\n"))) << log;
 }
 
@@ -270,7 +252,7 @@ TEST_F(AppTest, VideoStatsAndTheImageDumpListEveryRegisteredImage) {
             "R5G6B5: 1 - 2 KB\r\nPalette8: 0 - 0 KB\r\nTexture Packed Memory: 2 KB\r\nTexture UnPacked Memory: 32 KB\r\n");
 
   app.WriteProgramReport();
-  const std::string html = ReadFile(folder / "_dump/imagelist.html");
+  const std::string html = test_support::ReadWholeFile(folder / "_dump/imagelist.html");
   EXPECT_EQ(html.find("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>"), 0u);
   EXPECT_NE(html.find("Total Image Allocation: 71,680 bytes<BR><TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>"),
             std::string::npos);

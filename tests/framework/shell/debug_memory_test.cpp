@@ -15,25 +15,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Makes the folder current for the object's life.
-class InFolder {
- public:
-  explicit InFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 const char kHeader[] = "Memory Leak Report for [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\\r\\n\\r\\n";
 const char kSeparator[] = "-----------------------------------------------------------";
 
@@ -58,7 +39,7 @@ TEST_F(LeakReportTest, RecordsInAddressOrderWithTheirTotal) {
   Loom::TrackAllocation(0x4000, 5, "gone.cpp", 1);
   Loom::UntrackAllocation(0x4000);
   {
-    InFolder here(folder_.path());
+    test_support::CurrentFolder here(folder_.path());
     Loom::DumpLeakReport();
   }
   const std::string lines =
@@ -66,7 +47,7 @@ TEST_F(LeakReportTest, RecordsInAddressOrderWithTheirTotal) {
       "mill.cpp(3) : Leak 0 byte\r\n"
       "garden.cpp(12) : Leak 2048 bytes\r\n" +
       std::string(kSeparator) + "\r\nTotal Unfreed: 2049 bytes (2KB)\r\n\r\n";
-  const std::string report = ReadFile(folder_ / "mem_leaks.txt");
+  const std::string report = test_support::ReadWholeFile(folder_ / "mem_leaks.txt");
   std::smatch header;
   ASSERT_TRUE(std::regex_search(report, header, std::regex(std::string("^") + kHeader))) << report;
   EXPECT_EQ(header.suffix().str(), lines);
@@ -83,7 +64,7 @@ TEST_F(LeakReportTest, AnUnwritableReportSendsNothing) {
   Loom::TrackAllocation(0x10, 4, "a.cpp", 1);
   std::filesystem::create_directory(folder_ / "mem_leaks.txt");
   {
-    InFolder here(folder_.path());
+    test_support::CurrentFolder here(folder_.path());
     Loom::DumpLeakReport();
   }
   EXPECT_EQ(platform::debug::take_output(), "");
@@ -94,7 +75,7 @@ TEST(LeakReportExitTest, ANormalExitLeavesAnEmptyReport) {
   test_support::EnvGuard guard("FH_LEAK_FOLDER");
   setenv("FH_LEAK_FOLDER", folder.path().c_str(), 1);
   ASSERT_EQ(test_support::run_test_in_child("LeakReportExitTest.DISABLED_ExitInFolder"), 0);
-  const std::string report = ReadFile(folder / "mem_leaks.txt");
+  const std::string report = test_support::ReadWholeFile(folder / "mem_leaks.txt");
   EXPECT_TRUE(std::regex_match(
       report, std::regex(std::string(kHeader) + kSeparator + "\\r\\nTotal Unfreed: 0 bytes \\(0KB\\)\\r\\n\\r\\n")))
       << report;
