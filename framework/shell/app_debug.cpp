@@ -5,7 +5,9 @@
 #include <ctime>
 #include <vector>
 
+#include "framework/media/d3d_seams.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/font.h"
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
 #include "framework/shell/app_image_files.h"
@@ -125,7 +127,8 @@ void LoomAppBase::ResetFrameStats() {
   }
 }
 
-std::vector<std::string> LoomAppBase::DebugOverlayLines() {
+std::vector<std::string> LoomAppBase::DebugOverlayLines(bool* remeasured) {
+  if (remeasured) *remeasured = false;
   if (mOverlayMode == 1) {
     auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get());
     return {Format("%d,%d", manager ? manager->mLastMouseX : 0, manager ? manager->mLastMouseY : 0)};
@@ -138,6 +141,7 @@ std::vector<std::string> LoomAppBase::DebugOverlayLines() {
     mOverlayReset = false;
     mOverlayStart = now;
     mOverlayFrames = 0;
+    if (remeasured) *remeasured = true;
   }
   int allocated = 0;
   int playing = 0;
@@ -164,6 +168,40 @@ std::vector<std::string> LoomAppBase::DebugOverlayLines() {
              static_cast<int>(memory.PeakPagefileUsage >> 20)),
       Format("mem free (MB): %d", static_cast<int>(status.ullAvailPhys >> 20)),
   };
+}
+
+void LoomAppBase::DrawDebugOverlay() {
+  if (!mDebugFont) mDebugFont = MakeSystemFont("Tahoma", 8);
+  if (mPlaying || !mDebugFont) return;
+  const int height = mDebugFont->GetHeight();
+  const int ascent = mDebugFont->GetAscent();
+  bool redraw = true;
+  const std::vector<std::string> lines = DebugOverlayLines(&redraw);
+  if (mOverlayMode == 1) redraw = true;
+  if (!mOverlayImage) {
+    if (mOverlayMode == 0) {
+      mOverlayImage = MakeClearedMemoryImage(150, 8 * height + 32);
+    } else if ((mOverlayImage = MakeRenderTargetImage())) {
+      mOverlayImage->Create(50, height + 4);
+    }
+    redraw = true;
+  }
+  if (!mOverlayImage) return;
+  if (redraw) {
+    Graphics g(mOverlayImage.get());
+    g.SetColor(Color(0, 0, 0, 255));
+    g.FillRect(0, 0, mOverlayImage->mWidth, mOverlayImage->mHeight);
+    g.SetFont(mDebugFont);
+    g.SetColor(Color(255, 255, 255, 255));
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const int y = n == 0 ? ascent : ascent + static_cast<int>(n) * height + 4;
+      g.DrawString(WidenBytes(lines[n]), 2, y);
+    }
+  }
+  if (Image* screen = GetScreenImage()) {
+    Graphics g(screen);
+    g.DrawImage(mOverlayImage.get(), mWidth - mOverlayImage->mWidth - 10, mHeight - mOverlayImage->mHeight - 10);
+  }
 }
 
 void LoomAppBase::ShowVideoStats() {

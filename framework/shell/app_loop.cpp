@@ -304,6 +304,7 @@ bool LoomAppBase::DrawDirtyStuff() {
   ResetFrameStats();
   const DWORD renderStart = timeGetTime();
   const bool dirty = mWidgetManager->RenderScreen();
+  if (mDebugOverlay) DrawDebugOverlay();
   const DWORD renderTime = timeGetTime() - renderStart;
   mDrawing = false;
   if (mD3DInterface) {

@@ -27,6 +27,7 @@
 namespace Loom {
 
 class Dialog;
+class Font;
 class DSoundManager;
 
 // While it lives it is also the crash handler's application (GetCrashReportApp).
@@ -131,8 +132,11 @@ public:
   virtual void TakeScreenshot();
   virtual void WriteProgramReport();
   virtual void ResetFrameStats();
-  // The statistics overlay's lines, or the mouse position's one line; updates the measurement.
-  std::vector<std::string> DebugOverlayLines();
+  // The statistics overlay's lines, or the mouse position's one line; updates the measurement
+  // and tells whether it started a new one.
+  std::vector<std::string> DebugOverlayLines(bool* remeasured = nullptr);
+  // Prepares the overlay image and draws it into the screen's bottom-right corner.
+  void DrawDebugOverlay();
   // In screen-saver mode every window message passes here first; true: answer *result.
   virtual bool ScreenSaverFilter(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
   virtual void OnModalOpened() {}
@@ -380,6 +384,8 @@ public:
   int mOverlayFps = 0;
   DWORD mOverlayStart = 0;
   bool mOverlayReset = true;
+  std::shared_ptr<Font> mDebugFont;
+  std::shared_ptr<Image> mOverlayImage;
   FrameStatistics mFrameStats;
   FrameStatistics mFrameStatsMax;
   int mFrameStatsCountdown = 100;

@@ -6,11 +6,13 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "framework/media/font.h"
 #include "framework/media/image.h"
 #include "framework/shell/app_image_files.h"
 #include "framework/shell/dialog.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/clock.h"
+#include "support/recording_image.h"
 #include "support/scratch_folder.h"
 #include "widget_fixture.h"
 #include "win32/time.h"
@@ -192,6 +194,52 @@ TEST_F(AppTest, TwoSingleStepsAdvanceExactlyTwoUpdatesThenHold) {
   app.widgets().GetKeyTable()[VK_SHIFT] = true;
   app.HandleDebugKey(VK_F10);
   EXPECT_EQ(app.mStepMode, 0);
+  app.Shutdown();
+}
+
+TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
+  struct OverlayFont : Loom::Font {
+    OverlayFont() {
+      mHeight = 20;
+      mAscent = 15;
+    }
+    void DrawString(Loom::Graphics*, int x, int y, const std::wstring& text, const Loom::Color&,
+                    const Loom::Rect&) override {
+      drawn.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::string(text.begin(), text.end()));
+    }
+    Loom::Font* Clone() override { return new OverlayFont(*this); }
+    std::vector<std::string> drawn;
+  };
+  auto font = std::make_shared<OverlayFont>();
+  std::string faceAsked;
+  Loom::SetSystemFontFactory([&](const std::string& face, int size, int, bool, bool, bool) {
+    faceAsked = face + " " + std::to_string(size);
+    return font;
+  });
+  Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<test_support::RecordingImage>(w, h, "overlay"); });
+  TestApp app;
+  app.SetUpApp();
+  app.mDebugOverlay = true;
+  auto& screen = RecordingDirect3D::screen();
+  screen.log.clear();
+  app.DrawDirtyStuff();
+  EXPECT_EQ(faceAsked, "Tahoma 8");
+  // 150 by 8 lines of 20 + 32, 10 pixels in from the logical screen's corner.
+  const std::string blit = "Blit overlay " + std::to_string(app.mWidth - 160) + "," + std::to_string(app.mHeight - 202);
+  bool found = false;
+  for (const std::string& line : screen.log) found = found || line.rfind(blit, 0) == 0;
+  EXPECT_TRUE(found) << blit;
+  ASSERT_EQ(font->drawn.size(), 9u);
+  EXPECT_EQ(font->drawn[0], "2,15 FPS: 0");
+  EXPECT_EQ(font->drawn[1], "2,39 Triangles: 0");
+  EXPECT_EQ(font->drawn[6], "2,139 snds: 0/ 512");
+  EXPECT_EQ(font->drawn[8].rfind("2,179 mem free (MB): ", 0), 0u);
+  // Within the second the picture is kept as it is.
+  platform::clock::advance_ms(500);
+  app.DrawDirtyStuff();
+  EXPECT_EQ(font->drawn.size(), 9u);
+  Loom::SetSystemFontFactory(nullptr);
+  Loom::SetMemoryImageFactory(nullptr);
   app.Shutdown();
 }
 
