@@ -334,9 +334,10 @@ void FlashWidget::Update() {
       mPausedForFocusLoss = false;
     }
   }
-  if (mPlayState == kPlaying && mFlash) {
-    VARIANT_BOOL playing = VARIANT_TRUE;
-    mFlash->IsPlaying(&playing);
+  if (mPlayState == kPlaying) {
+    // Without a control there is nothing to play: the movie has ended.
+    VARIANT_BOOL playing = VARIANT_FALSE;
+    if (mFlash) mFlash->IsPlaying(&playing);
     if (playing == VARIANT_FALSE) {
       mPlayState = kFinished;
       if (mListener && mPauseCount == 0) mListener->OnMovieFinished(mId);

@@ -97,6 +97,18 @@ TEST_F(FlashWidgetTest, TheSystemStandInEndsEveryMovieAtOnceAndSaysSoOnce) {
   EXPECT_EQ(notes, 1);
 }
 
+TEST_F(FlashWidgetTest, WithoutAnyControlTheMovieEndsAtOnce) {
+  RemoveFlashModule();
+  platform::ole::register_class(ShockwaveFlashObjects::CLSID_ShockwaveFlash, nullptr);
+  TestApp app;
+  Loom::FlashWidget widget(6, &listener);
+  EXPECT_EQ(widget.mFlash, nullptr);
+  EXPECT_TRUE(widget.StartMovie("logo.swf"));
+  widget.Update();
+  widget.MouseDownButton(1, 1, 0, 1);
+  EXPECT_EQ(listener.events, (std::vector<std::string>{"finished 6"}));
+}
+
 TEST_F(FlashWidgetTest, StartPlaysTheAbsoluteMovieAndUpdatesReportTheEnd) {
   TestApp app;
   Loom::FlashWidget widget(9, &listener);
