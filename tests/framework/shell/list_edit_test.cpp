@@ -156,6 +156,39 @@ TEST_F(ListEditTest, HighlightIsSharedByTheChainAndClicksReportIt) {
   EXPECT_EQ(left.GetStringAt(0), L"b");
 }
 
+TEST_F(ListEditTest, TheWheelScrollsEveryColumnAndDetachingIsReported) {
+  TestApp app;
+  Loom::WidgetManager manager(&app);
+  RecordingListListener listener;
+  Loom::ListWidget left(1, font, &listener);
+  Loom::ListWidget right(2, font, &listener);
+  left.mNextList = &right;
+  right.mPrevList = &left;
+  Loom::ScrollbarWidget bar(9, &left);
+  left.mScrollbar = &bar;
+  for (int i = 0; i < 20; ++i) left.AddLine(std::to_wstring(i), false);
+  left.Resize(0, 0, 100, 108);
+  manager.AddWidget(&left);
+  manager.AddWidget(&right);
+  manager.AddWidget(&bar);
+  left.MouseWheel(-120);
+  EXPECT_EQ(bar.mValue, 5.0);
+  EXPECT_EQ(left.mPosition, 5.0);
+  EXPECT_EQ(right.mPosition, 5.0);
+  left.MouseMove(5, 4 + 3);  // the first visible line is line 5
+  EXPECT_EQ(right.mHighlightIndex, 5);
+  left.MouseWheel(120);
+  EXPECT_EQ(right.mPosition, 0.0);
+  // Scrolling passes only forward along the chain.
+  right.OnScrolled(9, 3.0);
+  EXPECT_EQ(left.mPosition, 0.0);
+
+  manager.RemoveWidget(&bar);
+  manager.RemoveWidget(&right);
+  manager.RemoveWidget(&left);
+  EXPECT_EQ(listener.events.back(), "removed 1");
+}
+
 namespace {
 
 struct Step {
