@@ -119,6 +119,7 @@ public:
   // System message boxes; in screen-saver mode their texts go to "ScrError.txt" instead.
   virtual int ShowMessageBox(const std::string& text, const std::string& caption, UINT flags);
   virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, UINT flags);
+  // A "FATAL ERROR" box owned by the main window; it returns and the program goes on.
   virtual void ShowFatalError(const std::string& text);
   virtual void ShowFatalErrorW(const std::wstring& text);
   virtual void BeforeMessageBox();
@@ -175,8 +176,6 @@ public:
   virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
   void HideAppWindow() override;
   void CopyToClipboard(const std::string& text) override;
-  // A "FATAL ERROR" box owned by the main window; it returns and the program goes on.
-  virtual void ShowFatalError(const std::string& text);
   int GetDesiredWidth() const { return mDesiredWidth > 0 ? mDesiredWidth : mWidth; }
   int GetDesiredHeight() const { return mDesiredHeight > 0 ? mDesiredHeight : mHeight; }
   POINT GetScreenOffset() const { return POINT{mScreenOffsetX, mScreenOffsetY}; }
