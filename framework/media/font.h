@@ -1,7 +1,6 @@
 #pragma once
 // The abstract font: vertical metrics, width measurement and drawing of wide text through a
 // drawing context. Concrete fonts fill the metrics and override the measuring and drawing.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,13 +33,5 @@ public:
   int mHeight = 0;
   int mLineSpacingOffset = 0;
 };
-
-// Makes a system font on the application (face, size in points, character set, bold, italic,
-// underline). The system-font code installs it; without one no font is made.
-using SystemFontFactory = std::function<std::shared_ptr<Font>(const std::string& face, int size, int charset, bool bold,
-                                                              bool italic, bool underline)>;
-void SetSystemFontFactory(SystemFontFactory factory);
-std::shared_ptr<Font> MakeSystemFont(const std::string& face, int size, int charset = 0, bool bold = false,
-                                     bool italic = false, bool underline = false);
 
 }  // namespace Loom

@@ -8,8 +8,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/gdi/face.h"
@@ -35,6 +37,8 @@ const char* mapped_family_(const std::string& face) {
 
 struct Resolved {
   std::string file;
+  std::string family;  // the file's first family name
+  bool exact = false;  // one of the file's family names is the one asked for
   int index = 0;
   bool bold = false;    // the file's own style
   bool italic = false;
@@ -77,6 +81,12 @@ Resolved resolve_(const std::string& family, bool bold, bool italic, bool cyrill
       FcPatternGetInteger(full, FC_INDEX, 0, &index);
       FcPatternGetInteger(full, FC_WEIGHT, 0, &weight);
       FcPatternGetInteger(full, FC_SLANT, 0, &slant);
+      FcChar8* name = nullptr;
+      for (int i = 0; FcPatternGetString(chosen, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        const std::string n = reinterpret_cast<const char*>(name);
+        if (i == 0) r.family = n;
+        r.exact = r.exact || cp1251_iequal(n, family);
+      }
       r.index = index;
       r.bold = weight >= FC_WEIGHT_DEMIBOLD;
       r.italic = slant != FC_SLANT_ROMAN;
@@ -227,6 +237,12 @@ std::shared_ptr<Face> make_freetype_face(const LOGFONTA& font) {
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, resolve_(family, bold, italic, cyrillic)).first;
   const Resolved& r = it->second;
+  // A face nobody has is drawn with fontconfig's nearest; say so once per face.
+  static std::set<std::string> substituted;
+  if (!mapped && !r.exact && substituted.insert(cp1251_lower(face)).second) {
+    std::fprintf(stderr, "gdi: no face \"%s\", using \"%s\" (%s)\n", family.c_str(), r.family.c_str(),
+                 r.file.empty() ? "no file" : r.file.c_str());
+  }
   if (r.file.empty() || !library_()) return nullptr;
 
   FT_Face ft = nullptr;

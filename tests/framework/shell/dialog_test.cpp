@@ -22,16 +22,12 @@ public:
 
 class DialogTest : public WidgetTest {
 protected:
-  DialogTest() {
-    Loom::SetSystemFontFactory(
-        [](const std::string&, int, int, bool, bool, bool) { return std::make_shared<FixedFont>(); });
-  }
-  ~DialogTest() override {
-    Loom::SetSystemFontFactory(nullptr);
-  }
   std::unique_ptr<Loom::Dialog> Make(int mode, const std::wstring& footer = L"") {
     auto d = std::make_unique<Loom::Dialog>(nullptr, nullptr, 5, true, L"Hi", L"body", footer, mode);
     d->mDialogListener = &listener;
+    d->SetTitleFont(std::make_shared<FixedFont>());
+    d->SetBodyFont(std::make_shared<FixedFont>());
+    d->SetButtonsFont(std::make_shared<FixedFont>());
     return d;
   }
   RecordingDialogListener listener;

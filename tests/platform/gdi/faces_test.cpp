@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,25 @@ TEST(GdiFaces, WindowsFacesMapToTheDebianFaces) {
     EXPECT_EQ(base_name(platform::gdi::font_file(f)), c.file);
     DeleteObject(f);
   }
+}
+
+TEST(GdiFaces, AFaceNobodyHasIsSubstitutedAndNamedOnceInTheLog) {
+  testing::internal::CaptureStderr();
+  HFONT regular = font(-16, "Fernhollow Missing Face");
+  HFONT bold = font(-20, "fernhollow missing face", FW_BOLD);
+  const std::string file = platform::gdi::font_file(regular);
+  EXPECT_FALSE(platform::gdi::font_file(bold).empty());
+  // A mapped face and one fontconfig knows are no substitutes.
+  HFONT mapped = font(-16, "Arial");
+  HFONT known = font(-16, "DejaVu Sans Mono");
+  platform::gdi::font_file(mapped);
+  platform::gdi::font_file(known);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(log.find("gdi: no face \"Fernhollow Missing Face\", using \""), 0u) << log;
+  EXPECT_NE(log.find(file), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  for (HFONT f : {regular, bold, mapped, known}) DeleteObject(f);
 }
 
 TEST(GdiFaces, MetricsComeFromTheWindowsAscentAndDescent) {
