@@ -34,4 +34,9 @@ public:
   int mLineSpacingOffset = 0;
 };
 
+// A system font (SysFont) on the current application at the screen's resolution: face, size in
+// points, character set, bold, italic, underline.
+std::shared_ptr<Font> MakeSystemFont(const std::string& face, int size, int charset = 0, bool bold = false,
+                                     bool italic = false, bool underline = false);
+
 }  // namespace Loom

@@ -1,6 +1,7 @@
 #include "framework/media/sys_font.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/media/font_data.h"
 #include "framework/media/image_font.h"
@@ -159,6 +160,11 @@ void SysFont::CreateImageFont() {
   mDrawFont->BuildActiveLayers();
   mDrawFont->mPrepared = true;
   DeleteDC(dc);
+}
+
+std::shared_ptr<Font> MakeSystemFont(const std::string& face, int size, int charset, bool bold, bool italic,
+                                     bool underline) {
+  return std::make_shared<SysFont>(CurrentApp, face, size, charset, bold, italic, underline);
 }
 
 }  // namespace Loom

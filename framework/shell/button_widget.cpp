@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/media/font.h"
 #include "framework/media/graphics.h"
-#include "framework/media/sys_font.h"
-#include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
 
 namespace Loom {
@@ -79,8 +78,7 @@ void ButtonWidget::DrawStateImage(Graphics* g, const std::shared_ptr<Image>& ima
 }
 
 void ButtonWidget::EnsureFont_(int size, int charset) {
-  if (!mFont && !mLabel.empty())
-    mFont = std::make_shared<SysFont>(CurrentApp, "Arial Unicode MS", size, charset, false, false, false);
+  if (!mFont && !mLabel.empty()) mFont = MakeSystemFont("Arial Unicode MS", size, charset);
 }
 
 void ButtonWidget::DrawLabel_(Graphics* g, int colorIndex, int x, int y) {

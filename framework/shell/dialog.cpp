@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/media/font.h"
 #include "framework/media/graphics.h"
-#include "framework/media/sys_font.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
 
@@ -157,8 +157,8 @@ void Dialog::Resize(int x, int y, int width, int height) {
 }
 
 void Dialog::EnsureFonts_() {
-  if (!mHeaderFont) mHeaderFont = std::make_shared<SysFont>(CurrentApp, kFace, 14, 0, false, false, false);
-  if (!mLinesFont) mLinesFont = std::make_shared<SysFont>(CurrentApp, kFace, 12, 0, false, false, false);
+  if (!mHeaderFont) mHeaderFont = MakeSystemFont(kFace, 14);
+  if (!mLinesFont) mLinesFont = MakeSystemFont(kFace, 12);
 }
 
 int Dialog::LineSpacing_() { return (mLinesFont ? mLinesFont->GetLineSpacing() : 0) + mLineSpacingOffset; }

@@ -16,6 +16,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/shell/button_widget.h"
 #include "framework/shell/dialog.h"
+#include "framework/shell/edit_widget.h"
 #include "platform/gdi.h"
 #include "win32/debug.h"
 
@@ -342,7 +343,7 @@ TEST_F(SysFontTest, AFontTooBigForAGlyphStripDrawsNothing) {
   EXPECT_EQ(platform::gdi::counters().live_objects, liveBefore + 1);
 }
 
-TEST_F(SysFontTest, ButtonsAndDialogsGetArialUnicodeSystemFonts) {
+TEST_F(SysFontTest, WidgetsWithoutAFontGetArialUnicodeSystemFonts) {
   Loom::ButtonWidget button(1, nullptr);
   button.mLabel = L"OK";
   button.Resize(0, 0, 60, 20);
@@ -367,6 +368,13 @@ TEST_F(SysFontTest, ButtonsAndDialogsGetArialUnicodeSystemFonts) {
   EXPECT_EQ(Logical(header->mHFont).lfHeight, -19);  // 14 points
   EXPECT_EQ(Logical(lines->mHFont).lfHeight, -16);   // 12 points
   EXPECT_STREQ(Logical(lines->mHFont).lfFaceName, "Arial Unicode MS");
+
+  Loom::EditWidget edit(2, nullptr);
+  edit.Resize(0, 0, 60, 20);
+  edit.Draw(&g);
+  auto* field = dynamic_cast<SysFont*>(edit.mFont.get());
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(Logical(field->mHFont).lfHeight, -13);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "framework/media/font.h"
 #include "framework/media/image.h"
+#include "framework/media/sys_font.h"
 #include "framework/shell/app_image_files.h"
 #include "framework/shell/dialog.h"
 #include "framework/shell/widget_manager.h"
@@ -211,19 +212,14 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
     std::vector<std::string> drawn;
   };
   auto font = std::make_shared<OverlayFont>();
-  std::string faceAsked;
-  Loom::SetSystemFontFactory([&](const std::string& face, int size, int, bool, bool, bool) {
-    faceAsked = face + " " + std::to_string(size);
-    return font;
-  });
   Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<test_support::RecordingImage>(w, h, "overlay"); });
   TestApp app;
   app.SetUpApp();
   app.mDebugOverlay = true;
+  app.mDebugFont = font;
   auto& screen = RecordingDirect3D::screen();
   screen.log.clear();
   app.DrawDirtyStuff();
-  EXPECT_EQ(faceAsked, "Tahoma 8");
   // 150 by 8 lines of 20 + 32, 10 pixels in from the logical screen's corner.
   const std::string blit = "Blit overlay " + std::to_string(app.mWidth - 160) + "," + std::to_string(app.mHeight - 202);
   bool found = false;
@@ -238,7 +234,15 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
   platform::clock::advance_ms(500);
   app.DrawDirtyStuff();
   EXPECT_EQ(font->drawn.size(), 9u);
-  Loom::SetSystemFontFactory(nullptr);
+  // Without one, the debug font is the system font Tahoma 8.
+  app.mDebugFont.reset();
+  app.DrawDebugOverlay();
+  auto* debugFont = dynamic_cast<Loom::SysFont*>(app.mDebugFont.get());
+  ASSERT_NE(debugFont, nullptr);
+  LOGFONTA logical{};
+  GetObjectA(debugFont->mHFont, sizeof(logical), &logical);
+  EXPECT_STREQ(logical.lfFaceName, "Tahoma");
+  EXPECT_EQ(logical.lfHeight, -11);  // MulDiv(8, 96, 72)
   Loom::SetMemoryImageFactory(nullptr);
   app.Shutdown();
 }
