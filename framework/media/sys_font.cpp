@@ -1,5 +1,6 @@
 #include "framework/media/sys_font.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -96,24 +97,22 @@ Font* SysFont::Clone() { return new SysFont(*this); }
 // (x, y - ascent). The blue channel of the rendering is the coverage.
 void SysFont::CreateImageFont() {
   const int w = CharWidth(L'W');
-  const int cell = 2 * w;
   const int h = mHeight;
+  // Sizes no section can have are left unrendered rather than wrapped.
+  const bool fits = w > 0 && h > 0 && (long long)kStripHalfCells * w <= INT_MAX / 2 && h <= INT_MAX / 4;
+  const int cell = fits ? 2 * w : 0;
   const int ox = cell / 4;
   const int oy = h / 2;
-  const int width = kStripHalfCells * w;
-  const int height = 2 * h;
+  const int width = fits ? kStripHalfCells * w : 0;
+  const int height = fits ? 2 * h : 0;
 
+  // 32 bits per pixel, rows top-down.
   BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HDC dc = CreateCompatibleDC(nullptr);
   void* section = nullptr;
   // A font without a measurable 'W', or too big for a section, gets an image font without glyphs.
-  HBITMAP bitmap = w > 0 && h > 0 ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &section, nullptr, 0) : nullptr;
+  HBITMAP bitmap = fits ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &section, nullptr, 0) : nullptr;
   const bool rendered = bitmap && section;
 
   auto* image = new MemoryImage(mApp);

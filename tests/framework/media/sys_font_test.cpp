@@ -332,15 +332,20 @@ TEST_F(SysFontTest, AFontGdiRefusesFallsBackToTheStockGuiFont) {
 }
 
 TEST_F(SysFontTest, AFontTooBigForAGlyphStripDrawsNothing) {
-  // 2000 points: 'W' is 2000 wide, so the strip would be 2 056 000 x 5334.
-  auto font = Make(2000);
-  EXPECT_EQ(font->GetHeight(), 2667);
-  CoverageImage image(20, 20);
-  Draw(*font, image, 0, 10, L"ab");
-  ASSERT_NE(font->mDrawFont, nullptr);
-  EXPECT_EQ(image.blits, 0);
-  EXPECT_EQ(platform::gdi::counters().text_out, 0);
-  EXPECT_EQ(platform::gdi::counters().live_objects, liveBefore + 1);
+  // 2000 points: 'W' is 2000 wide, so the strip would be 2 056 000 x 5334, more than a section
+  // holds; at ten million points its width would not even fit an int.
+  for (int points : {2000, 10000000}) {
+    SCOPED_TRACE(points);
+    platform::gdi::reset_counters();
+    auto font = Make(points);
+    EXPECT_EQ(font->GetHeight(), MulDiv(points, 96, 72));
+    CoverageImage image(20, 20);
+    Draw(*font, image, 0, 10, L"ab");
+    ASSERT_NE(font->mDrawFont, nullptr);
+    EXPECT_EQ(image.blits, 0);
+    EXPECT_EQ(platform::gdi::counters().text_out, 0);
+    EXPECT_EQ(platform::gdi::counters().live_objects, liveBefore + 1);
+  }
 }
 
 TEST_F(SysFontTest, WidgetsWithoutAFontGetArialUnicodeSystemFonts) {
