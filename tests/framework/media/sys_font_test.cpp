@@ -124,6 +124,17 @@ TEST_F(SysFontTest, SizesFollowTheResolutionOfEachConstructor) {
   EXPECT_EQ(Make(11)->GetHeight(), 18);
 }
 
+TEST_F(SysFontTest, WithoutAnApplicationTheScreenMeasures) {
+  app.reset();
+  SysFont font(platform::gdi::kTestFace, 12, false, false, false);
+  EXPECT_EQ(font.mApp, nullptr);
+  EXPECT_EQ(font.GetHeight(), 16);
+  EXPECT_EQ(font.StringWidth(L"ab"), 16);
+  CoverageImage image(40, 20);
+  Draw(font, image, 0, 12, L"ab");
+  EXPECT_EQ(image.blits, 2);
+}
+
 TEST_F(SysFontTest, TheGdiFontIsMadeFromTheConstructorsArguments) {
   struct Case {
     bool first;
