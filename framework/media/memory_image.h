@@ -36,6 +36,23 @@ public:
   // Forgets the pixels; new ones (all zero) are made on the next GetBits.
   void Create(int width, int height) override;
 
+  // Software drawing into the pixels. The drawing context clips first: these trust the geometry
+  // they are given. Each restores purged pixels first and marks the pixels changed after.
+  // The draw mode of a fill is ignored: an additive fill draws like a normal one.
+  void FillRect(const Rect& rect, const Color& color, int drawMode) override;
+  void ClearRect(const Rect& rect) override;
+  // Blends color into the spans at its alpha scaled by one mask byte per pixel; the mask's
+  // byte for (x, y) is at (y - maskY) * maskPitch + (x - maskX).
+  void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode, const uint8_t* coverage,
+                             int maskX, int maskY, int maskPitch, int extra) override;
+  // Mode 0 normal, 1 additive (DrawLineSmooth: 0 only); axis-aligned lines are fills in any mode.
+  void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+  void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+  // Mode 0 alpha blends (tinted by color unless it is white), mode 1 adds; other modes draw
+  // nothing. Sources other than memory images draw nothing.
+  void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
+  void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
+
   virtual uint32_t* GetNativeAlphaData(const NativePixelFormat& format);
   // One byte per pixel: how many pixels of the same alpha class (transparent, opaque, other)
   // follow in the row from this one on, itself included, capped at 255.
@@ -98,6 +115,11 @@ protected:
 
 private:
   void Register_();
+  void NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color);
+  void AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color);
+  void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
+  void NormalBlit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, bool mirror);
+  void AdditiveBlit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, bool mirror);
 
   static std::atomic<int> sCompressions;
   static std::atomic<int> sRestores;

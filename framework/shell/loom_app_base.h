@@ -163,6 +163,8 @@ public:
   virtual void RebuildImages();
   virtual void FreeImageNativeData();
   virtual void FreeImageCaches();
+  // Entry i is min(i, 255): the sum of two channels clamped, for the additive software drawing.
+  const uint8_t* AddClampTable() const { return mSaturation; }
 
   // Sounds, images, URLs, the clipboard and the screen's size.
   virtual double GetMasterVolume();
