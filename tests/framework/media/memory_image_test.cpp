@@ -9,9 +9,12 @@
 #include "framework/media/memory_image.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/recording_services.h"
+#include "memory_image_fixture.h"
 
 using Loom::MemoryImage;
 using Loom::NativePixelFormat;
+using media_test::Bits;
+using media_test::Loose;
 
 namespace {
 
@@ -37,18 +40,6 @@ NativePixelFormat Format8888() {
   f.mRedShift = 16;
   f.mGreenShift = 8;
   return f;
-}
-
-// An image without an owner application, holding the given pixels.
-struct Loose : MemoryImage {
-  Loose(const std::vector<uint32_t>& pixels, int width, int height) : MemoryImage(nullptr) {
-    SetBits(pixels.data(), width, height, true);
-  }
-};
-
-std::vector<uint32_t> Bits(MemoryImage& image) {
-  const uint32_t* bits = image.GetBits();
-  return std::vector<uint32_t>(bits, bits + size_t(image.GetWidth()) * image.GetHeight());
 }
 
 // Compressible but not uniform: runs of a few colours.
