@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -17,9 +16,14 @@
 #include "q/g/image_row.h"
 #include "q/g/op_draw.h"
 #include "q/g/pixel_format.h"
+#include "peer_pictures.h"
 
 namespace {
 
+using bench::count_pixels;
+using bench::premultiplied;
+using bench::same_picture;
+using bench::sample_pixel;
 using quern::g::ImageRow;
 using quern::g::PelFmt;
 using quern::g::Rect;
@@ -33,17 +37,6 @@ pixman_format_code_t peer_format(int code) {
     case quern::g::format_rgb565: return PIXMAN_r5g6b5;
     default: return PIXMAN_a8r8g8b8;
   }
-}
-
-// A deterministic picture with every kind of alpha a sprite has: clear, opaque and in between,
-// in blocks of 16 pixels as sprites have them.
-std::uint32_t sample_pixel(int x, int y) {
-  const std::uint32_t colour = (static_cast<std::uint32_t>(x * 7 + y * 3) & 0xFF) << 16 |
-                               (static_cast<std::uint32_t>(x ^ y) & 0xFF) << 8 |
-                               (static_cast<std::uint32_t>(x + y * 5) & 0xFF);
-  const int band = (x / 16 + y / 16) % 4;
-  const std::uint32_t alpha = band == 0 ? 0 : band == 1 ? 255 : static_cast<std::uint32_t>((x * 3 + y) & 0xFF);
-  return alpha << 24 | colour;
 }
 
 // Our image and a pixman image over the same pixels. A filled picture holds the sample pixels'
@@ -71,10 +64,6 @@ struct Picture {
 };
 
 int code_of(const benchmark::State& state, int i) { return static_cast<int>(state.range(i)); }
-
-void count_pixels(benchmark::State& state, int w, int h) {
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w) * h);
-}
 
 // ---- the same picture on both sides --------------------------------------------------------
 // A ratio means something only when both sides drew the same picture. Each case draws once on
@@ -107,9 +96,6 @@ Channels channels_of(const std::uint8_t* p, int code) {
   return Channels{{int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF), int(v >> 24)}};
 }
 
-// a * c / 255 rounded, as pixman's premultiplied pixels hold it.
-int premultiplied(int c, int a) { return (c * a + 127) / 255; }
-
 struct Agreement {
   int largest = 0;  // channel difference, in steps of the destination's widths
 };
@@ -124,18 +110,6 @@ Agreement compare(const ImageRow& ours, const ImageRow& peer, int code, bool alp
       for (int k = 0; k < (alpha ? 4 : 3); ++k) r.largest = std::max(r.largest, std::abs(a.c[k] - b.c[k]));
     }
   return r;
-}
-
-// Checked once per case and argument set; false with the reason given to the benchmark.
-template <class Draw>
-bool same_picture(benchmark::State& state, const std::string& key, int bound, Draw draw) {
-  static std::map<std::string, int> checked;
-  auto it = checked.find(key);
-  if (it == checked.end()) it = checked.emplace(key, draw()).first;
-  state.counters["largest_difference"] = it->second;
-  if (it->second <= bound) return true;
-  state.SkipWithError(("the pictures differ by " + std::to_string(it->second) + " steps: not the same work").c_str());
-  return false;
 }
 
 std::string key_of(const char* name, const benchmark::State& state, int args) {
