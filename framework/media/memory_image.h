@@ -118,6 +118,7 @@ private:
   void NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color);
   void AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color);
   void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
+  void BlitInMode_(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode, bool mirror);
   void NormalBlit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, bool mirror);
   void AdditiveBlit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, bool mirror);
 

@@ -167,23 +167,22 @@ void AddRows(const BlitRows& rows, Source source, Rule rule, const uint8_t* clam
 }  // namespace
 
 void MemoryImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) {
-  Rect rect = sourceRect;
-  source = ResolveAtlas(source, rect);
-  if (drawMode == 0) {
-    NormalBlit(source, x, y, rect, color, false);
-  } else if (drawMode == 1) {
-    AdditiveBlit(source, x, y, rect, color, false);
-  }
+  BlitInMode_(source, x, y, sourceRect, color, drawMode, false);
 }
 
 void MemoryImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
                                int drawMode) {
+  BlitInMode_(source, x, y, sourceRect, color, drawMode, true);
+}
+
+void MemoryImage::BlitInMode_(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode,
+                              bool mirror) {
   Rect rect = sourceRect;
   source = ResolveAtlas(source, rect);
   if (drawMode == 0) {
-    NormalBlit(source, x, y, rect, color, true);
+    NormalBlit(source, x, y, rect, color, mirror);
   } else if (drawMode == 1) {
-    AdditiveBlit(source, x, y, rect, color, true);
+    AdditiveBlit(source, x, y, rect, color, mirror);
   }
 }
 
