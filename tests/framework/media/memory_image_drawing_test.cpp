@@ -308,6 +308,17 @@ TEST(MemoryImageBlit, OpaqueSourceCopiesExactly) {
   Loose dest(Filled(16, 0xFF808080), 4, 4);
   dest.Blit(&source, 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
   EXPECT_EQ(Bits(dest), pixels);
+
+  // Purged pixels on either side are restored first.
+  std::vector<uint32_t> plain = Filled(16, 0xFF112233);
+  plain[2] = 0xFF445566;
+  Loose packed(plain, 4, 4), purged(Filled(16, 0xFF808080), 4, 4);
+  purged.PurgeBits();
+  packed.PurgeBits();
+  ASSERT_EQ(purged.mBits, nullptr);
+  ASSERT_EQ(packed.mBits, nullptr);
+  purged.Blit(&packed, 2, 3, Rect(1, 0, 2, 1), Color::White, 0);
+  EXPECT_EQ(Bits(purged), Expected(4, 4, 0xFF808080, {{2, 3, 0xFF112233}, {3, 3, 0xFF445566}}));
 }
 
 TEST(MemoryImageBlit, ClippingMovesTheSourceOrigin) {
