@@ -1,16 +1,5 @@
 #include "src/quern/loom/gui/screen_system.h"
 
-namespace quern::screens {
-
-ScreenSystem::~ScreenSystem() = default;
-
-// Nothing can be queued or stacked before the requests exist, so a step ends at once.
-void ScreenSystem::calculate() { on_calculated(); }
-
-void ScreenSystem::clear() { on_cleared(); }
-
-}  // namespace quern::screens
-
 namespace quern::loom {
 
 ScreenSystem::ScreenSystem(Loom::WidgetManager* widget_manager, ResourceManager* resource_manager)
