@@ -1,13 +1,12 @@
 // The application object over the framework's: construction, set-up, the update step, the
 // inactivity pause, shut-down in order, and the version block.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,10 @@
 #include "framework/shell/app_fixture.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
+#include "quern/loom/gui/recording_screen.h"
 #include "quern/loom/recording_screen_system.h"
 #include "q/scope_profiler.h"
+#include "quern/profile_tree.h"
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
@@ -86,34 +87,11 @@ class OrderApp : public quern::loom::App {
 std::vector<std::string> order_log() {
   std::vector<std::string> out;
   for (const std::string& line : calls()) {
-    if (line.rfind("app ", 0) == 0 || line.rfind("screens ", 0) == 0 || line.rfind("widget ", 0) == 0 ||
-        line.rfind("scratch ", 0) == 0 || line == "framework shuts down")
+    if (line.rfind("app ", 0) == 0 || line.rfind("screens ", 0) == 0 || line.rfind("screen ", 0) == 0 ||
+        line.rfind("widget ", 0) == 0 || line.rfind("scratch ", 0) == 0 || line == "framework shuts down")
       out.push_back(line);
   }
   return out;
-}
-
-// Whether the profiler's report of this thread lists `child` directly under `parent`.
-bool profiled_under(const char* parent, const char* child) {
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return false;
-  test_support::ScratchFolder folder("fh-app-profile");
-  if (chdir(folder.path().c_str()) != 0) return false;
-  quern::ScopeProfiler::write_report(0.0f);
-  std::istringstream lines(quern_test::read_bytes(folder / "profile.log"));
-  const bool back = chdir(cwd) == 0;
-  size_t parent_indent = std::string::npos;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t indent = line.find_first_not_of(' ');
-    if (indent == std::string::npos) continue;
-    const std::string name = line.substr(indent, line.find(": ", indent) - indent);
-    if (parent_indent != std::string::npos) {
-      if (indent <= parent_indent) parent_indent = std::string::npos;
-      else if (indent == parent_indent + 2 && name == child) return back;
-    }
-    if (name == parent) parent_indent = indent;
-  }
-  return false;
 }
 
 class LoomAppTest : public AppTest {
@@ -215,11 +193,14 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                          }));
   EXPECT_EQ(app->screen_system(), app->held_screens);
 
-  // Every update step calculates the screens.
+  // Every update step calculates the screens once; the stack is the pushed screen's only owner.
+  app->held_screens->push(boost::make_shared<screens_test::RecordingScreen>("screen S", &calls()));
   calls().clear();
   app->UpdateFrames();
   app->UpdateFrames();
-  EXPECT_EQ(order_log(), (std::vector<std::string>{"screens B calculate", "screens B calculate"}));
+  EXPECT_EQ(order_log(), (std::vector<std::string>{"screen S load", "screen S start", "screen S show",
+                                                   "screen S activated", "screen S calculate", "screens B calculate",
+                                                   "screen S calculate", "screens B calculate"}));
 
   app->manager().AddWidget(new LoggedWidget);
   static int marker = 0;
@@ -228,6 +209,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   calls().clear();
   const std::string log_text = quern_test::main_log_text_of([&] { app.reset(); });
   EXPECT_EQ(order_log(), (std::vector<std::string>{
+                             "screen S deleted",  // cleared without a screen hook
                              "screens B clear",
                              "screens B deleted",
                              "widget deleted",
@@ -235,7 +217,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                          }));
   EXPECT_NE(log_text.find("loom::~App()"), std::string::npos) << log_text;
   EXPECT_EQ(quern::loom::a3d::pixel_render_target(), nullptr);
-  EXPECT_TRUE(profiled_under("loom::~App", "m.reset"));
+  EXPECT_TRUE(quern_test::profiled_under("loom::~App", "m.reset"));
 }
 
 TEST_F(LoomAppTest, EachUpdateKeepsItsDurationAndAQuitAnswerShutsDownOnce) {
@@ -283,8 +265,8 @@ TEST_F(LoomAppTest, AnInactiveApplicationSleepsAfterFiveSeconds) {
   EXPECT_EQ(slept(), 10u);
   app.mActive = true;
   EXPECT_EQ(slept(), 0u);
-  EXPECT_TRUE(profiled_under("App::UpdateApp()", "Base::UpdateApp()"));
-  EXPECT_TRUE(profiled_under("App::UpdateApp()", "sleep"));
+  EXPECT_TRUE(quern_test::profiled_under("App::UpdateApp()", "Base::UpdateApp()"));
+  EXPECT_TRUE(quern_test::profiled_under("App::UpdateApp()", "sleep"));
 }
 
 TEST_F(LoomAppTest, TheNewWindowAsksToHearOfTheMouseLeavingIt) {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "quern/loom/gui/recording_screen.h"
+#include "q/scope_profiler.h"
+#include "quern/profile_tree.h"
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/gui/screen_stack.h"
 
@@ -21,38 +24,7 @@ using quern::screens::Screen;
 using quern::screens::ScreenRequest;
 using quern::screens::ScreenSystem;
 using Trace = std::vector<std::string>;
-
-class RecordingScreen : public Screen {
- public:
-  RecordingScreen(std::string name, Trace* trace) : name_(std::move(name)), trace_(trace) {}
-  ~RecordingScreen() override { log_("deleted"); }
-
-  const std::string& name() const { return name_; }
-
-  // Runs after the hook of that name has written its line.
-  std::map<std::string, std::function<void()>> then;
-
- protected:
-  void start() override { log_("start"); }
-  void stop() override { log_("stop"); }
-  void load() override { log_("load"); }
-  void unload() override { log_("unload"); }
-  void show() override { log_("show"); }
-  void hide() override { log_("hide"); }
-  void on_activated() override { log_("activated"); }
-  void on_deactivated() override { log_("deactivated"); }
-  void on_calculate() override { log_("calculate"); }
-
- private:
-  void log_(const std::string& hook) {
-    trace_->push_back(name_ + " " + hook);
-    const auto action = then.find(hook);
-    if (action != then.end()) action->second();
-  }
-
-  std::string name_;
-  Trace* trace_;
-};
+using screens_test::RecordingScreen;
 
 std::string name_of(const Screen* screen) {
   const auto* recording = dynamic_cast<const RecordingScreen*>(screen);
@@ -133,6 +105,18 @@ TEST_F(ScreenStackTest, APushFromOnCalculateRunsInTheSameStep) {
   EXPECT_EQ(names(system.screens()), "A B");
   EXPECT_TRUE(b->is_top());
   EXPECT_TRUE(system.has_no_pending_requests());
+}
+
+TEST_F(ScreenStackTest, TheWholeStepRunsInsideItsProfilerScope) {
+  const auto a = screen("A");
+  a->then["calculate"] = [] { quern::ScopeProfiler hook("screen hook"); };
+  system.push(a);
+  {
+    quern::ScopeProfiler outer("screen test step");
+    system.calculate();
+  }
+  EXPECT_TRUE(quern_test::profiled_under("screen test step", "screens::ScreenSystem::calculate()"));
+  EXPECT_TRUE(quern_test::profiled_under("screens::ScreenSystem::calculate()", "screen hook"));
 }
 
 TEST_F(ScreenStackTest, OfTwoPushesInOneFrameTheFirstIsNeitherStartedNorShown) {
