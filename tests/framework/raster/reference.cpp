@@ -20,17 +20,15 @@ uint32_t point(const SpanTexture& t, uint32_t u, uint32_t v) { return texel(t, (
 
 uint32_t bilinear(const SpanTexture& t, uint32_t u, uint32_t v) {
   const int32_t su = int32_t(u - 0x8000), sv = int32_t(v - 0x8000);
-  const int32_t fu = (su & 0xFFFE) + 1, fv = (sv & 0xFFFE) + 1;
-  const uint32_t base = uint32_t(su >> 16) * uint32_t(t.width) + uint32_t(sv >> 16) * 0u;
+  const uint32_t fu = uint32_t(su & 0xFFFE) + 1, fv = uint32_t(sv & 0xFFFE) + 1;
   const uint32_t index = uint32_t(sv >> 16) * uint32_t(t.width) + uint32_t(su >> 16);
-  (void)base;
   const uint32_t w = uint32_t(t.width);
   struct Tap {
     uint32_t texel, weight;
-  } taps[4] = {{texel(t, index), uint32_t((0x10000 - fu) * (0x10000 - fv)) >> 16},
-               {texel(t, index + 1), uint32_t(fu * (0x10000 - fv)) >> 16},
-               {texel(t, index + w), uint32_t((0x10000 - fu) * fv) >> 16},
-               {texel(t, index + w + 1), uint32_t(fu * fv) >> 16}};
+  } taps[4] = {{texel(t, index), ((0x10000 - fu) * (0x10000 - fv)) >> 16},
+               {texel(t, index + 1), (fu * (0x10000 - fv)) >> 16},
+               {texel(t, index + w), ((0x10000 - fu) * fv) >> 16},
+               {texel(t, index + w + 1), (fu * fv) >> 16}};
   uint32_t sum[4] = {0, 0, 0, 0};
   for (const Tap& tap : taps) {
     const uint32_t aw = (tap.weight * (tap.texel >> 24)) >> 16;

@@ -1,0 +1,180 @@
+// Golden scenes of the plain textured routines: every entry of the four kinds in every format
+// group, called directly (the unreachable ones too), must equal the independent reference and
+// the digest in golden/manifest.txt. FH_UPDATE_GOLDENS=1 rewrites the manifest; a failure
+// leaves the drawn picture and its difference from the reference as PNG files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/png_file.h"
+#include "q/crypt/md5.h"
+#include "raster_fixture.h"
+#include "reference.h"
+
+namespace raster_test {
+namespace {
+
+using raster_reference::Format;
+
+constexpr int kSide = 32;
+constexpr int kPad = 3;  // pixels past each row that no routine may touch
+constexpr int kTexture = 8;
+
+std::vector<uint32_t> SceneTexture() {
+  static const uint32_t alphas[8] = {0, 8, 9, 128, 239, 240, 241, 255};
+  std::vector<uint32_t> texels(kTexture * kTexture);
+  for (int y = 0; y < kTexture; ++y) {
+    for (int x = 0; x < kTexture; ++x) {
+      const uint32_t rgb = uint32_t(x * 36) << 16 | uint32_t(y * 36) << 8 | uint32_t(255 - (x + y) * 16);
+      texels[y * kTexture + x] = alphas[(x + 3 * y) % 8] << 24 | rgb;
+    }
+  }
+  return texels;
+}
+
+// Destination quadrants with alphas 0, 1, 128 and 255 under a colour ramp.
+std::vector<uint8_t> SceneDestination(Format format, int pitch) {
+  static const uint32_t alphas[4] = {0, 1, 128, 255};
+  std::vector<uint8_t> bytes(size_t(pitch) * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < pitch / raster_reference::PixelSize(format); ++x) {
+      const uint32_t argb = alphas[(x >= 16) + 2 * (y >= 16)] << 24 | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 |
+                            uint32_t((x + y) * 4);
+      if (raster_reference::PixelSize(format) == 4) {
+        std::memcpy(&bytes[y * pitch + x * 4], &argb, 4);
+      } else {
+        const uint16_t v = uint16_t((x * 2047 + y * 97) & (format == Format::k555 ? 0x7FFF : 0xFFFF));
+        std::memcpy(&bytes[y * pitch + x * 2], &v, 2);
+      }
+    }
+  }
+  return bytes;
+}
+
+// A large triangle, a sliver, fractional vertices, a flat top, coordinates outside the texture.
+std::vector<SpanVertex> SceneTriangles() {
+  const double t = kTexture;
+  const double v[][4] = {
+      {0.5, 1.25, -0.1, 0.0},  {31.75, 0.0, 1.2, 0.1},  {9.3, 31.9, 0.3, 1.05},
+      {2.0, 4.5, 0.0, 0.0},    {30.0, 5.25, 1.0, 0.1},  {3.5, 6.0, 0.2, 0.9},
+      {18.3, 17.7, 0.1, 0.2},  {29.6, 20.15, 0.9, 0.3}, {21.4, 30.85, 0.4, 1.0},
+      {4.0, 20.0, 0.0, 0.0},   {14.0, 20.0, 1.0, 0.0},  {6.0, 29.0, 0.5, 1.0},
+      {24.5, 2.5, -0.5, -0.25}, {31.0, 9.0, 0.25, 0.5}, {22.0, 12.0, 0.0, 1.5},
+  };
+  std::vector<SpanVertex> records;
+  for (const auto& p : v) records.push_back(Fixed(p[0], p[1], p[2] * t, p[3] * t));
+  return records;
+}
+
+std::string Md5Hex(const std::vector<uint8_t>& bytes) {
+  quern::crypt::Md5 md5;
+  md5.init();
+  md5.update(bytes.data(), unsigned(bytes.size()));
+  const unsigned char* digest = md5.finish();
+  std::string hex;
+  char two[3];
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string ManifestPath() {
+  const char* root = std::getenv("FH_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/tests/framework/raster/golden/manifest.txt";
+}
+
+std::map<int, std::string> ReadManifest() {
+  std::map<int, std::string> lines;
+  std::ifstream in(ManifestPath());
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    int index = 0;
+    std::string format, digest;
+    if (fields >> index >> format >> digest) lines[index] = format + " " + digest;
+  }
+  return lines;
+}
+
+std::vector<uint32_t> AsArgb(Format format, const std::vector<uint8_t>& bytes, int pitch) {
+  std::vector<uint32_t> argb(size_t(pitch / raster_reference::PixelSize(format)) * kSide);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    if (raster_reference::PixelSize(format) == 4) {
+      std::memcpy(&argb[i], &bytes[i * 4], 4);
+      argb[i] |= 0xFF000000;
+    } else {
+      uint16_t v;
+      std::memcpy(&v, &bytes[i * 2], 2);
+      const bool six = format == Format::k565;
+      const uint32_t r = (v >> (six ? 11 : 10)) & 0x1F, g = (v >> 5) & (six ? 0x3F : 0x1F), b = v & 0x1F;
+      argb[i] = 0xFF000000 | (r << 3) << 16 | (g << (six ? 2 : 3)) << 8 | (b << 3);
+    }
+  }
+  return argb;
+}
+
+void WriteFailurePictures(int index, Format format, const std::vector<uint8_t>& actual,
+                          const std::vector<uint8_t>& expected, int pitch) {
+  const std::string dir = ::testing::TempDir() + "fh_raster_goldens";
+  ::mkdir(dir.c_str(), 0755);
+  const std::vector<uint32_t> a = AsArgb(format, actual, pitch), e = AsArgb(format, expected, pitch);
+  std::vector<uint32_t> difference(a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    // Any differing byte of the pixel shows white; the drawn picture keeps its own bytes.
+    const int size = raster_reference::PixelSize(format);
+    difference[i] = std::memcmp(&actual[i * size], &expected[i * size], size) ? 0xFFFFFFFF : 0xFF000000;
+  }
+  const int width = pitch / raster_reference::PixelSize(format);
+  const std::string base = dir + "/entry" + std::to_string(index);
+  platform::d3d9::write_png(base + ".actual.png", a.data(), width, kSide, false);
+  platform::d3d9::write_png(base + ".diff.png", difference.data(), width, kSide, false);
+  ADD_FAILURE() << "entry " << index << " differs from the reference: " << base << ".actual.png, " << base
+                << ".diff.png";
+}
+
+TEST_F(RasterTest, TexturedEntriesEqualTheReferenceAndTheManifest) {
+  const std::vector<uint32_t> texels = SceneTexture();
+  const SpanTexture texture = {texels.data(), kTexture, kTexture * kTexture};
+  const std::vector<SpanVertex> triangles = SceneTriangles();
+  const std::map<int, std::string> manifest = ReadManifest();
+  std::ostringstream written;
+  for (int group : {kGroup8888, kGroup888, kGroup565, kGroup555}) {
+    for (int kind : {16, 17, 24, 25}) {
+      const int index = group | kind;
+      SCOPED_TRACE(index);
+      const raster_reference::Routine routine = raster_reference::RoutineOf(index);
+      const int pitch = (kSide + kPad) * raster_reference::PixelSize(routine.format);
+      std::vector<uint8_t> actual = SceneDestination(routine.format, pitch);
+      std::vector<uint8_t> expected = actual;
+      const std::vector<uint8_t> before = actual;
+      ASSERT_NE(SpanFillTable[index], nullptr);
+      for (size_t t = 0; t < triangles.size(); t += 3) {
+        SpanFillTable[index](&triangles[t], actual.data(), pitch, &texture, nullptr);
+        raster_reference::FillTriangle(routine, &triangles[t], expected.data(), pitch, texture);
+      }
+      EXPECT_NE(actual, before);
+      if (actual != expected) WriteFailurePictures(index, routine.format, actual, expected, pitch);
+      const std::string line = std::string(raster_reference::FormatName(routine.format)) + " " + Md5Hex(actual);
+      written << index << " " << line << "\n";
+      const auto it = manifest.find(index);
+      EXPECT_TRUE(it != manifest.end() && it->second == line) << "drawn: " << index << " " << line;
+    }
+  }
+  const char* update = std::getenv("FH_UPDATE_GOLDENS");
+  if (update && *update && std::strcmp(update, "0") != 0) {
+    std::ofstream(ManifestPath()) << written.str();
+  }
+}
+
+}  // namespace
+}  // namespace raster_test
