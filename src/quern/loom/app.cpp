@@ -8,6 +8,7 @@
 
 #include "animation/pixel_target.h"
 #include "animation/texture_cache.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "q/exception.h"
@@ -120,6 +121,9 @@ void App::SetUpApp() {
     delete m->screen_system;
     m->screen_system = made;
   }
+
+  // Memory images draw their triangle lists and matrix blits through the software rasterizer.
+  TriangleRasterizer::InitDrawTable();
 }
 
 bool App::UpdateApp() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/pixel_target.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_fixture.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
@@ -41,6 +42,8 @@ class OrderApp : public quern::loom::App {
   bool should_quit() override { return quit; }
   quern::loom::ScreenSystem* create_screen_system() override {
     calls().push_back("app create_screen_system");
+    // The rasterizer's table is filled last.
+    calls().push_back(std::string("app span table ") + (TriangleRasterizer::SpanFillTable[16] ? "filled" : "empty"));
     if (!next_screens.empty()) {
       held_screens = new RecordingScreenSystem(next_screens, &manager());
       next_screens.clear();
@@ -161,6 +164,8 @@ TEST_F(LoomAppTest, SetUpTakesTheFrameTimeAndLoopFlagsFromTheConfiguration) {
 TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   auto app = std::make_unique<OrderApp>();
   app->next_screens = "A";
+  std::fill(TriangleRasterizer::SpanFillTable, TriangleRasterizer::SpanFillTable + TriangleRasterizer::kSpanFillEntries,
+            nullptr);
   calls().clear();
   app->SetUpApp();
   EXPECT_EQ(order_log(), (std::vector<std::string>{
@@ -168,9 +173,12 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "app CreateAppWindow",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app span table empty",
                              "screens A made",
                          }));
   EXPECT_EQ(app->screen_system(), app->held_screens);
+  EXPECT_NE(TriangleRasterizer::SpanFillTable[TriangleRasterizer::kSwitchTextured], nullptr);
+  EXPECT_NE(TriangleRasterizer::SpanFillTable[TriangleRasterizer::kGroup555], nullptr);
 
   // The same object again stays; another one replaces it, and the old one goes.
   calls().clear();
@@ -183,11 +191,13 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "screens A place_screens",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app span table filled",
                              "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
                              "app CreateAppWindow",
                              "screens A place_screens",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app span table filled",
                              "screens B made",
                              "screens A deleted",
                          }));
