@@ -1,7 +1,8 @@
 // Golden scenes of the plain textured routines: every entry of the four kinds in every format
 // group, called directly (the unreachable ones too), must equal the independent reference and
-// the digest in golden/manifest.txt. FH_UPDATE_GOLDENS=1 rewrites the manifest; a failure
-// leaves the drawn picture and its difference from the reference as PNG files.
+// the digest in golden/manifest.txt; whole clipped strips equal the reference's fans.
+// FH_UPDATE_GOLDENS=1 rewrites the manifest; a failure leaves the drawn picture and its
+// difference from the reference as PNG files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -174,6 +175,66 @@ TEST_F(RasterTest, TexturedEntriesEqualTheReferenceAndTheManifest) {
   if (update && *update && std::strcmp(update, "0") != 0) {
     std::ofstream(ManifestPath()) << written.str();
   }
+}
+
+// Whole strips through the entry: clipped to a rectangle inside the destination, the polygons
+// drawn as fans, in the two formats of the memory image's callers.
+TEST_F(RasterTest, ClippedStripsEqualTheReferenceFans) {
+  std::vector<uint32_t> texels = SceneTexture();
+  TextureImage translucent(texels, kTexture, kTexture);
+  for (uint32_t& t : texels) t |= 0xFF000000;
+  TextureImage opaque(texels, kTexture, kTexture);
+  const StripVertex strip[4] = {{-6, 8, 0, 0.2f, 0}, {20, -5, 1, 0, 0}, {6, 36, 0, 1, 0}, {40, 20.5f, 1, 1, 0}};
+  const Loom::Rect clip(3, 2, 24, 26);
+  struct Case {
+    TextureImage* texture;
+    bool bilinear;
+    int format;
+    int entry;
+  } cases[] = {{&opaque, false, 0x8888, 16}, {&translucent, false, 0x888, 56}, {&translucent, true, 0x8888, 25},
+               {&opaque, true, 0x888, 57}};
+  int largest = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const raster_reference::Routine routine = raster_reference::RoutineOf(c.entry);
+    const int pitch = (kSide + kPad) * 4;
+    std::vector<uint8_t> actual = SceneDestination(routine.format, pitch);
+    std::vector<uint8_t> expected = actual;
+    DrawStrip(strip, 4, c.texture, Loom::Color(255, 255, 255, 255), 0, clip, actual.data(), pitch, c.format,
+              c.bilinear, false);
+    EXPECT_NE(actual, expected);
+
+    const SpanTexture texture = {c.texture->GetBits(), kTexture, kTexture * kTexture};
+    for (int t = 0; t < 2; ++t) {
+      ClipList polygon;
+      const int n = ClipToRect(strip[t], strip[t + 1 + (t & 1)], strip[t + 2 - (t & 1)], polygon, 3, 26, 2, 27);
+      largest = std::max(largest, n);
+      std::vector<SpanVertex> records;
+      for (int i = 0; i < n; ++i) {
+        const StripVertex& v = *polygon[i];
+        SpanVertex r = {};
+        r.x = int32_t(v.x * 65536.0f);
+        r.y = int32_t(v.y * 65536.0f);
+        r.u = int32_t(v.u * float(kTexture) * 65536.0f);
+        r.v = int32_t(v.v * float(kTexture) * 65536.0f);
+        records.push_back(r);
+      }
+      for (int k = 2; k < n; ++k) {
+        const SpanVertex fan[3] = {records[0], records[k - 1], records[k]};
+        raster_reference::FillTriangle(routine, fan, expected.data(), pitch, texture);
+      }
+    }
+    if (actual != expected) WriteFailurePictures(c.entry, routine.format, actual, expected, pitch);
+    // Nothing lands outside the clip: rows 2 to 27, columns 3 to 26.
+    const std::vector<uint8_t> before = SceneDestination(routine.format, pitch);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide + kPad; ++x) {
+        if (y >= 2 && y <= 27 && x >= 3 && x <= 26) continue;
+        ASSERT_EQ(std::memcmp(&actual[y * pitch + x * 4], &before[y * pitch + x * 4], 4), 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GE(largest, 5);
 }
 
 }  // namespace
