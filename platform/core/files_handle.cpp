@@ -16,6 +16,7 @@ FileObject::FileObject(int fd, bool readable, bool writable, std::string native_
 
 FileObject::~FileObject() {
   ::close(fd_);
+  if (share_fd_ >= 0) ::close(share_fd_);
   if (delete_on_close_ && ::unlink(native_path_.c_str()) == 0) note_changed(native_path_);
 }
 
@@ -47,7 +48,28 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-HANDLE create_file(const Resolved& r, DWORD access, DWORD disposition, DWORD flags) {
+// The handle on `fd`, once its share marks are claimed; truncation waits for the claim, so a
+// refused open leaves the file as it was.
+HANDLE finish_open(int fd, const Resolved& r, DWORD share, bool readable, bool writable, bool truncates,
+                   DWORD flags) {
+  int marks = -1;
+  if (!platform::fs::claim_share(r.native, readable, writable || truncates, share, marks)) {
+    ::close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (truncates && ::ftruncate(fd, 0) != 0) {
+    const DWORD code = detail::fail_errno(errno);
+    ::close(fd);
+    if (marks >= 0) ::close(marks);
+    return fail(code);
+  }
+  auto* f = new FileObject(fd, readable, writable, r.native);
+  f->hold_share_marks(marks);
+  if (flags & FILE_FLAG_DELETE_ON_CLOSE) f->delete_on_close();
+  return platform::make_handle(f);
+}
+
+HANDLE create_file(const Resolved& r, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
   const bool readable = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
   const bool writable = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
@@ -72,13 +94,13 @@ HANDLE create_file(const Resolved& r, DWORD access, DWORD disposition, DWORD fla
       }
       // Read-only files stay read-only even for root.
       if ((writable || truncates) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
-      const int fd = open_retrying(r.native.c_str(), mode_flags | (truncates ? O_TRUNC : 0), 0);
+      const int fd = open_retrying(r.native.c_str(), mode_flags, 0);
       if (fd < 0) return fail(detail::fail_errno(errno));
-      auto* f = new FileObject(fd, readable, writable, r.native);
-      if (flags & FILE_FLAG_DELETE_ON_CLOSE) f->delete_on_close();
+      HANDLE h = finish_open(fd, r, share, readable, writable, truncates, flags);
+      if (h == INVALID_HANDLE_VALUE) return h;
       const bool reports_existing = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
       SetLastError(reports_existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-      return platform::make_handle(f);
+      return h;
     }
     if (errno != ENOENT) return fail(detail::fail_errno(errno));
     if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return fail(ERROR_FILE_NOT_FOUND);
@@ -89,19 +111,18 @@ HANDLE create_file(const Resolved& r, DWORD access, DWORD disposition, DWORD fla
       return fail(detail::fail_errno(errno));
     }
     platform::fs::note_changed(r.native);
-    auto* f = new FileObject(fd, readable, writable, r.native);
-    if (flags & FILE_FLAG_DELETE_ON_CLOSE) f->delete_on_close();
-    SetLastError(ERROR_SUCCESS);
-    return platform::make_handle(f);
+    HANDLE h = finish_open(fd, r, share, readable, writable, false, flags);
+    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
+    return h;
   }
   return fail(ERROR_FILE_EXISTS);
 }
 
 template <class Path>
-HANDLE create_file_at(Path path, DWORD access, DWORD disposition, DWORD flags) {
+HANDLE create_file_at(Path path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   Resolved r;
   if (!detail::resolve_or_fail(path, Intent::create, r)) return INVALID_HANDLE_VALUE;
-  return create_file(r, access, disposition, flags);
+  return create_file(r, access, share, disposition, flags);
 }
 
 bool seek_to_overlapped(FileObject* f, const OVERLAPPED* ov) {
@@ -176,16 +197,16 @@ struct timespec to_timespec(const FILETIME* t) {
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
-                   HANDLE) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flags, HANDLE) {
   if (!path) return fail(ERROR_INVALID_PARAMETER);
-  return create_file_at(std::string_view(path), access, disposition, flags);
+  return create_file_at(std::string_view(path), access, share, disposition, flags);
 }
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
-                   HANDLE) {
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flags, HANDLE) {
   if (!path) return fail(ERROR_INVALID_PARAMETER);
-  return create_file_at(std::u16string_view(path), access, disposition, flags);
+  return create_file_at(std::u16string_view(path), access, share, disposition, flags);
 }
 
 HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,

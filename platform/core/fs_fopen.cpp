@@ -9,6 +9,7 @@
 
 #include "platform/core/fs_internal.h"
 #include "win32/errors.h"
+#include "win32/files.h"
 
 namespace platform::fs {
 
@@ -162,6 +163,12 @@ FILE* fopen(const char* path, const char* mode) {
       // Read-only files stay read-only even for root.
       if ((kind != 'r' || update) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
     }
+    // The run time shares everything, so only handles that deny this access keep it out.
+    int marks = -1;
+    if (!claim_share(r.native, kind == 'r' || update, kind != 'r' || update, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     marks))
+      return fail(ERROR_SHARING_VIOLATION);
+    if (marks >= 0) ::close(marks);
   }
   int flags = O_CLOEXEC;
   switch (kind) {

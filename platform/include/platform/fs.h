@@ -64,6 +64,13 @@ inline uint64_t from_filetime(const FILETIME& f) {
   return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
 }
 
+// Share modes between the handles of every process. A handle's access (reads, writes) and its
+// share flags are held as shared locks on marker bytes far past the file's data, on a descriptor
+// of their own. False, with ERROR_SHARING_VIOLATION set, when they conflict with a handle that is
+// open; otherwise `marks` is the descriptor to keep open for as long as the handle (or -1 when
+// the file system keeps no locks, which lets everything through).
+bool claim_share(const std::string& native_path, bool reads, bool writes, DWORD share, int& marks);
+
 // An open file behind a HANDLE from CreateFileA/W.
 class FileObject : public KernelObject {
  public:
@@ -74,9 +81,12 @@ class FileObject : public KernelObject {
   bool writable() const { return writable_; }
   const std::string& native_path() const { return native_path_; }
   void delete_on_close() { delete_on_close_ = true; }
+  // Keeps the descriptor that holds the handle's share marks until the handle closes.
+  void hold_share_marks(int fd) { share_fd_ = fd; }
 
  private:
   int fd_;
+  int share_fd_ = -1;
   bool readable_;
   bool writable_;
   bool delete_on_close_ = false;

@@ -86,7 +86,8 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
-// Handles: access and share flags are accepted, not enforced between handles. A folder opens only
+// Handles: share flags are enforced between the handles of every process (ERROR_SHARING_VIOLATION;
+// the run time's fopen for writing shares everything, as a handle would). A folder opens only
 // with FILE_FLAG_BACKUP_SEMANTICS. Overlapped reads and writes run synchronously at the offset.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flags, HANDLE template_file);

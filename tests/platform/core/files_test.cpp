@@ -393,4 +393,43 @@ TEST_F(Files, FopenFailures) {
   EXPECT_EQ(read("Dir/New.bin"), "a\n");
 }
 
+TEST_F(Files, ShareModesBetweenHandles) {
+  constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  struct Case {
+    DWORD first_access, first_share, second_access, second_share;
+    bool second_opens;
+  } cases[] = {
+      {R, SR, R, SR, true},        // readers sharing reading
+      {R, SR, W, SR | SW, false},  // a writer where the first denies writing
+      {R, SR, R, 0, false},        // a second that denies reading the first already does
+      {R, SR | SW, W, SR | SW, true},
+      {W, SR, R, SR, false},       // the second must share the first's writing
+      {W, SR, R, SR | SW, true},
+      {R | W, 0, R, SR | SW, false},
+      {R, SR, R | W, SR | SW, false},
+  };
+  make_file("s.txt", "keep");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_access << "/" << c.first_share << " then " << c.second_access << "/"
+                                    << c.second_share);
+    HANDLE first = CreateFileA("s.txt", c.first_access, c.first_share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second = CreateFileA("s.txt", c.second_access, c.second_share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.second_opens);
+    if (second == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    else CloseHandle(second);
+    CloseHandle(first);
+  }
+  // A refused truncation leaves the data; once the handle closes, the file opens again.
+  HANDLE reader = CreateFileA("s.txt", R, SR, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(CreateFileA("s.txt", W, SR | SW, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(platform::fs::fopen("s.txt", "w"), nullptr);
+  EXPECT_EQ(read("s.txt"), "keep");
+  CloseHandle(reader);
+  HANDLE writer = CreateFileA("s.txt", W, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+  EXPECT_EQ(read("s.txt"), "");
+}
+
 }  // namespace
