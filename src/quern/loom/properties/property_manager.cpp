@@ -20,7 +20,11 @@ void PropertyManagerEvents::on_holder_removed(PropertyHolder*) {}
 
 PropertyManager::PropertyManager() = default;
 
-PropertyManager::~PropertyManager() { close_lock_(); }
+PropertyManager::~PropertyManager() {
+  close_lock_();
+  // A set somebody else still holds must not point back at a manager that is gone.
+  for (const auto& entry : sets_) entry.second->manager_ = nullptr;
+}
 
 template <class Call>
 void PropertyManager::tell_listeners_(Call call) {

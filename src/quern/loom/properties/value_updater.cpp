@@ -29,6 +29,15 @@ Loom::Color reduced_color(const std::vector<int>& n) {
   return Loom::Color(low_byte(n[0]), low_byte(n[1]), low_byte(n[2]), n.size() > 3 ? low_byte(n[3]) : 255);
 }
 
+// Points, offsets and sizes take exactly two numbers.
+template <class Pair>
+bool exact_pair(const std::string& text, Pair& value) {
+  const std::vector<int> n = numbers_of(text);
+  if (n.size() != 2) return false;
+  value = Pair(n[0], n[1]);
+  return true;
+}
+
 }  // namespace
 
 bool for_variable(const std::string& text, int& value) {
@@ -51,26 +60,11 @@ bool for_variable(const std::string& text, bool& value) {
   return true;
 }
 
-bool for_variable(const std::string& text, math::Point2<int>& value) {
-  const std::vector<int> n = numbers_of(text);
-  if (n.size() != 2) return false;
-  value = math::Point2<int>(n[0], n[1]);
-  return true;
-}
+bool for_variable(const std::string& text, math::Point2<int>& value) { return exact_pair(text, value); }
 
-bool for_variable(const std::string& text, math::Vector2<int>& value) {
-  const std::vector<int> n = numbers_of(text);
-  if (n.size() != 2) return false;
-  value = math::Vector2<int>(n[0], n[1]);
-  return true;
-}
+bool for_variable(const std::string& text, math::Vector2<int>& value) { return exact_pair(text, value); }
 
-bool for_variable(const std::string& text, math::Dimensions2<int>& value) {
-  const std::vector<int> n = numbers_of(text);
-  if (n.size() != 2) return false;
-  value = math::Dimensions2<int>(n[0], n[1]);
-  return true;
-}
+bool for_variable(const std::string& text, math::Dimensions2<int>& value) { return exact_pair(text, value); }
 
 bool for_variable(const std::string& text, Loom::Color& value) {
   const std::vector<int> n = numbers_of(text);
