@@ -3,31 +3,7 @@
 #include <cmath>
 
 #include "platform/media/theora_kit_internal.h"
-
-namespace {
-
-// BT.601 studio range in 16.16 fixed point, as the framework's own VP8 path converts.
-struct YuvTables {
-  int r_of_v[256], g_of_u[256], g_of_v[256], b_of_u[256];
-  uint8_t luma[256 + 512];  // L(j) for j = -256 .. 511
-  YuvTables() {
-    for (int i = 0; i < 256; ++i) {
-      r_of_v[i] = (89858 * (i - 128) + 32768) >> 16;
-      b_of_u[i] = (113618 * (i - 128) + 32768) >> 16;
-      g_of_u[i] = -22014 * (i - 128);
-      g_of_v[i] = -45773 * (i - 128);
-    }
-    for (int j = -256; j < 512; ++j) luma[j + 256] = static_cast<uint8_t>(std::clamp((76283 * (j - 16) + 32768) >> 16, 0, 255));
-  }
-  uint8_t L(int j) const { return luma[std::clamp(j, -256, 511) + 256]; }
-};
-
-const YuvTables& tables() {
-  static const YuvTables t;
-  return t;
-}
-
-}  // namespace
+#include "platform/yuv_tables.h"
 
 unsigned char* TheoraVideoFrame::getBuffer() { return pixels_.data(); }
 int TheoraVideoFrame::getFrameNumber() const { return number_; }
@@ -79,7 +55,7 @@ bool TheoraVideoClip::Impl::due_(const TheoraVideoFrame& f) const {
 void TheoraVideoClip::Impl::convert_(TheoraVideoFrame& f) {
   if (f.converted_mode_ == output_mode) return;
   const platform::media::PlaneGeometry& g = decoder.geometry();
-  const YuvTables& t = tables();
+  const platform::media::YuvTables& t = platform::media::yuv_tables();
   f.pixels_.assign(static_cast<size_t>(stride) * height * 4, 0);
   const int chroma_width = g.frame_width >> g.chroma_x_shift;
   for (int y = 0; y < height; ++y) {
@@ -98,9 +74,9 @@ void TheoraVideoClip::Impl::convert_(TheoraVideoFrame& f) {
       }
       const int u = f.u_[crow + (fx >> g.chroma_x_shift)];
       const int v = f.v_[crow + (fx >> g.chroma_x_shift)];
-      px[0] = t.L(luma + t.b_of_u[u]);
-      px[1] = t.L(luma + ((t.g_of_u[u] + t.g_of_v[v] + 32768) >> 16));
-      px[2] = t.L(luma + t.r_of_v[v]);
+      px[0] = static_cast<uint8_t>(t.blue(luma, u));
+      px[1] = static_cast<uint8_t>(t.green(luma, u, v));
+      px[2] = static_cast<uint8_t>(t.red(luma, v));
       px[3] = 255;
     }
   }
