@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace ivf_fixture {
 
@@ -38,7 +39,6 @@ std::string encode(const std::vector<Yuv>& frames, const Options& options) {
   cfg.g_timebase.den = 30;
   cfg.g_lag_in_frames = 0;
   cfg.g_threads = 1;
-  cfg.rc_end_usage = VPX_Q;
   cfg.rc_min_quantizer = 0;
   cfg.rc_max_quantizer = 4;
   cfg.rc_target_bitrate = 2000;
@@ -63,7 +63,7 @@ std::string encode(const std::vector<Yuv>& frames, const Options& options) {
   for (size_t i = 0; i < frames.size(); ++i) {
     fill(img, frames[i]);
     if (vpx_codec_encode(&codec, img, static_cast<vpx_codec_pts_t>(i), 1, 0, VPX_DL_GOOD_QUALITY) != VPX_CODEC_OK)
-      throw std::runtime_error("encode");
+      throw std::runtime_error(std::string("encode: ") + vpx_codec_error(&codec) + " " + (vpx_codec_error_detail(&codec) ? vpx_codec_error_detail(&codec) : ""));
     drain();
   }
   vpx_codec_encode(&codec, nullptr, 0, 1, 0, VPX_DL_GOOD_QUALITY);
