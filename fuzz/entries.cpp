@@ -12,6 +12,7 @@
 
 #include "framework/media/font_data.h"
 #include "framework/media/image.h"
+#include "framework/media/vp8_video_image.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
@@ -308,6 +309,35 @@ bool font_descriptor(const uint8_t* data, size_t size) {
   return font.mInitialized && app.boxes == 0;
 }
 
+
+// An IVF video played by time: once and looping, forward, back and past the end; then again
+// with the same bytes as its "_" alpha video.
+bool ivf_video(const uint8_t* data, size_t size) {
+  // Pictures past a million pixels only measure the allocator.
+  if (size >= 16 && size_t(data[12] | data[13] << 8) * size_t(data[14] | data[15] << 8) > (1u << 20)) return false;
+  const std::string path = put_file("fuzz.ivf", data, size);
+  const std::string alpha = scratch_folder() + "/_fuzz.ivf";
+  std::remove(alpha.c_str());
+  bool clean = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) put_file("_fuzz.ivf", data, size);
+    for (int state : {1, 3}) {
+      Loom::VP8VideoImage image;
+      image.SetState(state);
+      try {
+        image.Open(path);
+      } catch (const quern::Exception&) {
+        clean = false;
+        continue;
+      }
+      for (float t : {0.05f, 0.3f, 0.1f, -1.0f, 2.0f, 1000.0f}) image.SetTime(t);
+      image.AdvanceFrames();
+    }
+  }
+  std::remove(alpha.c_str());
+  return clean;
+}
+
 }  // namespace
 
 const std::vector<Target>& targets() {
@@ -324,6 +354,7 @@ const std::vector<Target>& targets() {
       {"text_file", text_file, text_file_seeds},
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
       {"animation_records", animation_records, animation_records_seeds},
+      {"ivf_video", ivf_video, ivf_video_seeds},
   };
   return all;
 }

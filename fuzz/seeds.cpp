@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "q/io/ostream.h"
 #include "q/io/registry.h"
+#include "tests/framework/video/ivf_encoder.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/registry.h"
 
@@ -192,6 +193,18 @@ std::vector<std::string> animation_records_seeds() {
   out.write_header();
   fuzz_anim::sample_node()->write(out);
   return {sink.str()};
+}
+
+std::vector<std::string> ivf_video_seeds() {
+  // Four flat frames; the same with the frame count left to be counted and with an odd rate.
+  const std::string plain = ivf_fixture::encode({{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {41, 240, 110}});
+  std::string counted = plain;
+  ivf_fixture::set_frame_count(counted, 0);
+  ivf_fixture::Options odd;
+  odd.width = 17;
+  odd.height = 9;
+  odd.rate = 25;
+  return {plain, counted, ivf_fixture::encode({{126, 128, 128}, {16, 128, 128}}, odd)};
 }
 
 }  // namespace fuzz

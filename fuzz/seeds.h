@@ -17,5 +17,6 @@ std::vector<std::string> registry_store_seeds();
 std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();
 std::vector<std::string> animation_records_seeds();
+std::vector<std::string> ivf_video_seeds();
 
 }  // namespace fuzz
