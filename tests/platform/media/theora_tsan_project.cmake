@@ -10,7 +10,7 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(KIT REQUIRED IMPORTED_TARGET theoradec theoraenc vorbisenc vorbis ogg)
 set(ROOT "@FH_ROOT@")
-file(GLOB KIT_SOURCES "${ROOT}/platform/media/theora_*.cpp")
+file(GLOB KIT_SOURCES "${ROOT}/platform/media/theora_*.cpp" "${ROOT}/platform/media/yuv_tables.cpp")
 add_executable(theora_kit_tsan ${KIT_SOURCES} "${ROOT}/tests/platform/media/ogv_encoder.cpp"
                "${ROOT}/tests/platform/media/theora_kit_test.cpp")
 target_include_directories(theora_kit_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests/platform/media")
