@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
 #include "framework/media/fmod_music_interface.h"
@@ -78,8 +79,8 @@ LoomAppBase::LoomAppBase() {
   mDemoFileName = mDemoFilePrefix + ".dmo";
 
   AppServiceFactories& factories = GetAppServiceFactories();
-  if (factories.direct3D) mD3DInterface = factories.direct3D(*this);
-  // The framework's own manager unless the program installs another.
+  // The framework's own renderer and manager unless the program installs others.
+  mD3DInterface = factories.direct3D ? factories.direct3D(*this) : std::make_unique<D3DInterface>(this);
   mWidgetManager = factories.widgetManager ? factories.widgetManager(*this) : std::make_unique<WidgetManager>(this);
   if (factories.resourceManager) mResourceManager = factories.resourceManager(*this);
 

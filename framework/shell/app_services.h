@@ -2,8 +2,8 @@
 // What the application object needs of the pieces it owns but does not build itself: the
 // Direct3D interface, the widget manager and the two resource managers. Those pieces derive from
 // these classes, and the program installs their factories before it makes the application
-// object. A missing factory leaves that piece out, except the widget manager: without a factory
-// the framework's own is made.
+// object. A missing factory leaves that piece out, except the Direct3D interface and the widget
+// manager: without a factory the framework's own are made.
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +41,7 @@ public:
 
   virtual void ReleaseDevice() = 0;
   virtual bool OpenDevice(HWND window, bool windowed) = 0;
-  // Hz, 0 until known.
+  // Hz; 60 until a device tells the display's rate.
   virtual int GetRefreshRate() = 0;
   virtual double GetRefreshPeriodMs() = 0;
   // The logical size of the device, and the size of the client area it presents into.

@@ -298,12 +298,6 @@ TEST(MemoryImagePalette, ScanOfThePaletteSeesOnlyTheColoursFound) {
 
 namespace {
 
-class FixedTexture : public Loom::TextureData {
-public:
-  int GetMemorySize() override { return 1000; }
-  Loom::Color GetPixel(int x, int y) override { return Loom::Color(x, y, 7, 9); }
-};
-
 class DroppingDirect3D : public app_test::RecordingDirect3D {
 public:
   void DropImageTexture(Loom::RegisteredImage* image) override { dropped.push_back(image); }
@@ -324,14 +318,11 @@ public:
 
 }  // namespace
 
-TEST(MemoryImageTexture, PixelsAndSizeComeFromTheTextureWhileItExists) {
+// With textures, the pixels and the size come from them (the Direct3D renderer's tests).
+TEST(MemoryImageTexture, WithoutTexturesPixelsAndSizeComeFromTheBits) {
   Loose image(Stripes(4), 2, 2);
-  FixedTexture texture;
-  image.mTextureData = &texture;
-  EXPECT_EQ(image.GetPixel(1, 0), Loom::Color(1, 0, 7, 9));
-  EXPECT_EQ(image.GetMemorySize(), 172 + 16 + 1000);
-  image.mTextureData = nullptr;
   EXPECT_EQ(image.GetPixel(1, 0), Loom::Color(Stripes(4)[1]));
+  EXPECT_EQ(image.GetMemorySize(), 172 + 16);
 
   MemoryImage atlas(nullptr);
   const int rect[4] = {0, 0, 1, 1};

@@ -79,7 +79,6 @@ protected:
     platform::testing::d3d::use_profile("default");
     platform::clear_message_box_log();
     platform::clear_message_box_answers();
-    RecordingDirect3D::useRuntime = false;
     RecordingDirect3D::openResult = true;
     RecordingWidgetManager::dirty = true;
     Loom::LoomAppBase::sDeviceFailures = 0;

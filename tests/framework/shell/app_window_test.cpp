@@ -207,10 +207,14 @@ void WatchBoxes(BoxSeen* seen) {
   });
 }
 
-// Sets up on the profile without a display adapter, watching the message boxes.
-void SetUpWithoutAdapter(TestApp& app, bool windowed, BoxSeen* seen) {
+// The next application gets the real interface on the profile without a display adapter.
+void WithoutAdapter() {
   platform::testing::d3d::use_profile("no-adapter");
-  RecordingDirect3D::useRuntime = true;
+  UseRealDirect3D();
+}
+
+// Sets up watching the message boxes.
+void SetUpWithoutAdapter(TestApp& app, bool windowed, BoxSeen* seen) {
   WatchBoxes(seen);
   app.mWindowed = windowed;
   app.SetUpApp();
@@ -218,6 +222,7 @@ void SetUpWithoutAdapter(TestApp& app, bool windowed, BoxSeen* seen) {
 
 TEST_F(WindowAppTest, WithoutAnAdapterFullScreenFallsBackToWindowedBeforeTheBox) {
   BoxSeen seen;
+  WithoutAdapter();
   TestApp app;
   SetUpWithoutAdapter(app, false, &seen);
 
@@ -240,6 +245,7 @@ TEST_F(WindowAppTest, WithoutAnAdapterFullScreenFallsBackToWindowedBeforeTheBox)
 
 TEST_F(WindowAppTest, WithoutAnAdapterWindowedModeShowsTheBoxAtOnce) {
   BoxSeen seen;
+  WithoutAdapter();
   TestApp app;
   SetUpWithoutAdapter(app, true, &seen);
   EXPECT_EQ(std::count(calls().begin(), calls().end(), "d3d.OpenDevice windowed"), 1);
@@ -249,7 +255,7 @@ TEST_F(WindowAppTest, WithoutAnAdapterWindowedModeShowsTheBoxAtOnce) {
 }
 
 TEST_F(WindowAppTest, TheDefaultProfileMakesADeviceThroughTheRuntime) {
-  RecordingDirect3D::useRuntime = true;
+  UseRealDirect3D();
   TestApp app;
   app.SetUpApp();
   EXPECT_TRUE(app.mInitialized);

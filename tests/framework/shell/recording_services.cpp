@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "d3d9/d3d9.h"
 #include "win32/input.h"
 
 namespace app_test {
@@ -28,29 +27,12 @@ CallLog& calls() {
   return log;
 }
 
-bool RecordingDirect3D::useRuntime = false;
 bool RecordingDirect3D::openResult = true;
 bool RecordingWidgetManager::dirty = true;
 
 bool RecordingDirect3D::OpenDevice(HWND window, bool windowed) {
   calls().push_back(windowed ? "d3d.OpenDevice windowed" : "d3d.OpenDevice fullscreen");
-  if (!useRuntime) return openResult;
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!d3d) return false;
-  D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = static_cast<UINT>(width);
-  pp.BackBufferHeight = static_cast<UINT>(height);
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = window;
-  pp.Windowed = windowed ? TRUE : FALSE;
-  IDirect3DDevice9* device = nullptr;
-  const HRESULT hr =
-      d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
-  if (device) device->Release();
-  d3d->Release();
-  return SUCCEEDED(hr);
+  return openResult;
 }
 
 bool RecordingDirect3D::PresentFrame(const RECT* rect) {
@@ -153,6 +135,13 @@ void InstallRecordingServices() {
   f.makersResourceManager = [] {
     calls().push_back("make MakersResourceManager");
     return std::make_unique<RecordingMakersResources>();
+  };
+}
+
+void UseRealDirect3D() {
+  Loom::GetAppServiceFactories().direct3D = [](Loom::LoomAppBase& app) {
+    calls().push_back("make Direct3D");
+    return std::make_unique<RecordingRealDirect3D>(&app);
   };
 }
 

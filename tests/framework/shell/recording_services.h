@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/d3d/d3d_interface.h"
 #include "framework/shell/app_services.h"
 #include "support/recording_image.h"
 
@@ -15,8 +16,6 @@ CallLog& calls();
 
 class RecordingDirect3D : public Loom::AppDirect3D {
 public:
-  // With the runtime on, OpenDevice asks the Direct3D stand-in for a real device on the window.
-  static bool useRuntime;
   static bool openResult;
 
   void ReleaseDevice() override { calls().push_back("d3d.ReleaseDevice"); }
@@ -50,6 +49,23 @@ public:
   std::atomic<int> cursorMoves{0};
   quern::CriticalSection lock;
 };
+
+// The real interface on the runtime, writing its device calls to the log as the recording one.
+class RecordingRealDirect3D : public Loom::D3DInterface {
+public:
+  explicit RecordingRealDirect3D(Loom::LoomAppBase* app) : D3DInterface(app) {}
+  void ReleaseDevice() override {
+    calls().push_back("d3d.ReleaseDevice");
+    D3DInterface::ReleaseDevice();
+  }
+  bool OpenDevice(HWND window, bool windowed) override {
+    calls().push_back(windowed ? "d3d.OpenDevice windowed" : "d3d.OpenDevice fullscreen");
+    return D3DInterface::OpenDevice(window, windowed);
+  }
+};
+
+// The applications made from now on get the real interface, recording its device calls.
+void UseRealDirect3D();
 
 class RecordingWidgetManager : public Loom::AppWidgetManager {
 public:
