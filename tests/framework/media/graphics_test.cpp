@@ -52,7 +52,7 @@ TEST_F(GraphicsTest, ConstructionBeginsAndDestructionEnds) {
   EXPECT_EQ(dest.log, (Lines{"begin_draw", "end_draw"}));
   EXPECT_EQ(dest.GetGraphics(), nullptr);
 
-  Loom::D3dScreenImage screen;
+  Loom::D3dScreenImage screen(nullptr);
   EXPECT_TRUE(Graphics(&screen).IsScreenDestination());
 }
 

@@ -1,6 +1,6 @@
 // The few outside symbols a memory image links against, for the ThreadSanitizer build that
-// compiles the image without the rest of the framework: no application, a profiler that
-// measures nothing, and the engine exception with its text.
+// compiles the image without the rest of the framework: no application, no textures, a profiler
+// that measures nothing, and the engine exception with its text.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@ LoomAppBase* CurrentApp = nullptr;
 void LoomAppBase::AddMemoryImage(RegisteredImage*) {}
 void LoomAppBase::RemoveMemoryImage(RegisteredImage*) {}
 void LoomAppBase::RemoveTextureData(RegisteredImage*) {}
+Color TextureData::GetPixel(int, int) { return Color(); }
 }  // namespace Loom
 
 namespace quern {
