@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "framework/d3d/texture_data.h"
 #include "framework/shell/loom_app_base.h"
 #include "q/exception.h"
 #include "q/scope_profiler.h"
