@@ -11,8 +11,9 @@
 #include "recording_services.h"
 #include "support/second_process.h"
 
-// The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run); the
+// font library keeps its configuration, which the device's glyph atlas loaded.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
 
 namespace app_test {
 namespace {
@@ -34,6 +35,7 @@ TEST(AppSmoke, OpensTheRealWindowRunsAndQuits) {
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
   InstallRecordingServices();
+  UseRealDirect3D();
   {
     SmokeApp app;
     app.SetUpApp();
