@@ -2,6 +2,7 @@
 // the release of device resources, on the runtime's adapter profiles.
 #include <gtest/gtest.h>
 
+#include "d3d/d3d_fixture.h"
 #include "interface_fixture.h"
 #include "q/g/d3d/adapter_caps.h"
 #include "q/g/d3d/batch_renderer.h"
@@ -91,7 +92,7 @@ TEST_F(InterfaceTest, TheDisplayRateSetsTheFrameLengthAndARateOfZeroKeepsTheDefa
   };
   for (const Row& row : {Row{75, 75, 13}, Row{0, 60, 16}}) {
     SCOPED_TRACE(row.rate);
-    ASSERT_TRUE(Open(Changed([&](td::AdapterProfile& a) { a.desktop.RefreshRate = row.rate; })));
+    ASSERT_TRUE(Open(d3d_test::changed_default([&](td::AdapterProfile& a) { a.desktop.RefreshRate = row.rate; })));
     EXPECT_EQ(d3d_->GetRefreshRate(), row.expectedRate);
     EXPECT_EQ(d3d_->mFrameMillis, row.expectedMillis);
     app_.reset();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d3d/d3d_fixture.h"
 #include "platform/registry.h"
 #include "platform/window/headless.h"
 #include "win32/registry.h"
@@ -56,15 +57,8 @@ std::string InterfaceTest::RuntimeError() {
   return std::string(reinterpret_cast<const char*>(data), size_t(length));
 }
 
-td::Profile Changed(const std::function<void(td::AdapterProfile&)>& change) {
-  td::Profile p = td::builtin_profile("default");
-  p.name = "changed default";
-  change(p.adapters[0]);
-  return p;
-}
-
 td::Profile TextureProfile(int side, int aspect, bool pow2) {
-  return Changed([=](td::AdapterProfile& a) {
+  return d3d_test::changed_default([=](td::AdapterProfile& a) {
     a.hal.caps.MaxTextureWidth = a.hal.caps.MaxTextureHeight = DWORD(side);
     a.hal.caps.MaxTextureAspectRatio = DWORD(aspect);
     const DWORD pow2Caps = D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL;

@@ -40,8 +40,6 @@ private:
   std::unique_ptr<platform::clock::VirtualScope> clock_;
 };
 
-// The default profile with changes to its adapter.
-td::Profile Changed(const std::function<void(td::AdapterProfile&)>& change);
 // Textures up to side x side of the given aspect; power-of-two sides when pow2.
 td::Profile TextureProfile(int side, int aspect, bool pow2);
 
