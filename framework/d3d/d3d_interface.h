@@ -45,7 +45,7 @@ public:
   bool OpenDevice(HWND window, bool windowed) override;
   void ReleaseDevice() override;
   int GetRefreshRate() override { return mRefreshRate; }
-  double GetRefreshPeriodMs() override { return mFrameMillis; }
+  double GetRefreshPeriodMs() override { return 1000.0 / mRefreshRate; }
   int GetWidth() override { return mWidth; }
   int GetHeight() override { return mHeight; }
   int GetClientWidth() override { return mClientWidth; }

@@ -143,6 +143,8 @@ Profile builtin_profile(const std::string& name) {
     a.hal.available = false;
     a.ref = ref_device();
   } else if (name == "perfhud") {
+    // The debug runtime's reference rasterizer serves every adapter.
+    a.ref = ref_device();
     p.adapters.push_back(a);
     a.description = "Fernhollow PerfHUD Instrumented Adapter";
     a.device_name = "\\\\.\\DISPLAY2";

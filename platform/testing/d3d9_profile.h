@@ -48,7 +48,7 @@ struct Profile {
 // 640x480, 800x600, 1024x768 and the desktop size in X8R8G8B8 and R5G6B5, textures up to 4096
 // (POW2 | NONPOW2CONDITIONAL), 16 streams, 8 stages.
 // Variants of it: "pow2-2048-aspect8", "16bit-desktop", "no-tnl", "ref-only", "perfhud" (a second
-// adapter whose description holds "PerfHUD", with REF), "max-texture-0", "two-adapters",
+// adapter whose description holds "PerfHUD"; REF on both), "max-texture-0", "two-adapters",
 // "no-adapter". Unknown names throw std::invalid_argument.
 Profile builtin_profile(const std::string& name);
 std::vector<std::string> builtin_profile_names();

@@ -34,16 +34,12 @@ TEST_F(InterfaceTest, WithoutAnAdapterConstructionCompletesAndNoDeviceOpens) {
 }
 
 TEST_F(InterfaceTest, APerfHudAdapterIsOpenedWithTheReferenceRasterizer) {
-  // The mode is chosen on the first adapter, so the reference rasterizer is installed for every
-  // adapter, as the debug runtime has it.
-  td::Profile perfHud = td::builtin_profile("perfhud");
-  perfHud.adapters[0].ref = perfHud.adapters[1].ref;
   struct Row {
     td::Profile profile;
     uint32_t adapter;
     bool reference;
   };
-  for (const Row& row : {Row{td::builtin_profile("default"), 0, false}, Row{perfHud, 1, true}}) {
+  for (const Row& row : {Row{td::builtin_profile("default"), 0, false}, Row{td::builtin_profile("perfhud"), 1, true}}) {
     SCOPED_TRACE(row.profile.name);
     ASSERT_TRUE(Open(row.profile));
     const quern::g::d3d::Device& device = *d3d_->GetDevice();
