@@ -57,6 +57,7 @@ public:
   bool ClearCursorImage() override;
   void MoveCursor(int x, int y) override;
   bool GetCursorPosition(int* x, int* y) override;
+  // The interface keeps no statistics of its own frames.
   void ResetFrameStatistics() override {}
   quern::CriticalSection& GetLock() override { return mLock; }
   void DropImageTexture(RegisteredImage* image) override;

@@ -25,12 +25,10 @@ TEST_F(InterfaceTest, WithoutAnAdapterConstructionCompletesAndNoDeviceOpens) {
   EXPECT_EQ(TextureLimits.minHeight, 64);
   EXPECT_EQ(TextureLimits.maxAspect, 1);
 
-  HWND window = CreateWindowExW(0, u"STATIC", u"none", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_FALSE(d3d_->OpenDevice(window, true));
+  EXPECT_FALSE(d3d_->OpenDevice(MakeWindow(320, 240), true));
   EXPECT_EQ(td::calls("CreateDevice"), 0u);
   EXPECT_EQ(d3d_->GetDevice()->d3d_device(), nullptr);
   d3d_->ReleaseDevice();
-  DestroyWindow(window);
 }
 
 TEST_F(InterfaceTest, APerfHudAdapterIsOpenedWithTheReferenceRasterizer) {
@@ -154,6 +152,15 @@ TEST_F(InterfaceTest, CheckDXErrorReportsOnlyFailures) {
 
   EXPECT_TRUE(d3d_->CheckDXError(D3DERR_NOTAVAILABLE, ""));
   EXPECT_EQ(RuntimeError(), ": D3DERR_NOTAVAILABLE");
+}
+
+TEST_F(InterfaceTest, AFailedDisplayModeQueryIsReportedAndTheDeviceDoesNotOpen) {
+  Make(td::builtin_profile("default"));
+  ASSERT_NE(MakeWindow(800, 600), nullptr);
+  td::inject("GetAdapterDisplayMode", D3DERR_NOTAVAILABLE);
+  EXPECT_FALSE(d3d_->OpenDevice(window_, true));
+  EXPECT_EQ(RuntimeError(), ": D3DERR_NOTAVAILABLE");
+  EXPECT_EQ(d3d_->GetScreen(), nullptr);
 }
 
 TEST_F(InterfaceTest, NestedBracketsMakeOneScene) {

@@ -37,16 +37,19 @@ void InterfaceTest::Make(const td::Profile& profile) {
   ASSERT_NE(d3d_, nullptr);
 }
 
-bool InterfaceTest::Open(const td::Profile& profile, int clientWidth, int clientHeight) {
-  Make(profile);
-  if (!d3d_) return false;
+HWND InterfaceTest::MakeWindow(int clientWidth, int clientHeight) {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"D3dInterfaceTestWindow";
   RegisterClassW(&wc);
   window_ = CreateWindowExW(0, u"D3dInterfaceTestWindow", u"d3d", WS_POPUP | WS_VISIBLE, 0, 0, clientWidth,
                             clientHeight, nullptr, nullptr, nullptr, nullptr);
-  return window_ && d3d_->OpenDevice(window_, true);
+  return window_;
+}
+
+bool InterfaceTest::Open(const td::Profile& profile, int clientWidth, int clientHeight) {
+  Make(profile);
+  return d3d_ && MakeWindow(clientWidth, clientHeight) && d3d_->OpenDevice(window_, true);
 }
 
 std::string InterfaceTest::RuntimeError() {

@@ -26,6 +26,8 @@ protected:
 
   // Makes the application (and with it the interface) under the profile.
   void Make(const td::Profile& profile);
+  // The test window, with a client area of that size.
+  HWND MakeWindow(int clientWidth, int clientHeight);
   // Make, then OpenDevice on a windowed client of that size; the logical size is 800 x 600.
   bool Open(const td::Profile& profile, int clientWidth = 800, int clientHeight = 600);
 
