@@ -49,9 +49,9 @@ public:
     open_ = true;
     changed_.notify_all();
   }
-  void WaitForReader() {
+  bool WaitForReader() {
     std::unique_lock<std::mutex> l(lock_);
-    changed_.wait(l, [&] { return waiting_ > 0; });
+    return changed_.wait_for(l, std::chrono::seconds(20), [&] { return waiting_ > 0; });
   }
 
 private:
@@ -144,11 +144,13 @@ TEST_F(TheoraVideo, TheDataSourceReadsThroughThePakLayer) {
 
 TEST_F(TheoraVideo, NothingShowsBelowHalfTheQueueThenFramesComeInOrder) {
   // The one worker is kept busy with another clip, so this image's queue stays empty.
+  // The gate shuts before the clip exists: shut afterwards, the worker could fill the blocker's
+  // whole queue first and never read again.
   auto* blockerSource = new GatedSource(video(), "blocker.ogv");
+  blockerSource->Shut();
   TheoraVideoClip* blocker = manager->createVideoClip(blockerSource, 5, 0, 0);
   ASSERT_NE(blocker, nullptr);
-  blockerSource->Shut();
-  blockerSource->WaitForReader();
+  ASSERT_TRUE(blockerSource->WaitForReader());
 
   Loom::TheoraVideoImage image;
   image.Open(path);
