@@ -19,6 +19,7 @@
 #include "src/quern/loom/app_impl.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
+#include "src/quern/loom/properties/property_view.h"
 #include "win32/files.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -91,6 +92,8 @@ App::~App() {
     widget_manager_().RemoveWidget(m->dummy_widget.get());
     m->dummy_widget.reset();
   }
+  // Its image belongs with this application's images.
+  properties::delete_property_wnd_info_holder();
   SysFontCache::instance().clear();
   widget_manager_().RemoveAllWidgets(true, true);
   a3d::release_pixel_render_target();
