@@ -22,6 +22,7 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/version_block.h"
 #include "win32/input.h"
 #include "win32/sync.h"
@@ -216,8 +217,10 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   static int marker = 0;
   quern::loom::a3d::pixel_render_target().reset(reinterpret_cast<Loom::RTImage*>(&marker),
                                                 [](Loom::RTImage*) { calls().push_back("scratch released"); });
+  ASSERT_NE(quern::properties::create_property_wnd_info_holder(), nullptr);
   calls().clear();
   const std::string log_text = quern_test::main_log_text_of([&] { app.reset(); });
+  EXPECT_EQ(quern::properties::property_wnd_info_holder(), nullptr);
   EXPECT_EQ(order_log(), (std::vector<std::string>{
                              "screen S deleted",  // cleared without a screen hook
                              "screens B clear",
