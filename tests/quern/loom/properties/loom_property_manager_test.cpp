@@ -141,6 +141,12 @@ TEST_F(LoomPropertyManagerSave, ThePreviousFileBecomesTheBackupEvenWhenReadOnly)
   EXPECT_NE(xml_test::read_bytes(file).find("v=\"2\""), std::string::npos);
   EXPECT_FALSE(exists(file + ".tmp"));
   EXPECT_FALSE(manager.is_modified());
+
+  // The backup it became is writable again, so the next save can replace it.
+  manager.find_properties("root")->property("v")->set_value("3");
+  manager.save();
+  EXPECT_NE(xml_test::read_bytes(file).find("v=\"3\""), std::string::npos);
+  EXPECT_NE(xml_test::read_bytes(file + ".bak").find("v=\"2\""), std::string::npos);
   EXPECT_TRUE(platform::message_box_log().empty());
 }
 
