@@ -22,6 +22,8 @@ int32_t ToFixed_(float value) {
   return int32_t(value);
 }
 
+int32_t Channel_(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
 bool Finite_(const StripVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Leaves the walk unbounded again however the strip ends.
@@ -53,7 +55,9 @@ void InitDrawTable() {
   for (int group : {kGroup8888, kGroup888, kGroup565, kGroup555}) {
     for (int s : {0, 1, 2, 3, 8, 9, 10, 11}) SpanFillTable[group | s] = EmptySpans;
   }
+  InstallUntexturedSpans(SpanFillTable);
   InstallTexturedSpans(SpanFillTable);
+  InstallTintedSpans(SpanFillTable);
 }
 
 void DrawStrip(const StripVertex* vertices, int count, Loom::MemoryImage* texture, const Loom::Color& colour,
@@ -66,7 +70,8 @@ void DrawStrip(const StripVertex* vertices, int count, Loom::MemoryImage* textur
 
   int switches = 0;
   if (colour != Loom::Color(255, 255, 255, 255)) switches |= kSwitchTint;
-  const SpanTint tint = {colour.mAlpha, colour.mRed, colour.mGreen, colour.mBlue};
+  // The routines multiply 8-bit channels; a channel out of range would spill into its neighbours.
+  const SpanTint tint = {Channel_(colour.mAlpha), Channel_(colour.mRed), Channel_(colour.mGreen), Channel_(colour.mBlue)};
   if (texture) {
     texture->RescanAlpha();
     switches |= kSwitchTextured;

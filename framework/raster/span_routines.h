@@ -7,6 +7,8 @@ namespace TriangleRasterizer {
 // Draws nothing: the entries whose switches ask for no drawing.
 void EmptySpans(const SpanVertex*, void*, int32_t, const SpanTexture*, const SpanTint*);
 
+void InstallUntexturedSpans(SpanFillFn* table);
 void InstallTexturedSpans(SpanFillFn* table);
+void InstallTintedSpans(SpanFillFn* table);
 
 }  // namespace TriangleRasterizer

@@ -43,7 +43,7 @@ struct SpanTexture {
   int32_t count;  // width x height; every texel index is tested against it
 };
 
-// The tint in the order alpha, red, green, blue.
+// The tint in the order alpha, red, green, blue, each 0-255 (DrawStrip clamps them).
 struct SpanTint {
   int32_t alpha;
   int32_t red;
