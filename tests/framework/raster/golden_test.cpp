@@ -1,8 +1,8 @@
-// Golden scenes of the plain textured routines: every entry of the four kinds in every format
-// group, called directly (the unreachable ones too), must equal the independent reference and
-// the digest in golden/manifest.txt; whole clipped strips equal the reference's fans.
-// FH_UPDATE_GOLDENS=1 rewrites the manifest; a failure leaves the drawn picture and its
-// difference from the reference as PNG files.
+// Golden scenes of the span-fill routines: every entry of the untextured, plain textured and
+// tinted textured kinds in every format group, called directly (the unreachable ones too), must
+// equal the independent reference and the digest in golden/manifest.txt; whole clipped strips
+// equal the reference's fans. FH_UPDATE_GOLDENS=1 rewrites the manifest's lines of the entries
+// drawn; a failure leaves the drawn picture and its difference from the reference as PNG files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -76,6 +76,22 @@ std::vector<SpanVertex> SceneTriangles() {
   return records;
 }
 
+// The same triangles with vertex colours: alphas 0, 2, 128 and 255 in turn, channels spread.
+std::vector<SpanVertex> SceneColouredTriangles() {
+  static const int32_t alphas[4] = {0, 2, 128, 255};
+  std::vector<SpanVertex> records = SceneTriangles();
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].alpha = alphas[i % 4] << 16;
+    records[i].red = int32_t((i * 67 + 30) % 256) << 16;
+    records[i].green = int32_t((i * 101 + 200) % 256) << 16;
+    records[i].blue = int32_t((i * 29 + 90) % 256) << 16;
+  }
+  return records;
+}
+
+// Tints (alpha, red, green, blue) the tinted entries are drawn under, each on a fresh destination.
+const std::vector<SpanTint> kSceneTints = {{255, 255, 128, 0}, {128, 255, 255, 255}, {254, 255, 255, 255}, {0, 255, 255, 255}};
+
 std::string Md5Hex(const std::vector<uint8_t>& bytes) {
   quern::crypt::Md5 md5;
   md5.init();
@@ -105,6 +121,19 @@ std::map<int, std::string> ReadManifest() {
     if (fields >> index >> format >> digest) lines[index] = format + " " + digest;
   }
   return lines;
+}
+
+// Rewrites the lines of the given entries, keeping every other line, in index order.
+void UpdateManifest(const std::map<int, std::string>& drawn) {
+  std::map<int, std::string> lines = ReadManifest();
+  for (const auto& [index, line] : drawn) lines[index] = line;
+  std::ofstream out(ManifestPath());
+  for (const auto& [index, line] : lines) out << index << " " << line << "\n";
+}
+
+bool UpdatingGoldens() {
+  const char* update = std::getenv("FH_UPDATE_GOLDENS");
+  return update && *update && std::strcmp(update, "0") != 0;
 }
 
 std::vector<uint32_t> AsArgb(Format format, const std::vector<uint8_t>& bytes, int pitch) {
@@ -143,56 +172,94 @@ void WriteFailurePictures(int index, Format format, const std::vector<uint8_t>& 
                 << ".diff.png";
 }
 
+// Draws the scene through an entry and through the reference, once on a fresh destination for
+// each tint (once with no tint for the untinted entries), and checks the pictures against each
+// other and, one after another as one digest, against the manifest. Returns the manifest line.
+std::string CheckEntry(int index, const std::vector<SpanVertex>& triangles, const SpanTexture& texture,
+                       const std::map<int, std::string>& manifest) {
+  SCOPED_TRACE(index);
+  const raster_reference::Routine routine = raster_reference::RoutineOf(index);
+  const int pitch = (kSide + kPad) * raster_reference::PixelSize(routine.format);
+  std::vector<const SpanTint*> tints = {nullptr};
+  if (routine.tint) {
+    tints.clear();
+    for (const SpanTint& tint : kSceneTints) tints.push_back(&tint);
+  }
+  EXPECT_NE(SpanFillTable[index], nullptr);
+  if (!SpanFillTable[index]) return {};
+  std::vector<uint8_t> all, untouched;
+  for (const SpanTint* tint : tints) {
+    std::vector<uint8_t> actual = SceneDestination(routine.format, pitch);
+    std::vector<uint8_t> expected = actual;
+    untouched.insert(untouched.end(), actual.begin(), actual.end());
+    // Untextured routines are given no texture: they must not read it.
+    const SpanTexture* given = routine.textured ? &texture : nullptr;
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+      SpanFillTable[index](&triangles[t], actual.data(), pitch, given, tint);
+      raster_reference::FillTriangle(routine, &triangles[t], expected.data(), pitch, texture, tint);
+    }
+    if (actual != expected) WriteFailurePictures(index, routine.format, actual, expected, pitch);
+    all.insert(all.end(), actual.begin(), actual.end());
+  }
+  EXPECT_NE(all, untouched);
+  const std::string line = std::string(raster_reference::FormatName(routine.format)) + " " + Md5Hex(all);
+  const auto it = manifest.find(index);
+  EXPECT_TRUE(it != manifest.end() && it->second == line) << "drawn: " << index << " " << line;
+  return line;
+}
+
 TEST_F(RasterTest, TexturedEntriesEqualTheReferenceAndTheManifest) {
   const std::vector<uint32_t> texels = SceneTexture();
   const SpanTexture texture = {texels.data(), kTexture, kTexture * kTexture};
   const std::vector<SpanVertex> triangles = SceneTriangles();
   const std::map<int, std::string> manifest = ReadManifest();
-  std::ostringstream written;
+  std::map<int, std::string> drawn;
   for (int group : {kGroup8888, kGroup888, kGroup565, kGroup555}) {
-    for (int kind : {16, 17, 24, 25}) {
-      const int index = group | kind;
-      SCOPED_TRACE(index);
-      const raster_reference::Routine routine = raster_reference::RoutineOf(index);
-      const int pitch = (kSide + kPad) * raster_reference::PixelSize(routine.format);
-      std::vector<uint8_t> actual = SceneDestination(routine.format, pitch);
-      std::vector<uint8_t> expected = actual;
-      const std::vector<uint8_t> before = actual;
-      ASSERT_NE(SpanFillTable[index], nullptr);
-      for (size_t t = 0; t < triangles.size(); t += 3) {
-        SpanFillTable[index](&triangles[t], actual.data(), pitch, &texture, nullptr);
-        raster_reference::FillTriangle(routine, &triangles[t], expected.data(), pitch, texture);
-      }
-      EXPECT_NE(actual, before);
-      if (actual != expected) WriteFailurePictures(index, routine.format, actual, expected, pitch);
-      const std::string line = std::string(raster_reference::FormatName(routine.format)) + " " + Md5Hex(actual);
-      written << index << " " << line << "\n";
-      const auto it = manifest.find(index);
-      EXPECT_TRUE(it != manifest.end() && it->second == line) << "drawn: " << index << " " << line;
+    for (int kind : {16, 17, 24, 25}) drawn[group | kind] = CheckEntry(group | kind, triangles, texture, manifest);
+  }
+  if (UpdatingGoldens()) UpdateManifest(drawn);
+}
+
+// Vertex colours on every triangle (the textured entries do not read them).
+TEST_F(RasterTest, UntexturedAndTintedEntriesEqualTheReferenceAndTheManifest) {
+  const std::vector<uint32_t> texels = SceneTexture();
+  const SpanTexture texture = {texels.data(), kTexture, kTexture * kTexture};
+  const std::vector<SpanVertex> triangles = SceneColouredTriangles();
+  const std::map<int, std::string> manifest = ReadManifest();
+  std::map<int, std::string> drawn;
+  for (int group : {kGroup8888, kGroup888, kGroup565, kGroup555}) {
+    for (int kind : {4, 5, 6, 7, 12, 13, 14, 15, 18, 19, 26, 27}) {
+      drawn[group | kind] = CheckEntry(group | kind, triangles, texture, manifest);
     }
   }
-  const char* update = std::getenv("FH_UPDATE_GOLDENS");
-  if (update && *update && std::strcmp(update, "0") != 0) {
-    std::ofstream(ManifestPath()) << written.str();
-  }
+  if (UpdatingGoldens()) UpdateManifest(drawn);
 }
 
 // Whole strips through the entry: clipped to a rectangle inside the destination, the polygons
-// drawn as fans, in the two formats of the memory image's callers.
+// drawn as fans, in the two formats of the memory image's callers. Tinted vertex colours show
+// every triangle of a fan tinted once from the polygon's own colours.
 TEST_F(RasterTest, ClippedStripsEqualTheReferenceFans) {
   std::vector<uint32_t> texels = SceneTexture();
   TextureImage translucent(texels, kTexture, kTexture);
   for (uint32_t& t : texels) t |= 0xFF000000;
   TextureImage opaque(texels, kTexture, kTexture);
-  const StripVertex strip[4] = {{-6, 8, 0, 0.2f, 0}, {20, -5, 1, 0, 0}, {6, 36, 0, 1, 0}, {40, 20.5f, 1, 1, 0}};
+  const StripVertex strip[4] = {{-6, 8, 0, 0.2f, 0xFF20C0A0},
+                                {20, -5, 1, 0, 0xC8F08010},
+                                {6, 36, 0, 1, 0x80406080},
+                                {40, 20.5f, 1, 1, 0xFAFFFF00}};
   const Loom::Rect clip(3, 2, 24, 26);
+  const Loom::Color white(255, 255, 255, 255), tint(200, 150, 100, 250);
   struct Case {
     TextureImage* texture;
     bool bilinear;
+    bool vertexColours;
+    Loom::Color colour;
     int format;
     int entry;
-  } cases[] = {{&opaque, false, 0x8888, 16}, {&translucent, false, 0x888, 56}, {&translucent, true, 0x8888, 25},
-               {&opaque, true, 0x888, 57}};
+  } cases[] = {{&opaque, false, false, white, 0x8888, 16},     {&translucent, false, false, white, 0x888, 56},
+               {&translucent, true, false, white, 0x8888, 25}, {&opaque, true, false, white, 0x888, 57},
+               {nullptr, false, true, white, 0x888, 36},       {nullptr, false, true, tint, 0x8888, 6},
+               {&opaque, false, false, tint, 0x8888, 18},      {&translucent, true, false, tint, 0x888, 59}};
   int largest = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -200,11 +267,11 @@ TEST_F(RasterTest, ClippedStripsEqualTheReferenceFans) {
     const int pitch = (kSide + kPad) * 4;
     std::vector<uint8_t> actual = SceneDestination(routine.format, pitch);
     std::vector<uint8_t> expected = actual;
-    DrawStrip(strip, 4, c.texture, Loom::Color(255, 255, 255, 255), 0, clip, actual.data(), pitch, c.format,
-              c.bilinear, false);
+    DrawStrip(strip, 4, c.texture, c.colour, 0, clip, actual.data(), pitch, c.format, c.bilinear, c.vertexColours);
     EXPECT_NE(actual, expected);
 
-    const SpanTexture texture = {c.texture->GetBits(), kTexture, kTexture * kTexture};
+    const SpanTexture texture = {c.texture ? c.texture->GetBits() : nullptr, kTexture, kTexture * kTexture};
+    const SpanTint spanTint = {c.colour.mAlpha, c.colour.mRed, c.colour.mGreen, c.colour.mBlue};
     for (int t = 0; t < 2; ++t) {
       ClipList polygon;
       const int n = ClipToRect(strip[t], strip[t + 1 + (t & 1)], strip[t + 2 - (t & 1)], polygon, 3, 26, 2, 27);
@@ -215,13 +282,21 @@ TEST_F(RasterTest, ClippedStripsEqualTheReferenceFans) {
         SpanVertex r = {};
         r.x = int32_t(v.x * 65536.0f);
         r.y = int32_t(v.y * 65536.0f);
-        r.u = int32_t(v.u * float(kTexture) * 65536.0f);
-        r.v = int32_t(v.v * float(kTexture) * 65536.0f);
+        if (c.texture) {
+          r.u = int32_t(v.u * float(kTexture) * 65536.0f);
+          r.v = int32_t(v.v * float(kTexture) * 65536.0f);
+        }
+        if (c.vertexColours) {
+          r.alpha = int32_t(v.colour >> 24) << 16;
+          r.red = int32_t((v.colour >> 16) & 0xFF) << 16;
+          r.green = int32_t((v.colour >> 8) & 0xFF) << 16;
+          r.blue = int32_t(v.colour & 0xFF) << 16;
+        }
         records.push_back(r);
       }
       for (int k = 2; k < n; ++k) {
         const SpanVertex fan[3] = {records[0], records[k - 1], records[k]};
-        raster_reference::FillTriangle(routine, fan, expected.data(), pitch, texture);
+        raster_reference::FillTriangle(routine, fan, expected.data(), pitch, texture, &spanTint);
       }
     }
     if (actual != expected) WriteFailurePictures(c.entry, routine.format, actual, expected, pitch);

@@ -6,6 +6,7 @@ namespace raster_reference {
 namespace {
 
 using TriangleRasterizer::SpanTexture;
+using TriangleRasterizer::SpanTint;
 using TriangleRasterizer::SpanVertex;
 
 int32_t wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -87,14 +88,52 @@ void blend(Format f, uint8_t* p, uint32_t a, const uint32_t s[3]) {
   *reinterpret_cast<uint16_t*>(p) = uint16_t(sum);
 }
 
-void shade(const Routine& r, uint8_t* p, const SpanTexture& t, uint32_t u, uint32_t v) {
-  const uint32_t c = r.bilinear ? bilinear(t, u, v) : point(t, u, v);
-  if (!r.blend) return store(r.format, p, c);
-  const uint32_t a = c >> 24;
-  if (a <= 8) return;
-  if (a >= 240) return store(r.format, p, c);
+// Interpolant values of one pixel, in record order from alpha: alpha, red, green, blue, u, v.
+struct Sample {
+  uint32_t q[6];
+};
+
+void shadeTextured(const Routine& r, uint8_t* p, const SpanTexture& t, const Sample& at, const SpanTint* tint) {
+  const uint32_t c = r.bilinear ? bilinear(t, at.q[4], at.q[5]) : point(t, at.q[4], at.q[5]);
+  if (!r.tint) {
+    if (!r.blend) return store(r.format, p, c);
+    const uint32_t a = c >> 24;
+    if (a <= 8) return;
+    if (a >= 240) return store(r.format, p, c);
+    uint32_t s[3];
+    for (int i = 0; i < 3; ++i) s[i] = r.bilinear ? channel(c, i) : (channel(c, i) * a) >> 8;
+    return blend(r.format, p, a, s);
+  }
+  // Tinted: the sample's alpha counts only with the alpha switch.
+  const uint32_t ta = uint32_t(tint->alpha);
+  const uint32_t tc[3] = {uint32_t(tint->red), uint32_t(tint->green), uint32_t(tint->blue)};
+  const uint32_t sampleAlpha = r.blend ? c >> 24 : 255;
+  if (r.blend && sampleAlpha <= 8) return;
+  const uint32_t a = (sampleAlpha * ta) >> 8;
+  uint32_t tinted[3], s[3];
+  for (int i = 0; i < 3; ++i) {
+    tinted[i] = (channel(c, i) * tc[i]) >> 8;
+    s[i] = (tinted[i] * (r.bilinear ? ta : a)) >> 8;
+  }
+  const uint32_t* opaque = r.bilinear ? s : tinted;
+  if (a >= 240) return store(r.format, p, opaque[0] << 16 | opaque[1] << 8 | opaque[2]);
+  blend(r.format, p, a, s);
+}
+
+void shadeColoured(const Routine& r, uint8_t* p, const Sample& at) {
+  const uint32_t A = at.q[0], R = at.q[1], G = at.q[2], B = at.q[3];
+  const uint32_t byte[3] = {(R >> 16) & 0xFF, (G >> 16) & 0xFF, (B >> 16) & 0xFF};
+  if (A > 0xF00000) return store(r.format, p, byte[0] << 16 | byte[1] << 8 | byte[2]);
+  if (A <= 0x80000) return;
+  const uint32_t a = A >> 16;
   uint32_t s[3];
-  for (int i = 0; i < 3; ++i) s[i] = r.bilinear ? channel(c, i) : (channel(c, i) * a) >> 8;
+  if (r.format == Format::k8888) {
+    s[0] = uint32_t(a * R) >> 24 & 0xFF;
+    s[1] = uint32_t(a * (G >> 8)) >> 16 & 0xFF;
+    s[2] = uint32_t(a * (B >> 16)) >> 8 & 0xFF;
+  } else {
+    for (int i = 0; i < 3; ++i) s[i] = (a * byte[i]) >> 8;
+  }
   blend(r.format, p, a, s);
 }
 
@@ -102,7 +141,8 @@ void shade(const Routine& r, uint8_t* p, const SpanTexture& t, uint32_t u, uint3
 
 Routine RoutineOf(int index) {
   static const Format formats[4] = {Format::k8888, Format::k888, Format::k565, Format::k555};
-  return Routine{formats[index >> 5], (index & 1) != 0, (index & 8) != 0};
+  return Routine{formats[index >> 5], (index & 1) != 0, (index & 2) != 0, (index & 4) != 0,
+                 (index & 8) != 0,          (index & 16) != 0};
 }
 
 const char* FormatName(Format f) {
@@ -116,7 +156,22 @@ const char* FormatName(Format f) {
 
 int PixelSize(Format f) { return f == Format::k565 || f == Format::k555 ? 2 : 4; }
 
-void FillTriangle(const Routine& r, const SpanVertex* rec, void* destination, int32_t pitch, const SpanTexture& t) {
+void FillTriangle(const Routine& r, const SpanVertex* given, void* destination, int32_t pitch, const SpanTexture& t,
+                  const SpanTint* tint) {
+  if (!r.textured && !r.vertexColours) return;  // the empty routine
+  SpanVertex rec[3] = {given[0], given[1], given[2]};
+  if (r.tint && r.vertexColours) {
+    const int32_t factor[4] = {tint->alpha, tint->red, tint->green, tint->blue};
+    for (SpanVertex& v : rec) {
+      int32_t* c[4] = {&v.alpha, &v.red, &v.green, &v.blue};
+      for (int i = 0; i < 4; ++i) *c[i] = int32_t(uint32_t(uint32_t(*c[i]) * uint32_t(factor[i])) >> 8);
+    }
+  }
+  auto field = [](const SpanVertex& v, int i) {
+    const int32_t f[6] = {v.alpha, v.red, v.green, v.blue, v.u, v.v};
+    return f[i];
+  };
+
   // Stable sort by y: of equal y, the earlier record comes first.
   const SpanVertex* v[3] = {&rec[0], &rec[1], &rec[2]};
   std::stable_sort(v, v + 3, [](const SpanVertex* a, const SpanVertex* b) { return a->y < b->y; });
@@ -126,20 +181,19 @@ void FillTriangle(const Routine& r, const SpanVertex* rec, void* destination, in
 
   const int64_t inv = (int64_t(1) << 48) / (int64_t(bottom.y) - top.y);
   const int32_t dx = high(inv, wrap(int64_t(bottom.x) - top.x));
-  const int32_t du = high(inv, wrap(int64_t(bottom.u) - top.u));
-  const int32_t dv = high(inv, wrap(int64_t(bottom.v) - top.v));
   const int32_t dyMid = wrap(int64_t(middle.y) - top.y);
   const int32_t xm = wrap(int64_t(top.x) + times16(dx, dyMid));
   if (xm == middle.x) return;
   const bool longLeft = xm < middle.x;
   const int64_t invw = (int64_t(1) << 48) / (int64_t(middle.x) - xm);
-  const int32_t pu = high(invw, int64_t(middle.u) - wrap(int64_t(top.u) + times16(du, dyMid)));
-  const int32_t pv = high(invw, int64_t(middle.v) - wrap(int64_t(top.v) + times16(dv, dyMid)));
-
   const int32_t pre = wrap((int64_t(first) << 16) - top.y);
   const int32_t x0 = wrap(int64_t(top.x) + times16(dx, pre));
-  const int32_t u0 = wrap(int64_t(top.u) + times16(du, pre));
-  const int32_t v0 = wrap(int64_t(top.v) + times16(dv, pre));
+  int32_t dq[6], pq[6], q0[6];
+  for (int i = 0; i < 6; ++i) {
+    dq[i] = high(inv, wrap(int64_t(field(bottom, i)) - field(top, i)));
+    pq[i] = high(invw, int64_t(field(middle, i)) - wrap(int64_t(field(top, i)) + times16(dq[i], dyMid)));
+    q0[i] = wrap(int64_t(field(top, i)) + times16(dq[i], pre));
+  }
   const int64_t rowBytes = int64_t(int32_t(uint32_t(pitch) / uint32_t(PixelSize(r.format)) * uint32_t(PixelSize(r.format))));
 
   int32_t sx1 = 0, s1 = 0, sx2 = 0, s2 = 0;
@@ -153,17 +207,24 @@ void FillTriangle(const Routine& r, const SpanVertex* rec, void* destination, in
   }
   for (int32_t y = first; y < last; ++y) {
     const int64_t k = y - first;
-    const int32_t longX = wrap(x0 + k * dx), longU = wrap(u0 + k * du), longV = wrap(v0 + k * dv);
+    const int32_t longX = wrap(x0 + k * dx);
     const int32_t shortX = y < mid ? wrap(s1 + k * sx1) : wrap(s2 + int64_t(y - mid) * sx2);
     const int32_t xl = longLeft ? longX : shortX, xr = longLeft ? shortX : longX;
     const uint32_t start = (uint32_t(xl) + 0xFFFF) & 0xFFFF0000u;
     const int32_t count = int32_t(((uint32_t(xr) + 0xFFFF) & 0xFFFF0000u) - start) >> 16;
     const int32_t along = wrap(int64_t(int32_t(start)) - longX);
-    const int32_t su = wrap(int64_t(longU) + times16(pu, along)), sv = wrap(int64_t(longV) + times16(pv, along));
+    int32_t spanStart[6];
+    for (int q = 0; q < 6; ++q) spanStart[q] = wrap(int64_t(wrap(q0[q] + k * dq[q])) + times16(pq[q], along));
     uint8_t* row = static_cast<uint8_t*>(destination) + int64_t(y) * rowBytes;
     for (int32_t i = 0; i < count; ++i) {
       uint8_t* p = row + (int64_t(int32_t(start) >> 16) + i) * PixelSize(r.format);
-      shade(r, p, t, uint32_t(su + int64_t(i) * pu), uint32_t(sv + int64_t(i) * pv));
+      Sample at;
+      for (int q = 0; q < 6; ++q) at.q[q] = uint32_t(spanStart[q] + int64_t(i) * pq[q]);
+      if (r.textured) {
+        shadeTextured(r, p, t, at, tint);
+      } else {
+        shadeColoured(r, p, at);
+      }
     }
   }
 }
