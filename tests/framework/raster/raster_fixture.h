@@ -23,6 +23,35 @@ inline SpanVertex Fixed(double x, double y, double u = 0, double v = 0) {
   return r;
 }
 
+inline SpanVertex Colours(int32_t alpha, int32_t red, int32_t green, int32_t blue) {
+  SpanVertex r = {};
+  r.alpha = int32_t(uint32_t(alpha) << 16);
+  r.red = int32_t(uint32_t(red) << 16);
+  r.green = int32_t(uint32_t(green) << 16);
+  r.blue = int32_t(uint32_t(blue) << 16);
+  return r;
+}
+
+// Draws the one pixel at (0, 0) through a table entry, from a triangle around that sample point
+// whose three records carry the colours and texel coordinates of `values`. A 16-bit entry gets
+// the low half of `destination`. The pixel after it must stay untouched.
+inline uint32_t DrawPixel(int entry, uint32_t destination, const SpanVertex& values,
+                          const SpanTexture* texture = nullptr, const SpanTint* tint = nullptr) {
+  SpanVertex records[3] = {values, values, values};
+  records[0].x = records[0].y = records[1].y = records[2].x = 0;
+  records[1].x = records[2].y = 0x10000;
+  if (entry < kGroup565) {
+    uint32_t pixels[2] = {destination, 0x5A5A5A5A};
+    SpanFillTable[entry](records, pixels, 8, texture, tint);
+    EXPECT_EQ(pixels[1], 0x5A5A5A5Au);
+    return pixels[0];
+  }
+  uint16_t pixels[2] = {uint16_t(destination), 0x5A5A};
+  SpanFillTable[entry](records, pixels, 4, texture, tint);
+  EXPECT_EQ(pixels[1], 0x5A5A);
+  return pixels[0];
+}
+
 // A memory image outside any application, with the given pixels.
 struct TextureImage : Loom::MemoryImage {
   TextureImage(const std::vector<uint32_t>& pixels, int width, int height) : Loom::MemoryImage(nullptr) {

@@ -49,15 +49,11 @@ TEST(SamplingTest, PointFetchWrapsAndTestsEveryIndex) {
   EXPECT_EQ(PointFetch(Texture(small, 2), -0x10000, -0x10000), 0u);
 }
 
-// One pixel: a triangle around the sample point (0, 0) of a one-texel texture.
+// One pixel sampled from a one-texel texture.
 uint32_t DrawTexel(int entry, uint32_t texel, uint32_t destination) {
   const std::vector<uint32_t> texels = {texel};
   const SpanTexture t = Texture(texels, 1);
-  const SpanVertex records[3] = {Fixed(0, 0, 0.25, 0.25), Fixed(1, 0, 0.25, 0.25), Fixed(0, 1, 0.25, 0.25)};
-  uint32_t pixels[2] = {destination, 0x5A5A5A5A};
-  SpanFillTable[entry](records, pixels, 8, &t, nullptr);
-  EXPECT_EQ(pixels[1], 0x5A5A5A5Au);
-  return pixels[0];
+  return DrawPixel(entry, destination, Fixed(0, 0, 0.25, 0.25), &t);
 }
 
 TEST_F(RasterTest, AlphaRoutinesSkipAtEightBlendBetweenAndStoreFrom240) {
