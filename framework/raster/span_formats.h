@@ -4,6 +4,8 @@
 // arithmetic throughout, truncating, never rounding.
 #include <cstdint>
 
+#include "framework/raster/triangle_rasterizer.h"
+
 namespace TriangleRasterizer {
 
 // 32-bit ARGB with destination alpha.
@@ -65,5 +67,14 @@ struct Format555 {
     *p = Pixel(scaled + Pack(sr << 16 | sg << 8 | sb));
   }
 };
+
+// Calls install(format, group) with an object of each destination format and its group bits.
+template <class Install>
+void ForEachFormat(Install install) {
+  install(Format8888{}, int(kGroup8888));
+  install(Format888{}, int(kGroup888));
+  install(Format565{}, int(kGroup565));
+  install(Format555{}, int(kGroup555));
+}
 
 }  // namespace TriangleRasterizer

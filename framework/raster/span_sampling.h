@@ -42,4 +42,23 @@ inline uint32_t BilinearFetch(const SpanTexture& t, int32_t u, int32_t v) {
   return alpha << 24 | (red >> 8) << 16 | (green >> 8) << 8 | (blue >> 8);
 }
 
+// Every textured routine decides on a sample alpha (the texel's, the filter's, or that times the
+// tint's): at most 8 leaves the pixel alone, 240 and above stores it opaque.
+constexpr uint32_t kSkipAlpha = 8;
+constexpr uint32_t kOpaqueAlpha = 240;
+
+template <bool kBilinear>
+inline uint32_t Sample(const SpanTexture& t, int32_t u, int32_t v) {
+  return kBilinear ? BilinearFetch(t, u, v) : PointFetch(t, u, v);
+}
+
+// What a textured pixel operation of the walk carries: u and v, and the texture they sample.
+template <class Format>
+struct TexturedOp {
+  using Pixel = typename Format::Pixel;
+  static constexpr int kFirst = 6;
+  static constexpr int kCount = 2;
+  const SpanTexture& texture;
+};
+
 }  // namespace TriangleRasterizer

@@ -8,18 +8,12 @@
 namespace TriangleRasterizer {
 namespace {
 
-constexpr uint32_t kSkipAlpha = 8;
-constexpr uint32_t kOpaqueAlpha = 240;
-
 template <class Format, bool kBilinear, bool kBlend>
-struct TexturedPixel {
+struct TexturedPixel : TexturedOp<Format> {
   using Pixel = typename Format::Pixel;
-  static constexpr int kFirst = 6;  // u, v
-  static constexpr int kCount = 2;
-  const SpanTexture& texture;
 
   void operator()(Pixel* p, const int32_t* uv) const {
-    const uint32_t c = kBilinear ? BilinearFetch(texture, uv[0], uv[1]) : PointFetch(texture, uv[0], uv[1]);
+    const uint32_t c = Sample<kBilinear>(this->texture, uv[0], uv[1]);
     if (!kBlend) {
       Format::Store(p, c);
       return;
@@ -42,7 +36,7 @@ struct TexturedPixel {
 template <class Format, bool kBilinear, bool kBlend>
 void TexturedSpans(const SpanVertex* vertices, void* destination, int32_t pitch, const SpanTexture* texture,
                    const SpanTint*) {
-  TexturedPixel<Format, kBilinear, kBlend> op{*texture};
+  TexturedPixel<Format, kBilinear, kBlend> op{{*texture}};
   WalkTriangle(vertices, destination, pitch, op);
 }
 

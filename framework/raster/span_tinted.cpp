@@ -10,19 +10,13 @@
 namespace TriangleRasterizer {
 namespace {
 
-constexpr uint32_t kSkipAlpha = 8;
-constexpr uint32_t kOpaqueAlpha = 240;
-
 template <class Format, bool kBilinear, bool kSampleAlpha>
-struct TintedPixel {
+struct TintedPixel : TexturedOp<Format> {
   using Pixel = typename Format::Pixel;
-  static constexpr int kFirst = 6;  // u, v
-  static constexpr int kCount = 2;
-  const SpanTexture& texture;
   uint32_t ta, tr, tg, tb;
 
   void operator()(Pixel* p, const int32_t* uv) const {
-    const uint32_t c = kBilinear ? BilinearFetch(texture, uv[0], uv[1]) : PointFetch(texture, uv[0], uv[1]);
+    const uint32_t c = Sample<kBilinear>(this->texture, uv[0], uv[1]);
     const uint32_t sampleAlpha = kSampleAlpha ? c >> 24 : 255;
     if (kSampleAlpha && sampleAlpha <= kSkipAlpha) return;
     uint32_t r = (((c >> 16) & 0xFF) * tr) >> 8;
@@ -49,28 +43,23 @@ struct TintedPixel {
 template <class Format, bool kBilinear, bool kSampleAlpha>
 void TintedSpans(const SpanVertex* vertices, void* destination, int32_t pitch, const SpanTexture* texture,
                  const SpanTint* tint) {
-  TintedPixel<Format, kBilinear, kSampleAlpha> op{*texture, uint32_t(tint->alpha), uint32_t(tint->red),
+  TintedPixel<Format, kBilinear, kSampleAlpha> op{{*texture}, uint32_t(tint->alpha), uint32_t(tint->red),
                                                   uint32_t(tint->green), uint32_t(tint->blue)};
   WalkTriangle(vertices, destination, pitch, op);
-}
-
-template <class Format>
-void InstallGroup_(SpanFillFn* table, int group) {
-  constexpr int kTinted = kSwitchTextured | kSwitchTint;
-  constexpr int kAlpha = kTinted | kSwitchAlpha;
-  table[group | kTinted] = TintedSpans<Format, false, false>;
-  table[group | kTinted | kSwitchBilinear] = TintedSpans<Format, true, false>;
-  table[group | kAlpha] = TintedSpans<Format, false, true>;
-  table[group | kAlpha | kSwitchBilinear] = TintedSpans<Format, true, true>;
 }
 
 }  // namespace
 
 void InstallTintedSpans(SpanFillFn* table) {
-  InstallGroup_<Format8888>(table, kGroup8888);
-  InstallGroup_<Format888>(table, kGroup888);
-  InstallGroup_<Format565>(table, kGroup565);
-  InstallGroup_<Format555>(table, kGroup555);
+  ForEachFormat([table](auto format, int group) {
+    using Format = decltype(format);
+    constexpr int kTinted = kSwitchTextured | kSwitchTint;
+    constexpr int kAlpha = kTinted | kSwitchAlpha;
+    table[group | kTinted] = TintedSpans<Format, false, false>;
+    table[group | kTinted | kSwitchBilinear] = TintedSpans<Format, true, false>;
+    table[group | kAlpha] = TintedSpans<Format, false, true>;
+    table[group | kAlpha | kSwitchBilinear] = TintedSpans<Format, true, true>;
+  });
 }
 
 }  // namespace TriangleRasterizer

@@ -58,20 +58,15 @@ void ColouredSpans(const SpanVertex* vertices, void* destination, int32_t pitch,
   WalkTriangle(tinted, destination, pitch, op);
 }
 
-template <class Format>
-void InstallGroup_(SpanFillFn* table, int group) {
-  // The bilinear and alpha switches make no difference without a texture.
-  for (int s : {4, 5, 12, 13}) table[group | s] = ColouredSpans<Format, false>;
-  for (int s : {6, 7, 14, 15}) table[group | s] = ColouredSpans<Format, true>;
-}
-
 }  // namespace
 
 void InstallUntexturedSpans(SpanFillFn* table) {
-  InstallGroup_<Format8888>(table, kGroup8888);
-  InstallGroup_<Format888>(table, kGroup888);
-  InstallGroup_<Format565>(table, kGroup565);
-  InstallGroup_<Format555>(table, kGroup555);
+  ForEachFormat([table](auto format, int group) {
+    using Format = decltype(format);
+    // The bilinear and alpha switches make no difference without a texture.
+    for (int s : {4, 5, 12, 13}) table[group | s] = ColouredSpans<Format, false>;
+    for (int s : {6, 7, 14, 15}) table[group | s] = ColouredSpans<Format, true>;
+  });
 }
 
 }  // namespace TriangleRasterizer

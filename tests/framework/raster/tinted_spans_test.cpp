@@ -37,6 +37,31 @@ void Check(const Case* begin, const Case* end) {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
+// On an opaque white texture the sample's alpha is 255 (point) or P_a = 254 with P = 0xFEFDFDFD
+// (bilinear, at a texel centre), so the routines with and without the alpha switch agree.
+TEST_F(RasterTest, TintedSpansWithAndWithoutAlphaAgreeOnOpaqueTexels) {
+  const Case rows[] = {
+      // Tint alpha 240 gives a = 239 and blends; 241 gives 240 and stores.
+      {kSwitchTextured | kSwitchTint, {240, 255, 255, 255}, kWhite, 0xFF000000, 0xFFEDEDED},
+      {kSwitchTextured | kSwitchTint, {241, 255, 255, 255}, kWhite, 0xFF000000, 0xFFFEFEFE},
+      {kGroup565 | kSwitchTextured | kSwitchTint, {240, 255, 255, 255}, kWhite, 0, 0xEF7D},
+      {kGroup565 | kSwitchTextured | kSwitchTint, {241, 255, 255, 255}, kWhite, 0, 0xFFFF},
+      {kGroup555 | kSwitchTextured | kSwitchTint, {240, 255, 255, 255}, kWhite, 0, 0x77BD},
+      {kGroup555 | kSwitchTextured | kSwitchTint, {241, 255, 255, 255}, kWhite, 0, 0x7FFF},
+      // Bilinear: the tint alpha darkens even the opaque store.
+      {19, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
+      {kGroup888 | 19, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
+      {kGroup565 | 19, {254, 255, 255, 255}, kWhite, 0, 0xFFDF},
+      {kGroup555 | 19, {254, 255, 255, 255}, kWhite, 0, 0x7FFF},
+      {19, {255, 255, 128, 0}, kWhite, 0, 0xFFFB7D00},
+  };
+  for (int alpha : {0, int(kSwitchAlpha)}) {
+    std::vector<Case> cases(std::begin(rows), std::end(rows));
+    for (Case& c : cases) c.entry |= alpha;
+    Check(cases.data(), cases.data() + cases.size());
+  }
+}
+
 TEST_F(RasterTest, TintedSpansTakeTheirAlphaFromTheTintAlone) {
   const Case cases[] = {
       // The texel's alpha plays no part.
@@ -45,13 +70,6 @@ TEST_F(RasterTest, TintedSpansTakeTheirAlphaFromTheTintAlone) {
       {kGroup888 | 18, {255, 255, 128, 0}, 0x00FFFFFF, 0x12345678, 0xFFFE7F00},
       {kGroup565 | 18, {255, 255, 128, 0}, kWhite, 0x1234, 0xFBE0},
       {kGroup555 | 18, {255, 255, 128, 0}, 0x00FFFFFF, 0x1234, 0x7DE0},
-      // Tint alpha 240 gives a = 239 and blends; 241 gives 240 and stores.
-      {18, {240, 255, 255, 255}, kWhite, 0xFF000000, 0xFFEDEDED},
-      {18, {241, 255, 255, 255}, kWhite, 0xFF000000, 0xFFFEFEFE},
-      {kGroup565 | 18, {240, 255, 255, 255}, kWhite, 0, 0xEF7D},
-      {kGroup565 | 18, {241, 255, 255, 255}, kWhite, 0, 0xFFFF},
-      {kGroup555 | 18, {240, 255, 255, 255}, kWhite, 0, 0x77BD},
-      {kGroup555 | 18, {241, 255, 255, 255}, kWhite, 0, 0x7FFF},
       {18, {128, 255, 255, 255}, kWhite, 0xFF000000, 0xFF7E7E7E},
       {18, {128, 255, 255, 255}, kWhite, 0x00000000, 0x7EFDFDFD},
       {kGroup888 | 18, {128, 255, 255, 255}, kWhite, 0xFF000000, 0xFF7E7E7E},
@@ -67,12 +85,6 @@ TEST_F(RasterTest, TintedSpansTakeTheirAlphaFromTheTintAlone) {
       {18, {0, 255, 255, 255}, kWhite, 0x00123456, 0},
       {18, {1, 255, 255, 255}, kWhite, 0x00123456, 0},
       {18, {2, 255, 255, 255}, kWhite, 0x00123456, 0},
-      // Bilinear, P = 0xFEFDFDFD: the tint alpha darkens even the opaque store.
-      {19, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
-      {kGroup888 | 19, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
-      {kGroup565 | 19, {254, 255, 255, 255}, kWhite, 0, 0xFFDF},
-      {kGroup555 | 19, {254, 255, 255, 255}, kWhite, 0, 0x7FFF},
-      {19, {255, 255, 128, 0}, kWhite, 0, 0xFFFB7D00},
       // A texture transparent everywhere filters to black, stored opaque.
       {19, {254, 255, 255, 255}, 0x00FFFFFF, 0x80808080, 0xFF000000},
   };
@@ -87,12 +99,6 @@ TEST_F(RasterTest, TintedAlphaSpansMultiplyTheSampleAlphaByTheTintAlpha) {
       {kGroup888 | 26, {254, 255, 255, 255}, 0x08FFFFFF, 0xFF000000, 0xFF000000},
       {kGroup565 | 26, {254, 255, 255, 255}, 0x08FFFFFF, 0x1234, 0x1234},
       {kGroup555 | 26, {254, 255, 255, 255}, 0x08FFFFFF, 0x1234, 0x1234},
-      {26, {240, 255, 255, 255}, kWhite, 0xFF000000, 0xFFEDEDED},
-      {26, {241, 255, 255, 255}, kWhite, 0xFF000000, 0xFFFEFEFE},
-      {kGroup565 | 26, {240, 255, 255, 255}, kWhite, 0, 0xEF7D},
-      {kGroup565 | 26, {241, 255, 255, 255}, kWhite, 0, 0xFFFF},
-      {kGroup555 | 26, {240, 255, 255, 255}, kWhite, 0, 0x77BD},
-      {kGroup555 | 26, {241, 255, 255, 255}, kWhite, 0, 0x7FFF},
       {26, {255, 255, 128, 0}, 0x80FFFFFF, 0xFF000000, 0xFF7E3F00},
       {26, {255, 255, 128, 0}, 0x80FFFFFF, 0x00000000, 0x7EFD7E00},
       {kGroup888 | 26, {255, 255, 128, 0}, 0x80FFFFFF, 0xFF000000, 0xFF7E3F00},
@@ -103,11 +109,6 @@ TEST_F(RasterTest, TintedAlphaSpansMultiplyTheSampleAlphaByTheTintAlpha) {
       {26, {29, 255, 255, 255}, 0x09FFFFFF, 0x00123456, 0},
       {26, {0, 255, 255, 255}, kWhite, 0xFFFFFFFF, 0xFEFEFEFE},
       // Bilinear at a texel centre, P = 0xFEFDFDFD.
-      {27, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
-      {kGroup888 | 27, {254, 255, 255, 255}, kWhite, 0, 0xFFFAFAFA},
-      {kGroup565 | 27, {254, 255, 255, 255}, kWhite, 0, 0xFFDF},
-      {kGroup555 | 27, {254, 255, 255, 255}, kWhite, 0, 0x7FFF},
-      {27, {255, 255, 128, 0}, kWhite, 0, 0xFFFB7D00},
       {27, {128, 255, 255, 255}, kWhite, 0xFF000000, 0xFF7E7E7E},
       {27, {128, 255, 255, 255}, kWhite, 0x00000000, 0x7EFDFDFD},
       {kGroup888 | 27, {128, 255, 255, 255}, kWhite, 0xFF000000, 0xFF7E7E7E},
