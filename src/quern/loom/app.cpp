@@ -20,6 +20,7 @@
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
 #include "src/quern/loom/properties/property_view.h"
+#include "src/quern/loom/property_managers.h"
 #include "win32/files.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -55,9 +56,13 @@ int64_t frame_time_from_dt(float dt) {
 App_Impl_::App_Impl_(App* owner) : app(owner) {
   // The main thread stays on the first processor.
   SetThreadAffinityMask(GetCurrentThread(), 1);
+  set_property_manager_selecter(&property_manager_selecter);
 }
 
 App_Impl_::~App_Impl_() {
+  property_manager_selecter.unregister_property_manager(kCommonPropertyManagerId);
+  property_manager_selecter.unregister_property_manager(kLangPropertyManagerId);
+  set_property_manager_selecter(nullptr);
   dummy_widget.reset();
   delete screen_system;
 }
@@ -94,6 +99,7 @@ App::~App() {
   }
   // Its image belongs with this application's images.
   properties::delete_property_wnd_info_holder();
+  if (ValueSelecterRegistry* registry = value_selecter_registry()) registry->clear();
   SysFontCache::instance().clear();
   widget_manager_().RemoveAllWidgets(true, true);
   a3d::release_pixel_render_target();
@@ -124,6 +130,9 @@ void App::SetUpApp() {
     delete m->screen_system;
     m->screen_system = made;
   }
+
+  m->property_manager_selecter.register_property_manager(kCommonPropertyManagerId, m->common_property_file);
+  m->property_manager_selecter.register_property_manager(kLangPropertyManagerId, m->language_property_file);
 
   // Memory images draw their triangle lists and matrix blits through the software rasterizer.
   TriangleRasterizer::InitDrawTable();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "q/stopwatch.h"
+#include "src/quern/loom/property_manager_selecter.h"
 #include "win32/window.h"
 
 namespace Loom {
@@ -27,6 +28,7 @@ class App_Impl_ {
   void update();
 
   App* app;
+  PropertyManagerSelecter property_manager_selecter;
   ScreenSystem* screen_system = nullptr;  // owned
   // Runs while the application is inactive; paused while it is active.
   quern::Stopwatch inactivity_clock;
