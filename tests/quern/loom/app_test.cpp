@@ -22,7 +22,10 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/loom_property_manager.h"
 #include "src/quern/loom/properties/property_view.h"
+#include "src/quern/loom/property_manager_selecter.h"
+#include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/version_block.h"
 #include "win32/input.h"
 #include "win32/sync.h"
@@ -43,6 +46,8 @@ class OrderApp : public quern::loom::App {
   bool should_quit() override { return quit; }
   quern::loom::ScreenSystem* create_screen_system() override {
     calls().push_back("app create_screen_system");
+    // The property managers come after the screen system.
+    calls().push_back(std::string("app common manager ") + (quern::loom::common_property_manager() ? "registered" : "absent"));
     // The rasterizer's table is filled last.
     calls().push_back(std::string("app span table ") + (TriangleRasterizer::SpanFillTable[16] ? "filled" : "empty"));
     if (!next_screens.empty()) {
@@ -130,6 +135,8 @@ TEST_F(LoomAppTest, ConstructionSetsTheDefaultsAndHangsTheHiddenWidgetInTheManag
   EXPECT_EQ(app.frame_time_ms(), 10);
   EXPECT_EQ(app.mFrameTime, 10);
   EXPECT_EQ(app.screen_system(), nullptr);
+  ASSERT_NE(quern::loom::property_manager_selecter(), nullptr);
+  EXPECT_TRUE(quern::loom::property_manager_selecter()->entries().empty());
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(quern_test::exe_folder()));
   ASSERT_EQ(app.manager().GetChildren().size(), 1u);
   const Loom::Widget* hidden = app.manager().GetChildren().front();
@@ -165,6 +172,7 @@ TEST_F(LoomAppTest, SetUpTakesTheFrameTimeAndLoopFlagsFromTheConfiguration) {
 TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   auto app = std::make_unique<OrderApp>();
   app->next_screens = "A";
+  app->set_language_property_file("xml/lang.xml");
   std::fill(TriangleRasterizer::SpanFillTable, TriangleRasterizer::SpanFillTable + TriangleRasterizer::kSpanFillEntries,
             nullptr);
   calls().clear();
@@ -174,10 +182,15 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "app CreateAppWindow",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app common manager absent",
                              "app span table empty",
                              "screens A made",
                          }));
   EXPECT_EQ(app->screen_system(), app->held_screens);
+  ASSERT_NE(quern::loom::common_property_manager(), nullptr);
+  ASSERT_NE(quern::loom::lang_property_manager(), nullptr);
+  EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
+  EXPECT_EQ(quern::loom::lang_property_manager()->path(), "xml/lang.xml");
   EXPECT_NE(TriangleRasterizer::SpanFillTable[TriangleRasterizer::kSwitchTextured], nullptr);
   EXPECT_NE(TriangleRasterizer::SpanFillTable[TriangleRasterizer::kGroup555], nullptr);
 
@@ -192,12 +205,14 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "screens A place_screens",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app common manager registered",
                              "app span table filled",
                              "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
                              "app CreateAppWindow",
                              "screens A place_screens",
                              "app AfterSetUpHook",
                              "app create_screen_system",
+                             "app common manager registered",
                              "app span table filled",
                              "screens B made",
                              "screens A deleted",
@@ -218,9 +233,15 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   quern::loom::a3d::pixel_render_target().reset(reinterpret_cast<Loom::RTImage*>(&marker),
                                                 [](Loom::RTImage*) { calls().push_back("scratch released"); });
   ASSERT_NE(quern::properties::create_property_wnd_info_holder(), nullptr);
+  (*quern::loom::create_value_selecter_registry())["root/farm"]["pos_1"] =
+      std::make_shared<quern::properties::CustomPropertyValueSelecter>();
   calls().clear();
   const std::string log_text = quern_test::main_log_text_of([&] { app.reset(); });
   EXPECT_EQ(quern::properties::property_wnd_info_holder(), nullptr);
+  ASSERT_NE(quern::loom::value_selecter_registry(), nullptr);
+  EXPECT_TRUE(quern::loom::value_selecter_registry()->empty());
+  EXPECT_EQ(quern::loom::property_manager_selecter(), nullptr);
+  EXPECT_TRUE(quern_test::profiled_under("m.reset", "PropertyManagerSelecter::unregister_property_manager"));
   EXPECT_EQ(order_log(), (std::vector<std::string>{
                              "screen S deleted",  // cleared without a screen hook
                              "screens B clear",
