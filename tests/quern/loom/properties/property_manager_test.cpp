@@ -12,6 +12,7 @@
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
 #include "tests/quern/loom/properties/recording.h"
+#include "tests/quern/loom/properties/writer_child.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -22,7 +23,7 @@ using test_support::Journal;
 
 namespace {
 
-constexpr char kChildPath[] = "FH_PROPERTY_FILE";
+using test_support::kChildPath;
 
 // A store over a line format: "set:name" starts a set, "name=value" adds to it, "bad" throws.
 class LineFileManager : public qp::PropertyManager {
@@ -192,12 +193,10 @@ TEST_F(PropertyManagerTest, HoldersRegisterForTheirLife) {
 TEST_F(PropertyManagerTest, ALoadedFileKeepsOtherProcessesWritersOut) {
   manager.load(file);
   ASSERT_TRUE(manager.holds_lock());
-  test_support::EnvGuard saved(kChildPath);
-  setenv(kChildPath, file.c_str(), 1);
-  EXPECT_EQ(test_support::run_test_in_child("PropertyFileChild.DISABLED_ReadsButCannotWrite"), 0);
+  EXPECT_EQ(test_support::run_child_on_file("PropertyFileChild.DISABLED_ReadsButCannotWrite", file), 0);
 
   manager.set_read_only();
-  EXPECT_EQ(test_support::run_test_in_child("PropertyFileChild.DISABLED_Writes"), 0);
+  EXPECT_EQ(test_support::run_child_on_file("PropertyFileChild.DISABLED_Writes", file), 0);
 }
 
 TEST(PropertyFileChild, DISABLED_ReadsButCannotWrite) {
@@ -218,12 +217,5 @@ TEST(PropertyFileChild, DISABLED_ReadsButCannotWrite) {
   EXPECT_EQ(text.str(), "set:button\nwidth=10\nset:style\ncolour=red\n");
 }
 
-TEST(PropertyFileChild, DISABLED_Writes) {
-  const char* path = getenv(kChildPath);
-  ASSERT_NE(path, nullptr);
-  HANDLE writer = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-}
 
 }  // namespace

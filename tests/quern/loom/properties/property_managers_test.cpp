@@ -12,11 +12,9 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
-#include "support/env_guard.h"
-#include "support/second_process.h"
 #include "tests/quern/loom/properties/recording.h"
+#include "tests/quern/loom/properties/writer_child.h"
 #include "tests/quern/loom/xml_files.h"
-#include "win32/files.h"
 
 namespace qp = quern::properties;
 namespace ql = quern::loom;
@@ -26,8 +24,6 @@ using quern::math::Vector2;
 using test_support::add;
 
 namespace {
-
-constexpr char kChildPath[] = "FH_SELECTER_FILE";
 
 class SelecterTest : public ::testing::Test {
  protected:
@@ -124,17 +120,7 @@ TEST_F(SelecterTest, AfterSetReadOnlyNoManagerKeepsItsFileLocked) {
 
   selecter.register_property_manager("vegetation", late);
   EXPECT_TRUE(selecter.property_manager("vegetation")->is_read_only());
-  test_support::EnvGuard saved(kChildPath);
-  setenv(kChildPath, late.c_str(), 1);
-  EXPECT_EQ(test_support::run_test_in_child("SelecterChild.DISABLED_Writes"), 0);
-}
-
-TEST(SelecterChild, DISABLED_Writes) {
-  const char* path = getenv(kChildPath);
-  ASSERT_NE(path, nullptr);
-  HANDLE writer = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_EQ(test_support::run_child_on_file("PropertyFileChild.DISABLED_Writes", late), 0);
 }
 
 TEST_F(SelecterTest, WithoutSelecterOrManagersNothingIsFoundOrMoved) {
