@@ -58,6 +58,7 @@ void InitDrawTable() {
   InstallUntexturedSpans(SpanFillTable);
   InstallTexturedSpans(SpanFillTable);
   InstallTintedSpans(SpanFillTable);
+  InstallVertexColouredSpans(SpanFillTable);
 }
 
 void DrawStrip(const StripVertex* vertices, int count, Loom::MemoryImage* texture, const Loom::Color& colour,

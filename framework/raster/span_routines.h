@@ -10,5 +10,6 @@ void EmptySpans(const SpanVertex*, void*, int32_t, const SpanTexture*, const Spa
 void InstallUntexturedSpans(SpanFillFn* table);
 void InstallTexturedSpans(SpanFillFn* table);
 void InstallTintedSpans(SpanFillFn* table);
+void InstallVertexColouredSpans(SpanFillFn* table);
 
 }  // namespace TriangleRasterizer

@@ -48,13 +48,8 @@ void ColouredSpans(const SpanVertex* vertices, void* destination, int32_t pitch,
     WalkTriangle(vertices, destination, pitch, op);
     return;
   }
-  // Tinted once per triangle, on copies: the caller reuses the records for the rest of a fan.
-  SpanVertex tinted[3] = {vertices[0], vertices[1], vertices[2]};
-  const uint32_t factor[4] = {uint32_t(tint->alpha), uint32_t(tint->red), uint32_t(tint->green), uint32_t(tint->blue)};
-  for (SpanVertex& v : tinted) {
-    int32_t* channel[4] = {&v.alpha, &v.red, &v.green, &v.blue};
-    for (int i = 0; i < 4; ++i) *channel[i] = int32_t((uint32_t(*channel[i]) * factor[i]) >> 8);
-  }
+  SpanVertex tinted[3];
+  TintedCopies(vertices, *tint, tinted);
   WalkTriangle(tinted, destination, pitch, op);
 }
 

@@ -35,6 +35,17 @@ inline int64_t Reciprocal(int64_t delta) { return (int64_t(1) << 48) / delta; }
 
 }  // namespace fixed
 
+// Copies of the three records with their colour channels scaled by the tint, once per triangle:
+// the caller reuses the records for the rest of a fan.
+inline void TintedCopies(const SpanVertex* records, const SpanTint& tint, SpanVertex* copies) {
+  const uint32_t factor[4] = {uint32_t(tint.alpha), uint32_t(tint.red), uint32_t(tint.green), uint32_t(tint.blue)};
+  for (int k = 0; k < 3; ++k) {
+    copies[k] = records[k];
+    int32_t* channel[4] = {&copies[k].alpha, &copies[k].red, &copies[k].green, &copies[k].blue};
+    for (int i = 0; i < 4; ++i) *channel[i] = int32_t((uint32_t(*channel[i]) * factor[i]) >> 8);
+  }
+}
+
 // Walks one triangle. Op carries the interpolants kFirst to kFirst + kCount - 1 of SpanVertex
 // (2-5 the colour channels, 6-7 u and v) besides x, and is called as op(pixel, values).
 template <class Op>

@@ -20,6 +20,7 @@
 #include "q/crypt/md5.h"
 #include "raster_fixture.h"
 #include "reference.h"
+#include "framework/raster/span_routines.h"
 
 namespace raster_test {
 namespace {
@@ -220,19 +221,30 @@ TEST_F(RasterTest, TexturedEntriesEqualTheReferenceAndTheManifest) {
   if (UpdatingGoldens()) UpdateManifest(drawn);
 }
 
-// Vertex colours on every triangle (the textured entries do not read them).
-TEST_F(RasterTest, UntexturedAndTintedEntriesEqualTheReferenceAndTheManifest) {
+// Vertex colours on every triangle (the plain textured entries do not read them).
+TEST_F(RasterTest, VertexColouredAndTintedEntriesEqualTheReferenceAndTheManifest) {
   const std::vector<uint32_t> texels = SceneTexture();
   const SpanTexture texture = {texels.data(), kTexture, kTexture * kTexture};
   const std::vector<SpanVertex> triangles = SceneColouredTriangles();
   const std::map<int, std::string> manifest = ReadManifest();
   std::map<int, std::string> drawn;
   for (int group : {kGroup8888, kGroup888, kGroup565, kGroup555}) {
-    for (int kind : {4, 5, 6, 7, 12, 13, 14, 15, 18, 19, 26, 27}) {
+    for (int kind : {4, 5, 6, 7, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31}) {
       drawn[group | kind] = CheckEntry(group | kind, triangles, texture, manifest);
     }
   }
   if (UpdatingGoldens()) UpdateManifest(drawn);
+}
+
+// Every entry that draws has its line; the others are the empty routine.
+TEST_F(RasterTest, ManifestCoversEveryDrawingEntry) {
+  const std::map<int, std::string> manifest = ReadManifest();
+  for (int index = 0; index < 128; ++index) {
+    const raster_reference::Routine routine = raster_reference::RoutineOf(index);
+    const bool draws = routine.textured || routine.vertexColours;
+    EXPECT_EQ(manifest.count(index), draws ? 1u : 0u) << index;
+    EXPECT_EQ(SpanFillTable[index] == TriangleRasterizer::EmptySpans, !draws) << index;
+  }
 }
 
 // Whole strips through the entry: clipped to a rectangle inside the destination, the polygons
@@ -259,7 +271,10 @@ TEST_F(RasterTest, ClippedStripsEqualTheReferenceFans) {
   } cases[] = {{&opaque, false, false, white, 0x8888, 16},     {&translucent, false, false, white, 0x888, 56},
                {&translucent, true, false, white, 0x8888, 25}, {&opaque, true, false, white, 0x888, 57},
                {nullptr, false, true, white, 0x888, 36},       {nullptr, false, true, tint, 0x8888, 6},
-               {&opaque, false, false, tint, 0x8888, 18},      {&translucent, true, false, tint, 0x888, 59}};
+               {&opaque, false, false, tint, 0x8888, 18},      {&translucent, true, false, tint, 0x888, 59},
+               {&opaque, false, true, white, 0x8888, 20},      {&translucent, false, true, white, 0x888, 60},
+               {&opaque, true, true, white, 0x8888, 29},       {&opaque, false, true, tint, 0x888, 54},
+               {&translucent, false, true, tint, 0x8888, 30},  {&translucent, true, true, tint, 0x888, 63}};
   int largest = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

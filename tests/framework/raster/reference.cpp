@@ -120,6 +120,33 @@ void shadeTextured(const Routine& r, uint8_t* p, const SpanTexture& t, const Sam
   blend(r.format, p, a, s);
 }
 
+void shadeModulated(const Routine& r, uint8_t* p, const SpanTexture& t, const Sample& at, const SpanTint* tint) {
+  const uint32_t c = r.bilinear ? bilinear(t, at.q[4], at.q[5]) : point(t, at.q[4], at.q[5]);
+  const uint32_t sampleAlpha = c >> 24;
+  if (r.blend && sampleAlpha <= 8) return;
+  // The per-pixel vertex factors: the integer part, or the interpolant (already tinted once)
+  // times the tint again, top byte. Tinted with alpha: a negative interpolant counts as 0.
+  uint32_t v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!r.tint) {
+      v[i] = at.q[i] >> 16;
+      continue;
+    }
+    const int32_t factors[4] = {tint->alpha, tint->red, tint->green, tint->blue};
+    const uint32_t q = r.blend && int32_t(at.q[i]) < 0 ? 0u : at.q[i];
+    v[i] = uint32_t(q * uint32_t(factors[i])) >> 24;
+  }
+  uint32_t m[3], s[3];
+  const uint32_t a = r.blend ? uint32_t(sampleAlpha * v[0]) >> 8 : uint32_t(v[0] * 255) >> 8;
+  for (int i = 0; i < 3; ++i) {
+    m[i] = (uint32_t(channel(c, i) * v[i + 1]) >> 8) % 256;
+    s[i] = (uint32_t(m[i] * (r.bilinear ? v[0] : a)) >> 8) % 256;
+  }
+  const uint32_t* opaque = r.bilinear ? s : m;
+  if (a >= 240) return store(r.format, p, opaque[0] << 16 | opaque[1] << 8 | opaque[2]);
+  blend(r.format, p, a, s);
+}
+
 void shadeColoured(const Routine& r, uint8_t* p, const Sample& at) {
   const uint32_t A = at.q[0], R = at.q[1], G = at.q[2], B = at.q[3];
   const uint32_t byte[3] = {(R >> 16) & 0xFF, (G >> 16) & 0xFF, (B >> 16) & 0xFF};
@@ -220,7 +247,9 @@ void FillTriangle(const Routine& r, const SpanVertex* given, void* destination, 
       uint8_t* p = row + (int64_t(int32_t(start) >> 16) + i) * PixelSize(r.format);
       Sample at;
       for (int q = 0; q < 6; ++q) at.q[q] = uint32_t(spanStart[q] + int64_t(i) * pq[q]);
-      if (r.textured) {
+      if (r.textured && r.vertexColours) {
+        shadeModulated(r, p, t, at, tint);
+      } else if (r.textured) {
         shadeTextured(r, p, t, at, tint);
       } else {
         shadeColoured(r, p, at);

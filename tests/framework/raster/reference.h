@@ -2,7 +2,7 @@
 // A second, independent reading of the span-fill routines: every pixel evaluated in closed form
 // (row k of an edge: start + k * step; pixel i of a span: start + i * step, wrapped to 32 bits),
 // with the per-pixel path picked at run time from the entry's switches. It shares no code with
-// the routines. Covered: the untextured routines and the textured ones without vertex colours.
+// the routines.
 #include <cstdint>
 
 #include "framework/raster/triangle_rasterizer.h"
