@@ -44,13 +44,7 @@ template <class Format, bool kTinted>
 void ColouredSpans(const SpanVertex* vertices, void* destination, int32_t pitch, const SpanTexture*,
                    const SpanTint* tint) {
   ColouredPixel<Format> op;
-  if (!kTinted) {
-    WalkTriangle(vertices, destination, pitch, op);
-    return;
-  }
-  SpanVertex tinted[3];
-  TintedCopies(vertices, *tint, tinted);
-  WalkTriangle(tinted, destination, pitch, op);
+  WalkColoured<kTinted>(vertices, tint, destination, pitch, op);
 }
 
 }  // namespace

@@ -53,17 +53,11 @@ template <class Format, bool kBilinear, bool kSampleAlpha, bool kTinted>
 void VertexColouredSpans(const SpanVertex* vertices, void* destination, int32_t pitch, const SpanTexture* texture,
                          const SpanTint* tint) {
   VertexColouredPixel<Format, kBilinear, kSampleAlpha, kTinted> op{*texture, {}};
-  if (!kTinted) {
-    WalkTriangle(vertices, destination, pitch, op);
-    return;
+  if (kTinted) {
+    const int32_t channels[4] = {tint->alpha, tint->red, tint->green, tint->blue};
+    for (int i = 0; i < 4; ++i) op.tint[i] = uint32_t(channels[i]);
   }
-  op.tint[0] = uint32_t(tint->alpha);
-  op.tint[1] = uint32_t(tint->red);
-  op.tint[2] = uint32_t(tint->green);
-  op.tint[3] = uint32_t(tint->blue);
-  SpanVertex tinted[3];
-  TintedCopies(vertices, *tint, tinted);
-  WalkTriangle(tinted, destination, pitch, op);
+  WalkColoured<kTinted>(vertices, tint, destination, pitch, op);
 }
 
 }  // namespace

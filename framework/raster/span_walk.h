@@ -146,4 +146,16 @@ void WalkTriangle(const SpanVertex* records, void* destination, int32_t pitch, O
   }
 }
 
+// Walks one triangle, its vertex colours first scaled by the tint on copies when kTinted.
+template <bool kTinted, class Op>
+void WalkColoured(const SpanVertex* records, const SpanTint* tint, void* destination, int32_t pitch, Op& op) {
+  if (!kTinted) {
+    WalkTriangle(records, destination, pitch, op);
+    return;
+  }
+  SpanVertex tinted[3];
+  TintedCopies(records, *tint, tinted);
+  WalkTriangle(tinted, destination, pitch, op);
+}
+
 }  // namespace TriangleRasterizer

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "raster_fixture.h"
 
@@ -80,8 +81,8 @@ TEST_F(RasterTest, TintedVertexAlphaCrossesTheThresholdAfterTinting) {
   EXPECT_EQ(DrawPixel(4, 0x12345678, Colours(255, 200, 100, 50), nullptr, &clear), 0xFFC86432u);
 }
 
-// A fan reuses record 0 for every triangle: the tinted routine must leave it as given, so each
-// triangle is tinted once from the polygon's own colours.
+// A fan reuses record 0 for every triangle: the tinted routines, untextured and textured, must
+// leave it as given, so each triangle is tinted once from the polygon's own colours.
 TEST_F(RasterTest, TintedRoutinesLeaveTheRecordsUnchanged) {
   const SpanTint tint = {128, 200, 100, 50};
   SpanVertex records[3] = {Fixed(0, 0), Fixed(8, 0), Fixed(0, 8)};
@@ -94,14 +95,17 @@ TEST_F(RasterTest, TintedRoutinesLeaveTheRecordsUnchanged) {
   }
   SpanVertex before[3];
   std::memcpy(before, records, sizeof records);
-  for (int entry : {6, kGroup888 | 6}) {
+  const std::vector<uint32_t> texels(16, 0xFFFFFFFF);
+  const SpanTexture white = {texels.data(), 4, 16};
+  for (int entry : {6, kGroup888 | 6, 22, 23, 30, 31, kGroup565 | 30}) {
     SCOPED_TRACE(entry);
     uint32_t first[8 * 8], second[8 * 8];
     std::fill(first, first + 64, 0xFF000000u);
     std::fill(second, second + 64, 0xFF000000u);
-    SpanFillTable[entry](records, first, 32, nullptr, &tint);
+    const SpanTexture* texture = entry & kSwitchTextured ? &white : nullptr;
+    SpanFillTable[entry](records, first, 32, texture, &tint);
     EXPECT_EQ(std::memcmp(before, records, sizeof records), 0);
-    SpanFillTable[entry](records, second, 32, nullptr, &tint);
+    SpanFillTable[entry](records, second, 32, texture, &tint);
     EXPECT_EQ(std::memcmp(first, second, sizeof first), 0);
   }
   // At the top vertex the values are its own, tinted once: alpha 250 * 128 / 256 = 125 blends

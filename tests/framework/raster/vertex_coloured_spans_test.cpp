@@ -3,7 +3,6 @@
 // the tint applied to copies of the records.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -213,29 +212,6 @@ TEST_F(RasterTest, TintedVertexColouredAlphaSpansTakeAChannelBelowZeroAsZero) {
   uint32_t pixels[8 * 8] = {};
   SpanFillTable[30](records, pixels, 32, &texture, &kWhiteTint);
   EXPECT_EQ(pixels[7 * 8 + 4], 0xFF000000u);
-}
-
-// Every tinted entry scales copies of the records: a fan hands record 0 to each triangle.
-TEST_F(RasterTest, TintedVertexColouredSpansLeaveTheRecordsAlone) {
-  const std::vector<uint32_t> texels(16, kWhite);
-  const SpanTexture texture = {texels.data(), 4, 16};
-  const SpanTint tint = {128, 200, 100, 50};
-  SpanVertex records[3] = {Fixed(0, 0, 0, 0), Fixed(3, 0, 3, 0), Fixed(0, 3, 0, 3)};
-  for (SpanVertex& r : records) {
-    const SpanVertex colours = Colours(200, 150, 100, 255);
-    r.alpha = colours.alpha;
-    r.red = colours.red;
-    r.green = colours.green;
-    r.blue = colours.blue;
-  }
-  SpanVertex before[3];
-  std::memcpy(before, records, sizeof before);
-  for (int entry : {22, 23, 30, 31, kGroup888 | 22, kGroup565 | 30}) {
-    uint32_t pixels[4 * 4] = {};
-    SpanFillTable[entry](records, pixels, 16, &texture, &tint);
-    EXPECT_EQ(std::memcmp(before, records, sizeof before), 0) << entry;
-    EXPECT_NE(pixels[0], 0u) << entry;
-  }
 }
 
 #undef WHITE
