@@ -52,6 +52,28 @@ public:
   // nothing. Sources other than memory images draw nothing.
   void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
   void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
+  // The transformed blits clip to clip (kept inside this image) themselves. Mode 0 blends, every
+  // other mode adds (BlitF, BlitRotated). The rotated blit samples bilinearly and leaves out the
+  // destination pixels whose four source pixels would not all lie inside the source rectangle.
+  void BlitF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+             int drawMode) override;
+  void BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                   int drawMode, double angle, float centerX, float centerY) override;
+  // fast: nearest sample, drawn only with a white colour. Otherwise box-filtered when shrinking and
+  // interpolated when enlarging; mode 3 then copies a 32-bit source instead of blending it.
+  void BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int drawMode, bool fast) override;
+  // The bounding box of sourceRect turned by angle about (centerX, centerY) and placed at (x, y),
+  // within clip; false when that is empty.
+  static bool RotatedBounds(float x, float y, const Rect& sourceRect, const Rect& clip, double angle,
+                            DoubleRect* out, float centerX, float centerY);
+  // The part of dest inside clip and the part of source that maps onto it; false when empty.
+  static bool StretchedClip(const Rect& source, const Rect& clip, const Rect& dest, DoubleRect* sourceOut,
+                            Rect* destOut);
+  void FastStretchBlit(Image* source, const Rect& dest, const DoubleRect& sourceRect, const Color& color,
+                       int drawMode);
+  void SlowStretchBlit(Image* source, const Rect& dest, const DoubleRect& sourceRect, const Color& color,
+                       int drawMode);
 
   virtual uint32_t* GetNativeAlphaData(const NativePixelFormat& format);
   // One byte per pixel: how many pixels of the same alpha class (transparent, opaque, other)

@@ -3,6 +3,7 @@
 // or added with saturation, optionally mirrored left to right.
 #include <algorithm>
 
+#include "framework/media/blit_source.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/pixel_blend.h"
 #include "framework/shell/loom_app_base.h"
@@ -10,26 +11,6 @@
 namespace Loom {
 
 namespace {
-
-// Source pixels by index (y * source width + x): straight, or through the palette form.
-struct DirectPixels {
-  const uint32_t* bits;
-  uint32_t operator[](ptrdiff_t i) const { return bits[i]; }
-};
-
-struct PalettePixels {
-  const uint32_t* palette;
-  const uint8_t* indices;
-  uint32_t operator[](ptrdiff_t i) const { return palette[indices[i]]; }
-};
-
-// A window of an atlas is drawn from its parent, moved by the window's offset.
-Image* ResolveAtlas(Image* source, Rect& rect) {
-  if (!source || !source->mAtlasParent) return source;
-  rect.mX += source->mAtlasRect.mX;
-  rect.mY += source->mAtlasRect.mY;
-  return source->mAtlasParent.get();
-}
 
 // Where the blit's rows meet: destination from dest (written in direction step), source from
 // index first of a source row pitch wide.
@@ -124,16 +105,6 @@ void RunLengthBlit(const BlitRows& rows, Source source, const uint8_t* runs) {
     RunLengthRows<-1>(rows, source, runs);
   } else {
     RunLengthRows<1>(rows, source, runs);
-  }
-}
-
-// Calls draw with the source's pixels in the form they are kept in.
-template <class Draw>
-void WithPixels(MemoryImage& source, Draw draw) {
-  if (source.mPalette && source.mPaletteIndices) {
-    draw(PalettePixels{source.mPalette, source.mPaletteIndices});
-  } else {
-    draw(DirectPixels{source.GetBits()});
   }
 }
 

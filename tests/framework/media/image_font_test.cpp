@@ -110,6 +110,28 @@ TEST_F(ImageFontTest, ALayerForTwelvePointsIsScaledByOneAndAHalfAtEighteen) {
   EXPECT_EQ(drawn, (std::list<Rect>{Rect(104, 34, 15, 12), Rect(119, 40, 9, 18)}));
 }
 
+TEST_F(ImageFontTest, AScaledStripIsFilteredFromTheLayerImage) {
+  // A 2 x 2 glyph of greys 0, 200 over 100, 40 enlarged by 1.5 to 3 x 3: interpolated at the
+  // half-way samples with weights 128 and 129 across and 128 down, then laid opaque over the clear
+  // strip (a channel c becomes c x 255 >> 8).
+  auto glyphs = std::make_shared<Loom::MemoryImage>(app.get());
+  const std::vector<uint32_t> pixels = {0xFF000000u, 0xFFC8C8C8u, 0xFF646464u, 0xFF282828u};
+  glyphs->SetBits(pixels.data(), 2, 2, true);
+  shelf.images[folder / "glyphs.png"] = glyphs;
+  auto font = Load(L"SetDefaultPointSize 18;\nCreateLayer Main;\nLayerSetImage Main 'glyphs.png';\n"
+                   L"LayerSetPointSize Main 12;\nLayerSetImageMap Main ('A') ((0 0 2 2));\n"
+                   L"LayerSetCharWidths Main ('A') (2);\n");
+  ASSERT_EQ(font->CharWidth(L'A'), 3);
+  auto* made = dynamic_cast<Loom::MemoryImage*>(font->mActiveLayers.front().mImage.get());
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->GetWidth(), 3);
+  ASSERT_EQ(made->GetHeight(), 3);
+  const uint32_t* bits = made->GetBits();
+  EXPECT_EQ(std::vector<uint32_t>(bits, bits + 9),
+            (std::vector<uint32_t>{0xFF000000u, 0xFF636363u, 0xFFC7C7C7u, 0xFF313131u, 0xFF545454u, 0xFF777777u,
+                                   0xFF636363u, 0xFF454545u, 0xFF272727u}));
+}
+
 TEST_F(ImageFontTest, MetricsChangeOnlyWhenTheLayersAreRebuilt) {
   auto font = Load(kTwelvePoint);
   font->SetPointSize(24);
