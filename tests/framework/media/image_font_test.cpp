@@ -126,10 +126,15 @@ TEST_F(ImageFontTest, AScaledStripIsFilteredFromTheLayerImage) {
   ASSERT_NE(made, nullptr);
   ASSERT_EQ(made->GetWidth(), 3);
   ASSERT_EQ(made->GetHeight(), 3);
-  const uint32_t* bits = made->GetBits();
-  EXPECT_EQ(std::vector<uint32_t>(bits, bits + 9),
+  // The strip keeps only its palette form.
+  ASSERT_TRUE(made->mPalette && made->mPaletteIndices);
+  std::vector<uint32_t> pixels9;
+  for (int i = 0; i < 9; ++i) pixels9.push_back(made->mPalette[made->mPaletteIndices[i]]);
+  EXPECT_EQ(pixels9,
             (std::vector<uint32_t>{0xFF000000u, 0xFF636363u, 0xFFC7C7C7u, 0xFF313131u, 0xFF545454u, 0xFF777777u,
                                    0xFF636363u, 0xFF454545u, 0xFF272727u}));
+  // Memory images leave their application before it goes.
+  shelf.images.clear();
 }
 
 TEST_F(ImageFontTest, MetricsChangeOnlyWhenTheLayersAreRebuilt) {

@@ -43,7 +43,7 @@ std::vector<uint32_t> Reds(int w, int h, Red red, uint32_t green = 0, uint32_t b
   return pixels;
 }
 
-class WithApp : public ::testing::Test {
+class AdditiveBlit : public ::testing::Test {
 protected:
   void SetUp() override {
     app_test::InstallRecordingServices();
@@ -93,8 +93,7 @@ TEST(RotatedBlit, HalfPixelPositionMixesNeighbouringColumnsHalfAndHalf) {
   dest.BlitF(&source, 10.5f, 0, Rect(0, 0, 4, 2), Rect(0, 0, 20, 3), Color::White, 0);
   EXPECT_EQ(Bits(dest), Expected(20, 3, 0xFF000000u,
                                  {{11, 0, 0xFF310009u}, {12, 0, 0xFF940009u}, {13, 0, 0xFF770009u}}));
-  EXPECT_EQ(Bits(dest), std::vector<uint32_t>(4 * 4, 0xFF7F7F7Fu));
-  EXPECT_EQ(dest.mChangeCount, before + 2);
+  EXPECT_EQ(dest.mChangeCount, before + 1);
 }
 
 TEST(RotatedBlit, AtAnIntegerPositionTheOuterColumnsAndTheBottomRowAreLeftOut) {
@@ -148,7 +147,7 @@ TEST(RotatedBlit, TintScalesTheAlphaWeightsAndTheChannels) {
   EXPECT_EQ(Bits(dest)[1], 0xFF631800u);
 }
 
-TEST_F(WithApp, RotatedBlitInAnyOtherModeAddsAndKeepsTheAlpha) {
+TEST_F(AdditiveBlit, RotatedInAnyOtherModeAddsAndKeepsTheAlpha) {
   // Samples 254/256 of red 200, green 50: 198 and 49.
   struct Case {
     const char* name;
@@ -224,8 +223,7 @@ TEST(StretchedBlit, FastWithAColourDrawsNothingButMarksTheChange) {
   const int before = dest.mChangeCount;
   dest.BlitStretched(&source, Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color(255, 255, 254), 0, true);
   EXPECT_EQ(Bits(dest), std::vector<uint32_t>(4, 0xFF000000u));
-  EXPECT_EQ(Bits(dest), std::vector<uint32_t>(4 * 4, 0xFF7F7F7Fu));
-  EXPECT_EQ(dest.mChangeCount, before + 2);
+  EXPECT_EQ(dest.mChangeCount, before + 1);
 }
 
 TEST(StretchedBlit, FastSamplesStayInsideTheSource) {
