@@ -18,37 +18,14 @@ using Loom::Color;
 using Loom::MemoryImage;
 using Loom::Rect;
 using media_test::Bits;
+using media_test::Expected;
 using media_test::Loose;
+using media_test::Plot;
+using media_test::WithApp;
 
 namespace {
 
 std::vector<uint32_t> Filled(int count, uint32_t pixel) { return std::vector<uint32_t>(count, pixel); }
-
-// The pixels of a w x h image of background with the listed pixels set.
-struct Plot {
-  int x, y;
-  uint32_t pixel;
-};
-
-std::vector<uint32_t> Expected(int w, int h, uint32_t background, const std::vector<Plot>& plots) {
-  std::vector<uint32_t> pixels = Filled(w * h, background);
-  for (const Plot& p : plots) pixels[size_t(p.y) * w + p.x] = p.pixel;
-  return pixels;
-}
-
-// The additive operations read the owning application's add-clamp table.
-class WithApp : public ::testing::Test {
-protected:
-  void SetUp() override {
-    app_test::InstallRecordingServices();
-    app = std::make_unique<Loom::LoomAppBase>();
-  }
-  void TearDown() override {
-    app.reset();
-    app_test::RemoveServices();
-  }
-  std::unique_ptr<Loom::LoomAppBase> app;
-};
 
 }  // namespace
 

@@ -17,20 +17,10 @@ using Loom::DoubleRect;
 using Loom::MemoryImage;
 using Loom::Rect;
 using media_test::Bits;
+using media_test::Expected;
 using media_test::Loose;
 
 namespace {
-
-struct Plot {
-  int x, y;
-  uint32_t pixel;
-};
-
-std::vector<uint32_t> Expected(int w, int h, uint32_t background, const std::vector<Plot>& plots) {
-  std::vector<uint32_t> pixels(size_t(w) * h, background);
-  for (const Plot& p : plots) pixels[size_t(p.y) * w + p.x] = p.pixel;
-  return pixels;
-}
 
 uint32_t Grey(uint32_t v, uint32_t alpha = 0xFF) { return alpha << 24 | v << 16 | v << 8 | v; }
 
@@ -43,18 +33,7 @@ std::vector<uint32_t> Reds(int w, int h, Red red, uint32_t green = 0, uint32_t b
   return pixels;
 }
 
-class AdditiveBlit : public ::testing::Test {
-protected:
-  void SetUp() override {
-    app_test::InstallRecordingServices();
-    app = std::make_unique<Loom::LoomAppBase>();
-  }
-  void TearDown() override {
-    app.reset();
-    app_test::RemoveServices();
-  }
-  std::unique_ptr<Loom::LoomAppBase> app;
-};
+using AdditiveBlit = media_test::WithApp;
 
 }  // namespace
 
