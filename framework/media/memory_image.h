@@ -74,6 +74,19 @@ public:
                        int drawMode);
   void SlowStretchBlit(Image* source, const Rect& dest, const DoubleRect& sourceRect, const Color& color,
                        int drawMode);
+  // Through the software triangle rasterizer, which draws in mode 0 only; the image is marked
+  // changed whatever it drew. The matrix acts about the source rectangle's centre, which lands
+  // on (x, y); blend turns on bilinear sampling and blending.
+  void BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                  int drawMode, const Rect& sourceRect, bool blend) override;
+  // A source that is not a memory image fills the triangles untextured.
+  void BlitTriangles(Image* source, const TriVertex (*triangles)[3], int count, const Rect& clip, const Color& color,
+                     int drawMode, float translateX, float translateY, bool blend) override;
+  void MatrixBlit(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                  int drawMode, const Rect& sourceRect, void* pixels, int pitch, int format, bool blend);
+  void TriangleBatch(Image* source, const TriVertex (*triangles)[3], int count, const Rect& clip, const Color& color,
+                     int drawMode, void* pixels, int pitch, int format, float translateX, float translateY,
+                     bool blend, float uOffset, float vOffset, float uScale, float vScale);
 
   virtual uint32_t* GetNativeAlphaData(const NativePixelFormat& format);
   // One byte per pixel: how many pixels of the same alpha class (transparent, opaque, other)
@@ -137,6 +150,8 @@ protected:
 
 private:
   void Register_();
+  // The rasterizer's destination format: with alpha unless the alpha mode is forced opaque.
+  int RasterFormat_() const;
   void NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color);
   void AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color);
   void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);

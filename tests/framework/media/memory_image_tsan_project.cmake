@@ -14,6 +14,7 @@ add_executable(memory_image_tsan
                "${ROOT}/framework/media/memory_image.cpp" "${ROOT}/framework/media/memory_image_caches.cpp"
                "${ROOT}/framework/media/memory_image_fill.cpp" "${ROOT}/framework/media/memory_image_blit.cpp"
                "${ROOT}/framework/media/memory_image_rotate.cpp" "${ROOT}/framework/media/memory_image_stretch.cpp"
+               "${ROOT}/framework/media/memory_image_matrix.cpp"
                "${ROOT}/framework/media/image.cpp" "${ROOT}/framework/media/cel_animation.cpp"
                "${ROOT}/framework/media/color.cpp" "${ROOT}/platform/core/sync_critical_section.cpp"
                "${ROOT}/tests/framework/media/memory_image_tsan_stubs.cpp"

@@ -1,12 +1,13 @@
 // The few outside symbols a memory image links against, for the ThreadSanitizer build that
-// compiles the image without the rest of the framework: no application, no textures, a profiler
-// that measures nothing, and the engine exception with its text.
+// compiles the image without the rest of the framework: no application, no textures, a
+// rasterizer and a profiler that do nothing, and the engine exception with its text.
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "framework/d3d/texture_data.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/loom_app_base.h"
 #include "q/exception.h"
 #include "q/scope_profiler.h"
@@ -19,6 +20,11 @@ void LoomAppBase::RemoveMemoryImage(RegisteredImage*) {}
 void LoomAppBase::RemoveTextureData(RegisteredImage*) {}
 Color TextureData::GetPixel(int, int) { return Color(); }
 }  // namespace Loom
+
+namespace TriangleRasterizer {
+void DrawStrip(const StripVertex*, int, Loom::MemoryImage*, const Loom::Color&, int, const Loom::Rect&, void*, int, int,
+               bool, bool) {}
+}  // namespace TriangleRasterizer
 
 namespace quern {
 ScopeProfiler::ScopeProfiler(const char*, bool, bool) {}
