@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/media/memory_image.h"
+#include "framework/raster/raster_fixture.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/matrix.h"
 #include "memory_image_fixture.h"
@@ -26,38 +27,28 @@ using namespace TriangleRasterizer;
 
 namespace {
 
-struct Call {
-  int entry;
-  SpanVertex records[3];
-  void* destination;
-  int32_t pitch;
-  int32_t textureWidth;
-};
-std::vector<Call> gCalls;
+// Each test gets the real table, or recorders in every entry; the table is put back after.
+using RasterBlit = raster_test::RasterTest;
+using raster_test::Call;
+using raster_test::gCalls;
+using raster_test::InstallRecorders;
 
-template <int kEntry>
-void Record(const SpanVertex* r, void* destination, int32_t pitch, const SpanTexture* texture, const SpanTint*) {
-  gCalls.push_back(Call{kEntry, {r[0], r[1], r[2]}, destination, pitch, texture->width});
+std::vector<uint32_t> Opaque(int count) {
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < count; ++i) pixels.push_back(0xFF000000u | uint32_t(i * 0x0B0703));
+  return pixels;
 }
 
-template <int... kEntries>
-void InstallRecorders(std::integer_sequence<int, kEntries...>) {
-  ((SpanFillTable[kEntries] = Record<kEntries>), ...);
-}
-
-// Each test gets the real table, or recorders in every entry, and the table is put back after.
-class RasterBlit : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::copy(SpanFillTable, SpanFillTable + kSpanFillEntries, saved_);
-    InitDrawTable();
-    gCalls.clear();
+// An atlas window (4, 2, 4, 2) of an 8 x 4 parent.
+struct Window {
+  Loose parent{Opaque(32), 8, 4};
+  MemoryImage image;
+  Window() {
+    const int rect[4] = {4, 2, 4, 2};
+    image.SetAtlasParent(std::shared_ptr<MemoryImage>(&parent, [](MemoryImage*) {}), rect);
+    image.mWidth = 4;
+    image.mHeight = 2;
   }
-  void TearDown() override { std::copy(saved_, saved_ + kSpanFillEntries, SpanFillTable); }
-  static void Record() { InstallRecorders(std::make_integer_sequence<int, kSpanFillEntries>()); }
-
-private:
-  SpanFillFn saved_[kSpanFillEntries] = {};
 };
 
 // A recorded vertex as pixels and texels.
@@ -78,16 +69,10 @@ std::vector<Corner> Corners() {
   return corners;
 }
 
-std::vector<uint32_t> Opaque(int count) {
-  std::vector<uint32_t> pixels;
-  for (int i = 0; i < count; ++i) pixels.push_back(0xFF000000u | uint32_t(i * 0x0B0703));
-  return pixels;
-}
-
 }  // namespace
 
 TEST_F(RasterBlit, MatrixQuadCornersSwitchesAndFormat) {
-  Record();
+  InstallRecorders();
   struct Case {
     const char* name;
     bool forcedOpaque;
@@ -113,7 +98,7 @@ TEST_F(RasterBlit, MatrixQuadCornersSwitchesAndFormat) {
       EXPECT_EQ(call.entry, c.entry) << c.name;
       EXPECT_EQ(call.destination, dest.GetBits()) << c.name;
       EXPECT_EQ(call.pitch, 200) << c.name;
-      EXPECT_EQ(call.textureWidth, 4) << c.name;
+      EXPECT_EQ(call.texture.width, 4) << c.name;
     }
     // The centre lands on (20, 10): corners at 20 -+ 2 - 0.5 and 10 -+ 1 - 0.5.
     EXPECT_EQ(Corners(), (std::vector<Corner>{{17.5, 8.5, 0, 0}, {17.5, 10.5, 0, 2}, {21.5, 8.5, 4, 0}, {21.5, 10.5, 4, 2}}))
@@ -123,32 +108,22 @@ TEST_F(RasterBlit, MatrixQuadCornersSwitchesAndFormat) {
 }
 
 TEST_F(RasterBlit, MatrixTurnsAboutTheCentreAndReadsAnAtlasWindowOfItsParent) {
-  Record();
-  Loose parent(Opaque(32), 8, 4);
-  auto shared = std::shared_ptr<MemoryImage>(&parent, [](MemoryImage*) {});
-  MemoryImage window;
-  const int rect[4] = {4, 2, 4, 2};
-  window.SetAtlasParent(shared, rect);
+  InstallRecorders();
+  Window window;
   Loose dest(std::vector<uint32_t>(50 * 40, 0xFF000000u), 50, 40);
   Matrix3 turn;
   turn.m[0][0] = 0, turn.m[0][1] = -1, turn.m[1][0] = 1, turn.m[1][1] = 0;
   // Window (0, 0, 2, 2) is parent (4, 2, 2, 2), half-size 1: corner (-1, -1) goes to (1, -1).
-  dest.BlitMatrix(&window, 20, 10, turn, Rect(0, 0, 50, 40), Color::White, 0, Rect(0, 0, 2, 2), false);
+  dest.BlitMatrix(&window.image, 20, 10, turn, Rect(0, 0, 50, 40), Color::White, 0, Rect(0, 0, 2, 2), false);
   EXPECT_EQ(Corners(),
             (std::vector<Corner>{{18.5, 8.5, 4, 4}, {18.5, 10.5, 6, 4}, {20.5, 8.5, 4, 2}, {20.5, 10.5, 6, 2}}));
   ASSERT_FALSE(gCalls.empty());
-  EXPECT_EQ(gCalls[0].textureWidth, 8);
+  EXPECT_EQ(gCalls[0].texture.width, 8);
 }
 
 TEST_F(RasterBlit, TrianglesMapAtlasCoordinatesAndSwitchVertexColours) {
-  Record();
-  Loose parent(Opaque(32), 8, 4);
-  auto shared = std::shared_ptr<MemoryImage>(&parent, [](MemoryImage*) {});
-  MemoryImage window;
-  const int rect[4] = {4, 2, 4, 2};
-  window.SetAtlasParent(shared, rect);
-  window.mWidth = 4;
-  window.mHeight = 2;
+  InstallRecorders();
+  Window window;
   Loose dest(std::vector<uint32_t>(50 * 40, 0xFF000000u), 50, 40);
   TriVertex triangles[2][3] = {};
   const float corners[3][4] = {{1, 1, 0, 0}, {9, 1, 1, 0}, {1, 5, 0, 1}};
@@ -161,7 +136,7 @@ TEST_F(RasterBlit, TrianglesMapAtlasCoordinatesAndSwitchVertexColours) {
       triangles[t][i].color = 0;
     }
   triangles[1][2].color = 0x01000000u;
-  dest.BlitTriangles(&window, triangles, 2, Rect(0, 0, 50, 40), Color::White, 0, 10, 20, false);
+  dest.BlitTriangles(&window.image, triangles, 2, Rect(0, 0, 50, 40), Color::White, 0, 10, 20, false);
   ASSERT_EQ(gCalls.size(), 2u);
   EXPECT_EQ(gCalls[0].entry, kGroup8888 | kSwitchTextured);
   EXPECT_EQ(gCalls[1].entry, kGroup8888 | kSwitchTextured | kSwitchVertexColours);

@@ -11,32 +11,11 @@
 namespace raster_test {
 namespace {
 
-struct Call {
-  int entry;
-  SpanVertex records[3];
-  void* destination;
-  int32_t pitch;
-  SpanTexture texture;
-  SpanTint tint;
-};
-std::vector<Call> gCalls;
-
-template <int kEntry>
-void Record(const SpanVertex* r, void* destination, int32_t pitch, const SpanTexture* texture, const SpanTint* tint) {
-  gCalls.push_back(Call{kEntry, {r[0], r[1], r[2]}, destination, pitch, *texture, *tint});
-}
-
-template <int... kEntries>
-void InstallRecorders(std::integer_sequence<int, kEntries...>) {
-  ((SpanFillTable[kEntries] = Record<kEntries>), ...);
-}
-
 class DrawStripTest : public RasterTest {
  protected:
   void SetUp() override {
     RasterTest::SetUp();
-    InstallRecorders(std::make_integer_sequence<int, kSpanFillEntries>());
-    gCalls.clear();
+    InstallRecorders();
   }
 
   void Draw(const std::vector<StripVertex>& strip, Loom::MemoryImage* texture = nullptr,

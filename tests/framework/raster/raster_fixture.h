@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the rasterizer tests: records from whole or fractional pixels, a texture image, and
-// a fixture that gives each test the real table and puts it back afterwards.
+// Helpers of the rasterizer tests: records from whole or fractional pixels, a texture image, a
+// fixture that gives each test the real table and puts it back afterwards, and span routines
+// that record what reaches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "framework/media/memory_image.h"
@@ -70,5 +72,32 @@ class RasterTest : public ::testing::Test {
  private:
   SpanFillFn saved_[kSpanFillEntries] = {};
 };
+
+// One call of a span routine, with the table entry it was called through.
+struct Call {
+  int entry;
+  SpanVertex records[3];
+  void* destination;
+  int32_t pitch;
+  SpanTexture texture;
+  SpanTint tint;
+};
+inline std::vector<Call> gCalls;
+
+template <int kEntry>
+void Record(const SpanVertex* r, void* destination, int32_t pitch, const SpanTexture* texture, const SpanTint* tint) {
+  gCalls.push_back(Call{kEntry, {r[0], r[1], r[2]}, destination, pitch, *texture, *tint});
+}
+
+template <int... kEntries>
+void InstallRecorders(std::integer_sequence<int, kEntries...>) {
+  ((SpanFillTable[kEntries] = Record<kEntries>), ...);
+}
+
+// A recorder in every entry of the table, and no calls yet.
+inline void InstallRecorders() {
+  InstallRecorders(std::make_integer_sequence<int, kSpanFillEntries>());
+  gCalls.clear();
+}
 
 }  // namespace raster_test
