@@ -10,6 +10,7 @@
 #include "d3d9/d3d9.h"
 #include "framework/d3d/d3d_screen_image.h"
 #include "framework/d3d/texture_limits.h"
+#include "framework/media/color.h"
 #include "framework/shell/app_services.h"
 #include "q/critical_section.h"
 #include "q/g/d3d/batch_renderer.h"
@@ -22,8 +23,12 @@ class Device;
 namespace Loom {
 
 class BaseCursorDrawer;
+class Graphics;
+class Image;
 class LoomAppBase;
+class Matrix3;
 class MemoryImage;
+struct Point2f;
 
 // A render-target image as the interface tracks it: its texture data lives in its memory image,
 // and it lets its target go when the device drops its video memory.
@@ -79,6 +84,30 @@ public:
   bool PrepareImageTexture(MemoryImage& image);
   void DropImageTexture(MemoryImage& image);
 
+  // Drawing states and untextured primitives. Draw modes: 0 normal, 1 additive, 2 multiply.
+  bool ApplyGraphicsStates(Graphics* g);
+  bool StartPrimitive(Graphics* g);
+  void ApplyBlendMode(int drawMode, const Color& color, Image* image, Graphics* g);
+  static void SetLinearFiltering(quern::g::d3d::Device& device, bool on);
+  void FillRect(const Rect& rect, const Color& color, int drawMode, Graphics* g);
+  void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode, Graphics* g);
+  void FillPolygon(const int* points, int count, const Rect* clip, const Color& color, int drawMode, int dx, int dy,
+                   Graphics* g);
+
+  // Image blits; every transformed form reduces to BlitMatrix.
+  void Blit(MemoryImage* source, float x, float y, const Rect& sourceRect, const Color& color, int drawMode,
+            Graphics* g, bool linear);
+  void BlitMatrix(MemoryImage* source, const Rect* clip, const Color& color, int drawMode, const Rect& sourceRect,
+                  const Matrix3& matrix, bool linear, Graphics* g, float x, float y, bool centred);
+  void BlitClipped(MemoryImage* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                   const Color& color, int drawMode, Graphics* g);
+  void BlitMirrored(MemoryImage* source, float x, float y, const Rect& sourceRect, const Color& color, int drawMode,
+                    Graphics* g, bool linear);
+  void BlitStretched(MemoryImage* source, const Rect& dest, const Rect& sourceRect, const Rect* clip,
+                     const Color& color, int drawMode, bool quick, Graphics* g, bool mirror);
+  void BlitRotated(MemoryImage* source, float x, float y, const Rect* clip, const Color& color, int drawMode,
+                   double angle, float centerX, float centerY, const Rect& sourceRect, Graphics* g);
+
   quern::g::d3d::Device* GetDevice() const { return mDevice; }
   IDirect3D9* GetDirect3D() const { return mD3D; }
   quern::g::d3d::BatchRenderer<quern::g::d3d::_D3DTLVERTEX>& GetBatch() { return *mBatch; }
@@ -116,6 +145,8 @@ private:
   void DeleteTextureData_(MemoryImage& image);
 
   std::atomic<bool> mCursorKnown{false};
+  // The application's draw count at the last presentation.
+  int mDrawCountAtPresent = 0;
 };
 
 }  // namespace Loom

@@ -4,13 +4,21 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/media/cursor_drawer.h"
 #include "framework/media/graphics.h"
+#include "framework/shell/loom_app_base.h"
 #include "q/g/d3d/device.h"
+#include "q/log.h"
+#include "q/stopwatch.h"
 
 namespace Loom {
 
 bool D3DInterface::PresentFrame(const RECT* rect) {
   quern::ScopedLock hold(mLock);
   if (mCursor && mScreen) {
+    // The cursor's animation runs on the time between presentations that drew it.
+    static quern::Stopwatch* cursorClock = new quern::Stopwatch();
+    const uint64_t elapsedMs = cursorClock->elapsed_ms();
+    mCursor->Update(float(double(elapsedMs) / 1000.0));
+    cursorClock->restart(0);
     Graphics g(mScreen);
     mCursor->Draw(&g, mCursorX, mCursorY);
   }
@@ -18,8 +26,15 @@ bool D3DInterface::PresentFrame(const RECT* rect) {
 }
 
 bool D3DInterface::FinishFrame() {
+  // The application counts its draws over its whole run; what matters here is the part since the
+  // last presentation.
+  if (mApp) {
+    if (mApp->mDrawCount == mDrawCountAtPresent) quern::log_info.record() << "Flush without drawing" << std::endl;
+    mDrawCountAtPresent = mApp->mDrawCount;
+  }
   if (!mDevice->d3d_device()) return true;
   if (mFrameStarted) {
+    if (mScreen) mScreen->StretchToBackBuffer();
     CloseFrameLevel_();
     mFrameStarted = false;
   }

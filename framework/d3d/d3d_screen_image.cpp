@@ -2,12 +2,101 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "framework/d3d/d3d_forwarding.h"
 #include "framework/d3d/d3d_interface.h"
+#include "framework/media/memory_image.h"
+#include "q/g/d3d/device.h"
+#include "q/g/d3d/surface.h"
 
 namespace Loom {
 
-D3dScreenImage::~D3dScreenImage() = default;
+D3dScreenImage::~D3dScreenImage() {
+  mSavedRenderTarget.reset();
+  mSavedDepthStencil.reset();
+}
+
+bool D3dScreenImage::FillPolygon(const Point2f* vertices, int count, const Rect& clip, const Color& color,
+                                 int drawMode, float translateX, float translateY, bool /*flag*/) {
+  return d3d_forward::FillPolygon(mD3DInterface, *this, vertices, count, clip, color, drawMode, translateX,
+                                  translateY);
+}
+
+void D3dScreenImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
+  d3d_forward::FillRect(mD3DInterface, *this, rect, color, drawMode);
+}
+
+void D3dScreenImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
+  d3d_forward::DrawLine(mD3DInterface, *this, x1, y1, x2, y2, color, drawMode);
+}
+
+// Lines are never smoothed on the device.
+void D3dScreenImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
+  d3d_forward::DrawLine(mD3DInterface, *this, x1, y1, x2, y2, color, drawMode);
+}
+
+void D3dScreenImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                           const uint8_t* coverage, int maskX, int maskY, int maskPitch,
+                                           int extra) {
+  if (count <= 0) return;
+  // The spans are rendered in software into an image of their bounding box, which is then blitted.
+  int left = spans[0].x, top = spans[0].y, right = left, bottom = top;
+  for (int i = 0; i < count; ++i) {
+    left = std::min(left, spans[i].x);
+    right = std::max(right, spans[i].x + spans[i].width - 1);
+    top = std::min(top, spans[i].y);
+    bottom = std::max(bottom, spans[i].y);
+  }
+  const int width = right - left + 1, height = bottom - top + 1;
+  std::vector<Span> moved(spans, spans + count);
+  for (Span& span : moved) {
+    span.x -= left;
+    span.y -= top;
+  }
+  MemoryImage box;
+  box.Create(width, height);
+  box.FillSpansWithCoverage(moved.data(), count, color, drawMode, coverage, maskX - left, maskY - top, maskPitch,
+                            extra);
+  Blit(&box, left, top, Rect(0, 0, width, height), Color(255, 255, 255, 255), drawMode);
+  // The temporary's texture must not outlive it.
+  mD3DInterface->DropImageTexture(box);
+}
+
+void D3dScreenImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) {
+  d3d_forward::Blit(mD3DInterface, *this, source, x, y, sourceRect, color, drawMode);
+}
+
+void D3dScreenImage::BlitF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                           const Color& color, int drawMode) {
+  d3d_forward::BlitF(mD3DInterface, *this, source, x, y, sourceRect, clip, color, drawMode);
+}
+
+void D3dScreenImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                                 const Color& color, int drawMode, double angle, float centerX, float centerY) {
+  d3d_forward::BlitRotated(mD3DInterface, *this, source, x, y, sourceRect, clip, color, drawMode, angle, centerX,
+                           centerY);
+}
+
+void D3dScreenImage::BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip,
+                                   const Color& color, int drawMode, bool fast) {
+  d3d_forward::BlitStretched(mD3DInterface, *this, source, dest, sourceRect, clip, color, drawMode, fast, false);
+}
+
+void D3dScreenImage::BlitStretchedMirrored(Image* source, const Rect& dest, const Rect& sourceRect,
+                                           const Rect& clip, const Color& color, int drawMode, bool fast) {
+  d3d_forward::BlitStretched(mD3DInterface, *this, source, dest, sourceRect, clip, color, drawMode, fast, true);
+}
+
+void D3dScreenImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
+                                const Color& color, int drawMode, const Rect& sourceRect, bool blend) {
+  d3d_forward::BlitMatrix(mD3DInterface, *this, source, x, y, matrix, clip, color, drawMode, sourceRect, blend);
+}
+
+void D3dScreenImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                                  int drawMode) {
+  d3d_forward::BlitMirrored(mD3DInterface, *this, source, x, y, sourceRect, color, drawMode);
+}
 
 void D3dScreenImage::Create(int width, int height) {
   mWidth = width;
@@ -36,11 +125,63 @@ void D3dScreenImage::Create(int width, int height) {
   mPresentRect = RECT{left, top, left + drawnWidth, top + drawnHeight};
 }
 
+void D3dScreenImage::begin_draw() {
+  quern::g::d3d::Device* device = mD3DInterface->GetDevice();
+  if (!device || !device->d3d_device()) return;
+  if (!mRenderTexture && (mWidth != mD3DInterface->mClientWidth || mHeight != mD3DInterface->mClientHeight)) {
+    mRenderTexture = device->create_direct3d_texture(uint32_t(mWidth), uint32_t(mHeight), D3DFMT_X8R8G8B8, 1,
+                                                     D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    mViewport = D3DVIEWPORT9{0, 0, DWORD(mWidth), DWORD(mHeight), 0.0f, 1.0f};
+  }
+  if (!mRenderTexture) return;
+  mRenderTexture->GetSurfaceLevel(0, &mTargetSurface);
+  device->get_viewport(mSavedViewport);
+  mSavedRenderTarget = device->render_target_surface(0);
+  mSavedDepthStencil = device->depth_stencil_surface();
+  // The wrapper adopts a reference of its own.
+  mTargetSurface->AddRef();
+  quern::g::d3d::Surface target(mTargetSurface, nullptr);
+  device->set_render_target(&target, nullptr);
+  device->set_viewport(mViewport);
+  mD3DInterface->ApplyGraphicsStates(GetGraphics());
+  mD3DInterface->BeginDrawing();
+}
+
+void D3dScreenImage::end_draw() {
+  if (!mRenderTexture) return;
+  quern::g::d3d::Device* device = mD3DInterface->GetDevice();
+  if (device && device->d3d_device()) {
+    device->set_render_target(mSavedRenderTarget.get(), mSavedDepthStencil.get());
+    device->set_viewport(mSavedViewport);
+  }
+  mSavedRenderTarget.reset();
+  mSavedDepthStencil.reset();
+  if (mTargetSurface) mTargetSurface->Release();
+  mTargetSurface = nullptr;
+  mD3DInterface->EndDrawing();
+}
+
+void D3dScreenImage::StretchToBackBuffer() {
+  if (!mRenderTexture) return;
+  quern::g::d3d::Device* device = mD3DInterface->GetDevice();
+  IDirect3DDevice9* d3d = device ? device->d3d_device() : nullptr;
+  if (!d3d) return;
+  IDirect3DSurface9* source = nullptr;
+  IDirect3DSurface9* target = nullptr;
+  mRenderTexture->GetSurfaceLevel(0, &source);
+  d3d->GetRenderTarget(0, &target);
+  mD3DInterface->CheckDXError(d3d->StretchRect(source, nullptr, target, &mPresentRect, D3DTEXF_LINEAR), "");
+  if (source) source->Release();
+  if (target) target->Release();
+}
+
 void D3dScreenImage::ReleaseSurfaces() {
   if (mTargetSurface) mTargetSurface->Release();
   mTargetSurface = nullptr;
   if (mRenderTexture) mRenderTexture->Release();
   mRenderTexture = nullptr;
+  mSavedRenderTarget.reset();
+  mSavedDepthStencil.reset();
 }
 
 }  // namespace Loom

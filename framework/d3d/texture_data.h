@@ -9,9 +9,15 @@
 #include "framework/d3d/texture_limits.h"
 #include "framework/media/color.h"
 
+namespace quern::g::d3d {
+class Device;
+}
+
 namespace Loom {
 
 class D3DInterface;
+class Graphics;
+class Matrix3;
 class MemoryImage;
 
 struct TexturePiece {
@@ -36,6 +42,14 @@ public:
   // there that lies in it with its texture coordinates; null (and an empty part) without one.
   IDirect3DTexture9* piece_at(int x, int y, int& width, int& height, float& uMin, float& vMin, float& uMax,
                               float& vMax);
+
+  // Draws the source rectangle with its top-left pixel at (x, y), one quad per piece it touches.
+  void draw(quern::g::d3d::Device& device, float x, float y, const Rect& sourceRect, const Color& color,
+            Graphics* g);
+  // Draws the source rectangle through the matrix, then moved by (x, y); centred puts the
+  // rectangle's middle on the local origin. Parts crossing the clip go through the clipper.
+  void draw_transformed(quern::g::d3d::Device& device, const Matrix3& matrix, const Rect* clip, const Color& color,
+                        Graphics* g, const Rect& sourceRect, float x, float y, bool centred);
 
   // Bytes the textures hold.
   int GetMemorySize() const { return int(textureBytes); }
