@@ -29,4 +29,62 @@ void BlitMirrored(D3DInterface* d3d, Image& self, Image* source, int x, int y, c
                   const Color& color, int drawMode);
 
 }  // namespace d3d_forward
+
+// The forwarded drawing slots over either image base; the derived image names its interface.
+template <class Base>
+class D3DForwardingImage : public Base {
+public:
+  using Base::Base;
+
+  bool FillPolygon(const Point2f* vertices, int count, const Rect& clip, const Color& color, int drawMode,
+                   float translateX, float translateY, bool /*flag*/) override {
+    return d3d_forward::FillPolygon(ForwardTarget_(), *this, vertices, count, clip, color, drawMode, translateX,
+                                    translateY);
+  }
+  void FillRect(const Rect& rect, const Color& color, int drawMode) override {
+    d3d_forward::FillRect(ForwardTarget_(), *this, rect, color, drawMode);
+  }
+  void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override {
+    d3d_forward::DrawLine(ForwardTarget_(), *this, x1, y1, x2, y2, color, drawMode);
+  }
+  // Lines are never smoothed on the device.
+  void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override {
+    d3d_forward::DrawLine(ForwardTarget_(), *this, x1, y1, x2, y2, color, drawMode);
+  }
+  void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override {
+    d3d_forward::Blit(ForwardTarget_(), *this, source, x, y, sourceRect, color, drawMode);
+  }
+  void BlitF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+             int drawMode) override {
+    d3d_forward::BlitF(ForwardTarget_(), *this, source, x, y, sourceRect, clip, color, drawMode);
+  }
+  void BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                   int drawMode, double angle, float centerX, float centerY) override {
+    d3d_forward::BlitRotated(ForwardTarget_(), *this, source, x, y, sourceRect, clip, color, drawMode, angle,
+                             centerX, centerY);
+  }
+  void BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int drawMode, bool fast) override {
+    d3d_forward::BlitStretched(ForwardTarget_(), *this, source, dest, sourceRect, clip, color, drawMode, fast,
+                               false);
+  }
+  void BlitStretchedMirrored(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip,
+                             const Color& color, int drawMode, bool fast) override {
+    d3d_forward::BlitStretched(ForwardTarget_(), *this, source, dest, sourceRect, clip, color, drawMode, fast,
+                               true);
+  }
+  void BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                  int drawMode, const Rect& sourceRect, bool blend) override {
+    d3d_forward::BlitMatrix(ForwardTarget_(), *this, source, x, y, matrix, clip, color, drawMode, sourceRect,
+                            blend);
+  }
+  void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override {
+    d3d_forward::BlitMirrored(ForwardTarget_(), *this, source, x, y, sourceRect, color, drawMode);
+  }
+  bool IsValid() override { return true; }
+
+protected:
+  virtual D3DInterface* ForwardTarget_() const = 0;
+};
+
 }  // namespace Loom

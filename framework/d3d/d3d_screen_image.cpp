@@ -17,25 +17,6 @@ D3dScreenImage::~D3dScreenImage() {
   mSavedDepthStencil.reset();
 }
 
-bool D3dScreenImage::FillPolygon(const Point2f* vertices, int count, const Rect& clip, const Color& color,
-                                 int drawMode, float translateX, float translateY, bool /*flag*/) {
-  return d3d_forward::FillPolygon(mD3DInterface, *this, vertices, count, clip, color, drawMode, translateX,
-                                  translateY);
-}
-
-void D3dScreenImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
-  d3d_forward::FillRect(mD3DInterface, *this, rect, color, drawMode);
-}
-
-void D3dScreenImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
-  d3d_forward::DrawLine(mD3DInterface, *this, x1, y1, x2, y2, color, drawMode);
-}
-
-// Lines are never smoothed on the device.
-void D3dScreenImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
-  d3d_forward::DrawLine(mD3DInterface, *this, x1, y1, x2, y2, color, drawMode);
-}
-
 void D3dScreenImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
                                            const uint8_t* coverage, int maskX, int maskY, int maskPitch,
                                            int extra) {
@@ -61,41 +42,6 @@ void D3dScreenImage::FillSpansWithCoverage(const Span* spans, int count, const C
   Blit(&box, left, top, Rect(0, 0, width, height), Color(255, 255, 255, 255), drawMode);
   // The temporary's texture must not outlive it.
   mD3DInterface->DropImageTexture(box);
-}
-
-void D3dScreenImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) {
-  d3d_forward::Blit(mD3DInterface, *this, source, x, y, sourceRect, color, drawMode);
-}
-
-void D3dScreenImage::BlitF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
-                           const Color& color, int drawMode) {
-  d3d_forward::BlitF(mD3DInterface, *this, source, x, y, sourceRect, clip, color, drawMode);
-}
-
-void D3dScreenImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
-                                 const Color& color, int drawMode, double angle, float centerX, float centerY) {
-  d3d_forward::BlitRotated(mD3DInterface, *this, source, x, y, sourceRect, clip, color, drawMode, angle, centerX,
-                           centerY);
-}
-
-void D3dScreenImage::BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip,
-                                   const Color& color, int drawMode, bool fast) {
-  d3d_forward::BlitStretched(mD3DInterface, *this, source, dest, sourceRect, clip, color, drawMode, fast, false);
-}
-
-void D3dScreenImage::BlitStretchedMirrored(Image* source, const Rect& dest, const Rect& sourceRect,
-                                           const Rect& clip, const Color& color, int drawMode, bool fast) {
-  d3d_forward::BlitStretched(mD3DInterface, *this, source, dest, sourceRect, clip, color, drawMode, fast, true);
-}
-
-void D3dScreenImage::BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
-                                const Color& color, int drawMode, const Rect& sourceRect, bool blend) {
-  d3d_forward::BlitMatrix(mD3DInterface, *this, source, x, y, matrix, clip, color, drawMode, sourceRect, blend);
-}
-
-void D3dScreenImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
-                                  int drawMode) {
-  d3d_forward::BlitMirrored(mD3DInterface, *this, source, x, y, sourceRect, color, drawMode);
 }
 
 void D3dScreenImage::Create(int width, int height) {

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "d3d9/d3d9.h"
+#include "framework/d3d/d3d_forwarding.h"
 #include "framework/media/image.h"
 
 namespace quern::g::d3d {
@@ -17,32 +18,15 @@ namespace Loom {
 
 class D3DInterface;
 
-class D3dScreenImage : public Image {
+class D3dScreenImage : public D3DForwardingImage<Image> {
 public:
   explicit D3dScreenImage(D3DInterface* d3dInterface) : mD3DInterface(d3dInterface) {}
   ~D3dScreenImage() override;
   D3dScreenImage(const D3dScreenImage&) = delete;
   D3dScreenImage& operator=(const D3dScreenImage&) = delete;
 
-  bool FillPolygon(const Point2f* vertices, int count, const Rect& clip, const Color& color, int drawMode,
-                   float translateX, float translateY, bool flag) override;
-  void FillRect(const Rect& rect, const Color& color, int drawMode) override;
-  void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
-  void DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
   void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode, const uint8_t* coverage,
                              int maskX, int maskY, int maskPitch, int extra) override;
-  void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
-  void BlitF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
-             int drawMode) override;
-  void BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
-                   int drawMode, double angle, float centerX, float centerY) override;
-  void BlitStretched(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip, const Color& color,
-                     int drawMode, bool fast) override;
-  void BlitMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
-                  int drawMode, const Rect& sourceRect, bool blend) override;
-  void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override;
-  void BlitStretchedMirrored(Image* source, const Rect& dest, const Rect& sourceRect, const Rect& clip,
-                             const Color& color, int drawMode, bool fast) override;
   // Takes the size and places it on the interface's rendering size.
   void Create(int width, int height) override;
   void begin_draw() override;
@@ -64,6 +48,9 @@ public:
   boost::shared_ptr<quern::g::d3d::Surface> mSavedDepthStencil;
   int mScreenWidth = 0;
   int mScreenHeight = 0;
+
+protected:
+  D3DInterface* ForwardTarget_() const override { return mD3DInterface; }
 };
 
 }  // namespace Loom
