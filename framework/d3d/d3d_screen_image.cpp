@@ -20,7 +20,7 @@ D3dScreenImage::~D3dScreenImage() {
 void D3dScreenImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
                                            const uint8_t* coverage, int maskX, int maskY, int maskPitch,
                                            int extra) {
-  if (count <= 0) return;
+  if (count <= 0 || !mD3DInterface) return;
   // The spans are rendered in software into an image of their bounding box, which is then blitted.
   int left = spans[0].x, top = spans[0].y, right = left, bottom = top;
   for (int i = 0; i < count; ++i) {
@@ -72,6 +72,7 @@ void D3dScreenImage::Create(int width, int height) {
 }
 
 void D3dScreenImage::begin_draw() {
+  if (!mD3DInterface) return;
   quern::g::d3d::Device* device = mD3DInterface->GetDevice();
   if (!device || !device->d3d_device()) return;
   if (!mRenderTexture && (mWidth != mD3DInterface->mClientWidth || mHeight != mD3DInterface->mClientHeight)) {
@@ -94,7 +95,7 @@ void D3dScreenImage::begin_draw() {
 }
 
 void D3dScreenImage::end_draw() {
-  if (!mRenderTexture) return;
+  if (!mRenderTexture || !mD3DInterface) return;
   quern::g::d3d::Device* device = mD3DInterface->GetDevice();
   if (device && device->d3d_device()) {
     device->set_render_target(mSavedRenderTarget.get(), mSavedDepthStencil.get());
@@ -108,7 +109,7 @@ void D3dScreenImage::end_draw() {
 }
 
 void D3dScreenImage::StretchToBackBuffer() {
-  if (!mRenderTexture) return;
+  if (!mRenderTexture || !mD3DInterface) return;
   quern::g::d3d::Device* device = mD3DInterface->GetDevice();
   IDirect3DDevice9* d3d = device ? device->d3d_device() : nullptr;
   if (!d3d) return;

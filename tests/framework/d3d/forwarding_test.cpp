@@ -2,6 +2,9 @@
 // them; atlas sources are drawn from their parents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "drawing_fixture.h"
 #include "framework/d3d/d3d_image.h"
 #include "framework/d3d/texture_data.h"
@@ -67,6 +70,33 @@ TEST_F(ForwardingTest, AnAtlasImageIsDrawnFromItsParentAtItsOffset) {
   EXPECT_EQ(VertexU(draws[0], 0), 16.0f / float(piece.width));
   EXPECT_EQ(VertexV(draws[0], 0), 8.0f / float(piece.height));
   EXPECT_EQ(VertexX(draws[0], 3), 49.5f);
+}
+
+}  // namespace
+}  // namespace d3d_interface_test
+
+namespace d3d_interface_test {
+namespace {
+
+TEST_F(ForwardingTest, CoveredSpansOnTheScreenAreRenderedAsideAndBlittedAtTheirBox) {
+  OpenScreen();
+  const Loom::Span spans[] = {{40, 12, 6}, {41, 10, 4}, {42, 11, 8}};
+  uint8_t coverage[3 * 9];
+  std::fill(std::begin(coverage), std::end(coverage), uint8_t(255));
+  d3d_->GetScreen()->FillSpansWithCoverage(spans, 0, Color(255, 0, 0), 0, coverage, 10, 40, 9, 0);
+  EXPECT_TRUE(Draws().empty());
+  {
+    Graphics g(d3d_->GetScreen());
+    d3d_->GetScreen()->FillSpansWithCoverage(spans, 3, Color(255, 0, 0), 0, coverage, 10, 40, 9, 0);
+  }
+  const auto draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  // The box runs from (10, 40) to the last pixel at (18, 42).
+  EXPECT_EQ(VertexX(draws[0], 0), 9.5f);
+  EXPECT_EQ(VertexY(draws[0], 0), 39.5f);
+  EXPECT_EQ(VertexX(draws[0], 3), 18.5f);
+  EXPECT_EQ(VertexY(draws[0], 3), 42.5f);
+  EXPECT_EQ(draws[0].vertex_dword(0, 16), 0xFFFFFFFFu);
 }
 
 }  // namespace
