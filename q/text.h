@@ -14,5 +14,7 @@ int to_narrow(const wchar_t* text, std::string& out, unsigned code_page = 0);
 // Converts `count` bytes of ANSI text; returns the wide length, or -1 with `out` untouched.
 int to_wide(const char* text, int count, std::wstring& out);
 int to_wide(const char* text, std::wstring& out);
+// The whole ANSI text as wide text; empty when it cannot be converted.
+std::wstring to_wstring(const std::string& text);
 
 }  // namespace quern

@@ -41,4 +41,10 @@ int to_wide(const char* text, std::wstring& out) {
   return to_wide(text, static_cast<int>(std::strlen(text)), out);
 }
 
+std::wstring to_wstring(const std::string& text) {
+  std::wstring out;
+  to_wide(text.data(), static_cast<int>(text.size()), out);
+  return out;
+}
+
 }  // namespace quern

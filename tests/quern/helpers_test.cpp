@@ -30,6 +30,10 @@ TEST(TextConversionTest, NarrowAndWideThroughWindows1251) {
   EXPECT_EQ(quern::to_wide("", back), -1);
   EXPECT_EQ(back, std::wstring(wide));
 
+  // The whole text, embedded zeros included; nothing to convert gives nothing.
+  EXPECT_EQ(quern::to_wstring(std::string("\xCF\0\x88", 3)), std::wstring(L"\x041F\0\x20AC", 3));
+  EXPECT_EQ(quern::to_wstring(""), L"");
+
   // UTF-8 on request; a text far beyond any stack buffer.
   EXPECT_EQ(quern::to_narrow(wide, 2, narrow, 65001), 4);
   EXPECT_EQ(narrow, "\xD0\x9F\xD1\x80");
