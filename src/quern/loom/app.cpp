@@ -21,6 +21,7 @@
 #include "src/quern/loom/gui/sys_font_cache.h"
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_managers.h"
+#include "src/quern/loom/property_wnd.h"
 #include "win32/files.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -101,6 +102,7 @@ App::~App() {
   properties::delete_property_wnd_info_holder();
   if (ValueSelecterRegistry* registry = value_selecter_registry()) registry->clear();
   SysFontCache::instance().clear();
+  PropertyWnd::destroy_instance();
   widget_manager_().RemoveAllWidgets(true, true);
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();

@@ -5,6 +5,7 @@
 #include "q/scope_profiler.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/loom_property_manager.h"
+#include "src/quern/loom/property_wnd.h"
 
 namespace quern::loom {
 
@@ -26,6 +27,7 @@ void PropertyManagerSelecter::register_property_manager(std::string id, const st
   if (entries_.count(id)) unregister_property_manager(id);
   entries_[id].manager = manager;
   managers_.push_back(manager);
+  PropertyWnd::instance().add_manager(manager.get());
 }
 
 void PropertyManagerSelecter::unregister_property_manager(std::string id) {
@@ -35,6 +37,7 @@ void PropertyManagerSelecter::unregister_property_manager(std::string id) {
   Entry& entry = found->second;
   entry.holders.clear();
   if (entry.manager) {
+    PropertyWnd::instance().remove_manager(entry.manager.get());
     auto listed = std::find(managers_.begin(), managers_.end(), entry.manager);
     if (listed != managers_.end()) managers_.erase(listed);
     entry.manager.reset();
