@@ -135,7 +135,9 @@ TEST_F(PropertyWndTest, ManagersReachOnlyALoadedWindow) {
   ql::PropertyWnd::instance().clear_selection();
   selecter.register_property_manager("bugs", xml_test::write_bytes(folder / "bugs.xml", "<root/>"));
   selecter.unregister_property_manager("bugs");
+  EXPECT_EQ(platform::module_load_count("property_wnd"), 1);
   ql::PropertyWnd::destroy_instance();
+  EXPECT_EQ(platform::module_load_count("property_wnd"), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{"set_callback", "clear_selection", "add_manager",
                                                      "remove_manager", "set_callback(none)"}));
 }
