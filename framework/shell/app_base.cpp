@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/media/bass_music_interface.h"
@@ -56,7 +57,7 @@ LoomAppBase::LoomAppBase() {
   mDDrawDll = LoadLibraryA("ddraw.dll");
   mDSoundDll = LoadLibraryA("dsound.dll");
   if (HMODULE user32 = GetModuleHandleA("user32.dll")) mGetLastInputInfo = GetProcAddress(user32, "GetLastInputInfo");
-  mJ2kCodecDll = LoadLibraryA("j2k-codec.dll");
+  ImageCodecs::LoadJ2KCodec();
 
   mPrimaryThreadId = GetCurrentThreadId();
   mSingleInstanceEnforced = true;
@@ -273,10 +274,7 @@ void LoomAppBase::Shutdown() {
   if (mMusicInterface) mMusicInterface->StopAllMusic();
   if (mHWnd) ShowWindow(mHWnd, SW_HIDE);
   if (mSettingsLoaded) SaveSettings();
-  if (mJ2kCodecDll) {
-    FreeLibrary(mJ2kCodecDll);
-    mJ2kCodecDll = nullptr;
-  }
+  ImageCodecs::FreeJ2KCodec();
 }
 
 void LoomAppBase::ApplyVolumes_() {

@@ -523,7 +523,6 @@ protected:
   HMODULE mVersionDll = nullptr;
   HMODULE mDDrawDll = nullptr;
   HMODULE mDSoundDll = nullptr;
-  HMODULE mJ2kCodecDll = nullptr;
   FARPROC mGetLastInputInfo = nullptr;
   std::thread mCursorThread;
   std::atomic<int> mCursorThreadLastX{-1};

@@ -15,6 +15,8 @@
 #include "support/env_guard.h"
 #include "framework/shell/random.h"
 #include "platform/audio/sound_fixtures.h"
+#include "platform/media.h"
+#include "platform/modules.h"
 #include "platform/testing/audio.h"
 #include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
@@ -152,6 +154,22 @@ TEST_F(AppTest, TheMusicBackEndFollowsTheFModFlag) {
   }
   EXPECT_EQ(Loom::gBassInstance, nullptr);
   platform::testing::audio::reset();
+}
+
+TEST_F(AppTest, TheJpeg2000CodecModuleIsLoadedByConstructionAndFreedByShutdown) {
+  platform::media::set_j2k_codec_present(true);
+  {
+    TestApp app;
+    EXPECT_EQ(platform::module_load_count("j2k-codec.dll"), 1);
+    app.Shutdown();
+    EXPECT_EQ(platform::module_load_count("j2k-codec.dll"), 0);
+  }
+  {
+    // The destructor shuts down too.
+    TestApp app;
+    EXPECT_EQ(platform::module_load_count("j2k-codec.dll"), 1);
+  }
+  EXPECT_EQ(platform::module_load_count("j2k-codec.dll"), 0);
 }
 
 TEST_F(AppTest, ShutdownActsOnceAndStopsTheLoop) {
