@@ -267,6 +267,9 @@ TEST_F(HandMadeFiles, HostileGifsAreReadSafely) {
       // clear, 3 with only two colours
       {"index past the palette", GifFile(2, 1, 1, {}, 0, CodeInPairs({3, 1}, 2)), true, {0, Grey(1)}},
       {"more pixels than codes", GifFile(3, 2, 2, {}, 0, pair), true, {Grey(1), Grey(2), 0, 0, 0, 0}},
+      // A graphic control block too short to hold a transparent index sets none.
+      {"short graphic control", GifFile(2, 1, 3, {'!', 0xF9, 2, 0x01, 5, 0}, 0, CodeInPairs({5, 1}, 3)), true,
+       {Grey(5), Grey(1)}},
   };
   // A table filled to 4096 entries by ever longer runs: chains as deep as the table allows,
   // then decoding stops. Root 0, then each code one past the last entry (the repeat case).
