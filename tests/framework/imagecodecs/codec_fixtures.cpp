@@ -11,6 +11,11 @@
 
 namespace codec_fixture {
 
+std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image) {
+  const uint32_t* bits = image.GetBits();
+  return std::vector<uint32_t>(bits, bits + static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

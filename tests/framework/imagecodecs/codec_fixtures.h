@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/imagecodecs/image_codecs.h"
+
 namespace codec_fixture {
+
+// All pixels of a decoded image, top row first.
+std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image);
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);

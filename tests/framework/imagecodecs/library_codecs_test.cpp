@@ -19,10 +19,7 @@ using Bytes = std::vector<uint8_t>;
 using ImagePtr = std::unique_ptr<ImageCodecs::Image>;
 using codec_fixture::PngSpec;
 
-std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image) {
-  const uint32_t* bits = image.GetBits();
-  return std::vector<uint32_t>(bits, bits + static_cast<size_t>(image.GetWidth()) * image.GetHeight());
-}
+using codec_fixture::PixelsOf;
 
 // Pixels as a PNG stores them for colour type RGBA, 8 bits: red, green, blue, alpha.
 Bytes RgbaRows(const std::vector<uint32_t>& pixels) {

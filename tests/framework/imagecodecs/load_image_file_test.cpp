@@ -17,10 +17,7 @@ namespace {
 
 using ImagePtr = std::unique_ptr<ImageCodecs::Image>;
 
-std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image) {
-  const uint32_t* bits = image.GetBits();
-  return std::vector<uint32_t>(bits, bits + static_cast<size_t>(image.GetWidth()) * image.GetHeight());
-}
+using codec_fixture::PixelsOf;
 
 // The fixture pictures: 2 by 2 unless named "big".
 const std::vector<uint32_t> kPngColour = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};

@@ -20,10 +20,7 @@ using ImagePtr = std::unique_ptr<ImageCodecs::Image>;
 using j2k_fixture::Colour;
 using j2k_fixture::Plane;
 
-std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image) {
-  const uint32_t* bits = image.GetBits();
-  return std::vector<uint32_t>(bits, bits + static_cast<size_t>(image.GetWidth()) * image.GetHeight());
-}
+using codec_fixture::PixelsOf;
 
 class J2KReader : public ::testing::Test {
  protected:

@@ -15,10 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using ImagePtr = std::unique_ptr<ImageCodecs::Image>;
 
-std::vector<uint32_t> PixelsOf(const ImageCodecs::Image& image) {
-  const uint32_t* bits = image.GetBits();
-  return std::vector<uint32_t>(bits, bits + static_cast<size_t>(image.GetWidth()) * image.GetHeight());
-}
+using codec_fixture::PixelsOf;
 
 class HandMadeFiles : public ::testing::Test {
  protected:
