@@ -21,7 +21,7 @@ class Image {
   uint32_t* GetBits() const { return mBits; }
 
   // Replaces the pixels with width x height zeroed ones and answers them. A byte size that does
-  // not fit in 32 bits throws std::bad_alloc, as the allocation would on the 32-bit original.
+  // not fit in 32 bits throws std::bad_alloc, as the allocation would in a 32-bit process.
   uint32_t* Allocate(int width, int height);
 
  private:

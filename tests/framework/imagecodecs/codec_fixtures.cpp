@@ -38,14 +38,14 @@ std::vector<uint32_t> Pattern(int width, int height, bool withAlpha, uint32_t se
   return pixels;
 }
 
-void EncodePng(const std::string& path, const PngSpec& spec) {
+void EncodePng(const std::string& path, const PngFixture& fixture) {
   // Built before setjmp: libpng's error exit jumps over nothing with a destructor.
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
-  const size_t stride = spec.rows.size() / spec.height;
+  for (size_t i = 0; i + 2 < fixture.palette.size(); i += 3)
+    palette.push_back(png_color{fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
+  const size_t stride = fixture.rows.size() / fixture.height;
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y) rows.push_back(const_cast<png_bytep>(spec.rows.data() + y * stride));
+  for (int y = 0; y < fixture.height; ++y) rows.push_back(const_cast<png_bytep>(fixture.rows.data() + y * stride));
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -56,13 +56,13 @@ void EncodePng(const std::string& path, const PngSpec& spec) {
     throw std::runtime_error("libpng failed on " + path);
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colorType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.trns.empty()) png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  if (!fixture.trns.empty()) png_set_tRNS(png, info, fixture.trns.data(), static_cast<int>(fixture.trns.size()), nullptr);
   png_write_info(png, info);
-  if (spec.bitDepth == 16) png_set_swap(png);  // rows are given little-endian
+  if (fixture.bitDepth == 16) png_set_swap(png);  // rows are given little-endian
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

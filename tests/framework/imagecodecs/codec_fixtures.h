@@ -18,7 +18,7 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 // Distinct, deterministic 0xAARRGGBB pixels; opaque unless withAlpha.
 std::vector<uint32_t> Pattern(int width, int height, bool withAlpha, uint32_t seed = 1);
 
-struct PngSpec {
+struct PngFixture {
   int width = 0;
   int height = 0;
   int bitDepth = 8;
@@ -28,7 +28,7 @@ struct PngSpec {
   std::vector<uint8_t> trns;     // palette alphas
   std::vector<uint8_t> rows;     // packed rows exactly as the PNG stores them, top first
 };
-void EncodePng(const std::string& path, const PngSpec& spec);
+void EncodePng(const std::string& path, const PngFixture& fixture);
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK); samples row by row.
 void EncodeJpeg(const std::string& path, int width, int height, int components,

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using ImagePtr = std::unique_ptr<ImageCodecs::Image>;
-using codec_fixture::PngSpec;
+using codec_fixture::PngFixture;
 
 using codec_fixture::PixelsOf;
 
@@ -36,8 +36,8 @@ Bytes RgbaRows(const std::vector<uint32_t>& pixels) {
 class LibraryCodecs : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder / name; }
-  ImagePtr Png(const PngSpec& spec) {
-    codec_fixture::EncodePng(Path("f.png"), spec);
+  ImagePtr Png(const PngFixture& fixture) {
+    codec_fixture::EncodePng(Path("f.png"), fixture);
     return ImagePtr(ImageCodecs::ReadPNG(Path("f.png")));
   }
 
@@ -46,7 +46,7 @@ class LibraryCodecs : public ::testing::Test {
 
 TEST_F(LibraryCodecs, PngOfEveryKindReadsAsEightBitBlueGreenRedAlpha) {
   const std::vector<uint32_t> rgba = codec_fixture::Pattern(7, 5, true);
-  PngSpec plain{7, 5, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, RgbaRows(rgba)};
+  PngFixture plain{7, 5, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, RgbaRows(rgba)};
   ImagePtr image = Png(plain);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetWidth(), 7);
@@ -54,44 +54,44 @@ TEST_F(LibraryCodecs, PngOfEveryKindReadsAsEightBitBlueGreenRedAlpha) {
   EXPECT_EQ(PixelsOf(*image), rgba);
 
   // Interlaced: the same pixels.
-  PngSpec interlaced = plain;
+  PngFixture interlaced = plain;
   interlaced.interlaced = true;
   image = Png(interlaced);
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), rgba);
 
   // 16-bit channels keep their high bytes (rows are written little-endian: low byte first).
-  PngSpec deep{7, 5, 16, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
+  PngFixture deep{7, 5, 16, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
   for (uint8_t b : RgbaRows(rgba)) deep.rows.insert(deep.rows.end(), {static_cast<uint8_t>(b ^ 0x5A), b});
   image = Png(deep);
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), rgba);
 
   // Palette with tRNS: entries past the alpha list stay opaque.
-  PngSpec palette{4, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128}, {2, 1, 0, 2}};
+  PngFixture palette{4, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128}, {2, 1, 0, 2}};
   image = Png(palette);
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0xFF46505A, 0x8028323C, 0x000A141E, 0xFF46505A}));
 
   // Grey, 8-bit and 1-bit, and grey with alpha.
-  image = Png(PngSpec{3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0, 0x7F, 0xFF}});
+  image = Png(PngFixture{3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0, 0x7F, 0xFF}});
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF}));
-  image = Png(PngSpec{3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0xA0}});
+  image = Png(PngFixture{3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0xA0}});
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}));
-  image = Png(PngSpec{2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {}, {}, {0x10, 0x20, 0x30, 0x40}});
+  image = Png(PngFixture{2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {}, {}, {0x10, 0x20, 0x30, 0x40}});
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0x20101010, 0x40303030}));
 
   // RGB without alpha gets the 0xFF filler.
-  image = Png(PngSpec{1, 1, 8, PNG_COLOR_TYPE_RGB, false, {}, {}, {1, 2, 3}});
+  image = Png(PngFixture{1, 1, 8, PNG_COLOR_TYPE_RGB, false, {}, {}, {1, 2, 3}});
   ASSERT_TRUE(image);
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0xFF010203}));
 }
 
 TEST_F(LibraryCodecs, BrokenPngsGiveNull) {
-  codec_fixture::EncodePng(Path("f.png"), PngSpec{16, 16, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {},
+  codec_fixture::EncodePng(Path("f.png"), PngFixture{16, 16, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {},
                                                   RgbaRows(codec_fixture::Pattern(16, 16, true))});
   Bytes whole = codec_fixture::ReadFile(Path("f.png"));
   Bytes cut(whole.begin(), whole.begin() + whole.size() / 2);

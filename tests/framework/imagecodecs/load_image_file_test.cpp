@@ -26,11 +26,11 @@ const std::vector<uint32_t> kFrontAlpha = {0xFF0000AA, 0xFF0000BB, 0xFF0000CC, 0
 const std::vector<uint32_t> kBackAlpha = {0xFF000011, 0xFF000022, 0xFF000033, 0xFF000044};   // "logo_"
 
 void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
-  codec_fixture::PngSpec spec{width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
+  codec_fixture::PngFixture fixture{width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
   for (uint32_t p : pixels)
-    spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+    fixture.rows.insert(fixture.rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
                                        static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
-  codec_fixture::EncodePng(path, spec);
+  codec_fixture::EncodePng(path, fixture);
 }
 
 // A 2 by 2 32-bit TGA, bottom row first.

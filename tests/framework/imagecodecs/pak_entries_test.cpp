@@ -24,7 +24,7 @@ TEST(ImagesInPaks, ReadersTakeArchiveEntriesAndTheResolverFindsThem) {
   test_support::ScratchFolder folder("image-pak");
   // Made on disk by the encoders, then moved into the archive.
   const std::vector<uint32_t> colour = codec_fixture::Pattern(40, 30, false, 5);
-  codec_fixture::PngSpec png{40, 30, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
+  codec_fixture::PngFixture png{40, 30, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
   for (uint32_t p : colour)
     png.rows.insert(png.rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
                                      static_cast<uint8_t>(p), 0xFF});
