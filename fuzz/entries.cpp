@@ -14,6 +14,9 @@
 #include "framework/media/image.h"
 #include "framework/media/vp8_video_image.h"
 #include "framework/shell/loom_app_base.h"
+#include <webp/decode.h>
+
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/xml_parser.h"
@@ -309,7 +312,6 @@ bool font_descriptor(const uint8_t* data, size_t size) {
   return font.mInitialized && app.boxes == 0;
 }
 
-
 // An IVF video played by time: once and looping, forward, back and past the end; then again
 // with the same bytes as its "_" alpha video.
 bool ivf_video(const uint8_t* data, size_t size) {
@@ -338,6 +340,60 @@ bool ivf_video(const uint8_t* data, size_t size) {
   return clean;
 }
 
+uint32_t be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+uint32_t be32(const uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
+
+// A few bytes can ask the JPEG, WebP and JPEG 2000 decoders to fill a picture of a billion
+// pixels, which is slow, not wrong: such inputs skip those readers. Any frame header, size
+// marker or image header anywhere in the bytes counts.
+bool claims_large_picture(const uint8_t* data, size_t size) {
+  constexpr uint64_t kMostPixels = 1u << 22;
+  auto large = [](uint64_t w, uint64_t h) { return w * h > kMostPixels; };
+  for (size_t i = 0; i + 14 <= size; ++i) {
+    const uint8_t* p = data + i;
+    if (p[0] == 0xFF && p[1] >= 0xC0 && p[1] <= 0xCF && p[1] != 0xC4 && p[1] != 0xC8 && p[1] != 0xCC &&
+        large(be16(p + 7), be16(p + 5)))
+      return true;
+    if (p[0] == 0xFF && p[1] == 0x51 && large(be32(p + 6), be32(p + 10))) return true;
+    if (std::memcmp(p, "ihdr", 4) == 0 && large(be32(p + 8), be32(p + 4))) return true;
+  }
+  int width = 0, height = 0;
+  return WebPGetInfo(data, size, &width, &height) && large(width, height);
+}
+
+// Every reader on the same bytes, the JPEG 2000 one through the codec module; clean when one of
+// them decodes them. Sizes past 32 bits end in std::bad_alloc, as the readers promise.
+bool image_file(const uint8_t* data, size_t size) {
+  static const bool codec = [] {
+    ImageCodecs::LoadJ2KCodec();
+    return true;
+  }();
+  (void)codec;
+  const std::string path = put_file("fuzz.image", data, size);
+  using Reader = ImageCodecs::Image* (*)(const std::string&);
+  std::vector<Reader> readers = {ImageCodecs::ReadTGA, ImageCodecs::ReadGIF, ImageCodecs::ReadPNG};
+  if (!claims_large_picture(data, size))
+    readers.insert(readers.end(), {ImageCodecs::ReadJPEG, ImageCodecs::ReadWebP, ImageCodecs::ReadJ2K});
+  bool decoded = false;
+  for (Reader read : readers) {
+    try {
+      std::unique_ptr<ImageCodecs::Image> image(read(path));
+      if (image) {
+        const uint32_t* bits = image->GetBits();
+        const size_t count = static_cast<size_t>(image->GetWidth()) * image->GetHeight();
+        // Every pixel is readable.
+        uint32_t sum = 0;
+        for (size_t i = 0; i < count; i += 97) sum += bits[i];
+        if (count) sum += bits[count - 1];
+        (void)sum;
+        decoded = true;
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return decoded;
+}
+
 }  // namespace
 
 const std::vector<Target>& targets() {
@@ -355,6 +411,7 @@ const std::vector<Target>& targets() {
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
       {"animation_records", animation_records, animation_records_seeds},
       {"ivf_video", ivf_video, ivf_video_seeds},
+      {"image_file", image_file, image_file_seeds},
   };
   return all;
 }

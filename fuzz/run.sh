@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 shift || true
 all=(object_stream legacy_object_stream pak_archive xml_parser node_document flat_xml config_file log_rules registry_store text_file font_descriptor
-     animation_records ivf_video)
+     animation_records ivf_video image_file)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 bash deps/install.sh
@@ -28,7 +28,11 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "fuzz/crashes/$t"
   echo "== $t for ${seconds}s"
-  build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Image headers may ask for pictures of up to 4 GiB: the pixels are allocated zeroed and only
+  # touched where data arrives, so the resident limit still catches real growth.
+  extra=()
+  [ "$t" = image_file ] && extra=(-malloc_limit_mb=4200)
+  build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
       -artifact_prefix="fuzz/crashes/$t/" "$work/corpus/$t" "$work/seeds/$t" || status=1
 done
 exit $status

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/registry_hive.h"
+#include "framework/imagecodecs/image_codecs.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
@@ -205,6 +206,24 @@ std::vector<std::string> ivf_video_seeds() {
   odd.height = 9;
   odd.rate = 25;
   return {plain, counted, ivf_fixture::encode({{126, 128, 128}, {16, 128, 128}}, odd)};
+}
+
+std::vector<std::string> image_file_seeds() {
+  // PNG and JPEG from the project's writers; TGA and GIF, which it never writes, by hand.
+  ImageCodecs::Image image;
+  uint32_t* bits = image.Allocate(5, 3);
+  for (int i = 0; i < 15; ++i) bits[i] = 0x80000000u | (i * 0x00110F0Du);
+  const std::string png = scratch_folder() + "/seed.png";
+  const std::string jpeg = scratch_folder() + "/seed.jpg";
+  if (!ImageCodecs::WritePNG(png, image) || !ImageCodecs::WriteJPEG(jpeg, image, 80)) return {};
+  std::string tga("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x20\x08", 18);
+  tga += std::string("\x10\x20\x30\xFF\x40\x50\x60\x80", 8);
+  // 3 by 2, four grey colours, a transparent index, LZW codes that grow and repeat.
+  std::string gif("GIF89a\x03\0\x02\0\x81\0\0", 13);
+  gif += std::string("\0\0\0\x40\x40\x40\x80\x80\x80\xFF\xFF\xFF", 12);
+  gif += std::string("!\xF9\x04\x01\0\0\x03\0", 8);
+  gif += std::string(",\0\0\0\0\x03\0\x02\0\0\x02\x03\x8C\x7C\x05\0;", 17);
+  return {file_bytes(png), file_bytes(jpeg), tga, gif};
 }
 
 }  // namespace fuzz

@@ -18,5 +18,6 @@ std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();
 std::vector<std::string> animation_records_seeds();
 std::vector<std::string> ivf_video_seeds();
+std::vector<std::string> image_file_seeds();
 
 }  // namespace fuzz

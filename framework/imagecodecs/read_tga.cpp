@@ -1,5 +1,4 @@
 // Uncompressed 32-bit TGA files, stored bottom row first.
-#include <cstring>
 #include <memory>
 
 #include "framework/imagecodecs/codec_file.h"
@@ -29,12 +28,13 @@ Image* ReadTGA(const std::string& path) {
 
   auto image = std::make_unique<Image>();
   uint32_t* bits = image->Allocate(width, height);
-  // Blue, green, red, alpha bytes are the record's own layout. A short file leaves the rest zero.
+  // Blue, green, red, alpha bytes are the record's own layout. A short file leaves the rest zero
+  // (a pixel read in part is cleared again).
   for (int i = 0; i < height; ++i) {
     uint32_t* row = bits + static_cast<size_t>(height - 1 - i) * width;
     const int got = file.Read(row, 4, width);
     if (got < width) {
-      std::memset(row + got, 0, static_cast<size_t>(width - got) * 4);
+      row[got] = 0;
       break;
     }
   }
