@@ -48,11 +48,12 @@ Image* ReadJ2K(const std::string& path) {
   int width = 0, height = 0, components = 0;
   if (codec.getInfo(stream.Get(), &width, &height, &components) != 0) return nullptr;
   if (codec.getResolutionDimensions(stream.Get(), 0, &width, &height) != 0) return nullptr;
+  if (width <= 0 || height <= 0) return nullptr;
   auto image = std::make_unique<Image>();
   uint32_t* bits = image->Allocate(width, height);
   // The codec takes the size as an int.
   const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-  if (bytes == 0 || bytes > INT_MAX) return nullptr;
+  if (bytes > INT_MAX) return nullptr;
   unsigned char* buffer = reinterpret_cast<unsigned char*>(bits);
   int size = static_cast<int>(bytes);
   int pitch = width * 4;
