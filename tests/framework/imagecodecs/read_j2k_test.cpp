@@ -58,6 +58,9 @@ TEST_F(J2KReader, DecodesCodestreamsAndJp2FilesOpaqueByDefault) {
                                                        0xFFC8C8C8}))
         << name;
   }
+  // The entry points were looked up on the first read, once.
+  platform::remove_module_export(j2k::kLibraryName, j2k::kGetErrorStr);
+  EXPECT_TRUE(Read("a.jp2"));
   ImageCodecs::OpaqueJ2KImages = false;
   ImagePtr image = Read("a.j2k");
   ASSERT_TRUE(image);
