@@ -10,13 +10,13 @@
 #include <memory>
 #include <sstream>
 
+#include <webp/decode.h>
+
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/font_data.h"
 #include "framework/media/image.h"
 #include "framework/media/vp8_video_image.h"
 #include "framework/shell/loom_app_base.h"
-#include <webp/decode.h>
-
-#include "framework/imagecodecs/image_codecs.h"
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/xml_parser.h"
