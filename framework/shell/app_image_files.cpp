@@ -1,5 +1,8 @@
 #include "framework/shell/app_image_files.h"
 
+#include <algorithm>
+
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/image.h"
 #include "framework/media/installed.h"
 
@@ -13,6 +16,14 @@ struct PngSlot {
 struct JpegSlot {
   PictureWriter writer;
 };
+
+// The picture as the codecs' own record (no pixels for an empty picture, which they refuse).
+void ToCodecImage(const PixelPicture& picture, ImageCodecs::Image* image) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  uint32_t* bits = image->Allocate(picture.width, picture.height);
+  const size_t count = std::min(picture.pixels.size(), static_cast<size_t>(picture.width) * picture.height);
+  std::copy(picture.pixels.begin(), picture.pixels.begin() + static_cast<std::ptrdiff_t>(count), bits);
+}
 
 }  // namespace
 
@@ -28,12 +39,18 @@ void SetJpegWriter(PictureWriter writer) { InstalledSlot<JpegSlot>().writer = st
 
 bool WritePng(const std::string& path, const PixelPicture& picture) {
   const PictureWriter& w = InstalledSlot<PngSlot>().writer;
-  return w && w(path, picture, 100);
+  if (w) return w(path, picture, 100);
+  ImageCodecs::Image image;
+  ToCodecImage(picture, &image);
+  return ImageCodecs::WritePNG(path, image);
 }
 
 bool WriteJpeg(const std::string& path, const PixelPicture& picture, int quality) {
   const PictureWriter& w = InstalledSlot<JpegSlot>().writer;
-  return w && w(path, picture, quality);
+  if (w) return w(path, picture, quality);
+  ImageCodecs::Image image;
+  ToCodecImage(picture, &image);
+  return ImageCodecs::WriteJPEG(path, image, quality);
 }
 
 PixelPicture ReadPicture(Image* image, int width, int height) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the screenshots and the image dump need from code outside the shell: an empty memory
-// image to draw the widgets into, and the PNG and JPEG writers. The media and codec code install
-// them; without them nothing is captured or written.
+// image to draw the widgets into (the media code installs the factory; without it nothing is
+// captured), and the PNG and JPEG writers, which are the image codecs' unless others are set.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +23,8 @@ using MemoryImageFactory = std::function<std::shared_ptr<Image>(int width, int h
 void SetMemoryImageFactory(MemoryImageFactory factory);
 std::shared_ptr<Image> MakeClearedMemoryImage(int width, int height);
 
-// quality: 0 to 100, read by the JPEG writer only. True when the file was written.
+// quality: 0 to 100, read by the JPEG writer only. True when the file was written. Setting a
+// null writer brings the codecs' back.
 using PictureWriter = std::function<bool(const std::string& path, const PixelPicture& picture, int quality)>;
 void SetPngWriter(PictureWriter writer);
 void SetJpegWriter(PictureWriter writer);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/font.h"
 #include "framework/media/image.h"
 #include "framework/media/sys_font.h"
@@ -264,6 +265,28 @@ TEST_F(AppTest, ScreenshotsTakeTheNextFreeNumber) {
   EXPECT_EQ(Written()[1].path, folder.path() + "/_screenshots/image14.png");
   EXPECT_EQ(Written()[0].picture.width, 4);
   EXPECT_EQ(Written()[0].picture.pixels[2 * 4 + 3], 0xFF030207u);
+}
+
+TEST_F(AppTest, ScreenshotsAndThumbnailsAreWrittenByTheImageCodecs) {
+  test_support::ScratchFolder folder;
+  Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<FlatImage>(w, h); });
+  TestApp app;
+  app.mWidth = 5;
+  app.mHeight = 3;
+  app.mDataFolder = folder.path() + "/";
+  app.TakeScreenshot();
+  Loom::SetMemoryImageFactory(nullptr);
+  std::unique_ptr<ImageCodecs::Image> shot(ImageCodecs::ReadPNG(folder / "_screenshots/image1.png"));
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->GetWidth(), 5);
+  ASSERT_EQ(shot->GetHeight(), 3);
+  EXPECT_EQ(shot->GetBits()[2 * 5 + 4], 0xFF040207u);
+  // The JPEG writer behind the image dump's thumbnails.
+  Loom::PixelPicture grey{8, 8, std::vector<uint32_t>(64, 0xFF808080u)};
+  ASSERT_TRUE(Loom::WriteJpeg(folder / "thumb.jpg", grey, 80));
+  std::unique_ptr<ImageCodecs::Image> thumb(ImageCodecs::ReadJPEG(folder / "thumb.jpg"));
+  ASSERT_TRUE(thumb);
+  EXPECT_NEAR(static_cast<int>(thumb->GetBits()[9] & 0xFF), 0x80, 2);
 }
 
 TEST_F(AppTest, VideoStatsAndTheImageDumpListEveryRegisteredImage) {
