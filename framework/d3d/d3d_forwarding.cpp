@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/d3d/d3d_interface.h"
+#include "framework/d3d/texture_data.h"
 #include "framework/media/memory_image.h"
 
 namespace Loom::d3d_forward {
@@ -17,6 +18,20 @@ MemoryImage* Resolve(Image* source, Rect& sourceRect) {
     sourceRect.mX += source->mAtlasRect.mX;
     sourceRect.mY += source->mAtlasRect.mY;
     source = source->GetAtlasParent().get();
+  }
+  return dynamic_cast<MemoryImage*>(source);
+}
+
+// The triangles' source: an atlas image maps its u and v into its place in the parent.
+MemoryImage* ResolveTexRect(Image* source, TexRect& rect) {
+  rect = TexRect{};
+  if (!source) return nullptr;
+  const std::shared_ptr<Image>& parent = source->GetAtlasParent();
+  if (parent && parent->GetWidth() > 0 && parent->GetHeight() > 0) {
+    const float w = float(parent->GetWidth()), h = float(parent->GetHeight());
+    rect = TexRect{float(source->mAtlasRect.mX) / w, float(source->mAtlasRect.mY) / h,
+                   float(source->mAtlasRect.mWidth) / w, float(source->mAtlasRect.mHeight) / h};
+    source = parent.get();
   }
   return dynamic_cast<MemoryImage*>(source);
 }
@@ -104,6 +119,25 @@ void BlitMirrored(D3DInterface* d3d, Image& self, Image* source, int x, int y, c
   Rect src = sourceRect;
   if (MemoryImage* image = Resolve(source, src))
     d3d->BlitMirrored(image, float(x), float(y), src, color, drawMode, self.GetGraphics(), false);
+}
+
+void BlitTriangles(D3DInterface* d3d, Image& self, Image* source, const TriVertex (*triangles)[3], int count,
+                   const Color& color, int drawMode, float translateX, float translateY, bool blend) {
+  if (!d3d) return;
+  TexRect src;
+  // The context keeps no mask texture: the second coordinates pass unmapped.
+  if (MemoryImage* image = ResolveTexRect(source, src))
+    d3d->BlitTriangles(triangles, count, color, drawMode, image, self.GetGraphics(), translateX, translateY, blend,
+                       src, TexRect{});
+}
+
+void BlitTriangleList(D3DInterface* d3d, Image& self, Image* source, const TriVertex* const* triangles, int count,
+                      const Color& color, int drawMode, float translateX, float translateY, bool blend) {
+  if (!d3d) return;
+  TexRect src;
+  if (MemoryImage* image = ResolveTexRect(source, src))
+    d3d->BlitTriangleList(triangles, count, color, drawMode, image, self.GetGraphics(), translateX, translateY, blend,
+                          src, TexRect{});
 }
 
 }  // namespace Loom::d3d_forward

@@ -27,6 +27,10 @@ void BlitMatrix(D3DInterface* d3d, Image& self, Image* source, float x, float y,
                 const Rect& clip, const Color& color, int drawMode, const Rect& sourceRect, bool blend);
 void BlitMirrored(D3DInterface* d3d, Image& self, Image* source, int x, int y, const Rect& sourceRect,
                   const Color& color, int drawMode);
+void BlitTriangles(D3DInterface* d3d, Image& self, Image* source, const TriVertex (*triangles)[3], int count,
+                   const Color& color, int drawMode, float translateX, float translateY, bool blend);
+void BlitTriangleList(D3DInterface* d3d, Image& self, Image* source, const TriVertex* const* triangles, int count,
+                      const Color& color, int drawMode, float translateX, float translateY, bool blend);
 
 }  // namespace d3d_forward
 
@@ -80,6 +84,16 @@ public:
   }
   void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) override {
     d3d_forward::BlitMirrored(ForwardTarget_(), *this, source, x, y, sourceRect, color, drawMode);
+  }
+  void BlitTriangles(Image* source, const TriVertex (*triangles)[3], int count, const Rect& /*clip*/,
+                     const Color& color, int drawMode, float translateX, float translateY, bool blend) override {
+    d3d_forward::BlitTriangles(ForwardTarget_(), *this, source, triangles, count, color, drawMode, translateX,
+                               translateY, blend);
+  }
+  void BlitTriangleList(Image* source, const TriVertex* const* triangles, int count, const Rect& /*clip*/,
+                        const Color& color, int drawMode, float translateX, float translateY, bool blend) override {
+    d3d_forward::BlitTriangleList(ForwardTarget_(), *this, source, triangles, count, color, drawMode, translateX,
+                                  translateY, blend);
   }
   bool IsValid() override { return true; }
 

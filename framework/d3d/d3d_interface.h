@@ -11,6 +11,7 @@
 #include "framework/d3d/d3d_screen_image.h"
 #include "framework/d3d/texture_limits.h"
 #include "framework/media/color.h"
+#include "framework/media/tri_vertex.h"
 #include "framework/shell/app_services.h"
 #include "q/critical_section.h"
 #include "q/g/d3d/batch_renderer.h"
@@ -29,6 +30,7 @@ class LoomAppBase;
 class Matrix3;
 class MemoryImage;
 struct Point2f;
+struct TexRect;
 
 // A render-target image as the interface tracks it: its texture data lives in its memory image,
 // and it lets its target go when the device drops its video memory.
@@ -107,6 +109,15 @@ public:
                      const Color& color, int drawMode, bool quick, Graphics* g, bool mirror);
   void BlitRotated(MemoryImage* source, float x, float y, const Rect* clip, const Color& color, int drawMode,
                    double angle, float centerX, float centerY, const Rect& sourceRect, Graphics* g);
+
+  // Textured triangles: in screen pixels moved by (x, y), or in model space through the
+  // context's world, view, projection and texture matrices.
+  void BlitTriangles(const TriVertex (*triangles)[3], int count, const Color& color, int drawMode,
+                     MemoryImage* source, Graphics* g, float x, float y, bool linear, const TexRect& sourceRect,
+                     const TexRect& maskRect);
+  void BlitTriangleList(const TriVertex* const* triangles, int count, const Color& color, int drawMode,
+                        MemoryImage* source, Graphics* g, float x, float y, bool linear, const TexRect& sourceRect,
+                        const TexRect& maskRect);
 
   quern::g::d3d::Device* GetDevice() const { return mDevice; }
   IDirect3D9* GetDirect3D() const { return mD3D; }

@@ -8,6 +8,7 @@
 #include "d3d9/d3d9.h"
 #include "framework/d3d/texture_limits.h"
 #include "framework/media/color.h"
+#include "framework/media/tri_vertex.h"
 
 namespace quern::g::d3d {
 class Device;
@@ -19,6 +20,11 @@ class D3DInterface;
 class Graphics;
 class Matrix3;
 class MemoryImage;
+
+// A texture-coordinate rectangle: origin and size as fractions of the whole image.
+struct TexRect {
+  float u = 0, v = 0, su = 1, sv = 1;
+};
 
 struct TexturePiece {
   IDirect3DTexture9* texture = nullptr;
@@ -50,6 +56,14 @@ public:
   // rectangle's middle on the local origin. Parts crossing the clip go through the clipper.
   void draw_transformed(quern::g::d3d::Device& device, const Matrix3& matrix, const Rect* clip, const Color& color,
                         Graphics* g, const Rect& sourceRect, float x, float y, bool centred);
+
+  // Caller triangles: corners in screen pixels moved by (dx, dy), or in model space for the
+  // device's transforms. A corner colour of 0 takes `diffuse`; u, v map through the source
+  // rectangle, the second pair through the mask's.
+  void draw_triangles(quern::g::d3d::Device& device, const TriVertex (*triangles)[3], int count, uint32_t diffuse,
+                      float dx, float dy, const TexRect& source, const TexRect& mask, bool wireframe);
+  void draw_triangle_list(quern::g::d3d::Device& device, const TriVertex* const* triangles, int count,
+                          uint32_t diffuse, const TexRect& source, const TexRect& mask, bool wireframe);
 
   // Bytes the textures hold.
   int GetMemorySize() const { return int(textureBytes); }
