@@ -7,6 +7,7 @@
 #include <string>
 
 #include "d3d9/dxerr9.h"
+#include "framework/d3d/rt_image.h"
 #include "framework/d3d/texture_data.h"
 #include "framework/media/memory_image.h"
 #include "framework/shell/loom_app_base.h"
@@ -41,6 +42,7 @@ D3DInterface::D3DInterface(LoomAppBase* app) : mApp(app) {
 
   mDevice = new quern::g::d3d::Device();
   mDevice->set_before_reset_hook(boost::bind(&D3DInterface::DropDeviceResources, this));
+  InstallRenderTargetFactory(this, app);
 
   // Without Direct3D the interface lives on and every OpenDevice fails; the application decides.
   try {
@@ -52,6 +54,7 @@ D3DInterface::D3DInterface(LoomAppBase* app) : mApp(app) {
 }
 
 D3DInterface::~D3DInterface() {
+  InstallRenderTargetFactory(nullptr, nullptr);
   CloseFrameLevel_();
   mDevice->free();
   // The wrapper reads the adapter records up to its end, so it goes before them.
