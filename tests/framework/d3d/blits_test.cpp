@@ -16,15 +16,6 @@ using Loom::Rect;
 
 const Color kWhite(255, 255, 255, 255);
 
-uint32_t Pattern(int x, int y) { return 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 13 & 0xFF) << 8 | 0x40; }
-
-// Kept in A8R8G8B8, so the back buffer shows the pattern exactly.
-std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height) {
-  auto image = MakeImage(app, width, height, Pattern);
-  image->mTextureFlags = Loom::TEXTURE_NO_565;
-  return image;
-}
-
 class BlitsTest : public DrawingTest {};
 
 TEST_F(BlitsTest, ATenByTenImageIsCopiedTexelForTexel) {

@@ -30,6 +30,16 @@ float VertexY(const td::DrawRecord& r, UINT i) { return r.vertex_float(i, 4); }
 float VertexU(const td::DrawRecord& r, UINT i) { return r.vertex_float(i, 24); }
 float VertexV(const td::DrawRecord& r, UINT i) { return r.vertex_float(i, 28); }
 
+uint32_t Pattern(int x, int y) {
+  return 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 13 & 0xFF) << 8 | 0x40;
+}
+
+std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height) {
+  auto image = MakeImage(app, width, height, Pattern);
+  image->mTextureFlags = Loom::TEXTURE_NO_565;
+  return image;
+}
+
 ::testing::AssertionResult MatchesGolden(const std::string& name, const td::Pixels& pixels) {
   return d3d9_golden::matches_golden(FH_FRAMEWORK_D3D_GOLDENS, name, pixels, false);
 }

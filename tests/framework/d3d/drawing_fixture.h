@@ -23,6 +23,11 @@ float VertexY(const td::DrawRecord& r, UINT i);
 float VertexU(const td::DrawRecord& r, UINT i);
 float VertexV(const td::DrawRecord& r, UINT i);
 
+// An opaque pattern distinct in every texel of a small image, and an image of it kept in
+// A8R8G8B8 so the back buffer shows it exactly.
+uint32_t Pattern(int x, int y);
+std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height);
+
 // The golden of that name under the framework's Direct3D goldens.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const td::Pixels& pixels);
 td::Pixels FromFrame(const platform::window::headless::Frame& frame);

@@ -20,14 +20,6 @@ using Loom::TriVertex;
 
 const Color kWhite(255, 255, 255, 255);
 
-uint32_t Pattern(int x, int y) { return 0xFF000000u | uint32_t(x * 3 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | 0x80; }
-
-std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height) {
-  auto image = MakeImage(app, width, height, Pattern);
-  image->mTextureFlags = Loom::TEXTURE_NO_565;
-  return image;
-}
-
 TriVertex Corner(float x, float y, float u, float v, uint32_t color = 0) {
   TriVertex c;
   c.x = x;
