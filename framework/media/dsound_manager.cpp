@@ -59,33 +59,19 @@ DSoundManager::~DSoundManager() {
   }
 }
 
-int DSoundManager::LoadSoundByName(const std::string& name) {
-  quern::ScopedLock lock(gSoundLock);
-  for (int id = 0; id < kMaxSounds; ++id) {
-    // A name whose load failed stays recorded; only a loaded sound answers for it.
-    if (mSoundBuffers[id] && mSoundNames[id] == name) return id;
-  }
-  for (int id = kMaxSounds - 1; id >= 0; --id) {
-    if (!mSoundBuffers[id]) return LoadSound(id, name) ? id : -1;
-  }
-  return -1;
-}
-
-bool DSoundManager::LoadSound(unsigned int id, const std::string& name) {
-  if (id >= kMaxSounds) return false;
-  ReleaseSound(id);
-  if (!mDevice) return true;
-  mSoundNames[id] = name;
-  // Sound files are not decoded here yet: nothing loads.
-  return false;
-}
-
 void DSoundManager::ReleaseSound(unsigned int id) {
   quern::ScopedLock lock(gSoundLock);
   if (id >= kMaxSounds || !mSoundBuffers[id]) return;
   mSoundBuffers[id]->Release();
   mSoundBuffers[id] = nullptr;
   mSoundNames[id].clear();
+}
+
+void DSoundManager::DropSoundBuffer_(unsigned int id) {
+  if (id >= kMaxSounds || !mSoundBuffers[id]) return;
+  mSoundBuffers[id]->Release();
+  mSoundBuffers[id] = nullptr;
+  mSoundLengths[id] = 0;
 }
 
 void DSoundManager::ReleaseSounds() {

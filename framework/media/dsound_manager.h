@@ -49,6 +49,21 @@ public:
   virtual const std::string& GetSoundName(unsigned int id);
   virtual bool AddTimedEntry(unsigned int id, bool flag, double value);
 
+  // The loaders behind LoadSound: each fills the id's buffer from one file kind and answers
+  // whether it did. Files open through the pak helpers.
+  bool LoadWavSound(unsigned int id, const std::string& path);
+  bool LoadMp3Sound(unsigned int id, const std::string& path);
+  bool LoadOggSound(unsigned int id, const std::string& path);
+  bool LoadAuSound(unsigned int id, const std::string& path);
+  // Writes the id's sound as a cache file naming its source; the buffer keeps its plain data.
+  bool WriteCachedSound(unsigned int id, const std::string& cachePath, const std::string& sourcePath);
+  // The last-write time of a file on disk; 0 and false for one that cannot be opened (a file
+  // inside a pak archive among them).
+  static bool GetFileWriteTime(const std::string& path, FILETIME* time);
+
+  // Every byte of a cache file's sound data is stored combined with this one by exclusive-or.
+  static constexpr uint8_t kCacheScramble = 0xA7;
+
   void SetCacheFolder(const std::string& folder) { mCacheFolder = folder; }
   const std::string& GetCacheFolder() const { return mCacheFolder; }
   double GetEffectsVolume() const { return mEffectsVolume; }
@@ -57,6 +72,8 @@ protected:
   // Makes the id's static buffer for PCM in `format` (block align and bytes per second worked
   // out here) and records `length`; the caller fills it. Null when DirectSound refuses.
   IDirectSoundBuffer* CreateSoundBuffer_(unsigned int id, WAVEFORMATEX format, uint32_t length);
+  // Releases the id's buffer and keeps its recorded name.
+  void DropSoundBuffer_(unsigned int id);
   // Deletes released instances, at most once a second.
   void SweepChannels_(bool force);
 

@@ -120,7 +120,7 @@ TEST_F(SoundTest, IdsOutsideTheTableOrWithoutSoundAnswerNothing) {
 
 TEST_F(SoundTest, NamesOutliveReleasedSoundsAndMatchOnlyLoadedOnes) {
   TestManager& m = Make();
-  // Nothing decodes here, so the load fails but records the name.
+  // No file has that name, so the load fails but records the name.
   EXPECT_FALSE(m.LoadSound(7, "data/sounds/bell"));
   EXPECT_EQ(m.GetSoundName(7), "data/sounds/bell");
   EXPECT_EQ(m.LoadSoundByName("data/sounds/bell"), -1);  // a failed name is not a loaded sound
