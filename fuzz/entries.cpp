@@ -13,6 +13,7 @@
 #include <webp/decode.h>
 
 #include "framework/imagecodecs/image_codecs.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/media/font_data.h"
 #include "framework/media/image.h"
 #include "framework/media/vp8_video_image.h"
@@ -59,6 +60,18 @@ struct Scratch {
 const std::string& scratch_folder() {
   static const Scratch scratch;
   return scratch.path;
+}
+
+Loom::DSoundManager& sound_manager() {
+  // The manager finds DirectSound through the application object: another entry's, or one of
+  // its own. Neither is ever deleted.
+  static Loom::DSoundManager* const manager = [] {
+    if (!Loom::CurrentApp) new Loom::LoomAppBase;
+    auto* m = new Loom::DSoundManager(reinterpret_cast<HWND>(0x100), false);
+    m->SetCacheFolder(scratch_folder() + "/cached");
+    return m;
+  }();
+  return *manager;
 }
 
 namespace {
@@ -392,6 +405,21 @@ bool image_file(const uint8_t* data, size_t size) {
     }
   }
   return decoded;
+// The bytes as every kind of sound file the loader reads: WAVE (and the decoded-sound cache,
+// which is one), Ogg Vorbis and Sun audio.
+bool sound_file(const uint8_t* data, size_t size) {
+  Loom::DSoundManager& manager = sound_manager();
+  bool loaded = false;
+  const std::string wav = put_file("fuzz_sound.wav", data, size);
+  loaded = manager.LoadWavSound(0, wav) || loaded;
+  manager.ReleaseSound(0);
+  const std::string ogg = put_file("fuzz_sound.ogg", data, size);
+  loaded = manager.LoadOggSound(0, ogg) || loaded;
+  manager.ReleaseSound(0);
+  const std::string au = put_file("fuzz_sound.au", data, size);
+  loaded = manager.LoadAuSound(0, au) || loaded;
+  manager.ReleaseSound(0);
+  return loaded;
 }
 
 }  // namespace
@@ -412,6 +440,7 @@ const std::vector<Target>& targets() {
       {"animation_records", animation_records, animation_records_seeds},
       {"ivf_video", ivf_video, ivf_video_seeds},
       {"image_file", image_file, image_file_seeds},
+      {"sound_file", sound_file, sound_file_seeds},
   };
   return all;
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Loom {
+class DSoundManager;
+}
+
 namespace fuzz {
 
 struct Target {
@@ -22,5 +26,8 @@ const Target* find_target(const std::string& name);
 
 // A folder of its own for the files the entries write, made on first use.
 const std::string& scratch_folder();
+
+// A sound manager with a device, made on first use and kept for the whole run.
+Loom::DSoundManager& sound_manager();
 
 }  // namespace fuzz

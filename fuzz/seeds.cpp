@@ -7,6 +7,7 @@
 
 #include "core/registry_hive.h"
 #include "framework/imagecodecs/image_codecs.h"
+#include "framework/media/dsound_manager.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
@@ -43,6 +44,21 @@ std::string farm_stream(int depth, bool legacy, bool lengths) {
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_be32(std::string* s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s->push_back(static_cast<char>(v >> shift));
+}
+
+void put_le32(std::string* s, uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) s->push_back(static_cast<char>(v >> shift));
+}
+
+// A Sun audio file: header, then the samples.
+std::string au_file(uint32_t encoding, uint32_t channels, const std::string& samples) {
+  std::string s = ".snd";
+  for (uint32_t v : {24u, static_cast<uint32_t>(samples.size()), encoding, 8000u, channels}) put_be32(&s, v);
+  return s + samples;
 }
 
 const char kXml[] =
@@ -224,6 +240,31 @@ std::vector<std::string> image_file_seeds() {
   gif += std::string("!\xF9\x04\x01\0\0\x03\0", 8);
   gif += std::string(",\0\0\0\0\x03\0\x02\0\0\x02\x03\x8C\x7C\x05\0;", 17);
   return {file_bytes(png), file_bytes(jpeg), tga, gif};
+std::vector<std::string> sound_file_seeds() {
+  const std::string muLaw = au_file(1, 1, "\xFF\xF0\x70\x80\x00\x81\x01\x7F");
+  const std::string linear = au_file(2, 2, std::string("\x00\x7F\x80\xFF\x10\x20\x30\x40", 8));
+  // A plain WAVE with an odd-sized chunk between format and data.
+  std::string wave = "RIFF";
+  put_le32(&wave, 4 + 24 + 11 + 16);
+  wave += "WAVEfmt ";
+  put_le32(&wave, 16);
+  wave += std::string("\x01\x00\x01\x00\x40\x1F\x00\x00\x80\x3E\x00\x00\x02\x00\x10\x00", 16);
+  wave += "LIST";
+  put_le32(&wave, 3);
+  wave += "abc";
+  wave += "data";
+  put_le32(&wave, 8);
+  wave += std::string("\x00\x01\x00\x02\x00\x03\x00\x04", 8);
+  std::vector<std::string> seeds = {muLaw, linear, wave};
+
+  // The decoded-sound cache the loader writes for the Sun audio file.
+  Loom::DSoundManager& manager = sound_manager();
+  const std::string source = scratch_folder() + "/seed_sound.au";
+  const std::string cache = scratch_folder() + "/seed_sound_cache.wav";
+  std::ofstream(source, std::ios::binary) << muLaw;
+  if (manager.LoadAuSound(1, source) && manager.WriteCachedSound(1, cache, source)) seeds.push_back(file_bytes(cache));
+  manager.ReleaseSound(1);
+  return seeds;
 }
 
 }  // namespace fuzz
