@@ -307,6 +307,16 @@ TEST_F(SoundLoading, ShortAbsoluteAndDriveNamesAreNeverCached) {
   EXPECT_FALSE(ReadFile(CachePath("zap")).empty());
 }
 
+TEST_F(SoundLoading, ACacheThatCannotBeWrittenIsSkipped) {
+  WriteFile("snd/hum.ogg", ToneOgg());
+  WriteFile("blocked", "a file where the cache folder should be");
+  TestManager& m = Make(Window(), false);
+  m.SetCacheFolder(scratch_ / "blocked");
+  ASSERT_TRUE(m.LoadSound(0, "snd/hum"));
+  EXPECT_TRUE(m.Bytes(0) == DecodeOgg("snd/hum.ogg"));
+  EXPECT_EQ(ReadFile("blocked"), "a file where the cache folder should be");
+}
+
 // The G.711 decoder outputs of each mu-law segment, on the 13-bit scale: the first value and
 // the step between codes.
 struct MuLawSegment {
