@@ -10,9 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
+#include <memory>
 
 #include "framework/media/fmod_instance.h"
 #include "framework/shell/pak_store.h"
@@ -60,11 +59,6 @@ std::string HandMadeCache(uint32_t channels, uint32_t rate, const std::string& s
          Le32(static_cast<uint32_t>(time >> 32)) +
          "xor " + Le32(1) + "\xA7" +
          "data" + Le32(l) + Scrambled(pcm, 0xA7);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -117,13 +111,10 @@ protected:
   void SetUp() override {
     SoundTest::SetUp();
     ASSERT_FALSE(scratch_.path().empty());
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    home_ = here;
-    ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
+    here_ = std::make_unique<test_support::CurrentFolder>(scratch_.path());
   }
   void TearDown() override {
-    EXPECT_EQ(chdir(home_.c_str()), 0);
+    here_.reset();
     SoundTest::TearDown();
   }
 
@@ -142,7 +133,7 @@ protected:
   }
 
   test_support::ScratchFolder scratch_{"fh-sound"};
-  std::string home_;
+  std::unique_ptr<test_support::CurrentFolder> here_;
 };
 
 TEST_F(SoundLoading, TheCacheOfADecodedOggIsTheHandWrittenLayoutAndTheBufferStaysPlain) {
@@ -165,7 +156,7 @@ TEST_F(SoundLoading, TheCacheOfADecodedOggIsTheHandWrittenLayoutAndTheBufferStay
   const uint64_t time = FileTimeOf("snd/bells.ogg");
   EXPECT_EQ(time, (1700000000ull + 11644473600ull) * 10000000ull + 9876543);
   const std::string expected = HandMadeCache(2, 44100, "snd/bells.ogg", time, pcm);
-  const std::string file = ReadFile(CachePath("snd/bells"));
+  const std::string file = test_support::ReadWholeFile(CachePath("snd/bells"));
   ASSERT_EQ(file.size(), pcm.size() + 13 + 71);
   EXPECT_EQ(file.substr(0, 84), expected.substr(0, 84));
   EXPECT_TRUE(file == expected);
@@ -179,7 +170,7 @@ TEST_F(SoundLoading, TheNextStartReadsTheCacheUntilTheOggIsTouched) {
   SetWriteTime("snd/gong.ogg", 1700000000, 500);
   const std::string pcm = DecodeOgg("snd/gong.ogg");
   ASSERT_TRUE(Loader().LoadSound(5, "snd/gong"));
-  const std::string cached = ReadFile(CachePath("snd/gong"));
+  const std::string cached = test_support::ReadWholeFile(CachePath("snd/gong"));
   ASSERT_FALSE(cached.empty());
 
   // The source no longer decodes but keeps its time: only the cache can give the sound.
@@ -194,7 +185,7 @@ TEST_F(SoundLoading, TheNextStartReadsTheCacheUntilTheOggIsTouched) {
   SetWriteTime("snd/gong.ogg", 1700000100, 0);
   EXPECT_FALSE(m.LoadSound(5, "snd/gong"));
   EXPECT_EQ(m.CountLoadedSounds(), 0);
-  EXPECT_TRUE(ReadFile(CachePath("snd/gong")) == cached);
+  EXPECT_TRUE(test_support::ReadWholeFile(CachePath("snd/gong")) == cached);
 
   // A new source decodes again and the cache now names its time.
   WriteFile("snd/gong.ogg", ToneOgg());
@@ -202,7 +193,8 @@ TEST_F(SoundLoading, TheNextStartReadsTheCacheUntilTheOggIsTouched) {
   ASSERT_TRUE(m.LoadSound(5, "snd/gong"));
   EXPECT_TRUE(m.Bytes(5) == pcm);
   const uint64_t time = (1700000200ull + 11644473600ull) * 10000000ull;
-  EXPECT_EQ(ReadFile(CachePath("snd/gong")).substr(46 + 12, 8), Le32(static_cast<uint32_t>(time)) + Le32(time >> 32));
+  EXPECT_EQ(test_support::ReadWholeFile(CachePath("snd/gong")).substr(46 + 12, 8),
+            Le32(static_cast<uint32_t>(time)) + Le32(time >> 32));
 }
 
 TEST_F(SoundLoading, APakSourceRecordsTimeZeroAndItsCacheStaysValid) {
@@ -218,7 +210,7 @@ TEST_F(SoundLoading, APakSourceRecordsTimeZeroAndItsCacheStaysValid) {
   ASSERT_TRUE(m.LoadSound(2, "sndpak/chime"));
   EXPECT_TRUE(m.Bytes(2) == pcm);
   const std::string name = "sndpak/chime.ogg";
-  std::string cache = ReadFile(CachePath("sndpak/chime"));
+  std::string cache = test_support::ReadWholeFile(CachePath("sndpak/chime"));
   ASSERT_EQ(cache.size(), 71 + name.size() + pcm.size());
   EXPECT_EQ(cache.substr(46, name.size()), name);
   EXPECT_EQ(cache.substr(46 + name.size(), 8), std::string(8, '\0'));
@@ -304,7 +296,7 @@ TEST_F(SoundLoading, ShortAbsoluteAndDriveNamesAreNeverCached) {
   // A name of three characters is.
   ASSERT_TRUE(Loader().LoadSound(0, "zap"));
   EXPECT_EQ(CachedFiles(), 1);
-  EXPECT_FALSE(ReadFile(CachePath("zap")).empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(CachePath("zap")).empty());
 }
 
 TEST_F(SoundLoading, ACacheThatCannotBeWrittenIsSkipped) {
@@ -314,7 +306,7 @@ TEST_F(SoundLoading, ACacheThatCannotBeWrittenIsSkipped) {
   m.SetCacheFolder(scratch_ / "blocked");
   ASSERT_TRUE(m.LoadSound(0, "snd/hum"));
   EXPECT_TRUE(m.Bytes(0) == DecodeOgg("snd/hum.ogg"));
-  EXPECT_EQ(ReadFile("blocked"), "a file where the cache folder should be");
+  EXPECT_EQ(test_support::ReadWholeFile("blocked"), "a file where the cache folder should be");
 }
 
 // The G.711 decoder outputs of each mu-law segment, on the 13-bit scale: the first value and
@@ -397,7 +389,7 @@ TEST_F(SoundLoading, SunAudioHeadersAndSizes) {
   EXPECT_EQ(m.Format(6).nChannels, 2);
   EXPECT_EQ(m.Format(6).nSamplesPerSec, 11025u);
   EXPECT_EQ(m.GetSoundLengthBytes(6), 8);
-  EXPECT_EQ(ReadFile(CachePath("snd/blip")),
+  EXPECT_EQ(test_support::ReadWholeFile(CachePath("snd/blip")),
             HandMadeCache(2, 11025, "snd/blip.au", FileTimeOf("snd/blip.au"), muPcm + Le16(0)));
 }
 
@@ -427,7 +419,7 @@ TEST_F(SoundLoading, Mp3DecodesThroughFModOnlyWithItsFlag) {
   EXPECT_EQ(m.Format(0).nChannels, 1);
   EXPECT_EQ(m.Format(0).wBitsPerSample, 16);
   EXPECT_TRUE(m.Bytes(0) == decoded);
-  EXPECT_EQ(ReadFile(CachePath("snd/horn")).substr(44, 14), Le16(12) + "snd/horn.mp3");
+  EXPECT_EQ(test_support::ReadWholeFile(CachePath("snd/horn")).substr(44, 14), Le16(12) + "snd/horn.mp3");
 
   // The next start finds it in the cache.
   Restart();
