@@ -405,6 +405,8 @@ bool image_file(const uint8_t* data, size_t size) {
     }
   }
   return decoded;
+}
+
 // The bytes as every kind of sound file the loader reads: WAVE (and the decoded-sound cache,
 // which is one), Ogg Vorbis and Sun audio.
 bool sound_file(const uint8_t* data, size_t size) {

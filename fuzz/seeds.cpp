@@ -240,6 +240,8 @@ std::vector<std::string> image_file_seeds() {
   gif += std::string("!\xF9\x04\x01\0\0\x03\0", 8);
   gif += std::string(",\0\0\0\0\x03\0\x02\0\0\x02\x03\x8C\x7C\x05\0;", 17);
   return {file_bytes(png), file_bytes(jpeg), tga, gif};
+}
+
 std::vector<std::string> sound_file_seeds() {
   const std::string muLaw = au_file(1, 1, "\xFF\xF0\x70\x80\x00\x81\x01\x7F");
   const std::string linear = au_file(2, 2, std::string("\x00\x7F\x80\xFF\x10\x20\x30\x40", 8));
