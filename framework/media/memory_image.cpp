@@ -131,6 +131,32 @@ int MemoryImage::GetMemorySize() {
   return size;
 }
 
+RegisteredImage::MemoryReport MemoryImage::GetMemoryReport() {
+  quern::ScopedLock hold(mLock);
+  MemoryReport r;
+  r.width = mWidth;
+  r.height = mHeight;
+  r.hasBits = mBits != nullptr;
+  r.hasPalette = mPaletteIndices != nullptr;
+  r.hasNativeAlpha = mNativeAlphaData != nullptr;
+  r.palettised = mPalletized;
+  r.hasRunLengthAlpha = mRLAlphaData != nullptr;
+  r.hasRunLengthAdditive = mRLAdditiveData != nullptr;
+  r.hasTexture = mTextureData != nullptr;
+  if (mTextureData) {
+    r.textureBytes = mTextureData->GetMemorySize();
+    r.textureFormat = int(mTextureData->format);
+  }
+  r.packed = mPackedBits != nullptr;
+  r.packedBytes = r.packed ? mPackedSize : 0;
+  r.isVolatile = mVolatile;
+  r.forced = mForcedAlphaMode;
+  r.hasAlpha = mHasAlpha;
+  r.hasTrans = mHasTrans;
+  r.path = mPath;
+  return r;
+}
+
 void MemoryImage::do_lock(Lock* lock, const Rect& rect, int mode) {
   uint32_t* bits = GetBits();
   lock->mRect = rect;

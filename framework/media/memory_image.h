@@ -99,6 +99,8 @@ public:
   virtual void FreeTextureData();
   void FreeAllCaches() override;
   void Rebuild() override;
+  MemoryReport GetMemoryReport() override;
+  Image* GetReportImage() override { return this; }
   virtual void MarkBitsChanged();
   virtual void RescanAlpha();
   void FreeNativeAlphaData() override;

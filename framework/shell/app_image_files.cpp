@@ -5,6 +5,7 @@
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/image.h"
 #include "framework/media/installed.h"
+#include "framework/media/memory_image.h"
 
 namespace Loom {
 
@@ -27,11 +28,11 @@ void ToCodecImage(const PixelPicture& picture, ImageCodecs::Image* image) {
 
 }  // namespace
 
-void SetMemoryImageFactory(MemoryImageFactory factory) { InstalledSlot<MemoryImageFactory>() = std::move(factory); }
-
 std::shared_ptr<Image> MakeClearedMemoryImage(int width, int height) {
-  const MemoryImageFactory& factory = InstalledSlot<MemoryImageFactory>();
-  return factory ? factory(width, height) : nullptr;
+  auto image = std::make_shared<MemoryImage>();
+  image->Create(width, height);
+  image->GetBits();
+  return image;
 }
 
 void SetPngWriter(PictureWriter writer) { InstalledSlot<PngSlot>().writer = std::move(writer); }

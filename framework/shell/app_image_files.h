@@ -1,7 +1,6 @@
 #pragma once
-// What the screenshots and the image dump need from code outside the shell: an empty memory
-// image to draw the widgets into (the media code installs the factory; without it nothing is
-// captured), and the PNG and JPEG writers, which are the image codecs' unless others are set.
+// What the screenshots and the image dump need: an empty memory image to draw the widgets into,
+// and the PNG and JPEG writers, which are the image codecs' unless others are set.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +18,8 @@ struct PixelPicture {
   std::vector<uint32_t> pixels;
 };
 
-using MemoryImageFactory = std::function<std::shared_ptr<Image>(int width, int height)>;
-void SetMemoryImageFactory(MemoryImageFactory factory);
+// Transparent black; registered with the current application like every memory image, so its
+// texture follows device changes.
 std::shared_ptr<Image> MakeClearedMemoryImage(int width, int height);
 
 // quality: 0 to 100, read by the JPEG writer only. True when the file was written. Setting a

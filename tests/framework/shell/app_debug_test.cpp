@@ -9,6 +9,7 @@
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/font.h"
 #include "framework/media/image.h"
+#include "framework/media/memory_image.h"
 #include "framework/media/sys_font.h"
 #include "framework/shell/app_image_files.h"
 #include "framework/shell/dialog.h"
@@ -56,7 +57,6 @@ class ImageFilesGuard {
 public:
   ImageFilesGuard() {
     Written().clear();
-    Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<FlatImage>(w, h); });
     auto record = [](const std::string& path, const Loom::PixelPicture& p, int quality) {
       Written().push_back({path, p, quality});
       std::ofstream(path) << "picture";
@@ -66,7 +66,6 @@ public:
     Loom::SetJpegWriter(record);
   }
   ~ImageFilesGuard() {
-    Loom::SetMemoryImageFactory(nullptr);
     Loom::SetPngWriter(nullptr);
     Loom::SetJpegWriter(nullptr);
   }
@@ -213,7 +212,6 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
     std::vector<std::string> drawn;
   };
   auto font = std::make_shared<OverlayFont>();
-  Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<test_support::RecordingImage>(w, h, "overlay"); });
   TestApp app;
   app.SetUpApp();
   app.mDebugOverlay = true;
@@ -222,7 +220,7 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
   screen.log.clear();
   app.DrawDirtyStuff();
   // 150 by 8 lines of 20 + 32, 10 pixels in from the logical screen's corner.
-  const std::string blit = "Blit overlay " + std::to_string(app.mWidth - 160) + "," + std::to_string(app.mHeight - 202);
+  const std::string blit = "Blit ? " + std::to_string(app.mWidth - 160) + "," + std::to_string(app.mHeight - 202);
   bool found = false;
   for (const std::string& line : screen.log) found = found || line.rfind(blit, 0) == 0;
   EXPECT_TRUE(found) << blit;
@@ -244,7 +242,6 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
   GetObjectA(debugFont->mHFont, sizeof(logical), &logical);
   EXPECT_STREQ(logical.lfFaceName, "Tahoma");
   EXPECT_EQ(logical.lfHeight, -11);  // MulDiv(8, 96, 72)
-  Loom::SetMemoryImageFactory(nullptr);
   app.Shutdown();
 }
 
@@ -264,23 +261,50 @@ TEST_F(AppTest, ScreenshotsTakeTheNextFreeNumber) {
   EXPECT_EQ(Written()[0].path, folder.path() + "/_screenshots/image13.png");
   EXPECT_EQ(Written()[1].path, folder.path() + "/_screenshots/image14.png");
   EXPECT_EQ(Written()[0].picture.width, 4);
-  EXPECT_EQ(Written()[0].picture.pixels[2 * 4 + 3], 0xFF030207u);
+  // Nothing drawn: the capture stays transparent black.
+  EXPECT_EQ(Written()[0].picture.pixels[2 * 4 + 3], 0u);
 }
 
-TEST_F(AppTest, ScreenshotsAndThumbnailsAreWrittenByTheImageCodecs) {
+// Draws its rectangle in its own colour.
+class ColouredWidget : public Loom::Widget {
+public:
+  ColouredWidget(int x, int y, int w, int h, Loom::Color colour) : colour(colour) { Resize(x, y, w, h); }
+  void Draw(Loom::Graphics* g) override {
+    g->SetColor(colour);
+    g->FillRect(0, 0, mWidth, mHeight);
+  }
+  Loom::Color colour;
+};
+
+TEST_F(DialogRegistryTest, ScreenshotsCaptureTheDrawnWidgetsThroughTheImageCodecs) {
   test_support::ScratchFolder folder;
-  Loom::SetMemoryImageFactory([](int w, int h) { return std::make_shared<FlatImage>(w, h); });
   TestApp app;
-  app.mWidth = 5;
-  app.mHeight = 3;
+  app.mWidth = 8;
+  app.mHeight = 6;
   app.mDataFolder = folder.path() + "/";
+  auto* manager = dynamic_cast<Loom::WidgetManager*>(app.GetWidgetManager());
+  ASSERT_NE(manager, nullptr);
+  ColouredWidget back(0, 0, 8, 6, Loom::Color(10, 20, 30, 255));
+  ColouredWidget front(2, 1, 3, 2, Loom::Color(200, 100, 50, 255));
+  manager->AddWidget(&back);
+  manager->AddWidget(&front);
   app.TakeScreenshot();
-  Loom::SetMemoryImageFactory(nullptr);
+  manager->RemoveWidget(&front);
+  manager->RemoveWidget(&back);
   std::unique_ptr<ImageCodecs::Image> shot(ImageCodecs::ReadPNG(folder / "_screenshots/image1.png"));
   ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->GetWidth(), 5);
-  ASSERT_EQ(shot->GetHeight(), 3);
-  EXPECT_EQ(shot->GetBits()[2 * 5 + 4], 0xFF040207u);
+  ASSERT_EQ(shot->GetWidth(), 8);
+  ASSERT_EQ(shot->GetHeight(), 6);
+  const uint32_t* bits = shot->GetBits();
+  EXPECT_EQ(bits[0], 0xFF0A141Eu);
+  EXPECT_EQ(bits[1 * 8 + 2], 0xFFC86432u);  // the front widget's corners
+  EXPECT_EQ(bits[2 * 8 + 4], 0xFFC86432u);
+  EXPECT_EQ(bits[3 * 8 + 4], 0xFF0A141Eu);  // just below it
+  EXPECT_EQ(bits[1 * 8 + 5], 0xFF0A141Eu);  // just right of it
+}
+
+TEST_F(AppTest, ThumbnailsAreWrittenByTheImageCodecs) {
+  test_support::ScratchFolder folder;
   // The JPEG writer behind the image dump's thumbnails.
   Loom::PixelPicture grey{8, 8, std::vector<uint32_t>(64, 0xFF808080u)};
   ASSERT_TRUE(Loom::WriteJpeg(folder / "thumb.jpg", grey, 80));
@@ -349,6 +373,34 @@ TEST_F(AppTest, VideoStatsAndTheImageDumpListEveryRegisteredImage) {
   EXPECT_EQ(Written()[1].path, folder.path() + "/_dump\\img0000.png");
   app.RemoveMemoryImage(&a);
   app.RemoveMemoryImage(&b);
+}
+
+TEST_F(AppTest, TheImageDumpReportsWhatAMemoryImageHolds) {
+  test_support::ScratchFolder folder;
+  ImageFilesGuard files;
+  TestApp app;
+  app.mDataFolder = folder.path() + "/";
+  Loom::MemoryImage image(&app);
+  const uint32_t pixels[8] = {0xFF102030u, 0x00000000u, 0x80FFFFFFu, 0xFF000000u,
+                              0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF405060u};
+  image.SetBits(pixels, 4, 2, true);
+  image.mPath = "images\\pig";
+  image.SetVolatile(true);
+  ASSERT_NE(image.GetRLAlphaData(), nullptr);
+
+  app.WriteProgramReport();
+  const std::string html = test_support::ReadWholeFile(folder / "_dump/imagelist.html");
+  // 32 bytes of pixels and 8 of run-length alpha.
+  EXPECT_NE(html.find("<TD ALIGN=RIGHT>4 x 2<BR>40 bytes</TD><TD>mBits<BR>32</TD><TD>&nbsp;</TD><TD>&nbsp;</TD>"
+                      "<TD>&nbsp;</TD><TD>Volatile</TD><TD>&nbsp;</TD><TD>HasAlpha</TD><TD>HasTrans</TD>"
+                      "<TD>&nbsp;</TD><TD>RLAlpha<BR>8</TD><TD>&nbsp;</TD><TD>images\\pig</TD></TR>"),
+            std::string::npos)
+      << html;
+  // Its thumbnail and its picture, read from its pixels.
+  ASSERT_EQ(Written().size(), 2u);
+  EXPECT_EQ(Written()[1].path, folder.path() + "/_dump\\img0000.png");
+  EXPECT_EQ(Written()[1].picture.pixels, std::vector<uint32_t>(pixels, pixels + 8));
+  EXPECT_EQ(Written()[0].picture.pixels[63 * 64 + 63], 0xFF405060u);
 }
 
 TEST_F(AppTest, TheScreenSaverEndsOnTheFourthMoveOrAKey) {
