@@ -90,7 +90,9 @@ LoomAppBase::LoomAppBase() {
 }
 
 LoomAppBase::~LoomAppBase() {
+  // Memory images leave the image registry (and the renderer) while both are still there.
   for (std::shared_ptr<Image>& image : mCursorImages) image.reset();
+  mOverlayImage.reset();
 
   Shutdown();
 
