@@ -12,6 +12,7 @@
 
 #include "framework/media/memory_image.h"
 #include "framework/raster/raster_fixture.h"
+#include "framework/raster/reference.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/matrix.h"
 #include "memory_image_fixture.h"
@@ -217,4 +218,117 @@ TEST_F(RasterBlit, TexturedTriangleFanCopiesOneToOne) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) plots.push_back({2 + x, 2 + y, Numbered()[size_t(y) * 4 + x]});
   EXPECT_EQ(Bits(dest), media_test::Expected(8, 8, 0xFF000000u, plots));
+}
+
+// Tinted and vertex-coloured goldens: the real routines against the tests' closed-form reference,
+// fed the triangles the blit hands the rasterizer. Every texel differs in each channel; `alpha`
+// gives texel 5 an alpha of 0x60 and texel 10 one of 0x30, so the alpha switch comes on.
+std::vector<uint32_t> Painted(bool alpha) {
+  std::vector<uint32_t> texels;
+  for (uint32_t i = 0; i < 16; ++i)
+    texels.push_back(0xFF000000u | (16 * i + 8) << 16 | (255 - 16 * i) << 8 | (64 + 8 * i));
+  if (alpha) texels[5] = (texels[5] & 0xFFFFFF) | 0x60000000u, texels[10] = (texels[10] & 0xFFFFFF) | 0x30000000u;
+  return texels;
+}
+
+constexpr uint32_t kBackground = 0xFF203040u;
+
+struct GoldenCase {
+  const char* name;
+  Color colour;
+  bool blend;
+  bool alphaTexels;
+  bool forcedOpaque;
+  int entry;
+};
+
+// Draws through recorders first: every call must come through `entry` with the source's texels,
+// the blit's tint and records coloured from `corners` (packed 0xAARRGGBB), and the reference
+// replays the calls onto a copy of the background. Then the real table draws onto a fresh image;
+// the two must agree, and every pixel of the square (2, 2)-(5, 5) must have been drawn.
+template <typename Draw>
+void ExpectReferencePicture(const GoldenCase& c, const std::vector<uint32_t>& corners, Draw draw) {
+  Loose source(Painted(c.alphaTexels), 4, 4);
+  auto image = [&] {
+    auto dest = std::make_unique<Loose>(std::vector<uint32_t>(64, kBackground), 8, 8);
+    if (c.forcedOpaque) dest->SetForcedAlphaMode(false, false);
+    return dest;
+  };
+  InstallRecorders();
+  draw(*image(), source);
+  ASSERT_FALSE(gCalls.empty()) << c.name;
+  std::vector<uint32_t> expected(64, kBackground);
+  for (const Call& call : gCalls) {
+    EXPECT_EQ(call.entry, c.entry) << c.name;
+    EXPECT_EQ(call.texture.texels, source.GetBits()) << c.name;
+    EXPECT_EQ(call.texture.count, 16) << c.name;
+    EXPECT_EQ(std::make_tuple(call.tint.alpha, call.tint.red, call.tint.green, call.tint.blue),
+              std::make_tuple(c.colour.mAlpha, c.colour.mRed, c.colour.mGreen, c.colour.mBlue))
+        << c.name;
+    for (const SpanVertex& r : call.records) {
+      const uint32_t packed = uint32_t(r.alpha) >> 16 << 24 | uint32_t(r.red) >> 16 << 16 |
+                              uint32_t(r.green) >> 16 << 8 | uint32_t(r.blue) >> 16;
+      EXPECT_NE(std::find(corners.begin(), corners.end(), packed), corners.end())
+          << c.name << std::hex << ", " << packed;
+    }
+    raster_reference::FillTriangle(raster_reference::RoutineOf(call.entry), call.records, expected.data(), call.pitch,
+                                   call.texture, &call.tint);
+  }
+  for (int i = 0; i < 64; ++i) {
+    const bool inside = i % 8 >= 2 && i % 8 < 6 && i / 8 >= 2 && i / 8 < 6;
+    EXPECT_EQ(expected[size_t(i)] != kBackground, inside) << c.name << ", pixel " << i;
+  }
+  InitDrawTable();
+  auto dest = image();
+  draw(*dest, source);
+  EXPECT_EQ(Bits(*dest), expected) << c.name;
+}
+
+TEST_F(RasterBlit, TintedMatrixBlitsMatchTheReference) {
+  const Color orange(255, 128, 0), faint(255, 128, 0, 160), grey(255, 255, 255, 128);
+  const int tinted = kSwitchTextured | kSwitchTint, blended = kSwitchAlpha | kSwitchBilinear;
+  const GoldenCase cases[] = {
+      {"tinted", orange, false, false, false, kGroup8888 | tinted},
+      {"tinted, blended", orange, true, false, false, kGroup8888 | tinted | blended},
+      {"tint alpha", grey, false, false, false, kGroup8888 | tinted},
+      {"tint alpha, blended", faint, true, false, false, kGroup8888 | tinted | blended},
+      {"alpha texels", orange, false, true, false, kGroup8888 | tinted | kSwitchAlpha},
+      {"forced opaque", faint, false, false, true, kGroup888 | tinted},
+  };
+  for (const GoldenCase& c : cases) {
+    // Without vertex colours the records carry none.
+    ExpectReferencePicture(c, {0u}, [&](MemoryImage& dest, MemoryImage& source) {
+      dest.BlitMatrix(&source, 4, 4, QuarterTurn(), Rect(0, 0, 8, 8), c.colour, 0, Rect(0, 0, 4, 4), c.blend);
+    });
+  }
+}
+
+TEST_F(RasterBlit, VertexColouredTrianglesMatchTheReference) {
+  // The square (0, 0)-(4, 4) as a fan moved by 1.5, its corners coloured; one corner half transparent.
+  const float at[4][4] = {{0, 0, 0, 0}, {4, 0, 1, 0}, {4, 4, 1, 1}, {0, 4, 0, 1}};
+  const uint32_t colours[4] = {0xFFFF8040u, 0xC040FF80u, 0x80FFFFFFu, 0xFF8080FFu};
+  const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  TriVertex triangles[2][3] = {};
+  for (int t = 0; t < 2; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const float* p = at[fan[t][k]];
+      TriVertex& v = triangles[t][k];
+      v.x = p[0], v.y = p[1], v.u = p[2], v.v = p[3], v.color = colours[fan[t][k]];
+    }
+  const Color orange(255, 128, 0), faint(255, 128, 0, 160);
+  const int coloured = kSwitchTextured | kSwitchVertexColours, blended = kSwitchAlpha | kSwitchBilinear;
+  const GoldenCase cases[] = {
+      {"coloured", Color::White, false, false, false, kGroup8888 | coloured},
+      {"coloured, blended", Color::White, true, false, false, kGroup8888 | coloured | blended},
+      {"alpha texels", Color::White, false, true, false, kGroup8888 | coloured | kSwitchAlpha},
+      {"tinted", orange, false, false, false, kGroup8888 | coloured | kSwitchTint},
+      {"tinted, blended", faint, true, false, false, kGroup8888 | coloured | kSwitchTint | blended},
+      {"forced opaque", orange, false, false, true, kGroup888 | coloured | kSwitchTint},
+  };
+  for (const GoldenCase& c : cases) {
+    const std::vector<uint32_t> corners(std::begin(colours), std::end(colours));
+    ExpectReferencePicture(c, corners, [&](MemoryImage& dest, MemoryImage& source) {
+      dest.BlitTriangles(&source, triangles, 2, Rect(0, 0, 8, 8), c.colour, 0, 1.5f, 1.5f, c.blend);
+    });
+  }
 }
