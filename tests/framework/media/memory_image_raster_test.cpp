@@ -200,20 +200,28 @@ TEST_F(RasterBlit, QuarterTurnedMatrixBlitBilinearAndBlended) {
   EXPECT_EQ(Bits(dest), media_test::Expected(8, 8, 0xFF000000u, plots));
 }
 
+// Two triangles of the square (0, 0)-(4, 4) as a fan, texture 0..1, corners coloured clockwise
+// from the top left.
+struct Fan {
+  TriVertex triangles[2][3] = {};
+  explicit Fan(const uint32_t (&colours)[4]) {
+    const float at[4][4] = {{0, 0, 0, 0}, {4, 0, 1, 0}, {4, 4, 1, 1}, {0, 4, 0, 1}};
+    const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < 2; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const float* p = at[fan[t][k]];
+        TriVertex& v = triangles[t][k];
+        v.x = p[0], v.y = p[1], v.u = p[2], v.v = p[3], v.color = colours[fan[t][k]];
+      }
+  }
+};
+
 TEST_F(RasterBlit, TexturedTriangleFanCopiesOneToOne) {
-  // Two triangles of the square (0, 0)-(4, 4), texture 0..1, moved by 1.5: texel (x, y) on (2 + x, 2 + y).
+  // Moved by 1.5: texel (x, y) on (2 + x, 2 + y).
   Loose source(Numbered(), 4, 4);
   Loose dest(std::vector<uint32_t>(64, 0xFF000000u), 8, 8);
-  const float at[4][4] = {{0, 0, 0, 0}, {4, 0, 1, 0}, {4, 4, 1, 1}, {0, 4, 0, 1}};
-  const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  TriVertex triangles[2][3] = {};
-  for (int t = 0; t < 2; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const float* p = at[fan[t][k]];
-      TriVertex& v = triangles[t][k];
-      v.x = p[0], v.y = p[1], v.u = p[2], v.v = p[3], v.color = 0;
-    }
-  dest.BlitTriangles(&source, triangles, 2, Rect(0, 0, 8, 8), Color::White, 0, 1.5f, 1.5f, false);
+  const Fan square({0, 0, 0, 0});
+  dest.BlitTriangles(&source, square.triangles, 2, Rect(0, 0, 8, 8), Color::White, 0, 1.5f, 1.5f, false);
   std::vector<media_test::Plot> plots;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) plots.push_back({2 + x, 2 + y, Numbered()[size_t(y) * 4 + x]});
@@ -304,17 +312,9 @@ TEST_F(RasterBlit, TintedMatrixBlitsMatchTheReference) {
 }
 
 TEST_F(RasterBlit, VertexColouredTrianglesMatchTheReference) {
-  // The square (0, 0)-(4, 4) as a fan moved by 1.5, its corners coloured; one corner half transparent.
-  const float at[4][4] = {{0, 0, 0, 0}, {4, 0, 1, 0}, {4, 4, 1, 1}, {0, 4, 0, 1}};
+  // The fan moved by 1.5 with coloured corners, one of them half transparent.
   const uint32_t colours[4] = {0xFFFF8040u, 0xC040FF80u, 0x80FFFFFFu, 0xFF8080FFu};
-  const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  TriVertex triangles[2][3] = {};
-  for (int t = 0; t < 2; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const float* p = at[fan[t][k]];
-      TriVertex& v = triangles[t][k];
-      v.x = p[0], v.y = p[1], v.u = p[2], v.v = p[3], v.color = colours[fan[t][k]];
-    }
+  const Fan square(colours);
   const Color orange(255, 128, 0), faint(255, 128, 0, 160);
   const int coloured = kSwitchTextured | kSwitchVertexColours, blended = kSwitchAlpha | kSwitchBilinear;
   const GoldenCase cases[] = {
@@ -328,7 +328,7 @@ TEST_F(RasterBlit, VertexColouredTrianglesMatchTheReference) {
   for (const GoldenCase& c : cases) {
     const std::vector<uint32_t> corners(std::begin(colours), std::end(colours));
     ExpectReferencePicture(c, corners, [&](MemoryImage& dest, MemoryImage& source) {
-      dest.BlitTriangles(&source, triangles, 2, Rect(0, 0, 8, 8), c.colour, 0, 1.5f, 1.5f, c.blend);
+      dest.BlitTriangles(&source, square.triangles, 2, Rect(0, 0, 8, 8), c.colour, 0, 1.5f, 1.5f, c.blend);
     });
   }
 }
