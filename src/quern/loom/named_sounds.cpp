@@ -1,0 +1,163 @@
+#include "src/quern/loom/named_sounds.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "framework/media/sound_manager.h"
+#include "framework/shell/loom_app_base.h"
+#include "framework/media/dsound_manager.h"
+#include "q/critical_section.h"
+#include "q/log.h"
+
+namespace quern::loom {
+namespace {
+
+// Sound resources load and release on the loader threads while the main thread plays.
+quern::CriticalSection& load_lock() {
+  static quern::CriticalSection lock;
+  return lock;
+}
+std::map<int, int>& reference_counts() {
+  static std::map<int, int> counts;
+  return counts;
+}
+std::set<std::string>& failed_names() {
+  static std::set<std::string> names;
+  return names;
+}
+// Main thread only.
+std::map<int, Loom::SoundInstance*>& playing() {
+  static std::map<int, Loom::SoundInstance*> instances;
+  return instances;
+}
+int next_handle = 0;
+
+Loom::SoundManager* sound_manager() {
+  return Loom::CurrentApp ? Loom::CurrentApp->GetSoundManager() : nullptr;
+}
+
+Loom::SoundInstance* find_instance(int handle) {
+  const auto it = playing().find(handle);
+  return it == playing().end() ? nullptr : it->second;
+}
+
+void drop_finished_instances() {
+  for (auto it = playing().begin(); it != playing().end();) {
+    if (it->second->IsPlaying()) {
+      ++it;
+      continue;
+    }
+    it->second->Release();
+    it = playing().erase(it);
+  }
+}
+
+}  // namespace
+
+std::string sound_base_name(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const size_t slash = path.rfind('\\');
+  const size_t file_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && dot >= file_start) path.erase(dot);
+  return path;
+}
+
+int load_sound(const std::string& name, bool force) {
+  quern::ScopedLock lock(load_lock());
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  if (!force && failed_names().count(path)) return -1;
+
+  Loom::SoundManager* manager = sound_manager();
+  const std::string base = sound_base_name(path);
+  int id = manager ? manager->LoadSoundByName(base) : -1;
+  if (id < 0 && force && manager) {
+    write_silent_wav(path);
+    id = manager->LoadSoundByName(base);
+  }
+  if (id < 0) {
+    failed_names().insert(path);
+    if (force) {
+      log_error.record() << "can't load sound: " << path << " num loaded sources: "
+                         << (manager ? manager->CountLoadedSounds() : 0) << std::endl;
+    }
+    return -1;
+  }
+  ++reference_counts()[id];
+  return id;
+}
+
+void release_sound(int id) {
+  if (id == -1) return;
+  quern::ScopedLock lock(load_lock());
+  auto& counts = reference_counts();
+  const int left = --counts[id];
+  if (left > 0) return;
+  counts.erase(id);
+  if (Loom::SoundManager* manager = sound_manager()) manager->ReleaseSound(static_cast<unsigned>(id));
+}
+
+int play_sound(const std::string& name, bool looping, bool force) {
+  const int id = load_sound(name, force);
+  return id == -1 ? 0 : play_sound_id(id, looping);
+}
+
+int play_sound_id(int id, bool looping) {
+  drop_finished_instances();
+  if (id == -1) return 0;
+  Loom::SoundManager* manager = sound_manager();
+  Loom::SoundInstance* instance = manager ? manager->CreateInstance(static_cast<unsigned>(id)) : nullptr;
+  if (!instance) return 0;
+  if (++next_handle == 0) ++next_handle;
+  instance->Play(looping, false);
+  playing()[next_handle] = instance;
+  return next_handle;
+}
+
+void stop_sound(int handle) {
+  const auto it = playing().find(handle);
+  if (it == playing().end()) return;
+  it->second->Stop();
+  it->second->Release();
+  playing().erase(it);
+}
+
+void set_sound_position(int handle, float position) {
+  if (Loom::SoundInstance* instance = find_instance(handle)) instance->SetPosition(position);
+}
+
+void fade_out_sound(int handle, bool stop_when_silent, double speed) {
+  if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeOut(stop_when_silent, speed, false);
+}
+
+void fade_in_sound(int handle, double speed) {
+  if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeIn(speed);
+}
+
+bool is_sound_playing(int handle) {
+  Loom::SoundInstance* instance = find_instance(handle);
+  return instance && instance->IsPlaying();
+}
+
+void set_sound_volume(int percent) {
+  if (Loom::CurrentApp) Loom::CurrentApp->SetSfxVolume(percent / 100.0);
+}
+
+void set_music_volume(int percent) {
+  if (Loom::CurrentApp) Loom::CurrentApp->SetMusicVolume(percent / 100.0);
+}
+
+float sound_length(int id) {
+  Loom::SoundManager* manager = sound_manager();
+  return manager && id != -1 ? manager->GetSoundLength(id) : 0.0f;
+}
+
+int sound_length_bytes(int id) {
+  Loom::SoundManager* manager = sound_manager();
+  return manager && id != -1 ? manager->GetSoundLengthBytes(id) : 0;
+}
+
+}  // namespace quern::loom
