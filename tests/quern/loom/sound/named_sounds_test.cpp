@@ -1,0 +1,85 @@
+// Sound effects by name on the real sound manager: the silent placeholder, remembered failures,
+// the error record, handles and references, and the volume shortcuts.
+#include <filesystem>
+#include <vector>
+
+#include "quern/quern_test_support.h"
+#include "sound_app_fixture.h"
+#include "src/quern/loom/named_sounds.h"
+
+namespace sound_app_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ta = platform::testing::audio;
+
+const std::string kSilentWav("RIFF\x32\0\0\0WAVEfmt \x12\0\0\0"
+                             "\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0\x12\0"
+                             "data\x04\0\0\0\0\0\0\0",
+                             50);
+
+std::string read(const std::string& file) { return quern_test::read_bytes(file); }
+
+using NamedSoundsTest = SoundAppTest;
+
+TEST_F(NamedSoundsTest, SilentPlaceholderHasTheTableBytesAndNeverReplacesAFile) {
+  // Slashes turn to backslashes, the extension gives way to ".wav", the folders are made.
+  quern::loom::write_silent_wav("gen/deep/x.ogg");
+  EXPECT_EQ(read(path("gen/deep/x.wav")), kSilentWav);
+  quern::loom::write_silent_wav("gen\\plain");
+  EXPECT_EQ(read(path("gen/plain.wav")), kSilentWav);
+
+  // A file on disk or an archive entry of that name stays as it is (the archive hides nothing
+  // else: no file appears on disk).
+  write("gen/kept.wav", "mine");
+  quern::loom::write_silent_wav("gen/kept");
+  EXPECT_EQ(read(path("gen/kept.wav")), "mine");
+  register_pak({{"gen\\packed.wav", {0, 0}, "packed"}});
+  quern::loom::write_silent_wav("gen/packed");
+  EXPECT_FALSE(fs::exists(path("gen/packed.wav")));
+
+  // A folder that cannot be made is a silent failure.
+  write("blocker", "a file, not a folder");
+  quern::loom::write_silent_wav("blocker/x");
+  EXPECT_FALSE(fs::exists(path("blocker/x.wav")));
+}
+
+TEST_F(NamedSoundsTest, AForcedFailureWritesTheErrorRecordAndIsRemembered) {
+  // A folder where the placeholder would go: nothing can be written or loaded.
+  fs::create_directories(path("fails/none.wav"));
+  const std::string log = quern_test::main_log_text_of([] { EXPECT_EQ(quern::loom::load_sound("fails/none", true), -1); });
+  EXPECT_NE(log.find("can't load sound: fails\\none num loaded sources: " + std::to_string(sounds().CountLoadedSounds()) + "\n"),
+            std::string::npos)
+      << log;
+  // Without force a failure writes nothing, and play answers no handle.
+  const std::string quiet = quern_test::main_log_text_of([] {
+    EXPECT_EQ(quern::loom::load_sound("fails/other", false), -1);
+    EXPECT_EQ(quern::loom::play_sound("fails/other", false, false), 0);
+  });
+  EXPECT_EQ(quiet.find("can't load sound"), std::string::npos) << quiet;
+  EXPECT_FALSE(fs::exists(path("fails/other.wav")));
+}
+
+TEST_F(NamedSoundsTest, UnknownHandlesAndNoSoundAreIgnored) {
+  quern::loom::stop_sound(0);
+  quern::loom::stop_sound(12345);
+  quern::loom::set_sound_position(0, 0.5f);
+  quern::loom::fade_in_sound(0, 0.1);
+  quern::loom::fade_out_sound(0, true, 0.1);
+  EXPECT_FALSE(quern::loom::is_sound_playing(0));
+  EXPECT_EQ(quern::loom::play_sound_id(-1, false), 0);
+  quern::loom::release_sound(-1);
+  EXPECT_EQ(quern::loom::sound_length_bytes(-1), 0);
+}
+
+TEST_F(NamedSoundsTest, VolumesArePercentOfFull) {
+  quern::loom::set_music_volume(50);
+  EXPECT_DOUBLE_EQ(app_->GetMusicVolume(), 0.5);
+  EXPECT_EQ(app_test::BassMusicVolume(), 50);
+  quern::loom::set_sound_volume(25);
+  EXPECT_DOUBLE_EQ(app_->GetSfxVolume(), 0.25);
+  EXPECT_DOUBLE_EQ(sounds().GetEffectsVolume(), 0.25);
+}
+
+}  // namespace
+}  // namespace sound_app_test
