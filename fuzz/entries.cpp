@@ -20,6 +20,7 @@
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/pak_format.h"
 #include "framework/shell/pak_store.h"
+#include "tools/pak/pak_writer.h"
 #include "framework/shell/xml_parser.h"
 #include "fuzz/anim_savable.h"
 #include "fuzz/savable.h"
@@ -34,6 +35,7 @@
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/music_player.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
 
@@ -284,6 +286,18 @@ bool text_file(const uint8_t* data, size_t size) {
   return true;
 }
 
+// A play list read from disk in text mode, then as an archive entry through the pak reader.
+bool play_list(const uint8_t* data, size_t size) {
+  quern::loom::MusicPlayer player;
+  if (!player.load_play_list(put_file("fuzz_list.txt", data, size))) return false;
+  const std::vector<uint8_t> image =
+      BuildPakImage({{"fuzz_list_packed.txt", {0, 0}, std::string(reinterpret_cast<const char*>(data), size)}});
+  // The player reads through the published store: ours, unless another entry's is still out.
+  PakStore own;
+  if (!GetPakStore()->RegisterPakFile(put_file("fuzz_list.pak", image.data(), image.size()))) return false;
+  return player.load_play_list("fuzz_list_packed.txt");
+}
+
 // Every image name gives a 64 by 64 image; the boxes are only counted.
 class FontImages : public Loom::AppMakersResourceManager {
 public:
@@ -443,6 +457,7 @@ const std::vector<Target>& targets() {
       {"ivf_video", ivf_video, ivf_video_seeds},
       {"image_file", image_file, image_file_seeds},
       {"sound_file", sound_file, sound_file_seeds},
+      {"play_list", play_list, play_list_seeds},
   };
   return all;
 }

@@ -180,6 +180,12 @@ std::vector<std::string> text_file_seeds() {
   return {file_bytes(path), file_bytes(path) + "\r\r\n\x1A after the end"};
 }
 
+std::vector<std::string> play_list_seeds() {
+  // Line ends of both kinds, an empty line, a last line without end and one past 1023 characters.
+  return {"data/music/menu.ogg\r\n\r\ndata/music/game.ogg\nlast",
+          std::string(1500, 'n') + "\r\n" + std::string(1023, 'm') + "\r"};
+}
+
 std::vector<std::string> font_descriptor_seeds() {
   // Every command once, a comment, quotes, escapes and a multi-line command.
   const std::wstring text =

@@ -20,5 +20,6 @@ std::vector<std::string> animation_records_seeds();
 std::vector<std::string> ivf_video_seeds();
 std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
+std::vector<std::string> play_list_seeds();
 
 }  // namespace fuzz
