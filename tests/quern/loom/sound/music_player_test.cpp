@@ -1,6 +1,5 @@
 // The music player over the default music back-end on the null sink: three short tracks of
 // different levels tell which one plays.
-#include <filesystem>
 #include <vector>
 
 #include "platform/clock.h"
