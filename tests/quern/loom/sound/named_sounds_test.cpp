@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/clock.h"
 #include "quern/quern_test_support.h"
 #include "sound_app_fixture.h"
 #include "src/quern/loom/named_sounds.h"
@@ -58,6 +59,82 @@ TEST_F(NamedSoundsTest, AForcedFailureWritesTheErrorRecordAndIsRemembered) {
   });
   EXPECT_EQ(quiet.find("can't load sound"), std::string::npos) << quiet;
   EXPECT_FALSE(fs::exists(path("fails/other.wav")));
+}
+
+TEST_F(NamedSoundsTest, AForcedLoadOfAMissingSoundWritesThePlaceholderAndPlaysSilence) {
+  const int id = quern::loom::load_sound("data/sounds/x", true);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(read(path("data/sounds/x.wav")), kSilentWav);
+  EXPECT_EQ(quern::loom::sound_length_bytes(id), 4);
+  const int handle = quern::loom::play_sound_id(id, false);
+  ASSERT_GT(handle, 0);
+  const std::vector<int16_t> out = ta::render(100);
+  EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));
+  quern::loom::stop_sound(handle);
+  quern::loom::release_sound(id);
+}
+
+// The manager is asked once for a failed name: a file that appears later is not seen until a
+// forced load, which finds it and writes no placeholder over it.
+TEST_F(NamedSoundsTest, AFailedNameIsNotTriedAgainUntilForced) {
+  EXPECT_EQ(quern::loom::load_sound("sfx/late", false), -1);
+  const std::string tone = audio_fixtures::wav16(std::vector<int16_t>(441, 8000), 1, 44100);
+  write("sfx/late.wav", tone);
+  EXPECT_EQ(quern::loom::load_sound("sfx/late", false), -1);
+  EXPECT_EQ(quern::loom::play_sound("sfx\\late", false, false), 0);
+  const int id = quern::loom::load_sound("sfx/late", true);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(read(path("sfx/late.wav")), tone);
+  EXPECT_EQ(quern::loom::sound_length_bytes(id), 882);
+  quern::loom::release_sound(id);
+}
+
+// Handles follow each other (from 1 in a fresh process); every play keeps a reference, so the
+// sound is freed only by as many releases as plays and loads.
+TEST_F(NamedSoundsTest, HandlesGrowAndEveryPlayHoldsAReference) {
+  write("sfx/beep.wav", audio_fixtures::wav16(std::vector<int16_t>(44100, 8000), 1, 44100));
+  const int h1 = quern::loom::play_sound("sfx/beep", false, false);
+  const int h2 = quern::loom::play_sound("sfx/beep.wav", true, false);
+  ASSERT_GT(h1, 0);
+  EXPECT_EQ(h2, h1 + 1);
+  EXPECT_TRUE(quern::loom::is_sound_playing(h1));
+  EXPECT_TRUE(quern::loom::is_sound_playing(h2));
+  EXPECT_NE(ta::render(10)[0], 0);
+
+  const int id = quern::loom::load_sound("sfx/beep", false);  // a third reference
+  ASSERT_GE(id, 0);
+  EXPECT_NEAR(quern::loom::sound_length(id), 1.0f, 1e-3f);
+  quern::loom::release_sound(id);
+  quern::loom::release_sound(id);
+  EXPECT_EQ(quern::loom::sound_length_bytes(id), 88200);  // still loaded
+  const int h3 = quern::loom::play_sound_id(id, false);
+  EXPECT_EQ(h3, h1 + 2);
+
+  for (int h : {h1, h2, h3}) {
+    quern::loom::stop_sound(h);
+    EXPECT_FALSE(quern::loom::is_sound_playing(h));
+    quern::loom::stop_sound(h);  // a forgotten handle is ignored
+  }
+  quern::loom::release_sound(id);
+  EXPECT_EQ(quern::loom::sound_length_bytes(id), 0);  // freed
+}
+
+// A finished instance is dropped by the next play, and its handle is not used again.
+TEST_F(NamedSoundsTest, FinishedInstancesAreDroppedByTheNextPlay) {
+  write("sfx/tick.wav", audio_fixtures::wav16(std::vector<int16_t>(441, 8000), 1, 44100));
+  const int id = quern::loom::load_sound("sfx/tick", false);
+  ASSERT_GE(id, 0);
+  const int first = quern::loom::play_sound_id(id, false);
+  ASSERT_GT(first, 0);
+  platform::clock::advance_ms(100);
+  ta::render(1);
+  EXPECT_FALSE(quern::loom::is_sound_playing(first));
+  const int second = quern::loom::play_sound_id(id, false);
+  EXPECT_EQ(second, first + 1);
+  quern::loom::stop_sound(first);  // already dropped: nothing happens
+  EXPECT_TRUE(quern::loom::is_sound_playing(second));
+  quern::loom::stop_sound(second);
+  quern::loom::release_sound(id);
 }
 
 TEST_F(NamedSoundsTest, UnknownHandlesAndNoSoundAreIgnored) {
