@@ -56,6 +56,9 @@ struct ImageFileNames {
   std::string alphaFile;
 };
 
+// Through the pak store when there is one, else on disk.
+bool FileExists(const std::string& path);
+
 // The files LoadImageFile would read, found by existence tests alone.
 ImageFileNames ResolveImageFiles(const std::string& path, bool lookForAlpha);
 

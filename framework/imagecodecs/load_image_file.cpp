@@ -61,11 +61,6 @@ struct SplitPath {
   std::string name;
 };
 
-bool FileExists(const std::string& path) {
-  if (PakStore* store = GetPakStore()) return store->FileExists(path.c_str());
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::string ResolveColorFile(const SplitPath& split) {
   for (const ReaderRow& row : kReaders) {
     if (!split.Applies(row)) continue;
@@ -76,6 +71,11 @@ std::string ResolveColorFile(const SplitPath& split) {
 }
 
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  if (PakStore* store = GetPakStore()) return store->FileExists(path.c_str());
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
   const bool alphaFiles = LookForAlphaFiles;
