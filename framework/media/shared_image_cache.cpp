@@ -88,7 +88,11 @@ std::string LinkedTexturePath(const std::string& imagePath, const std::string& t
 }
 
 SharedImageCache& SharedImageCache::Get() {
-  static SharedImageCache* cache = new SharedImageCache;
+  static SharedImageCache* cache = [] {
+    // Linked images give their texture back here when they go away.
+    Image::sReleaseCachedImage = [](Image* parent) { Get().Release(parent); };
+    return new SharedImageCache;
+  }();
   return *cache;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
 #include "framework/media/fmod_music_interface.h"
+#include "framework/media/shared_image_cache.h"
 #include "framework/shell/os_version.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
@@ -93,6 +94,7 @@ LoomAppBase::~LoomAppBase() {
   // Memory images leave the image registry (and the renderer) while both are still there.
   for (std::shared_ptr<Image>& image : mCursorImages) image.reset();
   mOverlayImage.reset();
+  SharedImageCache::Get().Clear();
 
   Shutdown();
 

@@ -6,6 +6,7 @@
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/shared_image_cache.h"
 #include "win32/clipboard.h"
 #include "win32/shell.h"
 #include "win32/text.h"
@@ -38,7 +39,7 @@ void LoomAppBase::RemoveTextureData(RegisteredImage* image) {
 }
 
 void LoomAppBase::ReleaseCachedImage(Image* image) {
-  if (mResourceManager) mResourceManager->ReleaseCachedImage(image);
+  SharedImageCache::Get().Release(image);
 }
 
 Image* LoomAppBase::GetScreenImage() { return mD3DInterface ? mD3DInterface->GetScreen() : nullptr; }
@@ -46,6 +47,11 @@ Image* LoomAppBase::GetScreenImage() { return mD3DInterface ? mD3DInterface->Get
 std::shared_ptr<Image> LoomAppBase::LookupImage(const std::string& name) {
   if (!mMakersResourceManager) return nullptr;
   return mMakersResourceManager->LoadImageResource(name);
+}
+
+std::shared_ptr<Font> LoomAppBase::LookupFont(const std::string& name) {
+  if (!mMakersResourceManager) return nullptr;
+  return mMakersResourceManager->LoadFontResource(name);
 }
 
 std::shared_ptr<Image> LoomAppBase::LookupImageChecked(const std::string& name, bool* found) {

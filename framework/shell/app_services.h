@@ -13,6 +13,7 @@
 
 namespace Loom {
 
+class Font;
 class Image;
 class LoomAppBase;
 class RegisteredImage;
@@ -111,9 +112,6 @@ public:
 class AppResourceManager {
 public:
   virtual ~AppResourceManager() = default;
-
-  // Gives back one reference the shared image cache holds for the image.
-  virtual void ReleaseCachedImage(Image* image) {}
 };
 
 // The makers' resource manager: the application registers the framework's loaders with it.
@@ -125,6 +123,8 @@ public:
   virtual void RegisterFrameworkLoader(const std::string& type) = 0;
   // The resource of type "loom::image" with that name; null when it cannot be loaded.
   virtual std::shared_ptr<Image> LoadImageResource(const std::string& name) { return nullptr; }
+  // The same for "loom::font".
+  virtual std::shared_ptr<Font> LoadFontResource(const std::string& name) { return nullptr; }
 };
 
 // A memory image as the application's image registry sees it: the registry rebuilds or frees

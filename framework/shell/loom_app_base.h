@@ -174,6 +174,7 @@ public:
   Image* GetScreenImage();
   void ReleaseCachedImage(Image* image);
   std::shared_ptr<Image> LookupImage(const std::string& name);
+  std::shared_ptr<Font> LookupFont(const std::string& name);
   std::shared_ptr<Image> LookupImageChecked(const std::string& name, bool* found);
   virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
   void HideAppWindow() override;

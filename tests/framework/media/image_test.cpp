@@ -123,6 +123,7 @@ TEST(ImageTest, MemorySizeCopyAndCachedParentRelease) {
   EXPECT_FALSE(img.FillPolygon(nullptr, 0, Rect(), Color(), 0, 0, 0, false));
 
   static std::vector<Image*> released;
+  auto* const installed = Image::sReleaseCachedImage;
   Image::sReleaseCachedImage = [](Image* parent) { released.push_back(parent); };
   auto parent = std::make_shared<Image>();
   {
@@ -142,5 +143,5 @@ TEST(ImageTest, MemorySizeCopyAndCachedParentRelease) {
   }
   // Only the image whose parent came from the cache gives it back.
   EXPECT_EQ(released, (std::vector<Image*>{parent.get()}));
-  Image::sReleaseCachedImage = nullptr;
+  Image::sReleaseCachedImage = installed;
 }

@@ -59,16 +59,12 @@ class SharedImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SharedImageCache::Get().Clear();
-    Loom::Image::sReleaseCachedImage = [](Loom::Image* parent) { SharedImageCache::Get().Release(parent); };
     std::filesystem::create_directories(folder_ / "gfx");
     WriteAtlas();
     WriteText("gfx/button.ilnk", "texture=atlas.png\r\nrect=0,32,64,16\r\n");
     WriteText("gfx/knob.ilnk", "texture=atlas.png\r\nrect=8,0,4,4\r\n");
   }
-  void TearDown() override {
-    SharedImageCache::Get().Clear();
-    Loom::Image::sReleaseCachedImage = nullptr;
-  }
+  void TearDown() override { SharedImageCache::Get().Clear(); }
 
   // 64 by 64, each pixel its own value.
   void WriteAtlas() {
