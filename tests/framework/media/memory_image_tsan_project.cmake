@@ -1,4 +1,4 @@
-# The memory image's two-thread restore again, built on its own with ThreadSanitizer (which
+# The memory image's two-thread restore and the shared image cache's loader threads again, built on its own with ThreadSanitizer (which
 # cannot share a build with the address sanitizer). The media tests copy this in as a project's
 # CMakeLists.txt; their CTest entry builds and runs it.
 cmake_minimum_required(VERSION 3.20)
@@ -18,8 +18,11 @@ add_executable(memory_image_tsan
                "${ROOT}/framework/media/image.cpp" "${ROOT}/framework/media/cel_animation.cpp"
                "${ROOT}/framework/media/color.cpp" "${ROOT}/platform/core/sync_critical_section.cpp"
                "${ROOT}/tests/framework/media/memory_image_tsan_stubs.cpp"
-               "${ROOT}/tests/framework/media/memory_image_threads_test.cpp")
-target_include_directories(memory_image_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include")
+               "${ROOT}/tests/framework/media/memory_image_threads_test.cpp"
+               "${ROOT}/framework/media/shared_image_cache.cpp" "${ROOT}/framework/imagecodecs/image.cpp"
+               "${ROOT}/tests/framework/media/shared_image_cache_tsan_stubs.cpp"
+               "${ROOT}/tests/framework/media/shared_image_cache_threads_test.cpp")
+target_include_directories(memory_image_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests")
 target_compile_options(memory_image_tsan PRIVATE -fsanitize=thread -g -O1)
 target_link_options(memory_image_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(memory_image_tsan PRIVATE GTest::gtest GTest::gtest_main PkgConfig::LZ4 Threads::Threads)

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/imagecodecs/image_codecs.h"
@@ -122,19 +121,6 @@ TEST_F(SharedImageCacheTest, MissingLinksAndTextures) {
   // Release of a texture the cache does not know is ignored.
   Loom::MemoryImage stranger;
   cache.Release(&stranger);
-}
-
-TEST_F(SharedImageCacheTest, LoaderThreadsShareTheCache) {
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([this, t] {
-      for (int i = 0; i < 20; ++i) {
-        auto image = SharedImageCache::Get().GetLinkedImage(Path(t % 2 ? "gfx/button.png" : "gfx/knob.png"), false);
-        EXPECT_TRUE(image);
-      }
-    });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(SharedImageCache::Get().GetUseCount(Path("gfx/atlas.png")), 0);
 }
 
 TEST(ReducedRatioTest, SetReducesByTheDivisor) {
