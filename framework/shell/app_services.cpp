@@ -1,11 +1,11 @@
 // Small services of the application object: master volume, one-shot sounds, image lookup, the
 // screen image, URLs and the clipboard.
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/reduced_ratio.h"
 #include "framework/media/shared_image_cache.h"
 #include "win32/clipboard.h"
 #include "win32/shell.h"
@@ -105,9 +105,9 @@ void LoomAppBase::CopyToClipboard(const std::string& text) {
 }
 
 bool LoomAppBase::IsNonStandardAspect() const {
-  const int divisor = std::gcd(mWidth, mHeight);
-  if (divisor == 0) return true;
-  return !(mWidth / divisor == 4 && mHeight / divisor == 3);
+  ReducedRatio window;
+  window.Set(mWidth, mHeight);
+  return !(window.mNumerator == 4 && window.mDenominator == 3);
 }
 
 }  // namespace Loom
