@@ -16,6 +16,7 @@
 #include "framework/media/dsound_manager.h"
 #include "framework/media/font_data.h"
 #include "framework/media/image.h"
+#include "framework/media/resource_manager.h"
 #include "framework/media/vp8_video_image.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/pak_format.h"
@@ -341,6 +342,25 @@ bool font_descriptor(const uint8_t* data, size_t size) {
 
 // An IVF video played by time: once and looping, forward, back and past the end; then again
 // with the same bytes as its "_" alpha video.
+// A manifest parsed, then every group it declared loaded and released; the images and fonts it
+// names never exist, so loads fail with an error.
+bool resource_manifest(const uint8_t* data, size_t size) {
+  static FontApp app;
+  const std::string path = put_file("fuzz_resources.xml", data, size);
+  Loom::ResourceManager manager(&app);
+  const bool parsed = manager.ParseManifestFile(path);
+  std::vector<std::string> groups;
+  for (const auto* map : {&manager.GetImages(), &manager.GetSounds(), &manager.GetFonts()})
+    for (const auto& entry : *map) groups.push_back(entry.second->mGroup);
+  for (const std::string& group : groups) {
+    manager.LoadGroup(group);
+    manager.FetchImage(group);
+    manager.FetchFont(group);
+    manager.ReleaseGroup(group);
+  }
+  return parsed;
+}
+
 bool ivf_video(const uint8_t* data, size_t size) {
   // Pictures past a million pixels only measure the allocator.
   if (size >= 16 && size_t(data[12] | data[13] << 8) * size_t(data[14] | data[15] << 8) > (1u << 20)) return false;
@@ -458,6 +478,7 @@ const std::vector<Target>& targets() {
       {"image_file", image_file, image_file_seeds},
       {"sound_file", sound_file, sound_file_seeds},
       {"play_list", play_list, play_list_seeds},
+      {"resource_manifest", resource_manifest, resource_manifest_seeds},
   };
   return all;
 }

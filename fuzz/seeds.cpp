@@ -275,4 +275,18 @@ std::vector<std::string> sound_file_seeds() {
   return seeds;
 }
 
+std::vector<std::string> resource_manifest_seeds() {
+  // Every entry kind and attribute once, over two groups.
+  return {"<?xml version=\"1.0\"?>\n<ResourceManifest>\n<!-- seed -->\n<Resources id=\"Menu\">\n"
+          "<SetDefaults path=\"gfx\\\" idprefix=\"IMG_\"/>\n"
+          "<Image path=\"a.png\" anim=\"PingPong\" rows=\"2\" cols=\"5\" framedelay=\"3\" begindelay=\"9\" "
+          "enddelay=\"4\" perframedelay=\"1, 2,3\" framemap=\"0,1\" alphacolor=\"ff00ff\" noalpha=\"\"/>\n"
+          "<Image id=\"p\" path=\"!program\" alphaimage=\"a_.png\" alphagrid=\"g.png\" variant=\"x\" a4r4g4b4=\"\"/>\n"
+          "<Sound path=\"click.ogg\" volume=\"0.5\" pan=\"-20\"/>\n</Resources>\n"
+          "<Resources id=\"Fonts\">\n<Font id=\"t\" path=\"fonts\\title.txt\" tags=\"big, red\"/>\n"
+          "<Font id=\"u\" path=\"FONTS/Title.txt\"/>\n<Font id=\"r\" path=\"!ref:t\"/>\n"
+          "<Font id=\"s\" path=\"!sys:Sans\" size=\"12\" bold=\"\" italic=\"\" underline=\"\" shadow=\"\"/>\n"
+          "<Font id=\"i\" path=\"f.txt\" image=\"f.png\"/>\n</Resources>\n</ResourceManifest>\n"};
+}
+
 }  // namespace fuzz

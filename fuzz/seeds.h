@@ -21,5 +21,6 @@ std::vector<std::string> ivf_video_seeds();
 std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
 std::vector<std::string> play_list_seeds();
+std::vector<std::string> resource_manifest_seeds();
 
 }  // namespace fuzz
