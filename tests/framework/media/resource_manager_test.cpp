@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/media/dsound_manager.h"
 #include "framework/media/image_font.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
@@ -36,6 +37,42 @@ public:
   std::map<std::string, int> lookups;
 };
 
+// Loads only the names it was given and keeps the base volume and pan it was told.
+class NamedSounds : public Loom::DSoundManager {
+public:
+  NamedSounds() : DSoundManager(nullptr, false) {}
+  bool LoadSound(unsigned int id, const std::string& name) override {
+    if (name.find("missing") != std::string::npos) return false;
+    loaded[id] = name;
+    return true;
+  }
+  void ReleaseSound(unsigned int id) override { loaded.erase(id); }
+  bool SetDefaultVolume(unsigned int id, double volume) override {
+    volumes[id] = volume;
+    return true;
+  }
+  bool SetDefaultPan(unsigned int id, int pan) override {
+    pans[id] = pan;
+    return true;
+  }
+  int FindFreeSoundId() override { return next++; }
+
+  std::map<unsigned, std::string> loaded;
+  std::map<unsigned, double> volumes;
+  std::map<unsigned, int> pans;
+  int next = 3;
+};
+
+class SoundApp : public Loom::LoomAppBase {
+public:
+  NamedSounds* UseSounds() {
+    auto sounds = std::make_unique<NamedSounds>();
+    NamedSounds* raw = sounds.get();
+    mSoundManager = std::move(sounds);
+    return raw;
+  }
+};
+
 class ResourceManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -45,7 +82,7 @@ protected:
       shelf_ = shelf.get();
       return shelf;
     };
-    app_ = std::make_unique<Loom::LoomAppBase>();
+    app_ = std::make_unique<SoundApp>();
     app_->CreateResourceManager();
     app_->mPurgeImageBits = false;
     manager_ = std::make_unique<Loom::ResourceManager>(app_.get());
@@ -79,7 +116,7 @@ protected:
 
   test_support::ScratchFolder folder_;
   ShelfResources* shelf_ = nullptr;
-  std::unique_ptr<Loom::LoomAppBase> app_;
+  std::unique_ptr<SoundApp> app_;
   std::unique_ptr<Loom::ResourceManager> manager_;
 };
 
@@ -245,6 +282,24 @@ TEST_F(ResourceManagerTest, FontsShareByPathAndByReference) {
   EXPECT_EQ(manager_->FindFont("lost"), nullptr);
   EXPECT_EQ(shelf_->lookups.size(), 1u);
   EXPECT_EQ(manager_->GetFontOrThrow("two"), font);
+}
+
+TEST_F(ResourceManagerTest, SoundsTakeFreeIdsWithTheirVolumeAndPan) {
+  NamedSounds* sounds = app_->UseSounds();
+  ASSERT_TRUE(Parse("<Resources id=\"g\">\n<Sound path=\"click.ogg\" volume=\"0.25\" pan=\"-30\"/>\n"
+                    "<Sound id=\"plain\" path=\"plain.ogg\"/>\n</Resources>\n"
+                    "<Resources id=\"h\">\n<Sound id=\"gone\" path=\"missing.ogg\"/>\n</Resources>\n"));
+  ASSERT_TRUE(manager_->LoadGroup("g")) << manager_->GetErrorText();
+  EXPECT_EQ(manager_->GetSoundOrThrow("click"), 3);
+  EXPECT_EQ(manager_->GetSoundOrThrow("plain"), 4);
+  EXPECT_EQ(sounds->volumes, (std::map<unsigned, double>{{3, 0.25}}));
+  EXPECT_EQ(sounds->pans, (std::map<unsigned, int>{{3, -30}}));
+  manager_->ReleaseGroup("g");
+  EXPECT_TRUE(sounds->loaded.empty());
+  EXPECT_THROW(manager_->GetSoundOrThrow("click"), Loom::ResourceManagerException);
+
+  EXPECT_FALSE(manager_->LoadGroup("h"));
+  EXPECT_EQ(manager_->GetErrorText(), "Failed to load sound: missing.ogg");
 }
 
 }  // namespace
