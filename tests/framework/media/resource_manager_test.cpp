@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/dsound_manager.h"
 #include "framework/media/image_font.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
+#include "framework/media/resource_types.h"
+#include "framework/media/shared_image_cache.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/recording_services.h"
 #include "support/scratch_folder.h"
@@ -300,6 +303,36 @@ TEST_F(ResourceManagerTest, SoundsTakeFreeIdsWithTheirVolumeAndPan) {
 
   EXPECT_FALSE(manager_->LoadGroup("h"));
   EXPECT_EQ(manager_->GetErrorText(), "Failed to load sound: missing.ogg");
+}
+
+// Through the makers' resource layer: image files become memory images, missing ones fail.
+TEST(ResourceManagerFiles, LoadsImagesThroughTheResourceLayer) {
+  app_test::InstallRecordingServices();
+  Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
+  test_support::ScratchFolder folder;
+  {
+    Loom::LoomAppBase app;
+    app.CreateResourceManager();
+    app.RegisterResourceLoaders();
+    ImageCodecs::Image picture;
+    uint32_t* bits = picture.Allocate(6, 2);
+    for (int i = 0; i < 12; ++i) bits[i] = 0xFF102030;
+    ASSERT_TRUE(ImageCodecs::WritePNG(folder / "a.png", picture));
+    std::ofstream(folder / "res.xml", std::ios::binary)
+        << "<ResourceManifest>\r\n<Resources id=\"g\">\r\n<SetDefaults path=\"" << folder.path()
+        << "\"/>\r\n<Image path=\"a.png\" cols=\"3\"/>\r\n</Resources>\r\n<Resources id=\"h\">\r\n"
+        << "<Image path=\"b.png\"/>\r\n</Resources>\r\n</ResourceManifest>\r\n";
+    Loom::ResourceManager manager(&app);
+    ASSERT_TRUE(manager.ParseManifestFile(folder / "res.xml")) << manager.GetErrorText();
+    ASSERT_TRUE(manager.LoadGroup("g")) << manager.GetErrorText();
+    std::shared_ptr<Loom::Image> image = manager.GetImageOrThrow("a");
+    EXPECT_EQ(image->GetWidth(), 6);
+    EXPECT_EQ(image->mCelColumns, 3);
+    EXPECT_FALSE(manager.LoadGroup("h"));
+    EXPECT_EQ(manager.GetErrorText(), "Failed to load image: " + (folder / "b.png"));
+  }
+  Loom::SharedImageCache::Get().Clear();
+  app_test::RemoveServices();
 }
 
 }  // namespace
