@@ -1,0 +1,141 @@
+#include "src/quern/loom/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+#include "q/file.h"
+#include "q/log.h"
+#include "q/scope_profiler.h"
+#include "src/quern/loom/file_exists.h"
+#include "src/quern/loom/gui/language.h"
+#include "win32/files.h"
+#include "win32/folders.h"
+
+namespace quern::loom {
+namespace {
+
+struct Paths {
+  std::string process;
+  std::string system_user;
+  std::string product;
+  std::string postfix;
+  std::string process_override;  // set by reset_paths
+};
+
+Paths& paths() {
+  static Paths p;
+  return p;
+}
+
+LogChannel& path_log() {
+  static LogChannel* channel = new LogChannel("LoomWrapper.PathManager", 0, 4);
+  return *channel;
+}
+
+std::string executable_folder() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::string();
+    if (n < buffer.size()) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string path(buffer.data());
+  return path.substr(0, path.find_last_of("/\\") + 1);
+}
+
+std::string app_data_folder() {
+  std::vector<char> buffer(MAX_PATH + 1, '\0');
+  if (!SHGetSpecialFolderPathA(nullptr, buffer.data(), CSIDL_APPDATA, FALSE)) return std::string();
+  return std::string(buffer.data());
+}
+
+void compute_paths() {
+  Paths& p = paths();
+  if (!p.process.empty()) return;
+  p.process = p.process_override.empty() ? executable_folder() : p.process_override;
+  p.system_user = app_data_folder() + "/";
+  if (!p.postfix.empty()) {
+    p.product = p.system_user + p.postfix;
+    if (p.product.find_last_of('/') != p.product.size() - 1) p.product += "/";
+    create_file_directories(p.product);
+  }
+  path_log().record(4) << "Postfix: " << p.postfix;
+  path_log().record(4) << "Process path: " << p.process;
+  path_log().record(4) << "System's user path: " << p.system_user;
+  path_log().record(4) << "System's product path: " << p.product;
+}
+
+std::string lower_c(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void replace_first(std::string& text, const std::string& what, const std::string& with) {
+  size_t at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void set_path_postfix(const std::string& postfix) {
+  paths().postfix = postfix;
+  compute_paths();
+}
+
+std::string user_path(const std::string& relative) {
+  compute_paths();
+  const Paths& p = paths();
+  return (p.product.empty() ? p.process : p.product) + relative;
+}
+
+std::string resource_local_path(const std::string& path) {
+  ScopeProfiler scope("resource_local_path");
+  const std::string lowered = lower_c(path);
+  const size_t first = lowered.find("data");
+  std::string rest;
+  if (first == 0) {
+    rest = lowered.substr(4);
+  } else {
+    compute_paths();
+    const size_t in_process = paths().process.find("data");
+    if (in_process != std::string::npos) {
+      const size_t again = lowered.find("data", in_process + 4);
+      rest = again == std::string::npos ? lowered.substr(std::min<size_t>(4, lowered.size()))
+                                        : lowered.substr(again + 4);
+    } else if (first != std::string::npos) {
+      rest = lowered.substr(first + 4);
+    } else {
+      // No "data" anywhere: the whole path goes below the language folder.
+      rest = "/" + lowered;
+    }
+  }
+  return "data/" + language_id() + rest;
+}
+
+void reset_paths(const std::string& process_path) {
+  paths() = Paths();
+  paths().process_override = process_path;
+}
+
+PathLocalizer::PathLocalizer(const std::string& language_id) : language_id_(language_id) {
+  for (const char* stem : {"data/", "data_", "data-"}) {
+    const std::string candidate = stem + language_id;
+    if (file_exists(candidate)) {
+      localized_folder_ = candidate;
+      break;
+    }
+  }
+}
+
+std::string PathLocalizer::localize(const std::string& path) {
+  if (localized_folder_.empty()) return path;
+  std::string result = path;
+  replace_first(result, "data/", localized_folder_ + "/");
+  replace_first(result, "data\\", localized_folder_ + "/");
+  return result;
+}
+
+}  // namespace quern::loom
