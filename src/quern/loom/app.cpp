@@ -8,6 +8,7 @@
 
 #include "animation/pixel_target.h"
 #include "animation/texture_cache.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
@@ -17,6 +18,9 @@
 #include "q/scope_profiler.h"
 #include "src/quern/loom/app_config_values.h"
 #include "src/quern/loom/app_impl.h"
+#include "src/quern/loom/config_files.h"
+#include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/paths.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
 #include "src/quern/loom/properties/property_view.h"
@@ -75,12 +79,8 @@ void App_Impl_::update() {
 }
 
 App::App() : m(std::make_unique<App_Impl_>(this)) {
-  FixedPath exe;
-  if (module_path(exe) > 0) {
-    std::string_view folder, name, extension;
-    split_path(exe.c_str(), folder, name, extension);
-    if (!folder.empty()) SetCurrentDirectoryA(std::string(folder).c_str());
-  }
+  const std::string folder = process_folder();
+  if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
   mCompanyName = "Stonebrook";
   m->dummy_widget = std::make_unique<DummyWidget>(m.get());
   widget_manager_().AddWidget(m->dummy_widget.get());
@@ -104,6 +104,7 @@ App::~App() {
   SysFontCache::instance().clear();
   PropertyWnd::destroy_instance();
   widget_manager_().RemoveAllWidgets(true, true);
+  user_config().save(user_config_path(m->config_name));
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();
   {
@@ -119,6 +120,7 @@ Loom::WidgetManager& App::widget_manager_() const {
 }
 
 void App::SetUpApp() {
+  load_configuration();
   m->frame_time_ms = frame_time_from_dt(config_dt.value());
   mFrameTime = static_cast<int>(m->frame_time_ms);
   mAllowSleep = config_allow_sleep.value();
@@ -135,6 +137,8 @@ void App::SetUpApp() {
 
   m->property_manager_selecter.register_property_manager(kCommonPropertyManagerId, m->common_property_file);
   m->property_manager_selecter.register_property_manager(kLangPropertyManagerId, m->language_property_file);
+
+  if (Loom::DSoundManager* sound = GetSoundManager()) sound->SetCacheFolder(user_path("cached"));
 
   // Memory images draw their triangle lists and matrix blits through the software rasterizer.
   TriangleRasterizer::InitDrawTable();

@@ -35,6 +35,13 @@ class App : public Loom::LoomAppBase {
   // False swallows a request to close the window.
   virtual bool can_close() { return true; }
 
+  // The publisher settings, the data folder's postfix, then (on the first call only) both
+  // configuration files with their defaults, written back.
+  void load_configuration();
+  // The language id and the publisher word from "./publisher/app.xml", unless both are set.
+  void load_publisher_settings();
+  const std::string& publisher() const;
+
   ScreenSystem* screen_system() const;
   // The duration of the current update step.
   int64_t frame_time_ms() const;

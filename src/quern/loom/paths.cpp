@@ -55,7 +55,7 @@ std::string app_data_folder() {
 void compute_paths() {
   Paths& p = paths();
   if (!p.process.empty()) return;
-  p.process = p.process_override.empty() ? executable_folder() : p.process_override;
+  p.process = process_folder();
   p.system_user = app_data_folder() + "/";
   if (!p.postfix.empty()) {
     p.product = p.system_user + p.postfix;
@@ -79,6 +79,11 @@ void replace_first(std::string& text, const std::string& what, const std::string
 }
 
 }  // namespace
+
+std::string process_folder() {
+  const std::string& chosen = paths().process_override;
+  return chosen.empty() ? executable_folder() : chosen;
+}
 
 void set_path_postfix(const std::string& postfix) {
   paths().postfix = postfix;

@@ -13,6 +13,8 @@ namespace quern::loom {
 void set_path_postfix(const std::string& postfix);
 // The product path (or, without a postfix, the executable's folder) followed by the relative path.
 std::string user_path(const std::string& relative);
+// The executable's folder with its trailing separator; empty when it cannot be had.
+std::string process_folder();
 // "data/" + language id + the path's part after its "data", lower-cased.
 std::string resource_local_path(const std::string& path);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <boost/make_shared.hpp>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,12 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/config_files.h"
+#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/paths.h"
+#include "framework/media/dsound_manager.h"
+#include "support/env_guard.h"
+#include "support/scratch_folder.h"
 #include "src/quern/loom/loom_property_manager.h"
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
@@ -33,9 +41,19 @@
 namespace app_test {
 namespace {
 
+// The user configuration's path, looked at when a logged widget goes.
+std::string& watched_user_config() {
+  static std::string path;
+  return path;
+}
+
 class LoggedWidget : public Loom::Widget {
  public:
-  ~LoggedWidget() override { calls().push_back("widget deleted"); }
+  ~LoggedWidget() override {
+    calls().push_back("widget deleted");
+    if (!watched_user_config().empty() && std::filesystem::exists(watched_user_config()))
+      calls().push_back("app user configuration already saved");
+  }
 };
 
 // The derived application as the game makes it, with every step it takes part in logged.
@@ -44,6 +62,7 @@ class OrderApp : public quern::loom::App {
   OrderApp() { mProductName = "LoomTest"; }
 
   bool should_quit() override { return quit; }
+  void on_config_loaded() override { calls().push_back("app on_config_loaded"); }
   quern::loom::ScreenSystem* create_screen_system() override {
     calls().push_back("app create_screen_system");
     // The property managers come after the screen system.
@@ -106,6 +125,9 @@ std::vector<std::string> order_log() {
 class LoomAppTest : public AppTest {
  protected:
   void SetUp() override {
+    // The application's folder and the player's data folder are the test's own.
+    setenv("XDG_DATA_HOME", (cwd_.folder() / "appdata").c_str(), 1);
+    quern::loom::reset_paths(cwd_.folder().path() + "/");
     AppTest::SetUp();
     // The application lives in the framework's own widget manager.
     Loom::GetAppServiceFactories().widgetManager = nullptr;
@@ -117,15 +139,26 @@ class LoomAppTest : public AppTest {
     config().set_bool("app/@dt_fixed", false);
     config().apply_defaults();
     AppTest::TearDown();
+    quern::loom::reset_paths("");
+    quern::loom::set_language_id("");
+    watched_user_config().clear();
+  }
+
+  // Set-up reads the application configuration from its file beside the executable.
+  void write_config_file() {
+    std::filesystem::create_directories(cwd_.folder() / "config");
+    ASSERT_TRUE(config().save(quern::loom::app_config_path("config")));
   }
 
   static quern::loom::ConfigRegistry& config() { return quern::loom::app_config(); }
-  static void set_dt(float dt) {
+  void set_dt(float dt) {
     config().set_float("app/@dt", dt);
     config().apply_defaults();
+    write_config_file();
   }
 
   ScratchCurrentFolder cwd_;
+  test_support::EnvGuard data_home_{"XDG_DATA_HOME"};
 };
 
 TEST_F(LoomAppTest, ConstructionSetsTheDefaultsAndHangsTheHiddenWidgetInTheManager) {
@@ -137,7 +170,7 @@ TEST_F(LoomAppTest, ConstructionSetsTheDefaultsAndHangsTheHiddenWidgetInTheManag
   EXPECT_EQ(app.screen_system(), nullptr);
   ASSERT_NE(quern::loom::property_manager_selecter(), nullptr);
   EXPECT_TRUE(quern::loom::property_manager_selecter()->entries().empty());
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(quern_test::exe_folder()));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(cwd_.folder().path()));
   ASSERT_EQ(app.manager().GetChildren().size(), 1u);
   const Loom::Widget* hidden = app.manager().GetChildren().front();
   EXPECT_EQ(hidden->mWidth * hidden->mHeight, 0);
@@ -162,6 +195,7 @@ TEST_F(LoomAppTest, SetUpTakesTheFrameTimeAndLoopFlagsFromTheConfiguration) {
   config().set_bool("app/@allow_sleep", false);
   config().set_bool("app/@dt_fixed", true);
   config().apply_defaults();
+  write_config_file();
   OrderApp app;
   app.SetUpApp();
   EXPECT_FALSE(app.mAllowSleep);
@@ -178,6 +212,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   calls().clear();
   app->SetUpApp();
   EXPECT_EQ(order_log(), (std::vector<std::string>{
+                             "app on_config_loaded",
                              "app CreateResourceManager, frame time 32, key Stonebrook\\LoomTest",
                              "app CreateAppWindow",
                              "app AfterSetUpHook",
@@ -187,6 +222,8 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "screens A made",
                          }));
   EXPECT_EQ(app->screen_system(), app->held_screens);
+  if (Loom::DSoundManager* sound = app->GetSoundManager())
+    EXPECT_EQ(sound->GetCacheFolder(), cwd_.folder() / "appdata/Stonebrook/LoomTest/stonebrook/cached");
   ASSERT_NE(quern::loom::common_property_manager(), nullptr);
   ASSERT_NE(quern::loom::lang_property_manager(), nullptr);
   EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
@@ -235,8 +272,12 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   ASSERT_NE(quern::properties::create_property_wnd_info_holder(), nullptr);
   (*quern::loom::create_value_selecter_registry())["root/farm"]["pos_1"] =
       std::make_shared<quern::properties::CustomPropertyValueSelecter>();
+  // The user configuration is written again after the widgets go.
+  watched_user_config() = quern::loom::user_config_path("config");
+  ASSERT_TRUE(std::filesystem::remove(watched_user_config()));
   calls().clear();
   const std::string log_text = quern_test::main_log_text_of([&] { app.reset(); });
+  EXPECT_TRUE(std::filesystem::exists(watched_user_config()));
   EXPECT_EQ(quern::properties::property_wnd_info_holder(), nullptr);
   ASSERT_NE(quern::loom::value_selecter_registry(), nullptr);
   EXPECT_TRUE(quern::loom::value_selecter_registry()->empty());
@@ -323,6 +364,93 @@ TEST(VersionBlockTest, FiveZeroPaddedFieldsOf32Bytes) {
   EXPECT_STREQ(quern::loom::game_version(), "1.029");
   EXPECT_STREQ(quern::loom::build_number(), "1110");
   EXPECT_STREQ(quern::loom::revision(), "stonebrook_revision____________");
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+using quern::loom::ConfigRegistry;
+
+std::string attribute_of(const std::string& file, const std::string& name) {
+  quern::loom::xml::XmlNodeReader document;
+  std::wstring value;
+  if (!document.load(file) || !quern::loom::xml::read_attribute(document, "app", name, value)) return "(none)";
+  return std::string(value.begin(), value.end());
+}
+
+class ConfigFilesTest : public LoomAppTest {
+ protected:
+  void TearDown() override {
+    quern::loom::user_config().load("");
+    LoomAppTest::TearDown();
+  }
+  std::string product() const { return cwd_.folder() / "appdata/Stonebrook/LoomTest/stonebrook/"; }
+};
+
+TEST_F(ConfigFilesTest, FirstRunWritesThePublisherFileAndBothConfigurations) {
+  OrderApp app;
+  app.load_configuration();
+  EXPECT_EQ(attribute_of("./publisher/app.xml", "language"), "en");
+  EXPECT_EQ(attribute_of("./publisher/app.xml", "publisher"), "stonebrook");
+  EXPECT_EQ(quern::loom::language_id(), "en");
+  EXPECT_EQ(app.publisher(), "stonebrook");
+
+  const std::string app_path = cwd_.folder() / "config/config.cfg.xml";
+  EXPECT_EQ(quern::loom::app_config_path("config"), app_path);
+  ConfigRegistry written;
+  ASSERT_TRUE(written.load(app_path));
+  for (const std::string& key : {quern::loom::config_dt.key(), quern::loom::config_dt_fixed.key(),
+                                 quern::loom::config_allow_sleep.key(), quern::loom::config_use_visual_property_holders.key(),
+                                 quern::loom::config_mouse_hover_time.key(), quern::loom::config_save_window_pos.key(),
+                                 quern::loom::config_grm_create.key()})
+    EXPECT_TRUE(written.has_value(key)) << key;
+  EXPECT_TRUE(std::filesystem::exists(product() + "config/config_user.cfg.xml"));
+  EXPECT_EQ(quern::loom::user_config_path("config"), product() + "config/config_user.cfg.xml");
+}
+
+TEST_F(ConfigFilesTest, TheDefaultUserConfigurationIsCopiedIntoTheDataFolder) {
+  ConfigRegistry defaults;
+  defaults.add("sound/@volume", quern::loom::ConfigAttribute("0.25"));
+  std::filesystem::create_directories(cwd_.folder() / "config");
+  ASSERT_TRUE(defaults.save(cwd_.folder() / "config/config_user.cfg.xml"));
+  OrderApp app;
+  app.load_configuration();
+  ConfigRegistry copied;
+  ASSERT_TRUE(copied.load(product() + "config/config_user.cfg.xml"));
+  const float none = -1;
+  EXPECT_EQ(copied.get_float("sound/@volume", &none), 0.25f);
+}
+
+TEST_F(ConfigFilesTest, ACompleteApplicationConfigurationIsReadOnceAndNeverRewritten) {
+  write_config_file();
+  const std::string app_path = quern::loom::app_config_path("config");
+  const auto written_at = std::filesystem::last_write_time(app_path) - std::chrono::hours(1);
+  std::filesystem::last_write_time(app_path, written_at);
+  const std::string bytes = test_support::ReadWholeFile(app_path);
+  {
+    OrderApp app;
+    app.load_configuration();
+    EXPECT_EQ(test_support::ReadWholeFile(app_path), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(app_path), written_at);
+    // A second call reads no file again.
+    config().set_float("app/@dt", 0.5f);
+    app.load_configuration();
+    EXPECT_EQ(config().get_float("app/@dt"), 0.5f);
+  }
+}
+
+TEST_F(ConfigFilesTest, APublisherFileWithTheLanguageOnlyGainsThePublisher) {
+  std::filesystem::create_directories(cwd_.folder() / "publisher");
+  std::ofstream(cwd_.folder() / "publisher/app.xml") << "<?xml version=\"1.0\"?>\n<app language=\"ru\"/>\n";
+  OrderApp app;
+  app.load_publisher_settings();
+  EXPECT_EQ(quern::loom::language_id(), "ru");
+  EXPECT_EQ(app.publisher(), "stonebrook");
+  EXPECT_EQ(attribute_of("./publisher/app.xml", "language"), "ru");
+  EXPECT_EQ(attribute_of("./publisher/app.xml", "publisher"), "stonebrook");
 }
 
 }  // namespace
