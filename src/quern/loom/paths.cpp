@@ -104,8 +104,8 @@ std::string resource_local_path(const std::string& path) {
   if (first == 0) {
     rest = lowered.substr(4);
   } else {
-    compute_paths();
-    const size_t in_process = paths().process.find("data");
+    // Looking at the executable's folder must not fix the data folder before the postfix is set.
+    const size_t in_process = process_folder().find("data");
     if (in_process != std::string::npos) {
       const size_t again = lowered.find("data", in_process + 4);
       rest = again == std::string::npos ? lowered.substr(std::min<size_t>(4, lowered.size()))

@@ -47,6 +47,12 @@ TEST_F(PathsTest, PostfixBuildsTheProductFolderOnceAndForAll) {
   EXPECT_FALSE(fs::exists(scratch_ / "appdata/Other"));
 }
 
+TEST_F(PathsTest, LocalisingAResourcePathLeavesThePathsUncomputed) {
+  EXPECT_EQ(resource_local_path("Game/Data/A.png"), "data/en/a.png");
+  set_path_postfix("A/B");
+  EXPECT_EQ(user_path("x"), scratch_ / "appdata/A/B/x");
+}
+
 TEST_F(PathsTest, UserPathBeforeAnyPostfixKeepsTheExecutableFolder) {
   EXPECT_EQ(user_path("config/config_user.cfg.xml"), scratch_ / "exe/config/config_user.cfg.xml");
   set_path_postfix("Stonebrook/FernHollow/stonebrook");
