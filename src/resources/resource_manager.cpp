@@ -20,7 +20,10 @@ std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, cons
   auto found = loaders.find(type);
   if (found == loaders.end()) {
     std::string message = "no loader for type" + type;
-    if (report_exception_(QUERN_THROW_SITE, Exception(message))) debug_break_();
+    // The site is the original one, so reports stay comparable with older logs.
+    static const ThrowSite site = {"..\\src\\resources\\ResourceManager", 37,
+                                   "quern::resources::ResourceManager::do_load"};
+    if (report_unknown_exception_(site, &message)) debug_break_();
     throw message;
   }
   std::shared_ptr<ResourceLoader> loader = found->second;

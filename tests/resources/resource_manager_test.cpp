@@ -90,6 +90,8 @@ TEST(ResourceManagerTest, LaterLoaderReplacesAndUnknownTypeThrows) {
     EXPECT_EQ(message, "no loader for typesound");
   }
   EXPECT_STREQ(quern::last_throw_site.function, "quern::resources::ResourceManager::do_load");
+  EXPECT_STREQ(quern::last_throw_site.file, "..\\src\\resources\\ResourceManager");
+  EXPECT_EQ(quern::last_throw_site.line, 37);
 }
 
 TEST(ResourceTest, ReloadListenersRunInIdOrder) {
