@@ -1,0 +1,195 @@
+// The grouped manager's cache, groups and nested requests, and its state file read from
+// hand-typed bytes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "q/io/io_block.h"
+#include "q/resources/group_resource_manager.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+using quern::resources::GroupResourceManager;
+using quern::resources::Resource;
+
+class PlainResource : public Resource {
+ public:
+  using Resource::Resource;
+};
+
+// Loading "outer" requests "inner" through the manager; "bad" throws.
+class CountingLoader : public quern::resources::ResourceLoader {
+ public:
+  explicit CountingLoader(GroupResourceManager& manager) : manager_(manager) {}
+  std::shared_ptr<Resource> load(const std::string& name, const std::string& options) override {
+    ++calls;
+    if (name == "bad") throw std::runtime_error("broken file");
+    if (name == "outer") manager_.do_load("t", "inner", "");
+    return std::make_shared<PlainResource>(name, options);
+  }
+  int calls = 0;
+
+ private:
+  GroupResourceManager& manager_;
+};
+
+TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
+  GroupResourceManager manager;
+  auto loader = std::make_shared<CountingLoader>(manager);
+  manager.register_loader("t", loader);
+  manager.pop_group();  // empty stack: nothing
+  EXPECT_EQ(manager.current_group, nullptr);
+
+  manager.push_group("menu");
+  auto first = manager.do_load("t", "a", "");
+  auto second = manager.do_load("t", "a", "");
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(loader->calls, 1);
+  EXPECT_EQ(manager.loaded.count("t_f?_a_o?_"), 1u);
+
+  manager.do_load("t", "outer", "");
+  EXPECT_EQ(manager.nested_load_keys, (std::set<std::string>{"t_f?_outer_o?_"}));
+  std::vector<std::string> keys;
+  for (const auto& desc : manager.group("menu")->resources) keys.push_back(desc.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"t_f?_a_o?_", "t_f?_outer_o?_"}));
+  EXPECT_EQ(manager.all_resources_group->resources.size(), 3u);  // inner too
+
+  // A load that throws leaves no job behind: the next request is the group's own again.
+  EXPECT_THROW(manager.do_load("t", "bad", ""), std::runtime_error);
+  manager.do_load("t", "b", "");
+  EXPECT_EQ(manager.nested_load_keys.size(), 1u);
+  EXPECT_EQ(manager.group("menu")->resources.size(), 4u);  // a, bad, b, outer
+  EXPECT_EQ(manager.loaded.count("t_f?_bad_o?_"), 0u);
+
+  manager.pop_group();
+  EXPECT_EQ(manager.current_group, nullptr);
+  EXPECT_EQ(manager.group("none")->delay("x"), 3600000u);
+}
+
+// Little-endian values as the file holds them.
+std::string i32(uint32_t v) {
+  return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+std::string i64(uint64_t v) { return i32(uint32_t(v)) + i32(uint32_t(v >> 32)); }
+std::string str(const std::string& s) { return i32(uint32_t(s.size())) + s; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class GrmStateTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& bytes) {
+    std::string path = folder / "grm.dat";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  test_support::ScratchFolder folder;
+};
+
+// Version 1, state version 7: one load time, the request group and "menu" with one request.
+const std::string kV1 = i32(1) + i32(7) + i32(1) + str("t_f?_n_o?_") + i64(0x100000009) + i32(2) +
+                        str("#not_load#") + i32(1) + str("#not_load#") + i32(0) + i32(0) +
+                        str("menu") + i32(1) + str("menu") + i32(1) + i32(0) + str("t") + str("n") +
+                        str("") + i32(1) + str("t_f?_n_o?_") + i64(250);
+
+TEST_F(GrmStateTest, VersionOneReadsAndSavesByteIdentical) {
+  GroupResourceManager manager;
+  manager.state_version = 7;
+  manager.load_state(write(kV1));
+  EXPECT_EQ(manager.previous_load_times.at("t_f?_n_o?_"), 0x100000009u);
+  ASSERT_EQ(manager.groups.size(), 2u);
+  auto menu = manager.groups.at("menu");
+  ASSERT_EQ(menu->resources.size(), 1u);
+  EXPECT_EQ(menu->resources.begin()->key, "t_f?_n_o?_");
+  EXPECT_EQ(menu->delay("t_f?_n_o?_"), 250u);
+  EXPECT_EQ(manager.all_resources_group, manager.groups.at("#not_load#"));
+
+  manager.state_path = folder / "out/grm.dat";
+  manager.save_state();
+  EXPECT_EQ(read_file(manager.state_path), kV1);
+}
+
+TEST_F(GrmStateTest, OlderVersionsAndStateMismatch) {
+  // Block version 0: no state version; a group of version 0: no delays.
+  const std::string v0 = i32(0) + i32(0) + i32(1) + str("menu") + i32(0) + str("menu") + i32(1) +
+                         i32(0) + str("t") + str("n") + str("o");
+  GroupResourceManager manager;
+  manager.load_state(write(v0));
+  ASSERT_EQ(manager.groups.count("menu"), 1u);
+  EXPECT_EQ(manager.groups.at("menu")->resources.begin()->key, "t_f?_n_o?_o");
+  EXPECT_TRUE(manager.groups.at("menu")->delays.empty());
+
+  // Another state version: the rest is skipped, the tables stay.
+  GroupResourceManager other;
+  other.state_version = 1;
+  other.previous_load_times["k"] = 3;
+  other.load_state(write(v0));
+  EXPECT_EQ(other.previous_load_times.size(), 1u);
+  EXPECT_EQ(other.groups.count("menu"), 0u);
+}
+
+TEST_F(GrmStateTest, NewerBlockVersionsThrow) {
+  const std::string desc_v1 = i32(1) + i32(0) + i32(0) + i32(1) + str("g") + i32(1) + str("g") +
+                              i32(1) + i32(1) + str("t") + str("n") + str("");
+  GroupResourceManager manager;
+  try {
+    manager.load_state(write(desc_v1));
+    FAIL() << "no throw";
+  } catch (const quern::io::IOVersionException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Attempt to load a newer version (1) of io-block grm_group_resource_desc. The maximum "
+                 "supported loadable version: 0");
+  }
+  EXPECT_THROW(manager.load_state(write(i32(2) + i32(0))), quern::io::IOVersionException);
+}
+
+TEST_F(GrmStateTest, DamagedFilesKeepWhatWasRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t load_times;
+    size_t groups;
+  };
+  const Case cases[] = {
+      {"cut in the last group", kV1.substr(0, kV1.size() - 10), 1, 0},  // "menu" dropped
+      {"load-time count beyond the data", i32(1) + i32(7) + i32(0xFFFFFFFF) + str("k") + i64(1), 1, 0},
+      {"key length beyond the data", i32(1) + i32(7) + i32(2) + str("k") + i64(1) + i32(0xFFFFFFF0) + "xy",
+       1, 0},
+      {"group count beyond the data", i32(1) + i32(7) + i32(0) + i32(0x7FFFFFFF) + str("g") + i32(1) +
+                                          str("g") + i32(0) + i32(0),
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GroupResourceManager manager;
+    manager.state_version = 7;
+    manager.load_state(write(c.bytes));
+    EXPECT_EQ(manager.previous_load_times.size(), c.load_times);
+    size_t groups = manager.groups.size() - 1;  // the request group is always there
+    EXPECT_EQ(groups, c.groups);
+  }
+}
+
+TEST_F(GrmStateTest, SavedRequestGroupIsEmptyAndTimesMerge) {
+  GroupResourceManager manager;
+  auto loader = std::make_shared<CountingLoader>(manager);
+  manager.register_loader("t", loader);
+  manager.previous_load_times["old"] = 4;
+  manager.do_load("t", "a", "");
+  manager.state_path = folder / "grm.dat";
+  manager.save_state();
+  const uint64_t elapsed = manager.load_times.at("t_f?_a_o?_");
+  EXPECT_EQ(read_file(manager.state_path),
+            i32(1) + i32(0) + i32(2) + str("old") + i64(4) + str("t_f?_a_o?_") + i64(elapsed) + i32(1) +
+                str("#not_load#") + i32(1) + str("#not_load#") + i32(0) + i32(1) + str("t_f?_a_o?_") +
+                i64(0));
+}
+
+}  // namespace
