@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "q/resources/resource.h"
 #include "q/stopwatch.h"
@@ -45,9 +46,35 @@ class Group {
   std::mutex lock;  // guards resources and delays
 };
 
+// What the loading screen shows after a flush.
+struct LoadInfo {
+  bool has_jobs = false;
+  uint64_t estimate_ms = 0;
+  int32_t job_count = 0;
+};
+
 class GroupResourceManager : public ResourceManager {
  public:
   GroupResourceManager();
+  ~GroupResourceManager() override;
+
+  void set_loader_count(int count) { loader_count = count; }
+  // Reads the state file (the fallback when it gave no group) and opens this run's groups.
+  void start(const std::string& state_path, const std::string& fallback_path, int32_t state_version);
+
+  // Logs the wait and remembers the group for the next flush.
+  void wait(const std::string& name);
+  // Queues the waited groups' missing resources, each once, weighted by earlier load times.
+  void flush_requests(LoadInfo* out = nullptr);
+  float progress() const;
+  bool is_loading_done() const;
+  // Levels 0 to 3; the same level again only logs.
+  void set_group_level(const std::string& name, int32_t level);
+  bool is_loaded(const std::string& key) const { return loaded.count(key) != 0; }
+  // All cached bytes, and those still held outside the cache.
+  std::pair<uint64_t, uint64_t> memory_usage() const;
+  // Logs what is still held and the bytes per resource type, then drops everything.
+  void shutdown();
 
   // Returns the named group, registering an empty one on first use.
   std::shared_ptr<Group> group(const std::string& name);
@@ -73,11 +100,21 @@ class GroupResourceManager : public ResourceManager {
   std::map<std::string, std::shared_ptr<Resource>> loaded;
   std::map<std::string, std::shared_ptr<Group>> groups;
   std::set<std::string> nested_load_keys;
+  std::vector<std::shared_ptr<Group>> requests;
+  uint64_t total_weight = 0;
+  uint64_t done_weight = 0;
+  std::multimap<int32_t, std::shared_ptr<Group>> group_levels;
+  std::vector<GroupResourceDesc> priority_jobs;
+  std::map<std::string, uint32_t> in_progress;  // key -> loading thread
+  bool levels_changed = false;
+  int32_t loader_count = 4;
   std::string state_path;
   int32_t stored_count = 0;
   int32_t state_version = 0;
 
  private:
+  uint64_t weight_(const std::string& key) const;
+
   std::string job_key_;  // the key being loaded on this (the only loading) thread
 };
 

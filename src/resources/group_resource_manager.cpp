@@ -1,5 +1,11 @@
 #include "q/resources/group_resource_manager.h"
 
+#include <typeinfo>
+
+#include "q/file.h"
+#include "q/log.h"
+#include "q/type_name.h"
+
 namespace quern {
 namespace resources {
 
@@ -29,6 +35,113 @@ uint64_t Group::delay(const std::string& key) {
 }
 
 GroupResourceManager::GroupResourceManager() { all_resources_group = group("#not_load#"); }
+
+GroupResourceManager::~GroupResourceManager() { shutdown(); }
+
+void GroupResourceManager::start(const std::string& path, const std::string& fallback_path,
+                                 int32_t version) {
+  state_version = version;
+  state_path = path;
+  if (file_exists(path)) load_state(path);
+  if (groups.size() <= 1 && groups.count("#not_load#") == groups.size() && file_exists(fallback_path)) {
+    load_state(fallback_path);
+  }
+  all_resources_group = group("#not_load#");
+  all_resources_group->clear_resources();
+  push_group("");
+  set_group_level("#not_load#", 0);
+}
+
+void GroupResourceManager::wait(const std::string& name) {
+  std::shared_ptr<Group> waited = group(name);
+  log_info.record_named("grm", 0) << "wait: " << name << ", " << waited->resources.size() << std::endl;
+  requests.push_back(waited);
+}
+
+uint64_t GroupResourceManager::weight_(const std::string& key) const {
+  auto found = previous_load_times.find(key);
+  return found == previous_load_times.end() || found->second == 0 ? 1 : found->second;
+}
+
+void GroupResourceManager::flush_requests(LoadInfo* out) {
+  total_weight = 0;
+  done_weight = 0;
+  std::set<std::string> met;
+  int32_t queued = 0;
+  for (const std::shared_ptr<Group>& requested : requests) {
+    std::set<GroupResourceDesc> copy;
+    {
+      std::lock_guard<std::mutex> guard(requested->lock);
+      copy = requested->resources;
+    }
+    for (const GroupResourceDesc& desc : copy) {
+      if (!met.insert(desc.key).second || is_loaded(desc.key)) continue;
+      priority_jobs.push_back(desc);
+      total_weight += weight_(desc.key);
+      ++queued;
+    }
+  }
+  for (const std::shared_ptr<Group>& requested : requests) set_group_level(requested->name, 3);
+  requests.clear();
+  if (!out) return;
+  *out = LoadInfo();
+  if (priority_jobs.empty()) return;
+  out->has_jobs = true;
+  out->estimate_ms = total_weight / static_cast<uint64_t>(loader_count);
+  out->job_count = queued;
+}
+
+float GroupResourceManager::progress() const {
+  return total_weight == 0 ? 1.0f : static_cast<float>(done_weight) / static_cast<float>(total_weight);
+}
+
+bool GroupResourceManager::is_loading_done() const { return requests.empty() && priority_jobs.empty(); }
+
+void GroupResourceManager::set_group_level(const std::string& name, int32_t level) {
+  std::shared_ptr<Group> leveled = group(name);
+  log_info.record_named("grm", 0) << (level > 0 ? "load: " : "unload: ") << name << ", "
+                                  << leveled->resources.size() << std::endl;
+  for (auto it = group_levels.begin(); it != group_levels.end(); ++it) {
+    if (it->second->name != name) continue;
+    if (it->first == level) return;
+    group_levels.erase(it);
+    break;
+  }
+  group_levels.emplace(level, leveled);  // after the entries of equal level
+  levels_changed = true;
+}
+
+std::pair<uint64_t, uint64_t> GroupResourceManager::memory_usage() const {
+  std::pair<uint64_t, uint64_t> usage(0, 0);
+  for (const auto& entry : loaded) {
+    uint64_t size = entry.second->memory_size();
+    usage.first += size;
+    if (entry.second->is_in_use() || entry.second.use_count() > 1) usage.second += size;
+  }
+  return usage;
+}
+
+void GroupResourceManager::shutdown() {
+  group_stack.clear();
+  current_group = nullptr;
+  groups.clear();
+  group_levels.clear();
+  std::map<std::string, uint64_t> per_type;
+  for (const auto& entry : loaded) {
+    Resource& resource = *entry.second;
+    uint32_t size = resource.memory_size();
+    per_type[type_name(typeid(resource))] += size;
+    if (nested_load_keys.count(entry.first) || resource.is_empty()) continue;
+    if (resource.is_in_use()) {
+      log_error.record_named("resources", 0) << resource.name << " data still using, size: " << size << std::endl;
+    } else if (entry.second.use_count() > 1) {
+      log_error.record_named("resources", 0) << resource.name << " ref counter: " << entry.second.use_count()
+                                             << ", size: " << size << std::endl;
+    }
+  }
+  for (const auto& total : per_type) log_info.record() << total.first << ":" << total.second << std::endl;
+  loaded.clear();
+}
 
 std::shared_ptr<Group> GroupResourceManager::group(const std::string& name) {
   std::shared_ptr<Group>& found = groups[name];
@@ -69,6 +182,13 @@ std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& 
     JobScope(std::string& key, const std::string& next) : job_key(key), previous(key) { job_key = next; }
     ~JobScope() { job_key = previous; }
   } scope(job_key_, desc.key);
+  // Nor a key marked as being loaded.
+  struct ProgressScope {
+    std::map<std::string, uint32_t>& table;
+    const std::string& key;
+    ~ProgressScope() { table.erase(key); }
+  } progress_scope{in_progress, desc.key};
+  in_progress[desc.key] = 0;
   Stopwatch watch;
   watch.restart(0);
   std::shared_ptr<Resource> resource = ResourceManager::do_load(desc.type, desc.name, desc.options);

@@ -71,6 +71,80 @@ TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
   EXPECT_EQ(manager.group("none")->delay("x"), 3600000u);
 }
 
+TEST(GroupResourceManagerTest, FlushQueuesMissingResourcesOnceWithWeights) {
+  GroupResourceManager manager;
+  auto loader = std::make_shared<CountingLoader>(manager);
+  manager.register_loader("t", loader);
+  manager.group("a")->add_resource("t", "shared", "");
+  manager.group("a")->add_resource("t", "slow", "");
+  manager.group("b")->add_resource("t", "shared", "");
+  manager.group("b")->add_resource("t", "cached", "");
+  manager.do_load("t", "cached", "");
+  manager.previous_load_times["t_f?_slow_o?_"] = 9;
+  manager.previous_load_times["t_f?_shared_o?_"] = 0;  // 0 weighs 1, like a missing entry
+
+  manager.wait("a");
+  manager.wait("b");
+  quern::resources::LoadInfo info;
+  manager.flush_requests(&info);
+  ASSERT_EQ(manager.priority_jobs.size(), 2u);
+  EXPECT_EQ(manager.priority_jobs[0].key, "t_f?_shared_o?_");
+  EXPECT_EQ(manager.priority_jobs[1].key, "t_f?_slow_o?_");
+  EXPECT_EQ(manager.total_weight, 10u);
+  EXPECT_TRUE(info.has_jobs);
+  EXPECT_EQ(info.estimate_ms, 2u);  // 10 / 4 loaders
+  EXPECT_EQ(info.job_count, 2);
+  EXPECT_TRUE(manager.requests.empty());
+  EXPECT_EQ(manager.group_levels.count(3), 2u);
+  EXPECT_FALSE(manager.is_loading_done());
+
+  // The same level again changes nothing.
+  manager.levels_changed = false;
+  manager.set_group_level("a", 3);
+  EXPECT_FALSE(manager.levels_changed);
+  EXPECT_EQ(manager.group_levels.size(), 2u);
+  manager.set_group_level("a", 1);
+  EXPECT_TRUE(manager.levels_changed);
+  EXPECT_EQ(manager.group_levels.count(1), 1u);
+}
+
+TEST(GroupResourceManagerTest, WaitingForAnUnusedGroupQueuesNothing) {
+  GroupResourceManager manager;
+  manager.wait("x");
+  quern::resources::LoadInfo info;
+  info.has_jobs = true;
+  info.job_count = 5;
+  manager.flush_requests(&info);
+  EXPECT_FALSE(info.has_jobs);
+  EXPECT_EQ(info.job_count, 0);
+  EXPECT_EQ(manager.progress(), 1.0f);
+  EXPECT_TRUE(manager.is_loading_done());
+  ASSERT_EQ(manager.group_levels.size(), 1u);
+  EXPECT_EQ(manager.group_levels.begin()->first, 3);
+  EXPECT_EQ(manager.group_levels.begin()->second->name, "x");
+}
+
+class SizedResource : public Resource {
+ public:
+  SizedResource(const std::string& name, uint32_t size) : Resource(name, ""), size_(size) {}
+  uint32_t memory_size() override { return size_; }
+
+ private:
+  uint32_t size_;
+};
+
+TEST(GroupResourceManagerTest, MemoryUsageCountsResourcesHeldOutside) {
+  GroupResourceManager manager;
+  manager.loaded["a"] = std::make_shared<SizedResource>("a", 100);
+  manager.loaded["b"] = std::make_shared<SizedResource>("b", 20);
+  std::shared_ptr<Resource> held = manager.loaded["b"];
+  EXPECT_EQ(manager.memory_usage(), (std::pair<uint64_t, uint64_t>(120, 20)));
+  manager.shutdown();
+  EXPECT_TRUE(manager.loaded.empty());
+  EXPECT_TRUE(manager.groups.empty());
+  EXPECT_EQ(held.use_count(), 1);
+}
+
 // Little-endian values as the file holds them.
 std::string i32(uint32_t v) {
   return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
