@@ -70,9 +70,18 @@ class GroupResourceManager : public ResourceManager {
   bool is_loading_done() const;
   // Levels 0 to 3; the same level again only logs.
   void set_group_level(const std::string& name, int32_t level);
-  bool is_loaded(const std::string& key) const { return loaded.count(key) != 0; }
+  bool is_loaded(const std::string& key) const;
+  std::shared_ptr<Resource> get_loaded(const std::string& key) const;
+  bool is_in_progress(const std::string& key) const;
+  bool has_nested_loads(const std::string& key) const;
+  // A key's earlier load time; 1 when it has none or 0. Never adds an entry.
+  uint64_t weight(const std::string& key) const;
   // All cached bytes, and those still held outside the cache.
   std::pair<uint64_t, uint64_t> memory_usage() const;
+  // Drops empty resources (a later request retries them), then lets every cached one reload.
+  void check_and_reload();
+  // Logs every group's requests with their delays, load times and sizes.
+  void dump_groups();
   // Logs what is still held and the bytes per resource type, then drops everything.
   void shutdown();
 
@@ -113,7 +122,7 @@ class GroupResourceManager : public ResourceManager {
   int32_t state_version = 0;
 
  private:
-  uint64_t weight_(const std::string& key) const;
+  uint64_t weight_locked_(const std::string& key) const;
 
   std::string job_key_;  // the key being loaded on this (the only loading) thread
 };

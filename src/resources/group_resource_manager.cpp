@@ -1,13 +1,25 @@
 #include "q/resources/group_resource_manager.h"
 
+#include <iterator>
 #include <typeinfo>
 
 #include "q/file.h"
 #include "q/log.h"
+#include "q/scope_profiler.h"
 #include "q/type_name.h"
+#include "src/resources/group_locks.h"
 
 namespace quern {
 namespace resources {
+
+std::shared_mutex levels_lock;
+std::shared_mutex threads_lock;
+std::shared_mutex background_lock;
+std::shared_mutex priority_lock;
+std::shared_mutex cache_lock;
+std::shared_mutex progress_lock;
+std::shared_mutex nested_lock;
+std::shared_mutex timing_lock;
 
 Group::Group(const std::string& name) : name(name) {
   stopwatch.restart(0);
@@ -58,7 +70,33 @@ void GroupResourceManager::wait(const std::string& name) {
   requests.push_back(waited);
 }
 
-uint64_t GroupResourceManager::weight_(const std::string& key) const {
+uint64_t GroupResourceManager::weight(const std::string& key) const {
+  Shared priority(priority_lock);
+  return weight_locked_(key);
+}
+
+bool GroupResourceManager::is_loaded(const std::string& key) const {
+  Shared cache(cache_lock);
+  return loaded.count(key) != 0;
+}
+
+std::shared_ptr<Resource> GroupResourceManager::get_loaded(const std::string& key) const {
+  Shared cache(cache_lock);
+  auto found = loaded.find(key);
+  return found == loaded.end() ? nullptr : found->second;
+}
+
+bool GroupResourceManager::is_in_progress(const std::string& key) const {
+  Shared progress(progress_lock);
+  return in_progress.count(key) != 0;
+}
+
+bool GroupResourceManager::has_nested_loads(const std::string& key) const {
+  Shared nested(nested_lock);
+  return nested_load_keys.count(key) != 0;
+}
+
+uint64_t GroupResourceManager::weight_locked_(const std::string& key) const {
   auto found = previous_load_times.find(key);
   return found == previous_load_times.end() || found->second == 0 ? 1 : found->second;
 }
@@ -66,6 +104,7 @@ uint64_t GroupResourceManager::weight_(const std::string& key) const {
 void GroupResourceManager::flush_requests(LoadInfo* out) {
   total_weight = 0;
   done_weight = 0;
+  Exclusive priority(priority_lock);
   std::set<std::string> met;
   int32_t queued = 0;
   for (const std::shared_ptr<Group>& requested : requests) {
@@ -77,7 +116,7 @@ void GroupResourceManager::flush_requests(LoadInfo* out) {
     for (const GroupResourceDesc& desc : copy) {
       if (!met.insert(desc.key).second || is_loaded(desc.key)) continue;
       priority_jobs.push_back(desc);
-      total_weight += weight_(desc.key);
+      total_weight += weight_locked_(desc.key);
       ++queued;
     }
   }
@@ -92,15 +131,20 @@ void GroupResourceManager::flush_requests(LoadInfo* out) {
 }
 
 float GroupResourceManager::progress() const {
+  Shared priority(priority_lock);
   return total_weight == 0 ? 1.0f : static_cast<float>(done_weight) / static_cast<float>(total_weight);
 }
 
-bool GroupResourceManager::is_loading_done() const { return requests.empty() && priority_jobs.empty(); }
+bool GroupResourceManager::is_loading_done() const {
+  Shared priority(priority_lock);
+  return requests.empty() && priority_jobs.empty();
+}
 
 void GroupResourceManager::set_group_level(const std::string& name, int32_t level) {
   std::shared_ptr<Group> leveled = group(name);
   log_info.record_named("grm", 0) << (level > 0 ? "load: " : "unload: ") << name << ", "
                                   << leveled->resources.size() << std::endl;
+  Exclusive levels(levels_lock);
   for (auto it = group_levels.begin(); it != group_levels.end(); ++it) {
     if (it->second->name != name) continue;
     if (it->first == level) return;
@@ -113,6 +157,7 @@ void GroupResourceManager::set_group_level(const std::string& name, int32_t leve
 
 std::pair<uint64_t, uint64_t> GroupResourceManager::memory_usage() const {
   std::pair<uint64_t, uint64_t> usage(0, 0);
+  Shared cache(cache_lock);
   for (const auto& entry : loaded) {
     uint64_t size = entry.second->memory_size();
     usage.first += size;
@@ -121,12 +166,58 @@ std::pair<uint64_t, uint64_t> GroupResourceManager::memory_usage() const {
   return usage;
 }
 
+void GroupResourceManager::check_and_reload() {
+  ScopeProfiler profiler("GroupResourceManager::check_and_reload");
+  std::map<std::string, std::shared_ptr<Resource>> copy;
+  {
+    Exclusive cache(cache_lock);
+    for (auto it = loaded.begin(); it != loaded.end();) {
+      it = it->second->is_empty() ? loaded.erase(it) : std::next(it);
+    }
+    copy = loaded;
+  }
+  for (const auto& entry : copy) {
+    // Requests made while reloading count as nested ones of this resource.
+    job_key_ = entry.first;
+    entry.second->reload();
+  }
+  job_key_.clear();
+}
+
+void GroupResourceManager::dump_groups() {
+  for (const auto& entry : groups) {
+    if (entry.first == "#not_load#") continue;
+    Group& dumped = *entry.second;
+    std::set<GroupResourceDesc> copy;
+    {
+      std::lock_guard<std::mutex> guard(dumped.lock);
+      copy = dumped.resources;
+    }
+    log_info.record() << entry.first << std::endl;
+    for (const GroupResourceDesc& desc : copy) {
+      std::shared_ptr<Resource> cached = get_loaded(desc.key);
+      if (cached && cached->is_empty()) continue;
+      LogRecord line = log_info.record();
+      line << "  " << desc.type << ": " << desc.name << ", delay:" << dumped.delay(desc.key)
+           << ", load_time: " << weight(desc.key);
+      if (cached && cached->memory_size() != 0) {
+        line << ", mem: " << cached->memory_size();
+      }
+      line << std::endl;
+    }
+  }
+}
+
 void GroupResourceManager::shutdown() {
   group_stack.clear();
   current_group = nullptr;
   groups.clear();
-  group_levels.clear();
+  {
+    Exclusive levels(levels_lock);
+    group_levels.clear();
+  }
   std::map<std::string, uint64_t> per_type;
+  Shared cache(cache_lock);
   for (const auto& entry : loaded) {
     Resource& resource = *entry.second;
     uint32_t size = resource.memory_size();
@@ -140,6 +231,8 @@ void GroupResourceManager::shutdown() {
     }
   }
   for (const auto& total : per_type) log_info.record() << total.first << ":" << total.second << std::endl;
+  cache.unlock();
+  Exclusive emptied(cache_lock);
   loaded.clear();
 }
 
@@ -166,6 +259,7 @@ std::shared_ptr<Resource> GroupResourceManager::do_load(const std::string& type,
   if (job_key_.empty()) {
     if (current_group) current_group->add_resource(type, name, options);
   } else {
+    Exclusive nested(nested_lock);
     nested_load_keys.insert(job_key_);
   }
   all_resources_group->add_resource(type, name, options);
@@ -173,8 +267,7 @@ std::shared_ptr<Resource> GroupResourceManager::do_load(const std::string& type,
 }
 
 std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& desc) {
-  auto cached = loaded.find(desc.key);
-  if (cached != loaded.end()) return cached->second;
+  if (std::shared_ptr<Resource> cached = get_loaded(desc.key)) return cached;
   // A load that throws still gives the thread its outer job back.
   struct JobScope {
     std::string& job_key;
@@ -186,17 +279,30 @@ std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& 
   struct ProgressScope {
     std::map<std::string, uint32_t>& table;
     const std::string& key;
-    ~ProgressScope() { table.erase(key); }
+    ~ProgressScope() {
+      Exclusive progress(progress_lock);
+      table.erase(key);
+    }
   } progress_scope{in_progress, desc.key};
-  in_progress[desc.key] = 0;
+  {
+    Exclusive progress(progress_lock);
+    in_progress[desc.key] = 0;
+  }
   Stopwatch watch;
   watch.restart(0);
   std::shared_ptr<Resource> resource = ResourceManager::do_load(desc.type, desc.name, desc.options);
   uint64_t elapsed = watch.elapsed_ms();
-  auto stored = loaded.emplace(desc.key, resource);
-  if (stored.second) ++stored_count;
-  load_times[desc.key] = elapsed;
-  return stored.first->second;
+  {
+    Exclusive cache(cache_lock);
+    auto stored = loaded.emplace(desc.key, resource);
+    if (stored.second) ++stored_count;
+    resource = stored.first->second;  // another thread's result wins
+  }
+  {
+    Exclusive timing(timing_lock);
+    load_times[desc.key] = elapsed;
+  }
+  return resource;
 }
 
 }  // namespace resources

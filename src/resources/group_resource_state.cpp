@@ -3,6 +3,7 @@
 #include "q/io/file_stream.h"
 #include "q/io/io_block.h"
 #include "q/resources/group_resource_manager.h"
+#include "src/resources/group_locks.h"
 
 namespace quern {
 namespace resources {
@@ -94,7 +95,11 @@ void GroupResourceManager::save_state() {
   out.open(state_path.c_str(), 0, 0);
   kVersionBlock.write_version(out);
   out.write_int32(&state_version);
-  for (const auto& entry : load_times) previous_load_times[entry.first] = entry.second;
+  {
+    Exclusive priority(priority_lock);
+    Exclusive timing(timing_lock);
+    for (const auto& entry : load_times) previous_load_times[entry.first] = entry.second;
+  }
   write_times(out, previous_load_times);
   const uint32_t count = static_cast<uint32_t>(groups.size());
   out.write_int32(&count);

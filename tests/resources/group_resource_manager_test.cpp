@@ -124,6 +124,33 @@ TEST(GroupResourceManagerTest, WaitingForAnUnusedGroupQueuesNothing) {
   EXPECT_EQ(manager.group_levels.begin()->second->name, "x");
 }
 
+// Reloading asks the manager for "inner"; "gone" loaded nothing.
+class ReloadingResource : public Resource {
+ public:
+  ReloadingResource(GroupResourceManager& manager, const std::string& name)
+      : Resource(name, ""), manager_(manager) {}
+  bool is_empty() override { return name == "gone"; }
+  void reload() override { manager_.do_load("t", "inner", ""); }
+
+ private:
+  GroupResourceManager& manager_;
+};
+
+TEST(GroupResourceManagerTest, CheckAndReloadDropsEmptyResources) {
+  GroupResourceManager manager;
+  manager.register_loader("t", std::make_shared<CountingLoader>(manager));
+  manager.push_group("menu");
+  manager.loaded["gone"] = std::make_shared<ReloadingResource>(manager, "gone");
+  manager.loaded["r"] = std::make_shared<ReloadingResource>(manager, "r");
+  manager.check_and_reload();
+  EXPECT_EQ(manager.loaded.count("gone"), 0u);
+  EXPECT_EQ(manager.loaded.count("t_f?_inner_o?_"), 1u);
+  EXPECT_EQ(manager.nested_load_keys, (std::set<std::string>{"r"}));
+  EXPECT_TRUE(manager.group("menu")->resources.empty());
+  manager.do_load("t", "a", "");  // outside the reload again
+  EXPECT_EQ(manager.group("menu")->resources.size(), 1u);
+}
+
 class SizedResource : public Resource {
  public:
   SizedResource(const std::string& name, uint32_t size) : Resource(name, ""), size_(size) {}
