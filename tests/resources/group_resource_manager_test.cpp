@@ -217,6 +217,19 @@ TEST_F(GrmStateTest, VersionOneReadsAndSavesByteIdentical) {
   EXPECT_EQ(read_file(manager.state_path), kV1);
 }
 
+TEST_F(GrmStateTest, StartReadsTheFallbackWhenTheStateFileIsMissing) {
+  const std::string fallback = write(kV1);
+  GroupResourceManager manager;
+  manager.start(folder / "user/grm.dat", fallback, 7);
+  EXPECT_EQ(manager.state_path, folder / "user/grm.dat");
+  EXPECT_EQ(manager.groups.at("menu")->resources.size(), 1u);
+  EXPECT_EQ(manager.current_group, manager.groups.at(""));
+  EXPECT_TRUE(manager.all_resources_group->resources.empty());
+  ASSERT_EQ(manager.group_levels.size(), 1u);
+  EXPECT_EQ(manager.group_levels.begin()->second, manager.all_resources_group);
+  EXPECT_EQ(manager.group_levels.begin()->first, 0);
+}
+
 TEST_F(GrmStateTest, OlderVersionsAndStateMismatch) {
   // Block version 0: no state version; a group of version 0: no delays.
   const std::string v0 = i32(0) + i32(0) + i32(1) + str("menu") + i32(0) + str("menu") + i32(1) +
