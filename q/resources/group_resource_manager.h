@@ -2,6 +2,7 @@
 // The resource manager that caches every load under its request key and learns, per named
 // group (one per screen), which resources a screen needs; what it learned survives in a state
 // file.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,13 @@ class Group {
   std::map<std::string, uint64_t> delays;  // key -> ms after the screen was shown
   Stopwatch stopwatch;
   std::mutex lock;  // guards resources and delays
+};
+
+// One per thread that ever loaded through the manager.
+struct ThreadState {
+  std::atomic<bool> busy{false};
+  std::atomic<bool> priority{false};
+  std::string job_key;  // the key being loaded, empty outside jobs
 };
 
 // What the loading screen shows after a flush.
@@ -117,6 +125,8 @@ class GroupResourceManager : public ResourceManager {
   std::map<std::string, uint32_t> in_progress;  // key -> loading thread
   bool levels_changed = false;
   int32_t loader_count = 4;
+  std::map<uint32_t, ThreadState> thread_states;
+  uint32_t main_thread_id = 0;
   std::string state_path;
   int32_t stored_count = 0;
   int32_t state_version = 0;
@@ -124,7 +134,8 @@ class GroupResourceManager : public ResourceManager {
  private:
   uint64_t weight_locked_(const std::string& key) const;
 
-  std::string job_key_;  // the key being loaded on this (the only loading) thread
+  std::string job_key_();
+  void set_job_key_(const std::string& key);
 };
 
 }  // namespace resources

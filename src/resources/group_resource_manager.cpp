@@ -7,6 +7,7 @@
 #include "q/log.h"
 #include "q/scope_profiler.h"
 #include "q/type_name.h"
+#include "win32/threads.h"
 #include "src/resources/group_locks.h"
 
 namespace quern {
@@ -50,8 +51,19 @@ GroupResourceManager::GroupResourceManager() { all_resources_group = group("#not
 
 GroupResourceManager::~GroupResourceManager() { shutdown(); }
 
+std::string GroupResourceManager::job_key_() {
+  Exclusive threads(threads_lock);
+  return thread_states[GetCurrentThreadId()].job_key;
+}
+
+void GroupResourceManager::set_job_key_(const std::string& key) {
+  Exclusive threads(threads_lock);
+  thread_states[GetCurrentThreadId()].job_key = key;
+}
+
 void GroupResourceManager::start(const std::string& path, const std::string& fallback_path,
                                  int32_t version) {
+  main_thread_id = GetCurrentThreadId();
   state_version = version;
   state_path = path;
   if (file_exists(path)) load_state(path);
@@ -137,7 +149,12 @@ float GroupResourceManager::progress() const {
 
 bool GroupResourceManager::is_loading_done() const {
   Shared priority(priority_lock);
-  return requests.empty() && priority_jobs.empty();
+  if (!requests.empty() || !priority_jobs.empty()) return false;
+  Shared threads(threads_lock);
+  for (const auto& state : thread_states) {
+    if (state.second.priority) return false;
+  }
+  return true;
 }
 
 void GroupResourceManager::set_group_level(const std::string& name, int32_t level) {
@@ -178,10 +195,10 @@ void GroupResourceManager::check_and_reload() {
   }
   for (const auto& entry : copy) {
     // Requests made while reloading count as nested ones of this resource.
-    job_key_ = entry.first;
+    set_job_key_(entry.first);
     entry.second->reload();
   }
-  job_key_.clear();
+  set_job_key_("");
 }
 
 void GroupResourceManager::dump_groups() {
@@ -256,11 +273,12 @@ void GroupResourceManager::pop_group() {
 std::shared_ptr<Resource> GroupResourceManager::do_load(const std::string& type, const std::string& name,
                                                         const std::string& options) {
   GroupResourceDesc desc(type, name, options);
-  if (job_key_.empty()) {
+  const std::string job_key = job_key_();
+  if (job_key.empty()) {
     if (current_group) current_group->add_resource(type, name, options);
   } else {
     Exclusive nested(nested_lock);
-    nested_load_keys.insert(job_key_);
+    nested_load_keys.insert(job_key);
   }
   all_resources_group->add_resource(type, name, options);
   return do_job(desc);
@@ -270,11 +288,11 @@ std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& 
   if (std::shared_ptr<Resource> cached = get_loaded(desc.key)) return cached;
   // A load that throws still gives the thread its outer job back.
   struct JobScope {
-    std::string& job_key;
+    GroupResourceManager& manager;
     std::string previous;
-    JobScope(std::string& key, const std::string& next) : job_key(key), previous(key) { job_key = next; }
-    ~JobScope() { job_key = previous; }
-  } scope(job_key_, desc.key);
+    ~JobScope() { manager.set_job_key_(previous); }
+  } scope{*this, job_key_()};
+  set_job_key_(desc.key);
   // Nor a key marked as being loaded.
   struct ProgressScope {
     std::map<std::string, uint32_t>& table;
@@ -286,7 +304,7 @@ std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& 
   } progress_scope{in_progress, desc.key};
   {
     Exclusive progress(progress_lock);
-    in_progress[desc.key] = 0;
+    in_progress[desc.key] = GetCurrentThreadId();
   }
   Stopwatch watch;
   watch.restart(0);

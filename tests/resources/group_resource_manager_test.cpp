@@ -28,11 +28,15 @@ class CountingLoader : public quern::resources::ResourceLoader {
   explicit CountingLoader(GroupResourceManager& manager) : manager_(manager) {}
   std::shared_ptr<Resource> load(const std::string& name, const std::string& options) override {
     ++calls;
-    if (name == "bad") throw std::runtime_error("broken file");
+    if (name == "bad") {
+      marked_in_progress = manager_.is_in_progress("t_f?_bad_o?_");
+      throw std::runtime_error("broken file");
+    }
     if (name == "outer") manager_.do_load("t", "inner", "");
     return std::make_shared<PlainResource>(name, options);
   }
   int calls = 0;
+  bool marked_in_progress = false;
 
  private:
   GroupResourceManager& manager_;
@@ -65,6 +69,8 @@ TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
   EXPECT_EQ(manager.nested_load_keys.size(), 1u);
   EXPECT_EQ(manager.group("menu")->resources.size(), 4u);  // a, bad, b, outer
   EXPECT_EQ(manager.loaded.count("t_f?_bad_o?_"), 0u);
+  EXPECT_TRUE(loader->marked_in_progress);
+  EXPECT_FALSE(manager.is_in_progress("t_f?_bad_o?_"));
 
   manager.pop_group();
   EXPECT_EQ(manager.current_group, nullptr);
@@ -119,6 +125,8 @@ TEST(GroupResourceManagerTest, WaitingForAnUnusedGroupQueuesNothing) {
   EXPECT_EQ(info.job_count, 0);
   EXPECT_EQ(manager.progress(), 1.0f);
   EXPECT_TRUE(manager.is_loading_done());
+  manager.thread_states[12].priority = true;  // a loader still on a priority job
+  EXPECT_FALSE(manager.is_loading_done());
   ASSERT_EQ(manager.group_levels.size(), 1u);
   EXPECT_EQ(manager.group_levels.begin()->first, 3);
   EXPECT_EQ(manager.group_levels.begin()->second->name, "x");
