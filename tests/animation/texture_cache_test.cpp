@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +14,7 @@
 #include "animation/texture_cache.h"
 #include "framework/media/memory_image.h"
 #include "platform/message_box.h"
+#include "q/log.h"
 
 namespace {
 
@@ -75,6 +79,26 @@ TEST(TextureCache, MissingTextureInBoxModeShowsErrorBoxAndStoresNothing) {
   EXPECT_FALSE(get_texture("Gone.png", "Data\\Anim", loader, 2));
   EXPECT_TRUE(platform::message_box_log().empty());
   EXPECT_EQ(loader.loads, 2);
+}
+
+TEST(TextureCache, MissingTextureInLogModeWritesOneRecord) {
+  CountingLoader loader;
+  loader.missing = true;
+  platform::clear_message_box_log();
+  EXPECT_FALSE(get_texture("Lost.png", "Data\\Anim", loader, 0));
+  EXPECT_TRUE(platform::message_box_log().empty());
+  quern::main_log_stream()->flush();
+  ASSERT_TRUE(quern::log_info.file_path());
+  // The main log lies beside the executable.
+  std::filesystem::path path = quern::log_info.file_path();
+  if (path.is_relative()) path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / path;
+  std::ifstream file(path, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string line = "File :data/anim/lost not found!\n";
+  const size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << path << ": " << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+  EXPECT_NE(log.rfind("animationA3d", at), std::string::npos);
 }
 
 TEST(TextureCache, TwoThreadsAtOnceBothGetAnImage) {
