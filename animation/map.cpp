@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 
 #include "framework/media/image.h"
 #include "framework/media/theora_video_image.h"
+#include "framework/media/tri_vertex.h"
 #include "framework/media/vp8_video_image.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
@@ -15,6 +17,13 @@
 namespace quern::loom::a3d {
 
 namespace {
+
+// Sprite quads go straight to the drawing context's textured triangles.
+static_assert(sizeof(ChunkVertex) == sizeof(Loom::TriVertex));
+static_assert(offsetof(ChunkVertex, rhw) == offsetof(Loom::TriVertex, rhw));
+static_assert(offsetof(ChunkVertex, u) == offsetof(Loom::TriVertex, u));
+static_assert(offsetof(ChunkVertex, second_u) == offsetof(Loom::TriVertex, u2));
+static_assert(offsetof(ChunkVertex, color) == offsetof(Loom::TriVertex, color));
 
 quern::Factory<MapVideoTextureController, 3> video_controller_factory(
     "class quern::loom::a3d::MapVideoTextureController");
