@@ -10,6 +10,7 @@
 #include "framework/media/vp8_video_image.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
+#include "framework/shell/string_utils.h"
 #include "q/io/containers.h"
 #include "q/io/factory.h"
 #include "q/io/istream.h"
@@ -27,11 +28,6 @@ static_assert(offsetof(ChunkVertex, color) == offsetof(Loom::TriVertex, color));
 
 quern::Factory<MapVideoTextureController, 3> video_controller_factory(
     "class quern::loom::a3d::MapVideoTextureController");
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string without_extension(const std::string& name) {
   const size_t dot = name.rfind('.');
@@ -106,8 +102,9 @@ void Map::set_video_looping() {
 
 bool Map::replace_texture(const std::string& name, const ImagePtr& image) {
   if (!frames_.empty()) return false;
-  const std::string wanted = lower(name);
-  if (wanted != lower(texture_name_) && wanted != lower(without_extension(texture_name_))) return false;
+  const std::string wanted = Loom::ToLowerNarrow(name);
+  if (wanted != Loom::ToLowerNarrow(texture_name_) && wanted != Loom::ToLowerNarrow(without_extension(texture_name_)))
+    return false;
   texture_ = image;
   return true;
 }
@@ -131,7 +128,7 @@ void Map::load_texture(AnimationLoaderBase& loader, const std::string& folder, i
       texture_ = video;
       if (!video) return;
       bool loop = false;
-      if (lower(video_name_).find("_loop") != std::string::npos) {
+      if (Loom::ToLowerNarrow(video_name_).find("_loop") != std::string::npos) {
         video->SetState(Loom::VideoImage::kPlayLooping);
         loop = true;
       }

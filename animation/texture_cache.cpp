@@ -5,6 +5,7 @@
 #include <map>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/shell/string_utils.h"
 #include "platform/message_box.h"
 #include "q/critical_section.h"
 #include "q/log.h"
@@ -27,8 +28,7 @@ TextureCache& texture_cache() {
 
 std::string normalised(std::string text) {
   std::replace(text.begin(), text.end(), '\\', '/');
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+  return Loom::ToLowerNarrow(text);
 }
 
 void report_missing(const std::string& path, int message_mode) {
