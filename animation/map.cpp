@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstddef>
 
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/image.h"
 #include "framework/media/theora_video_image.h"
 #include "framework/media/tri_vertex.h"
 #include "framework/media/vp8_video_image.h"
-#include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
 #include "q/io/containers.h"
@@ -34,10 +34,7 @@ std::string without_extension(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool resource_exists(const std::string& path) {
-  if (PakStore* pak = ::GetPakStore()) return pak->FileExists(path.c_str());
-  return Loom::FileExists(path);
-}
+bool resource_exists(const std::string& path) { return ImageCodecs::FileExists(path); }
 
 // A failed stream has read all it will; frames beyond the bytes left are never allocated.
 bool read_frame(io::IStream& stream, Map::Frame& frame) {

@@ -2,22 +2,12 @@
 
 #include <cstdint>
 
-#include "framework/shell/pak_store.h"
+#include "framework/imagecodecs/image_codecs.h"
 #include "framework/shell/path_utils.h"
 #include "q/scope_profiler.h"
 #include "q/stopwatch.h"
 
 namespace Loom {
-
-namespace {
-
-// In a pak archive or on disk.
-bool VideoFileExists(const std::string& path) {
-  if (PakStore* store = GetPakStore()) return store->FileExists(path.c_str());
-  return FileExists(path);
-}
-
-}  // namespace
 
 VP8VideoImage::~VP8VideoImage() { Close(); }
 
@@ -35,7 +25,7 @@ void VP8VideoImage::Open(const std::string& path) {
     source = mColorStream.get();
     const std::string alphaPath = GetDirectoryPart(path, true) + "_" + GetFileNamePart(path);
     mAlphaStream.reset();
-    if (VideoFileExists(alphaPath)) mAlphaStream = std::make_unique<VP8Stream>(alphaPath);
+    if (ImageCodecs::FileExists(alphaPath)) mAlphaStream = std::make_unique<VP8Stream>(alphaPath);
   }
   mVideoWidth = source->GetWidth();
   mVideoHeight = source->GetHeight();

@@ -1,13 +1,9 @@
 #include "src/quern/loom/file_exists.h"
 
-#include "framework/shell/pak_store.h"
-#include "q/file.h"
+#include "framework/imagecodecs/image_codecs.h"
 
 namespace quern::loom {
 
-bool file_exists(const std::string& path) {
-  if (PakStore* store = GetPakStore()) return store->FileExists(path.c_str());
-  return quern::file_exists(path);
-}
+bool file_exists(const std::string& path) { return ImageCodecs::FileExists(path); }
 
 }  // namespace quern::loom
