@@ -5,6 +5,7 @@
 
 #include "framework/media/d3d_seams.h"
 #include "framework/media/font.h"
+#include "framework/media/trunc_int.h"
 
 namespace Loom {
 
@@ -17,12 +18,7 @@ Image* EmptyImage() {
 
 }  // namespace
 
-int Graphics::Trunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= double(INT_MAX)) return INT_MAX;
-  if (v <= double(INT_MIN)) return INT_MIN;
-  return int(v);
-}
+int Graphics::Trunc(double v) { return TruncToInt(v); }
 
 Graphics::Graphics(Image* destination) {
   mDestImage = destination ? destination : EmptyImage();

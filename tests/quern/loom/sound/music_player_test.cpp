@@ -91,7 +91,7 @@ TEST_F(MusicPlayerTest, PauseFreezesTheMusicAndTheUpdates) {
   EXPECT_EQ(Heard(), 1);
 }
 
-// Mode 1 picks rand() % length with the run-time's generator; any other mode starts nothing.
+// Mode 1 picks platform::crt::rand() % length; any other mode starts nothing.
 TEST_F(MusicPlayerTest, RandomModeFollowsTheSeededGenerator) {
   ASSERT_TRUE(player().load_play_list("music/list.txt"));
   player().set_mode(1);
