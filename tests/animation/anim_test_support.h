@@ -33,6 +33,55 @@ inline std::string hex(const char* text) {
   return bytes;
 }
 
+// A 32-bit word as its four little-endian bytes (lengths the reader must not have to count).
+inline std::string word(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// An object record whose class is named for the first time in the stream: marker, identity,
+// reserved word, the new name, and the body with its length.
+inline std::string object_record(uint32_t key, const std::string& class_name, const std::string& body) {
+  return hex("01FFFFFF") + word(key) + hex("00000000 00000000") + word(static_cast<uint32_t>(class_name.size())) +
+         class_name + word(static_cast<uint32_t>(body.size())) + body;
+}
+
+// An object record of a class the stream named before, by the id it gave the name.
+inline std::string object_record(uint32_t key, uint32_t class_id, const std::string& body) {
+  return hex("01FFFFFF") + word(key) + hex("00000000") + word(class_id) + word(static_cast<uint32_t>(body.size())) +
+         body;
+}
+
+// A pointer's count block (stored count 0). `long_id` 0 introduces the class "long"; otherwise
+// it is the id the stream gave that name before.
+inline std::string count_block(uint32_t key, uint32_t long_id = 0) {
+  const std::string factory = long_id ? word(long_id) : hex("00000000 04000000") + "long";
+  return hex("01FFFFFF") + word(key) + hex("00000000") + factory + hex("04000000 00000000");
+}
+
+// A controller's own record: version 0xFF02, enabled, not finished, the null slot, repeat over
+// [0, +inf), offset 0, speed 1.
+inline std::string controller_head() {
+  return hex("02 FF | 01 | 00 | 00 00 00 00 | 01 00 00 00 | 00 00 00 00 | 00 00 80 7F | 00 00 00 00 | 00 00 80 3F");
+}
+
+// A null pointer: a null object record and a null count block.
+inline std::string null_ptr() { return hex("01FFFFFF 00000000 00000000 | 01FFFFFF 00000000 00000000"); }
+
+// A transformation controller's defaults and base matrix: position 0, no rotation, scale 1 and
+// the identity.
+inline std::string identity_pose() {
+  return hex("00000000 00000000 00000000 | 00000000 00000000 00000000 00000000 | 0000803F 0000803F 0000803F |"
+             " 0000803F 00000000 00000000 00000000 | 00000000 0000803F 00000000 00000000 |"
+             " 00000000 00000000 0000803F 00000000 | 00000000 00000000 00000000 0000803F");
+}
+
+// A transformation controller record without tracks over the identity pose.
+inline std::string plain_transform() {
+  return controller_head() + hex("02FFFFFF") + null_ptr() + null_ptr() + null_ptr() + identity_pose();
+}
+
 // An input stream with its own buffer.
 struct Input {
   explicit Input(const std::string& bytes) : buffer(bytes, std::ios::in | std::ios::binary), stream(&buffer) {}

@@ -71,12 +71,9 @@ Ptr<detail::LinearQuaternionTrack> rotation_track(Quaternion<float> q) {
   return t;
 }
 
-// Records. The controller's own head: version 0xFF02, enabled, not finished, the null slot,
-// repeat over [0, +inf), offset 0, speed 1.
-const std::string kHead =
-    hex("02 FF | 01 | 00 | 00 00 00 00 | 01 00 00 00 | 00 00 00 00 | 00 00 80 7F | 00 00 00 00 | 00 00 80 3F");
-// A null pointer: a null object record and a null count block.
-const std::string kNullPtr = hex("01 FF FF FF 00 00 00 00 00 00 00 00 | 01 FF FF FF 00 00 00 00 00 00 00 00");
+// Records: the controller's own head and a null pointer.
+const std::string kHead = anim_test::controller_head();
+const std::string kNullPtr = anim_test::null_ptr();
 // Position (1, 2, 3), no rotation, scale (2, 2, 2), and the matrix translating by (5, 0, 0).
 const std::string kDefaultsAndMatrix = hex(
     "00 00 80 3F 00 00 00 40 00 00 40 40 | 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 |"
