@@ -1,6 +1,7 @@
 #pragma once
 // A material's texture map: a texture file or a list of sprite frames, a video when one lies
 // beside the texture, and the texture matrix and wrap flags used to draw it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ class Map : public quern::g::ControlledObj {
   void set_texture_name(const std::string& name) { texture_name_ = name; }
   void clear_frames() { frames_.clear(); }
   void add_frame(const std::string& name);
+
+  // Its own size plus the lengths of its texture and video names, plus two.
+  size_t memory_size() const { return sizeof(Map) + texture_name_.size() + video_name_.size() + 2; }
 
   // Six vertices (two triangles) of the current frame; false when there is nothing to draw.
   bool sprite_quad(ChunkVertex (&vertices)[6]) const;

@@ -7,6 +7,7 @@
 
 #include "animation/controlled_obj.h"
 #include "animation/interpolator.h"
+#include "animation/value_controller.h"
 #include "q/math/vector2.h"
 #include "q/math/vector3.h"
 
@@ -100,6 +101,8 @@ class MeshMorph : public quern::g::ControlledObj {
   std::vector<math::Vector3<float>> target_centres_;
   float morph_time_ = 0;
 };
+
+using MorphTimeController = quern::g::MethodLinearController<MeshMorph, float, &MeshMorph::set_morph_time>;
 
 // One 28-byte vertex record: a word with no meaning, the position, the texture coordinates and
 // the colour.
