@@ -33,6 +33,7 @@
 #include "q/io/stream_magic.h"
 #include "q/log_ini.h"
 #include "core/registry_hive.h"
+#include "src/quern/loom/animation_data.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/flat_xml.h"
@@ -327,6 +328,18 @@ public:
   int boxes = 0;
 };
 
+// A sprite frame table: read, written back and read again; the second reading must give the
+// same table.
+bool sprite_frames(const uint8_t* data, size_t size) {
+  quern::loom::AnimationOptimizedData table;
+  if (!table.load(put_file("fuzz_anim.dat", data, size))) return false;
+  const std::string saved = scratch_folder() + "/fuzz_saved_anim.dat";
+  if (!table.save(saved)) return false;
+  quern::loom::AnimationOptimizedData again;
+  if (!again.load(saved) || again.frames != table.frames || again.frame_size != table.frame_size) std::abort();
+  return true;
+}
+
 bool font_descriptor(const uint8_t* data, size_t size) {
   static FontApp app;
   const std::string path = put_file("fuzz_font.txt", data, size);
@@ -479,6 +492,7 @@ const std::vector<Target>& targets() {
       {"sound_file", sound_file, sound_file_seeds},
       {"play_list", play_list, play_list_seeds},
       {"resource_manifest", resource_manifest, resource_manifest_seeds},
+      {"sprite_frames", sprite_frames, sprite_frames_seeds},
   };
   return all;
 }

@@ -8,6 +8,7 @@
 #include "core/registry_hive.h"
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/dsound_manager.h"
+#include "src/quern/loom/animation_data.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
@@ -287,6 +288,31 @@ std::vector<std::string> resource_manifest_seeds() {
           "<Font id=\"u\" path=\"FONTS/Title.txt\"/>\n<Font id=\"r\" path=\"!ref:t\"/>\n"
           "<Font id=\"s\" path=\"!sys:Sans\" size=\"12\" bold=\"\" italic=\"\" underline=\"\" shadow=\"\"/>\n"
           "<Font id=\"i\" path=\"f.txt\" image=\"f.png\"/>\n</Resources>\n</ResourceManifest>\n"};
+}
+
+std::vector<std::string> sprite_frames_seeds() {
+  // Two trimmed frames, none, and the two again behind the count marker (which no writer writes).
+  quern::loom::AnimationOptimizedData table;
+  table.frames.resize(2);
+  table.frames[0].left = 3;
+  table.frames[0].right = 20;
+  table.frames[0].bottom = 30;
+  table.frames[1].offset_x = 4;
+  table.frames[1].left = 20;
+  table.frames[1].right = 33;
+  table.frames[1].bottom = 28;
+  table.frame_size = quern::math::Dimensions2<int>(24, 32);
+  const std::string path = scratch_folder() + "/seed_anim.dat";
+  std::vector<std::string> seeds;
+  table.save(path);
+  seeds.push_back(file_bytes(path));
+  table.frames.clear();
+  table.save(path);
+  seeds.push_back(file_bytes(path));
+  std::string marked = seeds[0];
+  marked.insert(1, std::string("\xFE\xFF\xFF\xFF", 4));
+  seeds.push_back(marked);
+  return seeds;
 }
 
 }  // namespace fuzz

@@ -22,5 +22,6 @@ std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
 std::vector<std::string> play_list_seeds();
 std::vector<std::string> resource_manifest_seeds();
+std::vector<std::string> sprite_frames_seeds();
 
 }  // namespace fuzz
