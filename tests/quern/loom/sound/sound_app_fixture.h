@@ -16,6 +16,19 @@
 
 namespace sound_app_test {
 
+// A mono 16-bit WAV of `samples` silent samples.
+inline std::string silent_wav(int samples) {
+  const auto le32 = [](uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
+    return bytes;
+  };
+  const uint32_t size = static_cast<uint32_t>(samples * 2);
+  return "RIFF" + le32(38 + size) +
+         std::string("WAVEfmt \x12\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0\x12\0data", 34) +
+         le32(size) + std::string(size, '\0');
+}
+
 class SoundAppTest : public app_test::AppTest {
  protected:
   void SetUp() override {

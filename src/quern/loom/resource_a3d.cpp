@@ -1,0 +1,42 @@
+#include "src/quern/loom/resource_a3d.h"
+
+#include "animation/animation_load.h"
+#include "framework/media/image.h"
+#include "q/type_name.h"
+
+namespace quern::loom {
+
+// The shut-down log totals memory under this name.
+QUERN_REGISTER_TYPE_NAME(ResourceA3d, "class quern::loom::ResourceA3d");
+
+namespace {
+
+// Missing textures are neither logged nor shown: the resource reports an empty animation.
+constexpr int kLoadMessageMode = 2;
+// The animation object's own share of the estimate.
+constexpr uint32_t kAnimationSize = 272;
+
+}  // namespace
+
+ResourceA3d::ResourceA3d(const std::string& name, const std::string& options) : Resource(name, options) {
+  animation = a3d::load_animation(name, kLoadMessageMode);
+  if (!animation) return;
+  watcher.SetPath(name);
+  // In place, so every holder of the animation sees the new content.
+  watcher.SetCallback([this] { a3d::reload(*animation, this->name, kLoadMessageMode); });
+}
+
+uint32_t ResourceA3d::memory_size() {
+  if (!animation) return 0;
+  uint32_t size = kAnimationSize;
+  for (const std::shared_ptr<Loom::Image>& texture : a3d::textures(*animation)) {
+    if (texture) size += static_cast<uint32_t>(texture->GetMemorySize());
+  }
+  return size;
+}
+
+std::shared_ptr<resources::Resource> ResourceA3dLoader::load(const std::string& name, const std::string& options) {
+  return std::make_shared<ResourceA3d>(name, options);
+}
+
+}  // namespace quern::loom

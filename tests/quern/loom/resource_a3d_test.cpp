@@ -1,0 +1,149 @@
+// Animations as cached resources: reloading in place when the file's write time moves, empty
+// resources for unreadable files, and the memory estimate.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/media/image.h"
+#include "q/file.h"
+#include "q/resources/group_resource_manager.h"
+#include "q/type_name.h"
+#include "quern/quern_test_support.h"
+#include "src/quern/loom/resource_a3d.h"
+#include "support/scratch_folder.h"
+#include "tests/quern/loom/a3d_double.h"
+
+namespace {
+
+using quern::loom::ResourceA3d;
+using quern::loom::a3d::Animation;
+
+// Sets both file times to the given second.
+void set_write_time(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Sends "localized/x" for every "x".
+class FolderLocalizer : public quern::resources::PathLocalizer {
+ public:
+  explicit FolderLocalizer(std::string folder) : folder_(std::move(folder)) {}
+  std::string localize(const std::string& path) override { return folder_ + "/" + path.substr(path.rfind('/') + 1); }
+
+ private:
+  std::string folder_;
+};
+
+class ResourceA3dTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::fake_animation_textures().clear();
+    manager_.register_loader("a3d::animation", std::make_shared<quern::loom::ResourceA3dLoader>());
+  }
+  void TearDown() override { test_support::fake_animation_textures().clear(); }
+
+  ResourceA3d* load(const std::string& path) {
+    held_ = manager_.do_load("a3d::animation", path, "");
+    return dynamic_cast<ResourceA3d*>(held_.get());
+  }
+
+  test_support::ScratchFolder folder_{"a3d-resource"};
+  quern::resources::GroupResourceManager manager_;
+  std::shared_ptr<quern::resources::Resource> held_;
+};
+
+TEST_F(ResourceA3dTest, ANewWriteTimeReloadsTheAnimationOnceInPlace) {
+  const std::string path = folder_ / "tree.a3d";
+  quern_test::write_bytes(path, "first");
+  set_write_time(path, 1000000);
+
+  ResourceA3d* resource = load(path);
+  ASSERT_NE(resource, nullptr);
+  ASSERT_NE(resource->animation, nullptr);
+  const std::shared_ptr<Animation> holder = resource->animation;
+  EXPECT_EQ(holder->content, "first");
+  EXPECT_EQ(holder->message_mode, 2);
+  EXPECT_EQ(resource->watcher.path, path);
+  EXPECT_EQ(resource->watcher.last_write_time, quern::file_write_time(path.c_str()));
+  EXPECT_TRUE(resource->is_in_use());
+
+  // An unchanged file is left alone.
+  manager_.check_and_reload();
+  EXPECT_EQ(holder->reads, 1);
+
+  quern_test::write_bytes(path, "second");
+  set_write_time(path, 2000000);
+  manager_.check_and_reload();
+  EXPECT_EQ(holder->reads, 2);
+  EXPECT_EQ(holder->content, "second");
+  EXPECT_EQ(holder->message_mode, 2);
+  EXPECT_EQ(resource->animation, holder);
+
+  manager_.check_and_reload();
+  EXPECT_EQ(holder->reads, 2);
+
+  // Times are compared for equality: an older time is a change too.
+  set_write_time(path, 500000);
+  manager_.check_and_reload();
+  EXPECT_EQ(holder->reads, 3);
+}
+
+TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) {
+  const std::string path = folder_ / "missing.a3d";
+  ResourceA3d* resource = load(path);
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(resource->animation, nullptr);
+  EXPECT_TRUE(resource->is_empty());
+  EXPECT_FALSE(resource->is_in_use());
+  EXPECT_EQ(resource->memory_size(), 0u);
+  EXPECT_TRUE(resource->watcher.path.empty());
+
+  // The check drops the empty resource, so a file that appears later is loaded by the next
+  // request.
+  manager_.check_and_reload();
+  EXPECT_FALSE(manager_.is_loaded(quern::resources::GroupResourceDesc("a3d::animation", path, "").key));
+  quern_test::write_bytes(path, "late");
+  resource = load(path);
+  ASSERT_NE(resource->animation, nullptr);
+  EXPECT_EQ(resource->animation->content, "late");
+}
+
+TEST_F(ResourceA3dTest, AMissingLocalizedFileIsRetriedUnderItsOwnName) {
+  manager_.set_path_localizer(new FolderLocalizer(folder_ / "de"));
+  const std::string path = folder_ / "plain.a3d";
+  quern_test::write_bytes(path, "plain");
+  ResourceA3d* resource = load(path);
+  ASSERT_NE(resource, nullptr);
+  ASSERT_NE(resource->animation, nullptr);
+  EXPECT_EQ(resource->animation->content, "plain");
+  EXPECT_EQ(resource->name, path);
+  EXPECT_EQ(resource->watcher.path, path);
+}
+
+TEST_F(ResourceA3dTest, TheSizeIs272AndTheTexturesAndTheShutDownTotalNamesTheClass) {
+  auto small = std::make_shared<Loom::Image>();
+  small->mWidth = 2;
+  small->mHeight = 3;
+  auto named = std::make_shared<Loom::Image>();
+  named->mWidth = 1;
+  named->mHeight = 1;
+  named->mPath = "t";
+  test_support::fake_animation_textures() = {small, nullptr, named};
+
+  const std::string path = folder_ / "sized.a3d";
+  quern_test::write_bytes(path, "x");
+  ResourceA3d* resource = load(path);
+  ASSERT_NE(resource, nullptr);
+  const uint32_t expected = 272 + (2 * 3 * 4 + 89) + (1 + 1 * 1 * 4 + 89);
+  EXPECT_EQ(resource->memory_size(), expected);
+
+  held_.reset();
+  const std::string log = quern_test::main_log_text_of([&] { manager_.shutdown(); });
+  EXPECT_NE(log.find("class quern::loom::ResourceA3d:" + std::to_string(expected) + "\n"), std::string::npos) << log;
+}
+
+}  // namespace
