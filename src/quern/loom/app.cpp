@@ -26,6 +26,7 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/property_wnd.h"
+#include "src/quern/loom/resource_manager.h"
 #include "win32/files.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -82,6 +83,9 @@ App::App() : m(std::make_unique<App_Impl_>(this)) {
   const std::string folder = process_folder();
   if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
   mCompanyName = "Stonebrook";
+  auto manager = std::make_unique<ResourceManager>(this);
+  m->resource_manager = manager.get();
+  mResourceManager = std::move(manager);
   m->dummy_widget = std::make_unique<DummyWidget>(m.get());
   widget_manager_().AddWidget(m->dummy_widget.get());
 }
@@ -176,6 +180,8 @@ void App::CreateAppWindow() {
 }
 
 ScreenSystem* App::screen_system() const { return m->screen_system; }
+
+ResourceManager* App::loom_resource_manager() const { return m->resource_manager; }
 
 int64_t App::frame_time_ms() const { return m->frame_time_ms; }
 

@@ -15,6 +15,7 @@ class WidgetManager;
 namespace quern::loom {
 
 class App_Impl_;
+class ResourceManager;
 class ScreenSystem;
 
 class App : public Loom::LoomAppBase {
@@ -43,6 +44,8 @@ class App : public Loom::LoomAppBase {
   const std::string& publisher() const;
 
   ScreenSystem* screen_system() const;
+  // The framework's resource manager, replaced by the application's own at construction.
+  ResourceManager* loom_resource_manager() const;
   // The duration of the current update step.
   int64_t frame_time_ms() const;
   // Take effect at the next registration of the property managers.

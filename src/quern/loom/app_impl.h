@@ -15,6 +15,7 @@ class Widget;
 namespace quern::loom {
 
 class App;
+class ResourceManager;
 class ScreenSystem;
 
 class App_Impl_ {
@@ -30,6 +31,8 @@ class App_Impl_ {
   App* app;
   PropertyManagerSelecter property_manager_selecter;
   ScreenSystem* screen_system = nullptr;  // owned
+  // The framework's resource manager, which the framework owns.
+  ResourceManager* resource_manager = nullptr;
   // Runs while the application is inactive; paused while it is active.
   quern::Stopwatch inactivity_clock;
   int64_t frame_time_ms = 10;

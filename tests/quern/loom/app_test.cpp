@@ -34,6 +34,7 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/version_block.h"
 #include "win32/input.h"
 #include "win32/sync.h"
@@ -104,6 +105,7 @@ class OrderApp : public quern::loom::App {
   }
 
   Loom::WidgetManager& manager() { return *dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()); }
+  Loom::AppResourceManager* framework_resource_manager() const { return mResourceManager.get(); }
 
   bool quit = false;
   std::string next_screens;  // the name of the screen system the next creation makes
@@ -161,8 +163,21 @@ class LoomAppTest : public AppTest {
   test_support::EnvGuard data_home_{"XDG_DATA_HOME"};
 };
 
+// The framework's resource manager as a factory makes it.
+class FactoryResourceManager : public Loom::AppResourceManager {
+ public:
+  ~FactoryResourceManager() override { calls().push_back("app factory resource manager deleted"); }
+};
+
 TEST_F(LoomAppTest, ConstructionSetsTheDefaultsAndHangsTheHiddenWidgetInTheManager) {
+  Loom::GetAppServiceFactories().resourceManager = [](Loom::LoomAppBase&) {
+    return std::make_unique<FactoryResourceManager>();
+  };
   OrderApp app;
+  // The framework's manager gave way to the application's own, which the framework holds.
+  EXPECT_EQ(order_log(), std::vector<std::string>{"app factory resource manager deleted"});
+  ASSERT_NE(app.loom_resource_manager(), nullptr);
+  EXPECT_EQ(app.framework_resource_manager(), app.loom_resource_manager());
   EXPECT_EQ(Loom::CurrentApp, &app);
   EXPECT_EQ(app.mCompanyName, "Stonebrook");
   EXPECT_EQ(app.frame_time_ms(), 10);
