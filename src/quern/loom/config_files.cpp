@@ -7,7 +7,7 @@
 #include "src/quern/loom/app_impl.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/file_exists.h"
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
 #include "q/file.h"
 
@@ -57,7 +57,7 @@ void App::load_publisher_settings() {
   xml::XmlNodeReader document;
   if (!file_exists(kPublisherFile)) document.save(kPublisherFile);
   if (!document.load(kPublisherFile)) return;
-  if (language_id().empty()) set_language_id(attribute_with_default(document, "app", "language", "en"));
+  if (language_id().empty()) set_language_id(attribute_with_default(document, "app", "language", "en").c_str());
   if (m->publisher.empty()) m->publisher = attribute_with_default(document, "app", "publisher", "stonebrook");
   document.save(kPublisherFile);
 }

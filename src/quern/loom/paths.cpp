@@ -9,7 +9,7 @@
 #include "q/log.h"
 #include "q/scope_profiler.h"
 #include "src/quern/loom/file_exists.h"
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "win32/files.h"
 #include "win32/folders.h"
 

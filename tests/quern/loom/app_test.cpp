@@ -25,7 +25,7 @@
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
 #include "src/quern/loom/config_files.h"
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
 #include "framework/media/dsound_manager.h"
 #include "support/env_guard.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 
