@@ -37,6 +37,7 @@
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/music_player.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
@@ -204,6 +205,28 @@ bool flat_xml(const uint8_t* data, size_t size) {
   const bool loaded = flat.load(path);
   flat.get("crop/@name");
   return loaded;
+}
+
+// The same bytes as a skin file and as its language file, then read by every kind and written.
+bool skin_files(const uint8_t* data, size_t size) {
+  const std::string path = put_file("fuzz_skin.xml", data, size);
+  try {
+    quern::loom::Skin skin(nullptr, path, "ru", path);
+    skin.position("root/menu/play");
+    skin.color("root/menu/play");
+    skin.bool_value("root/menu/play", "visible", false);
+    skin.float_value("root/menu/play", "speed", 1.0f);
+    skin.value_exist("root/menu/play/@path");
+    skin.text("root/menu/play");
+    skin.text("root/app/@title");
+    skin.set_value("root/app/@title", L"x");
+    skin.set_value("root/menu/quit", L"y");
+    skin.remove_value("root/menu/play");
+  } catch (const std::exception&) {
+    // A language file pugixml cannot parse is refused with its offset.
+    return false;
+  }
+  return true;
 }
 
 // A configuration file: loaded, its values applied and read by every kind, and saved again.
@@ -481,6 +504,7 @@ const std::vector<Target>& targets() {
       {"xml_parser", xml_parser, xml_parser_seeds},
       {"node_document", node_document, node_document_seeds},
       {"flat_xml", flat_xml, flat_xml_seeds},
+      {"skin_files", skin_files, skin_files_seeds},
       {"config_file", config_file, config_file_seeds},
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},

@@ -129,6 +129,16 @@ std::vector<std::string> flat_xml_seeds() {
   return seeds;
 }
 
+std::vector<std::string> skin_files_seeds() {
+  std::vector<std::string> seeds = node_document_seeds();
+  // A windows-1251 skin with a root attribute, pairs, a colour, a number and an element text.
+  seeds.push_back(
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root title=\"\xD4\xE5\xF0\xEC\xE0\">\r\n<menu>"
+      "<play position=\"10,20\" color=\"255,0,0,128\" speed=\"2.9\" path=\"s%n%\">\xC8\xE3\xF0\xE0</play>"
+      "</menu>\r\n<app title=\"  x  \"/>\r\n</root>\r\n");
+  return seeds;
+}
+
 std::vector<std::string> config_file_seeds() {
   quern::loom::ConfigRegistry registry;
   registry.set_float("app/@dt", 0.032f);

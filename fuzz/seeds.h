@@ -11,6 +11,7 @@ std::vector<std::string> pak_archive_seeds();
 std::vector<std::string> xml_parser_seeds();
 std::vector<std::string> node_document_seeds();
 std::vector<std::string> flat_xml_seeds();
+std::vector<std::string> skin_files_seeds();
 std::vector<std::string> config_file_seeds();
 std::vector<std::string> log_rules_seeds();
 std::vector<std::string> registry_store_seeds();

@@ -1,29 +1,138 @@
 #pragma once
-// The lookup service through which screens and controls read their layout, look and texts.
-// Two skins live side by side: the language skin and the common skin.
+// The lookup service through which screens, controls and game objects read their layout, look
+// and texts. A value is addressed by element names joined by "/", an attribute by "/@" and its
+// name ("root/app/@title"). Typed values come from the property system's override for the
+// element, else from the skin file, else from the caller's default; texts come from the language
+// file. Two skins live side by side: the language skin and the common skin.
+#include <map>
 #include <memory>
 #include <string>
 
+#include "framework/media/color.h"
+#include "q/math/dimensions2.h"
+#include "q/math/point2.h"
+#include "q/math/vector2.h"
+#include "q/placeholder_map.h"
+#include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/pugi_xml_node_reader.h"
+#include "win32/base.h"
+
 namespace Loom {
 class Font;
-}
+class Image;
+class ResourceManager;
+}  // namespace Loom
 
 namespace quern::loom {
 
 class Skin {
  public:
-  // The font of a resource id; empty when the skin has none (loaded on first use while the
-  // skins load on demand).
+  // Adds the resource manifests to the manager (the language skin only), then reads the skin
+  // file and loads the text file. A text file that exists but cannot be parsed throws.
+  Skin(Loom::ResourceManager* resources, const std::string& skin_file, const std::string& language_id,
+       const std::string& text_file, bool common = false);
+  ~Skin();
+  Skin(const Skin&) = delete;
+  Skin& operator=(const Skin&) = delete;
+
+  bool is_common() const { return common_; }
+  const std::string& language_id() const { return language_id_; }
+  const std::string& text_file() const { return text_file_; }
+  // The skin file's entries: "<elements>/@<attribute>" (the root's own attributes start with
+  // "/") and element texts under their element's path.
+  const std::map<std::string, std::wstring>& attributes() const { return attributes_; }
+
+  // Typed values of a node (an element path without "/@").
+  std::string value(const std::string& node, const std::string& attribute, const std::string& default_value);
+  bool bool_value(const std::string& node, const std::string& attribute, bool default_value);
+  // Throws when the value is missing or malformed.
+  float float_value(const std::string& node, const std::string& attribute);
+  float float_value(const std::string& node, const std::string& attribute, float default_value);
+  int int_value(const std::string& node, const std::string& attribute);
+  int int_value(const std::string& node, const std::string& attribute, int default_value);
+  math::Point2<int> position(const std::string& node);
+  math::Dimensions2<int> dimensions(const std::string& node);
+  math::Vector2<int> offset(const std::string& node);
+  Loom::Color color(const std::string& node);
+  // The data folder followed by the node's "path".
+  std::string path(const std::string& node);
+  std::string path(const std::string& node, const PathPlaceholderMap& placeholders);
+
+  // A full path, node + "/@" + attribute: an override or a skin-file entry exists.
+  bool value_exist(const std::string& path);
+  bool value_exist_at(const std::string& node, const std::string& attribute);
+  // On true `out` is the value.
+  bool get_value(const std::string& node, const std::string& attribute, std::string& out);
+
+  // Texts of the language file: an element path gives the element's text, trimmed; an attribute
+  // path the attribute, untrimmed; a missing one its own path.
+  std::wstring text(const std::string& path);
+  std::wstring text_with_placeholders(const std::string& path, const PlaceholderMap& placeholders);
+  bool exist(const std::string& path);
+  bool exist_at(const std::string& node, const std::string& attribute);
+  // Writes the text, making what is missing; kept in memory until `save`.
+  void set_value(const std::string& path, const std::wstring& value);
+  void remove_value(const std::string& path);
+  void remove_attribute(const std::string& element_path, const std::string& name);
+  void save();
+  void set_read_only() { read_only_ = true; }
+
+  // Resources by id, as the manager has them loaded now (fetched on first use while the skins
+  // load on demand). `image` and `font` throw for a missing one, the `find_` forms answer empty.
+  std::shared_ptr<Loom::Image> image(const std::string& id);
+  std::shared_ptr<Loom::Font> font(const std::string& id);
+  std::shared_ptr<Loom::Image> find_image(const std::string& id);
   std::shared_ptr<Loom::Font> find_font(const std::string& id);
+
+  // Loads the manager's resource group; throws its error text when it fails.
+  void load_resources(const std::string& group);
+  void release_resources(const std::string& group);
+
+ private:
+  // The resources file with "_" + language id before its extension ("xml/resource.xml" gives
+  // "xml/resource_ru.xml"); at its end when it has no extension.
+  static std::string language_resources_path_(const std::string& resources_file, const std::string& language_id);
+  void load_(const std::string& skin_file, const std::string& text_file);
+  void read_skin_file_(const std::string& file);
+  void open_text_file_();
+  void close_text_file_();
+  std::string skin_attribute_(const std::string& node, const std::string& attribute,
+                              const std::string& default_value) const;
+  static std::string node_part_(const std::string& path);
+  static std::string attribute_part_(const std::string& path);
+  math::Point2<int> skin_position_(const std::string& node) const;
+  math::Dimensions2<int> skin_dimensions_(const std::string& node) const;
+  math::Vector2<int> skin_offset_(const std::string& node) const;
+  Loom::Color skin_color_(const std::string& node) const;
+  float float_variator_(const std::string& node, const std::string& attribute, bool has_default,
+                        float default_value);
+  // The text found in the document, or false.
+  bool find_text_(const std::string& path, std::wstring& out);
+  std::wstring lookup_text_(const std::string& path, bool& found);
+  void write_attribute_(const std::string& path, const std::wstring& value);
+
+  bool common_;
+  bool read_only_ = false;
+  std::string text_file_;
+  std::map<std::string, std::wstring> attributes_;
+  xml::PugiXmlNodeReader texts_;
+  HANDLE text_file_handle_;
+  std::string language_id_;
+  Loom::ResourceManager* resources_;
 };
 
-// The language skin.
+// The current language skin and common skin; valid between their creation and deletion.
 Skin& skin();
 Skin& common_skin();
 
-// While set, skin resources are loaded on first use, and a resource group counts as loaded as
-// soon as it is asked for.
-bool skins_load_on_demand();
-void set_skins_load_on_demand(bool on);
+// A new language skin from the skin file, language id and language file settings, made current
+// before the previous one is destroyed; the second form then loads the group.
+void create_skin(Loom::ResourceManager* resources);
+void create_skin(Loom::ResourceManager* resources, const std::string& group);
+// The common skin from the common skin file, without a text file.
+void create_common_skin(Loom::ResourceManager* resources);
+void create_common_skin(Loom::ResourceManager* resources, const std::string& group);
+void delete_skin();
+void delete_common_skin();
 
 }  // namespace quern::loom

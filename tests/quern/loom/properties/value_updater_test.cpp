@@ -5,7 +5,7 @@
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/properties/value_text.h"
 #include "src/quern/loom/properties/value_updater.h"
-#include "tests/quern/loom/properties/skin_double.h"
+#include "tests/quern/loom/gui/resource_shelf.h"
 
 namespace qp = quern::properties;
 using quern::math::Dimensions2;
@@ -90,11 +90,12 @@ TEST(ValueUpdaterTest, ScalarsParseTheCWay) {
 }
 
 TEST(ValueUpdaterTest, FontsComeFromTheSkinAndAnUnknownIdStillCallsTheChangedFunction) {
+  const qp::FontPtr title = test_support::title_font();
   qp::FontPtr font;
   int changes = 0;
   auto updater = qp::make_value_updater(&font, [&] { ++changes; });
   updater->update("font.title");
-  EXPECT_EQ(font, test_support::title_font());
+  EXPECT_EQ(font, title);
   updater->update("font.none");
   EXPECT_EQ(font, nullptr);
   EXPECT_EQ(changes, 2);
