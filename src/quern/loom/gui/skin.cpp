@@ -68,6 +68,17 @@ std::string to_ansi(const std::wstring& text) {
   return out;
 }
 
+// The edited value parsed, else the skin's raw value, registered with the holder's typed form.
+template <class T, class RawRead>
+T pair_or_color_read(const std::string& node, bool common, const char* name, T (*parse)(const std::string&),
+                     RawRead raw_read) {
+  LoomPropertyHolder holder(node, common);
+  if (properties::Property* edited = override_of(holder, name)) return parse(edited->value());
+  const T raw = raw_read();
+  holder.property(name, raw, nullptr);
+  return raw;
+}
+
 std::recursive_mutex& resource_group_lock() {
   static std::recursive_mutex lock;
   return lock;
@@ -233,35 +244,19 @@ int Skin::int_value(const std::string& node, const std::string& attribute, int d
 }
 
 math::Point2<int> Skin::position(const std::string& node) {
-  LoomPropertyHolder holder(node, common_);
-  if (properties::Property* edited = override_of(holder, "position")) return point_from_text(edited->value());
-  const math::Point2<int> raw = skin_position_(node);
-  holder.property("position", raw, nullptr);
-  return raw;
+  return pair_or_color_read(node, common_, "position", &point_from_text, [&] { return skin_position_(node); });
 }
 
 math::Dimensions2<int> Skin::dimensions(const std::string& node) {
-  LoomPropertyHolder holder(node, common_);
-  if (properties::Property* edited = override_of(holder, "dimensions")) return dimensions_from_text(edited->value());
-  const math::Dimensions2<int> raw = skin_dimensions_(node);
-  holder.property("dimensions", raw, nullptr);
-  return raw;
+  return pair_or_color_read(node, common_, "dimensions", &dimensions_from_text, [&] { return skin_dimensions_(node); });
 }
 
 math::Vector2<int> Skin::offset(const std::string& node) {
-  LoomPropertyHolder holder(node, common_);
-  if (properties::Property* edited = override_of(holder, "offset")) return vector_from_text(edited->value());
-  const math::Vector2<int> raw = skin_offset_(node);
-  holder.property("offset", raw, nullptr);
-  return raw;
+  return pair_or_color_read(node, common_, "offset", &vector_from_text, [&] { return skin_offset_(node); });
 }
 
 Loom::Color Skin::color(const std::string& node) {
-  LoomPropertyHolder holder(node, common_);
-  if (properties::Property* edited = override_of(holder, "color")) return color_from_text(edited->value());
-  const Loom::Color raw = skin_color_(node);
-  holder.property("color", raw, nullptr);
-  return raw;
+  return pair_or_color_read(node, common_, "color", &color_from_text, [&] { return skin_color_(node); });
 }
 
 std::string Skin::path(const std::string& node) { return path(node, PathPlaceholderMap()); }
