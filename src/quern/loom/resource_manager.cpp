@@ -5,7 +5,7 @@
 #include "q/directory_iterator.h"
 #include "q/exception.h"
 #include "q/scope_profiler.h"
-#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
 
 namespace quern::loom {

@@ -1,7 +1,7 @@
 // The skins' loading mode, read by the framework-side resource manager as well as the skins.
 #include <atomic>
 
-#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
 
 namespace quern::loom {
 

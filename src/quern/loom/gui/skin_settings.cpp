@@ -44,11 +44,6 @@ math::Dimensions2<int>& setting_screen_size() {
   return size;
 }
 
-bool& setting_load_on_demand() {
-  static bool on = false;
-  return on;
-}
-
 // A null text sets the empty one.
 std::string text_of(const char* text) { return text ? text : ""; }
 
@@ -84,8 +79,5 @@ void set_data_folder(const std::string& folder) {
 
 void set_screen_size(int width, int height) { setting_screen_size() = math::Dimensions2<int>(width, height); }
 const math::Dimensions2<int>* screen_size() { return &setting_screen_size(); }
-
-bool skins_load_on_demand() { return setting_load_on_demand(); }
-void set_skins_load_on_demand(bool on) { setting_load_on_demand() = on; }
 
 }  // namespace quern::loom

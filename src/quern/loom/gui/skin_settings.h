@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide settings the skins are built from: the files of the two skins, the language,
 // the resource manifests, the data folder, the window size and whether skin resources load on
-// first use. Each lives in a function-local static made on first use; none is locked.
+// first use. The files, the language and the size live in function-local statics made on first
+// use, without a lock; the loading mode is atomic, as the loader thread reads it.
 #include <string>
 
 #include "q/math/dimensions2.h"

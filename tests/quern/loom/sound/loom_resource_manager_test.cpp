@@ -7,7 +7,7 @@
 
 #include "q/exception.h"
 #include "sound_app_fixture.h"
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/resource_manager.h"
 
