@@ -74,12 +74,13 @@ TscClock& tsc_clock() {
 }
 
 int64_t clock_ticks() {
-  static bool calibrated = false;
+  // Once, even when the first readings come from several threads at once.
+  static const bool calibrated = [] {
+    tsc_clock().calibrate(0, TscClock::kProbe | TscClock::kMeasure);
+    return true;
+  }();
+  (void)calibrated;
   TscClock& c = tsc_clock();
-  if (!calibrated) {
-    calibrated = true;
-    c.calibrate(0, TscClock::kProbe | TscClock::kMeasure);
-  }
   uint64_t v = 0;
   if (c.usable && read_counter_(&v)) return static_cast<int64_t>(v);
   LARGE_INTEGER pc;

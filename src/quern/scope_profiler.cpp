@@ -22,7 +22,11 @@ ThreadList& thread_list() {
   return list;
 }
 
-DWORD g_slot = TLS_OUT_OF_INDEXES;
+// Allocated once, by whichever thread profiles first.
+DWORD thread_slot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
 
 ScopeProfiler::Node* child_named(ScopeProfiler::Node* parent, const char* name) {
   for (ScopeProfiler::Node* c : parent->children)
@@ -81,8 +85,8 @@ CriticalSection& ScopeProfiler::lock() {
 
 ScopeProfiler::ScopeProfiler(const char* name, bool mark, bool at_root) {
   const int64_t t0 = clock_ticks();
-  if (g_slot == TLS_OUT_OF_INDEXES) g_slot = TlsAlloc();
-  thread = static_cast<ThreadRoot*>(TlsGetValue(g_slot));
+  const DWORD slot = thread_slot();
+  thread = static_cast<ThreadRoot*>(TlsGetValue(slot));
   if (!thread) {
     auto record = std::make_unique<ThreadRoot>();
     thread = record.get();
@@ -90,7 +94,7 @@ ScopeProfiler::ScopeProfiler(const char* name, bool mark, bool at_root) {
       ScopedLock guard(lock());
       thread_list().records.push_back(std::move(record));
     }
-    TlsSetValue(g_slot, thread);
+    TlsSetValue(slot, thread);
   }
   Node* container = (!thread->current || at_root) ? &thread->root : thread->current;
   node = child_named(container, name);
