@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,10 @@
 
 #include "q/resources/resource.h"
 #include "q/stopwatch.h"
+
+namespace boost {
+class thread;
+}
 
 namespace quern {
 namespace resources {
@@ -36,6 +41,9 @@ class Group {
 
   void add_resource(const std::string& type, const std::string& name, const std::string& options);
   void clear_resources();
+  size_t resource_count();
+  // A copy taken under the lock, for work done after it is released.
+  std::set<GroupResourceDesc> copy_resources();
   void restart_clock();
   // 3600000 for a key never requested.
   uint64_t delay(const std::string& key);
@@ -67,7 +75,8 @@ class GroupResourceManager : public ResourceManager {
   ~GroupResourceManager() override;
 
   void set_loader_count(int count) { loader_count = count; }
-  // Reads the state file (the fallback when it gave no group) and opens this run's groups.
+  // Reads the state file (the fallback when it gave no group), starts the ruler and the loader
+  // threads and opens this run's groups.
   void start(const std::string& state_path, const std::string& fallback_path, int32_t state_version);
 
   // Logs the wait and remembers the group for the next flush.
@@ -90,8 +99,24 @@ class GroupResourceManager : public ResourceManager {
   void check_and_reload();
   // Logs every group's requests with their delays, load times and sizes.
   void dump_groups();
-  // Logs what is still held and the bytes per resource type, then drops everything.
+  // Stops and joins the worker threads (a load under way finishes first), logs what is still
+  // held and the bytes per resource type, then drops everything.
   void shutdown();
+
+  // A loader thread: priority jobs first, then background jobs, until interrupted.
+  void grm_loader_func();
+  // The ruler thread: turns group levels into background jobs and keeps the cache under the
+  // memory limits, until interrupted.
+  void grm_ruler_func();
+  // Marks the loader thread working on the key as a priority loader, so loading is not done
+  // before it finishes.
+  void promote(const std::string& key);
+  // One rebuild of the background queue from the group levels: the highest level first, the
+  // newest group of a level first, level 0 never, each key once.
+  void rebuild_background_jobs();
+  // One memory check: frees resources only the cache holds, lowest level first, while the
+  // total is above the limits.
+  void free_memory();
 
   // Returns the named group, registering an empty one on first use.
   std::shared_ptr<Group> group(const std::string& name);
@@ -121,14 +146,18 @@ class GroupResourceManager : public ResourceManager {
   uint64_t total_weight = 0;
   uint64_t done_weight = 0;
   std::multimap<int32_t, std::shared_ptr<Group>> group_levels;
-  std::vector<GroupResourceDesc> priority_jobs;
-  std::map<std::string, uint32_t> in_progress;  // key -> loading thread
-  bool levels_changed = false;
-  int32_t loader_count = 4;
   std::map<uint32_t, ThreadState> thread_states;
-  uint32_t main_thread_id = 0;
+  std::vector<std::unique_ptr<boost::thread>> threads;  // the ruler first, then the loaders
+  std::list<GroupResourceDesc> background_jobs;
+  std::list<GroupResourceDesc> priority_jobs;
+  std::map<std::string, uint32_t> in_progress;  // key -> loading thread
+  std::atomic<bool> levels_changed{false};
+  // Bytes above which resources of groups of each level may be freed.
+  uint64_t memory_limits[4] = {209715200, 471859200, 524288000, 629145600};
+  int32_t loader_count = 4;
+  std::atomic<uint32_t> main_thread_id{0};
   std::string state_path;
-  int32_t stored_count = 0;
+  std::atomic<int32_t> stored_count{0};
   int32_t state_version = 0;
 
  private:

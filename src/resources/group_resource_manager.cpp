@@ -3,10 +3,13 @@
 #include <iterator>
 #include <typeinfo>
 
+#include <boost/thread/thread.hpp>
+
 #include "q/file.h"
 #include "q/log.h"
 #include "q/scope_profiler.h"
 #include "q/type_name.h"
+#include "platform/waits.h"
 #include "win32/threads.h"
 #include "src/resources/group_locks.h"
 
@@ -39,7 +42,21 @@ void Group::clear_resources() {
   resources.clear();
 }
 
-void Group::restart_clock() { stopwatch.restart(0); }
+size_t Group::resource_count() {
+  std::lock_guard<std::mutex> guard(lock);
+  return resources.size();
+}
+
+std::set<GroupResourceDesc> Group::copy_resources() {
+  std::lock_guard<std::mutex> guard(lock);
+  return resources;
+}
+
+// Loader threads read the clock when they add nested requests to the group of every request.
+void Group::restart_clock() {
+  std::lock_guard<std::mutex> guard(lock);
+  stopwatch.restart(0);
+}
 
 uint64_t Group::delay(const std::string& key) {
   std::lock_guard<std::mutex> guard(lock);
@@ -74,11 +91,17 @@ void GroupResourceManager::start(const std::string& path, const std::string& fal
   all_resources_group->clear_resources();
   push_group("");
   set_group_level("#not_load#", 0);
+  // The workers start once the group of every request is in place: they add nested requests
+  // to it.
+  threads.push_back(std::make_unique<boost::thread>([this] { grm_ruler_func(); }));
+  for (int32_t i = 0; i < loader_count; ++i) {
+    threads.push_back(std::make_unique<boost::thread>([this] { grm_loader_func(); }));
+  }
 }
 
 void GroupResourceManager::wait(const std::string& name) {
   std::shared_ptr<Group> waited = group(name);
-  log_info.record_named("grm", 0) << "wait: " << name << ", " << waited->resources.size() << std::endl;
+  log_info.record_named("grm", 0) << "wait: " << name << ", " << waited->resource_count() << std::endl;
   requests.push_back(waited);
 }
 
@@ -114,18 +137,14 @@ uint64_t GroupResourceManager::weight_locked_(const std::string& key) const {
 }
 
 void GroupResourceManager::flush_requests(LoadInfo* out) {
+  // The weights are reset under the lock: loaders add to done_weight as they take jobs.
+  Exclusive priority(priority_lock);
   total_weight = 0;
   done_weight = 0;
-  Exclusive priority(priority_lock);
   std::set<std::string> met;
   int32_t queued = 0;
   for (const std::shared_ptr<Group>& requested : requests) {
-    std::set<GroupResourceDesc> copy;
-    {
-      std::lock_guard<std::mutex> guard(requested->lock);
-      copy = requested->resources;
-    }
-    for (const GroupResourceDesc& desc : copy) {
+    for (const GroupResourceDesc& desc : requested->copy_resources()) {
       if (!met.insert(desc.key).second || is_loaded(desc.key)) continue;
       priority_jobs.push_back(desc);
       total_weight += weight_locked_(desc.key);
@@ -138,7 +157,7 @@ void GroupResourceManager::flush_requests(LoadInfo* out) {
   *out = LoadInfo();
   if (priority_jobs.empty()) return;
   out->has_jobs = true;
-  out->estimate_ms = total_weight / static_cast<uint64_t>(loader_count);
+  out->estimate_ms = loader_count > 0 ? total_weight / static_cast<uint64_t>(loader_count) : total_weight;
   out->job_count = queued;
 }
 
@@ -160,7 +179,7 @@ bool GroupResourceManager::is_loading_done() const {
 void GroupResourceManager::set_group_level(const std::string& name, int32_t level) {
   std::shared_ptr<Group> leveled = group(name);
   log_info.record_named("grm", 0) << (level > 0 ? "load: " : "unload: ") << name << ", "
-                                  << leveled->resources.size() << std::endl;
+                                  << leveled->resource_count() << std::endl;
   Exclusive levels(levels_lock);
   for (auto it = group_levels.begin(); it != group_levels.end(); ++it) {
     if (it->second->name != name) continue;
@@ -205,13 +224,8 @@ void GroupResourceManager::dump_groups() {
   for (const auto& entry : groups) {
     if (entry.first == "#not_load#") continue;
     Group& dumped = *entry.second;
-    std::set<GroupResourceDesc> copy;
-    {
-      std::lock_guard<std::mutex> guard(dumped.lock);
-      copy = dumped.resources;
-    }
     log_info.record() << entry.first << std::endl;
-    for (const GroupResourceDesc& desc : copy) {
+    for (const GroupResourceDesc& desc : dumped.copy_resources()) {
       std::shared_ptr<Resource> cached = get_loaded(desc.key);
       if (cached && cached->is_empty()) continue;
       LogRecord line = log_info.record();
@@ -227,6 +241,11 @@ void GroupResourceManager::dump_groups() {
 
 void GroupResourceManager::shutdown() {
   group_stack.clear();
+  for (const auto& thread : threads) thread->interrupt();
+  // Sleeping workers look at their interruption flag again.
+  platform::notify_waiters();
+  for (const auto& thread : threads) thread->join();
+  threads.clear();
   current_group = nullptr;
   groups.clear();
   {
@@ -251,6 +270,164 @@ void GroupResourceManager::shutdown() {
   cache.unlock();
   Exclusive emptied(cache_lock);
   loaded.clear();
+}
+
+namespace {
+
+// Both workers sleep on the platform clock; an interruption ends the sleep at once.
+void interruptible_sleep(DWORD ms) {
+  std::unique_lock<std::mutex> lock(platform::wait_mutex());
+  platform::wait_locked(lock, [] { return boost::this_thread::interruption_requested(); }, ms);
+}
+
+}  // namespace
+
+void GroupResourceManager::grm_loader_func() {
+  ThreadState* state;
+  {
+    Exclusive threads(threads_lock);
+    state = &thread_states[GetCurrentThreadId()];
+  }
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  while (!boost::this_thread::interruption_requested()) {
+    state->busy = false;
+    state->priority = false;
+    std::unique_ptr<GroupResourceDesc> job;
+    {
+      ScopeProfiler find("grm_loader_func.find_job");
+      {
+        Exclusive priority(priority_lock);
+        if (!priority_jobs.empty()) {
+          state->priority = true;
+          state->busy = true;
+          job = std::make_unique<GroupResourceDesc>(priority_jobs.front());
+          priority_jobs.pop_front();
+          done_weight += weight_locked_(job->key);
+        }
+      }
+      if (!job) {
+        Exclusive background(background_lock);
+        if (!background_jobs.empty()) {
+          state->busy = true;
+          job = std::make_unique<GroupResourceDesc>(background_jobs.front());
+          background_jobs.pop_front();
+        }
+      }
+      if (job && is_loaded(job->key)) {
+        job.reset();
+      } else if (job && is_in_progress(job->key)) {
+        // The screen waits for it: whoever loads it now counts as loading for the screen.
+        if (state->priority) promote(job->key);
+        job.reset();
+      }
+    }
+    if (!job) {
+      interruptible_sleep(10);
+      continue;
+    }
+    ScopeProfiler load("grm_loader_func.do_job");
+    try {
+      do_job(*job);  // the cache keeps the resource
+    } catch (const boost::thread_interrupted&) {
+      return;  // the flag is spent; the thread was asked to stop
+    } catch (const std::string& text) {
+      // A failed job must not end the process: it is dropped, the loader goes on.
+      log_error.record_named("grm", 0) << job->key << ": " << text << std::endl;
+    } catch (const std::exception& e) {
+      log_error.record_named("grm", 0) << job->key << ": " << e.what() << std::endl;
+    } catch (...) {
+      log_error.record_named("grm", 0) << job->key << ": unknown exception" << std::endl;
+    }
+  }
+}
+
+void GroupResourceManager::promote(const std::string& key) {
+  Shared progress(progress_lock);
+  auto found = in_progress.find(key);
+  if (found == in_progress.end() || found->second == main_thread_id) return;
+  Shared threads(threads_lock);
+  auto state = thread_states.find(found->second);
+  if (state != thread_states.end()) state->second.priority = true;
+}
+
+void GroupResourceManager::rebuild_background_jobs() {
+  levels_changed = false;
+  std::set<std::string> seen;
+  {
+    Exclusive background(background_lock);
+    background_jobs.clear();
+  }
+  std::multimap<int32_t, std::shared_ptr<Group>> levels;
+  {
+    Shared lock(levels_lock);
+    levels = group_levels;
+  }
+  for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+    if (it->first == 0) continue;
+    for (const GroupResourceDesc& desc : it->second->copy_resources()) {
+      if (!seen.insert(desc.key).second || is_loaded(desc.key) || is_in_progress(desc.key)) continue;
+      Exclusive background(background_lock);
+      background_jobs.push_back(desc);
+    }
+  }
+}
+
+void GroupResourceManager::free_memory() {
+  std::pair<uint64_t, uint64_t> usage = memory_usage();
+  uint64_t total = usage.first;
+  const uint64_t in_use = usage.second;
+  if (total == in_use || total <= memory_limits[0]) return;
+  // Each key is judged once, by the highest-level group that holds it.
+  std::vector<std::string> candidates[4];
+  {
+    ScopeProfiler prepare("grm_ruler_func.prepare_clean");
+    std::set<std::string> seen;
+    std::multimap<int32_t, std::shared_ptr<Group>> levels;
+    {
+      Shared lock(levels_lock);
+      levels = group_levels;
+    }
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+      const int32_t level = it->first;
+      if (level < 0 || level > 3) continue;
+      for (const GroupResourceDesc& desc : it->second->copy_resources()) {
+        if (!seen.insert(desc.key).second) continue;
+        if (total > memory_limits[level] && is_loaded(desc.key)) candidates[level].push_back(desc.key);
+      }
+    }
+  }
+  ScopeProfiler clean("grm_ruler_func.clean_memory");
+  for (int level = 0; level < 4; ++level) {
+    if (total > memory_limits[level]) {
+      for (const std::string& key : candidates[level]) {
+        Exclusive cache(cache_lock);
+        auto found = loaded.find(key);
+        // Only what nobody else holds goes; whoever got it from the cache keeps it alive.
+        if (found == loaded.end() || found->second.use_count() != 1 || found->second->is_in_use()) continue;
+        total -= found->second->memory_size();
+        loaded.erase(found);
+        if (total < memory_limits[level] || total == in_use) break;
+      }
+    }
+    if (total == in_use) break;
+  }
+}
+
+void GroupResourceManager::grm_ruler_func() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  int32_t seen_count = 0;
+  while (!boost::this_thread::interruption_requested()) {
+    if (levels_changed) {
+      ScopeProfiler rebuild("grm_ruler_func.rebuild_jobs");
+      rebuild_background_jobs();
+    }
+    const int32_t count = stored_count;
+    if (count != seen_count) {
+      seen_count = count;
+      free_memory();
+    }
+    interruptible_sleep(1);
+  }
 }
 
 std::shared_ptr<Group> GroupResourceManager::group(const std::string& name) {

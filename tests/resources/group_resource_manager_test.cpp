@@ -10,6 +10,8 @@
 
 #include "q/io/io_block.h"
 #include "q/resources/group_resource_manager.h"
+#include "q/type_name.h"
+#include "quern/quern_test_support.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -21,6 +23,7 @@ class PlainResource : public Resource {
  public:
   using Resource::Resource;
 };
+QUERN_REGISTER_TYPE_NAME(PlainResource, "class quern::resources::PlainResource");
 
 // Loading "outer" requests "inner" through the manager; "bad" throws.
 class CountingLoader : public quern::resources::ResourceLoader {
@@ -48,6 +51,17 @@ TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
   manager.register_loader("t", loader);
   manager.pop_group();  // empty stack: nothing
   EXPECT_EQ(manager.current_group, nullptr);
+  EXPECT_EQ(quern::resources::GroupResourceDesc("loom::image", "p", "").key, "loom::image_f?_p_o?_");
+
+  // A type without a loader: thrown to the caller, nothing cached, nothing left in progress.
+  try {
+    manager.do_load("nope", "a", "");
+    FAIL() << "no throw";
+  } catch (const std::string& message) {
+    EXPECT_EQ(message, "no loader for typenope");
+  }
+  EXPECT_TRUE(manager.loaded.empty());
+  EXPECT_FALSE(manager.is_in_progress("nope_f?_a_o?_"));
 
   manager.push_group("menu");
   auto first = manager.do_load("t", "a", "");
@@ -61,7 +75,7 @@ TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
   std::vector<std::string> keys;
   for (const auto& desc : manager.group("menu")->resources) keys.push_back(desc.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"t_f?_a_o?_", "t_f?_outer_o?_"}));
-  EXPECT_EQ(manager.all_resources_group->resources.size(), 3u);  // inner too
+  EXPECT_EQ(manager.all_resources_group->resources.size(), 4u);  // inner and the failed "nope" too
 
   // A load that throws leaves no job behind: the next request is the group's own again.
   EXPECT_THROW(manager.do_load("t", "bad", ""), std::runtime_error);
@@ -94,8 +108,8 @@ TEST(GroupResourceManagerTest, FlushQueuesMissingResourcesOnceWithWeights) {
   quern::resources::LoadInfo info;
   manager.flush_requests(&info);
   ASSERT_EQ(manager.priority_jobs.size(), 2u);
-  EXPECT_EQ(manager.priority_jobs[0].key, "t_f?_shared_o?_");
-  EXPECT_EQ(manager.priority_jobs[1].key, "t_f?_slow_o?_");
+  EXPECT_EQ(manager.priority_jobs.front().key, "t_f?_shared_o?_");
+  EXPECT_EQ(manager.priority_jobs.back().key, "t_f?_slow_o?_");
   EXPECT_EQ(manager.total_weight, 10u);
   EXPECT_TRUE(info.has_jobs);
   EXPECT_EQ(info.estimate_ms, 2u);  // 10 / 4 loaders
@@ -116,20 +130,26 @@ TEST(GroupResourceManagerTest, FlushQueuesMissingResourcesOnceWithWeights) {
 
 TEST(GroupResourceManagerTest, WaitingForAnUnusedGroupQueuesNothing) {
   GroupResourceManager manager;
-  manager.wait("x");
   quern::resources::LoadInfo info;
   info.has_jobs = true;
   info.job_count = 5;
-  manager.flush_requests(&info);
+  const std::string logged = quern_test::main_log_text_of([&] {
+    manager.wait("x");
+    manager.flush_requests(&info);
+    manager.levels_changed = false;
+    manager.set_group_level("x", 3);  // logged again, nothing else
+    manager.set_group_level("#not_load#", 0);
+  });
+  EXPECT_EQ(logged, "[grm] wait: x, 0\n[grm] load: x, 0\n[grm] load: x, 0\n[grm] unload: #not_load#, 0\n");
   EXPECT_FALSE(info.has_jobs);
   EXPECT_EQ(info.job_count, 0);
   EXPECT_EQ(manager.progress(), 1.0f);
   EXPECT_TRUE(manager.is_loading_done());
   manager.thread_states[12].priority = true;  // a loader still on a priority job
   EXPECT_FALSE(manager.is_loading_done());
-  ASSERT_EQ(manager.group_levels.size(), 1u);
-  EXPECT_EQ(manager.group_levels.begin()->first, 3);
-  EXPECT_EQ(manager.group_levels.begin()->second->name, "x");
+  ASSERT_EQ(manager.group_levels.size(), 2u);
+  EXPECT_EQ(manager.group_levels.rbegin()->first, 3);
+  EXPECT_EQ(manager.group_levels.rbegin()->second->name, "x");
 }
 
 // Reloading asks the manager for "inner"; "gone" loaded nothing.
@@ -161,23 +181,42 @@ TEST(GroupResourceManagerTest, CheckAndReloadDropsEmptyResources) {
 
 class SizedResource : public Resource {
  public:
-  SizedResource(const std::string& name, uint32_t size) : Resource(name, ""), size_(size) {}
+  SizedResource(const std::string& name, uint32_t size, bool in_use = false, bool empty = false)
+      : Resource(name, ""), size_(size), in_use_(in_use), empty_(empty) {}
   uint32_t memory_size() override { return size_; }
+  bool is_in_use() override { return in_use_; }
+  bool is_empty() override { return empty_; }
 
  private:
   uint32_t size_;
+  bool in_use_;
+  bool empty_;
 };
+QUERN_REGISTER_TYPE_NAME(SizedResource, "class quern::resources::SizedResource");
 
-TEST(GroupResourceManagerTest, MemoryUsageCountsResourcesHeldOutside) {
+TEST(GroupResourceManagerTest, ShutdownReportsResourcesStillHeldAndTotalsPerType) {
   GroupResourceManager manager;
-  manager.loaded["a"] = std::make_shared<SizedResource>("a", 100);
-  manager.loaded["b"] = std::make_shared<SizedResource>("b", 20);
-  std::shared_ptr<Resource> held = manager.loaded["b"];
-  EXPECT_EQ(manager.memory_usage(), (std::pair<uint64_t, uint64_t>(120, 20)));
-  manager.shutdown();
+  manager.loaded["a"] = std::make_shared<SizedResource>("gfx/a.png", 100);
+  manager.loaded["b"] = std::make_shared<SizedResource>("gfx/b.png", 20);
+  manager.loaded["c"] = std::make_shared<SizedResource>("gfx/c.png", 7, true);
+  manager.loaded["e"] = std::make_shared<SizedResource>("gfx/e.png", 0, false, true);
+  manager.loaded["n"] = std::make_shared<SizedResource>("gfx/n.png", 3);
+  manager.loaded["p"] = std::make_shared<PlainResource>("p", "");
+  manager.nested_load_keys.insert("n");
+  // Held outside, but empty or loading others: not reported.
+  std::vector<std::shared_ptr<Resource>> held = {manager.loaded["b"], manager.loaded["e"], manager.loaded["n"]};
+  EXPECT_EQ(manager.memory_usage(), (std::pair<uint64_t, uint64_t>(130, 30)));
+  const std::string logged = quern_test::main_log_text_of([&] { manager.shutdown(); });
+  EXPECT_EQ(logged,
+            "[resources] error: gfx/b.png ref counter: 2, size: 20\n"
+            "[resources] error: gfx/c.png data still using, size: 7\n"
+            "[] class quern::resources::PlainResource:0\n"
+            "[] class quern::resources::SizedResource:130\n");
   EXPECT_TRUE(manager.loaded.empty());
   EXPECT_TRUE(manager.groups.empty());
-  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_EQ(held[0].use_count(), 1);
+  // The destructor's second shutdown finds nothing left.
+  EXPECT_EQ(quern_test::main_log_text_of([&] { manager.shutdown(); }), "");
 }
 
 // Little-endian values as the file holds them.
