@@ -9,17 +9,21 @@
 #include "animation/pixel_target.h"
 #include "animation/texture_cache.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/media/resource_types.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "q/exception.h"
 #include "q/file.h"
 #include "q/log.h"
+#include "q/resources/group_resource_manager.h"
 #include "q/scope_profiler.h"
 #include "src/quern/loom/app_config_values.h"
 #include "src/quern/loom/app_impl.h"
+#include "src/quern/loom/app_resources.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/gui/language.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -47,6 +51,7 @@ class DummyWidget : public Loom::Widget {
 };
 
 constexpr uint64_t kInactiveBeforeSleepMs = 5000;
+constexpr int kResourceLoaderThreads = 4;
 
 // Milliseconds per update from seconds, rounded. A step shorter than 1 ms, or a value that is
 // not a number, gives 1 ms; the framework keeps its frame time in 32 bits.
@@ -111,6 +116,11 @@ App::~App() {
   user_config().save(user_config_path(m->config_name));
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();
+  if (resources::GroupResourceManager* resources = resource_manager()) {
+    resources->dump_groups();
+    resources->save_state();
+    resources->shutdown();
+  }
   {
     ScopeProfiler reset("m.reset");
     m.reset();
@@ -177,6 +187,35 @@ void App::CreateAppWindow() {
   if (m->screen_system) m->screen_system->place_screens();
   TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, mHWnd, HOVER_DEFAULT};
   TrackMouseEvent(&track);
+}
+
+void App::CreateResourceManager() {
+  // The previous manager stops its threads before the new one starts its own.
+  mMakersResourceManager.reset();
+  auto made = std::make_unique<resources::GroupResourceManager>();
+  resources::GroupResourceManager& resources = *made;
+  mMakersResourceManager = std::make_unique<Loom::MakersResourceManager>(std::move(made));
+  resources.set_loader_count(kResourceLoaderThreads);
+  // With "app/@grm_create" the shipped copy itself is read and rewritten.
+  if (config_grm_create.value()) {
+    resources.start("data/grm.dat", "", m->grm_state_version);
+  } else {
+    resources.start(user_path("grm.dat"), "data/grm.dat", m->grm_state_version);
+  }
+}
+
+void App::RegisterResourceLoaders() {
+  if (resources::GroupResourceManager* resources = resource_manager()) {
+    if (!language_id().empty()) resources->set_path_localizer(new PathLocalizer(language_id()));
+  }
+  Loom::LoomAppBase::RegisterResourceLoaders();
+}
+
+resources::GroupResourceManager* resource_manager() {
+  auto* app = dynamic_cast<App*>(Loom::CurrentApp);
+  if (!app) return nullptr;
+  auto* makers = dynamic_cast<Loom::MakersResourceManager*>(app->mMakersResourceManager.get());
+  return makers ? dynamic_cast<resources::GroupResourceManager*>(&makers->GetResources()) : nullptr;
 }
 
 ScreenSystem* App::screen_system() const { return m->screen_system; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/shell/loom_app_base.h"
+#include "src/quern/loom/app_resources.h"
 
 namespace Loom {
 class WidgetManager;
@@ -24,6 +25,10 @@ class App : public Loom::LoomAppBase {
   ~App() override;
 
   void CreateAppWindow() override;
+  // The grouped resource manager with its loader threads, reading its state file.
+  void CreateResourceManager() override;
+  // The language's path localizer (when a language is set), then the framework's loaders.
+  void RegisterResourceLoaders() override;
   void SetUpApp() override;
   bool UpdateApp() override;
 
@@ -54,6 +59,8 @@ class App : public Loom::LoomAppBase {
 
  private:
   friend class App_Impl_;
+  // Reads the framework's field of the makers' resource manager.
+  friend resources::GroupResourceManager* resource_manager();
 
   // The framework's own widget manager, which the application's hidden widget lives in.
   Loom::WidgetManager& widget_manager_() const;

@@ -24,6 +24,8 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/app_config_values.h"
+#include "src/quern/loom/app_resources.h"
+#include "q/resources/group_resource_manager.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
@@ -78,7 +80,7 @@ class OrderApp : public quern::loom::App {
   }
   void CreateResourceManager() override {
     calls().push_back("app CreateResourceManager, frame time " + std::to_string(mFrameTime) + ", key " + mRegKey);
-    LoomAppBase::CreateResourceManager();
+    App::CreateResourceManager();
   }
   void CreateAppWindow() override {
     calls().push_back("app CreateAppWindow");
@@ -139,6 +141,7 @@ class LoomAppTest : public AppTest {
     set_dt(0.032f);
     config().set_bool("app/@allow_sleep", true);
     config().set_bool("app/@dt_fixed", false);
+    config().set_bool("app/@grm_create", false);
     config().apply_defaults();
     AppTest::TearDown();
     quern::loom::reset_paths("");
@@ -365,6 +368,76 @@ TEST_F(LoomAppTest, TheNewWindowAsksToHearOfTheMouseLeavingIt) {
   // The cursor is not over the new window, so the leave is posted at once.
   MSG msg;
   EXPECT_TRUE(PeekMessageW(&msg, app.GetMainWindow(), WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE));
+}
+
+// Empty for every path inside the language's folder.
+class PathLoader : public quern::resources::ResourceLoader {
+ public:
+  class Loaded : public quern::resources::Resource {
+   public:
+    using Resource::Resource;
+    bool is_empty() override { return name.rfind("data/en/", 0) == 0; }
+  };
+  std::shared_ptr<quern::resources::Resource> load(const std::string& name, const std::string& options) override {
+    calls.push_back(name);
+    return std::make_shared<Loaded>(name, options);
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(LoomAppTest, TheGroupedResourceManagerKeepsItsStateFileInTheUsersFolder) {
+  // A shipped state file with one group; the language has a data folder of its own.
+  std::filesystem::create_directories(cwd_.folder() / "data/en");
+  {
+    quern::resources::GroupResourceManager shipped;
+    shipped.group("menu")->add_resource("t", "data/a.png", "");
+    shipped.state_path = cwd_.folder() / "data/grm.dat";
+    shipped.save_state();
+  }
+  auto app = std::make_unique<OrderApp>();
+  EXPECT_EQ(quern::loom::resource_manager(), nullptr);
+  app->SetUpApp();
+  quern::resources::GroupResourceManager* resources = quern::loom::resource_manager();
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->loader_count, 4);
+  EXPECT_EQ(resources->state_path, quern::loom::user_path("grm.dat"));
+  EXPECT_EQ(resources->groups.count("menu"), 1u);  // from the fallback
+  EXPECT_EQ(resources->current_group, resources->groups.at(""));
+
+  // Requests go through the language's folder first; the framework's loaders are there.
+  auto loader = std::make_shared<PathLoader>();
+  resources->register_loader("t", loader);
+  resources->push_group("menu");
+  resources->do_load("t", "data/b.png", "");
+  EXPECT_EQ(loader->calls, (std::vector<std::string>{"data/en/b.png", "data/b.png"}));
+  EXPECT_NO_THROW(resources->do_load("loom::font", "no/such.font", ""));
+
+  // Shut-down dumps the groups and saves the state file, with what this run learned.
+  const std::string logged = quern_test::main_log_text_of([&] { app.reset(); });
+  EXPECT_NE(logged.find("  t: data/b.png, delay:"), std::string::npos) << logged;
+  EXPECT_EQ(quern::loom::resource_manager(), nullptr);
+  quern::resources::GroupResourceManager reread;
+  reread.load_state(quern::loom::user_path("grm.dat"));
+  ASSERT_EQ(reread.groups.count("menu"), 1u);
+  EXPECT_EQ(reread.groups.at("menu")->resources.size(), 3u);  // the font too
+  EXPECT_EQ(reread.previous_load_times.count("t_f?_data/b.png_o?_"), 1u);
+}
+
+TEST_F(LoomAppTest, CreatingTheStateFileReadsAndWritesTheShippedCopy) {
+  config().set_bool("app/@grm_create", true);
+  config().apply_defaults();
+  write_config_file();
+  // The test's folder stands for the executable's for the whole run.
+  class AppInItsFolder : public OrderApp {
+    bool OverrideChangeDirectory(const std::string&) override { return true; }
+  };
+  {
+    AppInItsFolder app;
+    app.SetUpApp();
+    ASSERT_NE(quern::loom::resource_manager(), nullptr);
+    EXPECT_EQ(quern::loom::resource_manager()->state_path, "data/grm.dat");
+  }
+  EXPECT_TRUE(std::filesystem::exists(cwd_.folder() / "data/grm.dat"));
 }
 
 TEST(VersionBlockTest, FiveZeroPaddedFieldsOf32Bytes) {
