@@ -28,6 +28,8 @@
 #include "fuzz/seeds.h"
 #include "platform/fs.h"
 #include "q/io/failure.h"
+#include "q/io/io_block.h"
+#include "q/resources/group_resource_manager.h"
 #include "q/io/istream.h"
 #include "q/io/ptr_io.h"
 #include "q/io/stream_magic.h"
@@ -291,6 +293,22 @@ bool registry_store(const uint8_t* data, size_t size) {
   return clean;
 }
 
+// The grouped resource manager's state file: read, written back and read again.
+bool group_resource_state(const uint8_t* data, size_t size) {
+  const std::string path = put_file("grm.dat", data, size);
+  quern::resources::GroupResourceManager manager;
+  try {
+    manager.load_state(path);
+  } catch (const quern::io::IOVersionException&) {
+    return false;
+  }
+  manager.state_path = fuzz::scratch_folder() + "/grm_saved.dat";
+  manager.save_state();
+  quern::resources::GroupResourceManager again;
+  again.load_state(manager.state_path);
+  return again.groups.size() == manager.groups.size();
+}
+
 bool text_file(const uint8_t* data, size_t size) {
   const std::string path = put_file("fuzz.txt", data, size);
   for (const char* mode : {"r", "rt"}) {
@@ -508,6 +526,7 @@ const std::vector<Target>& targets() {
       {"config_file", config_file, config_file_seeds},
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},
+      {"group_resource_state", group_resource_state, group_resource_state_seeds},
       {"text_file", text_file, text_file_seeds},
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
       {"animation_records", animation_records, animation_records_seeds},

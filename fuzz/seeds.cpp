@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "q/io/ostream.h"
 #include "q/io/registry.h"
+#include "q/resources/group_resource_manager.h"
 #include "tests/framework/video/ivf_encoder.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/registry.h"
@@ -156,6 +157,17 @@ std::vector<std::string> config_file_seeds() {
 std::vector<std::string> log_rules_seeds() {
   return {"[!]\n+*\n[*]\n+*\n", "; comment\n[quern.io] w -* e=5 i +3\n#define x\n['q' ]\n= 0\n",
           "[\"a\\tb\"] error = -2 // end\n"};
+}
+
+std::vector<std::string> group_resource_state_seeds() {
+  quern::resources::GroupResourceManager manager;
+  manager.previous_load_times["loom::image_f?_data/a.png_o?_"] = 12;
+  manager.group("menu")->add_resource("loom::image", "data/a.png", "");
+  manager.group("menu")->add_resource("loom::font", "data/f.font", "big");
+  manager.group("farm")->add_resource("quern::loom::sound", "data/sounds/x.ogg", "");
+  manager.state_path = scratch_folder() + "/seed_grm.dat";
+  manager.save_state();
+  return {file_bytes(manager.state_path)};
 }
 
 std::vector<std::string> registry_store_seeds() {
