@@ -23,7 +23,7 @@
 #include "src/quern/loom/app_resources.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/config_registry.h"
-#include "src/quern/loom/gui/language.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
