@@ -74,6 +74,7 @@ App_Impl_::~App_Impl_() {
   property_manager_selecter.unregister_property_manager(kCommonPropertyManagerId);
   property_manager_selecter.unregister_property_manager(kLangPropertyManagerId);
   set_property_manager_selecter(nullptr);
+  set_visual_holders_manager(nullptr);
   dummy_widget.reset();
   delete screen_system;
 }
@@ -111,6 +112,9 @@ App::~App() {
   properties::delete_property_wnd_info_holder();
   if (ValueSelecterRegistry* registry = value_selecter_registry()) registry->clear();
   SysFontCache::instance().clear();
+  // The widget manager would delete the overlay the editor still owns; leaving also tells the
+  // listeners while the property window's bridge is still there.
+  m->visual_holders_manager.leave();
   PropertyWnd::destroy_instance();
   widget_manager_().RemoveAllWidgets(true, true);
   user_config().save(user_config_path(m->config_name));
@@ -148,6 +152,8 @@ void App::SetUpApp() {
     delete m->screen_system;
     m->screen_system = made;
   }
+
+  set_visual_holders_manager(config_use_visual_property_holders.value() ? &m->visual_holders_manager : nullptr);
 
   m->property_manager_selecter.register_property_manager(kCommonPropertyManagerId, m->common_property_file);
   m->property_manager_selecter.register_property_manager(kLangPropertyManagerId, m->language_property_file);

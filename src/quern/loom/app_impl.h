@@ -6,6 +6,7 @@
 
 #include "q/stopwatch.h"
 #include "src/quern/loom/property_manager_selecter.h"
+#include "src/quern/loom/visual_holders_manager.h"
 #include "win32/window.h"
 
 namespace Loom {
@@ -30,6 +31,8 @@ class App_Impl_ {
 
   App* app;
   PropertyManagerSelecter property_manager_selecter;
+  // Published only when the configuration asks for it.
+  LoomVisualHoldersManager visual_holders_manager;
   ScreenSystem* screen_system = nullptr;  // owned
   // The framework's resource manager, which the framework owns.
   ResourceManager* resource_manager = nullptr;

@@ -36,8 +36,11 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "src/quern/loom/rectangle_property_holder.h"
 #include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/version_block.h"
+#include "src/quern/loom/visual_holders_manager.h"
+#include "src/quern/loom/visual_holders_overlay.h"
 #include "win32/input.h"
 #include "win32/sync.h"
 
@@ -72,6 +75,8 @@ class OrderApp : public quern::loom::App {
     calls().push_back(std::string("app common manager ") + (quern::loom::common_property_manager() ? "registered" : "absent"));
     // The rasterizer's table is filled last.
     calls().push_back(std::string("app span table ") + (TriangleRasterizer::SpanFillTable[16] ? "filled" : "empty"));
+    // The visual holders editor is published after the screens.
+    if (quern::loom::visual_holders_manager()) calls().push_back("app editor published");
     if (!next_screens.empty()) {
       held_screens = new RecordingScreenSystem(next_screens, &manager());
       next_screens.clear();
@@ -142,6 +147,7 @@ class LoomAppTest : public AppTest {
     config().set_bool("app/@allow_sleep", true);
     config().set_bool("app/@dt_fixed", false);
     config().set_bool("app/@grm_create", false);
+    config().set_bool("app/@use_visual_property_holders", false);
     config().apply_defaults();
     AppTest::TearDown();
     quern::loom::reset_paths("");
@@ -240,6 +246,9 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                              "screens A made",
                          }));
   EXPECT_EQ(app->screen_system(), app->held_screens);
+  // Off by configuration: no editor, so no holder registers and edit mode never starts.
+  EXPECT_EQ(quern::loom::visual_holders_manager(), nullptr);
+  EXPECT_FALSE(quern::loom::is_visual_edit_mode());
   if (Loom::DSoundManager* sound = app->GetSoundManager())
     EXPECT_EQ(sound->GetCacheFolder(), cwd_.folder() / "appdata/Stonebrook/LoomTest/stonebrook/cached");
   ASSERT_NE(quern::loom::common_property_manager(), nullptr);
@@ -311,6 +320,33 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   EXPECT_NE(log_text.find("loom::~App()"), std::string::npos) << log_text;
   EXPECT_EQ(quern::loom::a3d::pixel_render_target(), nullptr);
   EXPECT_TRUE(quern_test::profiled_under("loom::~App", "m.reset"));
+}
+
+TEST_F(LoomAppTest, TheConfiguredVisualHoldersEditorIsPublishedWithTheAppAndLeftBeforeItsWidgetsGo) {
+  config().set_bool("app/@use_visual_property_holders", true);
+  config().apply_defaults();
+  write_config_file();
+  auto app = std::make_unique<OrderApp>();
+  EXPECT_EQ(quern::loom::visual_holders_manager(), nullptr);
+  calls().clear();
+  app->SetUpApp();
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "app editor published"), 0);
+  quern::loom::LoomVisualHoldersManager* editor = quern::loom::visual_holders_manager();
+  ASSERT_NE(editor, nullptr);
+  {
+    quern::loom::RectanglePropertyHolder holder("root/button", {10, 10}, {50, 50}, true);
+    EXPECT_EQ(editor->holder_at(20, 20), &holder);
+  }
+  EXPECT_EQ(editor->holder_at(20, 20), nullptr);
+
+  // Still in edit mode at shut-down: the widget manager must not take the overlay with it.
+  app->SetCursorKind(1);
+  editor->enter();
+  EXPECT_TRUE(quern::loom::is_visual_edit_mode());
+  EXPECT_TRUE(app->manager().HasWidget(editor->overlay()));
+  app.reset();
+  EXPECT_EQ(quern::loom::visual_holders_manager(), nullptr);
+  EXPECT_FALSE(quern::loom::is_visual_edit_mode());
 }
 
 TEST_F(LoomAppTest, EachUpdateKeepsItsDurationAndAQuitAnswerShutsDownOnce) {
