@@ -6,6 +6,7 @@
 #include "win32/window.h"
 #include "q/g/d3d/adapter_caps.h"
 #include "quern/quern_test_support.h"
+#include "support/plain_window.h"
 
 namespace d3d_test {
 namespace {
@@ -67,12 +68,7 @@ namespace d3d_test {
 void DeviceTest::SetUp() {
   clock_.reset(new platform::clock::VirtualScope(100000));
   D3dWrapperTest::SetUp();
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"D3dWrapperTestWindow";
-  RegisterClassW(&wc);
-  window_ = CreateWindowExW(0, u"D3dWrapperTestWindow", u"d3d", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr,
-                            nullptr, nullptr, nullptr);
+  window_ = test_support::make_plain_window(u"D3dWrapperTestWindow", u"d3d", 0, 0, 320, 240);
   ASSERT_NE(window_, nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "src/quern/loom/rectangle_property_holder.h"
 #include "src/quern/loom/visual_holders_manager.h"
 #include "src/quern/loom/visual_holders_overlay.h"
+#include "support/plain_window.h"
 #include "tests/quern/loom/properties/recording_window.h"
 #include "tests/quern/loom/xml_files.h"
 #include "win32/window.h"
@@ -137,12 +138,7 @@ class EditorTest : public app_test::AppTest {
  private:
   // The application's window, its client area at (100, 50) on the screen.
   void make_window() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"EditorTestWindow";
-    RegisterClassW(&wc);
-    main_window = CreateWindowExW(0, u"EditorTestWindow", u"editor", WS_POPUP | WS_VISIBLE, 100, 50, 640, 480, nullptr,
-                                  nullptr, nullptr, nullptr);
+    main_window = test_support::make_plain_window(u"EditorTestWindow", u"editor", 100, 50, 640, 480);
     ASSERT_NE(main_window, nullptr);
     app->set_window(main_window);
   }
