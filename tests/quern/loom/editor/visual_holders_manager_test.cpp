@@ -111,7 +111,8 @@ TEST_F(ManagerTest, EditModeCoversTheWindowAndGivesTheCursorBack) {
   EXPECT_EQ(app->GetCursorKind(), 0);
   EXPECT_FALSE(app->mCustomCursors);
   EXPECT_EQ(cursor_count(), hidden + 1);
-  CURSORINFO info{sizeof(CURSORINFO)};
+  CURSORINFO info{};
+  info.cbSize = sizeof(info);
   ASSERT_TRUE(GetCursorInfo(&info));
   EXPECT_TRUE(info.flags & CURSOR_SHOWING);
   EXPECT_EQ(told, (std::vector<std::string>{"selected a"}));
