@@ -1,5 +1,7 @@
 #include "animation/controlled_obj.h"
 
+#include "animation/registration.h"
+
 #include <cstdint>
 
 #include "q/io/boost_registry.h"
@@ -60,6 +62,8 @@ void ControlledObjMixin::write_controllers(io::OStream& stream) const {
 }
 
 void ControlledObjMixin::read_controllers(io::IStream& stream) {
+  // The records name their classes: the factories must exist before the first one is read.
+  loom::a3d::register_animation_classes();
   uint32_t count = 0;
   stream.read_int32(&count);
   if (stream.state() & io::Stream::fail) return;

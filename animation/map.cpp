@@ -12,7 +12,6 @@
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
 #include "q/io/containers.h"
-#include "q/io/factory.h"
 #include "q/io/istream.h"
 
 namespace quern::loom::a3d {
@@ -25,9 +24,6 @@ static_assert(offsetof(ChunkVertex, rhw) == offsetof(Loom::TriVertex, rhw));
 static_assert(offsetof(ChunkVertex, u) == offsetof(Loom::TriVertex, u));
 static_assert(offsetof(ChunkVertex, second_u) == offsetof(Loom::TriVertex, u2));
 static_assert(offsetof(ChunkVertex, color) == offsetof(Loom::TriVertex, color));
-
-quern::Factory<MapVideoTextureController, 3> video_controller_factory(
-    "class quern::loom::a3d::MapVideoTextureController");
 
 std::string without_extension(const std::string& name) {
   const size_t dot = name.rfind('.');

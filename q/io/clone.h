@@ -41,6 +41,19 @@ class CloneContext {
   CloneContext* previous_ = nullptr;
 };
 
+// A context of its own for one copy, current while it lives; the one before comes back after,
+// also when the copy throws. Owners that copy several parts of one scene open one, so that
+// what the parts share stays shared in the copy.
+class CloneScope {
+ public:
+  CloneScope();
+  ~CloneScope();
+  CloneScope(const CloneScope&) = delete;
+  CloneScope& operator=(const CloneScope&) = delete;
+
+  CloneContext context;
+};
+
 using TypeNameOf = std::function<std::string()>;
 
 // Copies the source (the address of the whole object) within the context: finds the factory

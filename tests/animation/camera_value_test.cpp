@@ -6,7 +6,6 @@
 #include "anim_test_support.h"
 #include "animation/camera.h"
 #include "animation/mesh.h"
-#include "q/io/factory.h"
 
 namespace {
 
@@ -21,7 +20,6 @@ using quern::math::Vector3;
 using namespace quern::loom::a3d;
 
 const char kFloatTrackName[] = "class quern::g::LinearInterpolator<struct quern::g::LinearKey<float> >";
-quern::Factory<quern::g::LinearController<float>::Track, 3> float_track_factory(kFloatTrackName);
 
 bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
 

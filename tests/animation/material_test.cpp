@@ -6,7 +6,6 @@
 #include "anim_test_support.h"
 #include "animation/material.h"
 #include "animation/texture_animation.h"
-#include "q/io/factory.h"
 
 namespace {
 
@@ -22,9 +21,6 @@ const char kTextureAnimationName[] = "class quern::loom::a3d::TextureAnimationCo
 const char kAlphaName[] =
     "class quern::g::MethodLinearController<class quern::loom::a3d::Material,float,{public: void __thiscall "
     "quern::loom::a3d::Material::set_alpha(float),0}>";
-
-quern::Factory<TextureAnimationController, 3> texture_animation_factory(kTextureAnimationName);
-quern::Factory<MaterialAlphaController, 3> alpha_factory(kAlphaName);
 
 bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
 

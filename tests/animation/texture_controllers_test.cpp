@@ -11,7 +11,6 @@
 #include "animation/texture_animation.h"
 #include "animation/texture_transformation_controller.h"
 #include "animation/visibility_controller.h"
-#include "q/io/factory.h"
 
 namespace {
 
@@ -25,9 +24,6 @@ using namespace quern::loom::a3d;
 
 const char kSequenceName[] = "class quern::loom::a3d::TextureSequence";
 const char kVisibilityTrackName[] = "class quern::g::LinearInterpolator<struct quern::g::LinearFloatKey>";
-
-quern::Factory<TextureSequence, 3> sequence_factory(kSequenceName);
-quern::Factory<detail::LinearVisibilityTrack, 3> visibility_track_factory(kVisibilityTrackName);
 
 bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
 

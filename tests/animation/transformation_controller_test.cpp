@@ -25,10 +25,10 @@ namespace detail = quern::g::detail;
 
 namespace {
 
-quern::Factory<detail::LinearVector3Track, 3> v3_track_factory("V3Track");
-quern::Factory<detail::LinearQuaternionTrack, 3> q_track_factory("QTrack");
-quern::Factory<detail::DiscreteVector3Track, 3> dv3_track_factory("DV3Track");
-quern::Factory<detail::DiscreteQuaternionTrack, 3> dq_track_factory("DQTrack");
+const std::string kV3Name =
+    "class quern::g::LinearInterpolator<struct quern::g::LinearKey<class quern::math::Vector3<float> > >";
+const std::string kDV3Name =
+    "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteKey<class quern::math::Vector3<float> > >";
 
 void expect_rows(const Matrix4& m, const float (&v)[16], float tolerance = 0) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.e[i / 4][i % 4], v[i], tolerance) << "at " << i / 4 << "," << i % 4;
@@ -84,9 +84,9 @@ const std::string kDefaultsAndMatrix = hex(
 const std::string kPositionBody = hex(
     "01 FF FF FF | 00 00 80 3F | 00 00 20 41 | 02 00 00 00 |"
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F | 00 00 10 41 00 00 00 00 00 00 00 00 00 00 20 41");
-// The same track as a pointer record: object key 2 of the new class "V3Track", count block
+// The same track as a pointer record: object key 2 of the new class of the Vector3 track, count block
 // key 3 of the new class "long".
-const std::string kPositionPtr = hex("01 FF FF FF | 02 00 00 00 | 00 00 00 00 | 00 00 00 00 07 00 00 00") + "V3Track" +
+const std::string kPositionPtr = hex("01 FF FF FF | 02 00 00 00 | 00 00 00 00 | 00 00 00 00 ") + anim_test::word(kV3Name.size()) + kV3Name +
                                  hex("30 00 00 00") + kPositionBody +
                                  hex("01 FF FF FF | 03 00 00 00 | 00 00 00 00 | 00 00 00 00 04 00 00 00") + "long" +
                                  hex("04 00 00 00 | 00 00 00 00");
@@ -229,15 +229,15 @@ TEST(TransformationControllerTest, RecordsWithoutTracksAreByteExactAndReadBackWi
 }
 
 TEST(TransformationControllerTest, RecordsOfEveryFormRead) {
-  // The discrete track the 0xFFFFFF01 form carries after the three: key 4 of "DV3Track", its
+  // The discrete track the 0xFFFFFF01 form carries after the three: key 4 of the discrete Vector3 track, its
   // count block key 5 of "long" (class 2, after the position track's); 29 bytes of body.
-  const std::string extra = hex("01 FF FF FF | 04 00 00 00 | 00 00 00 00 | 00 00 00 00 08 00 00 00") + "DV3Track" +
+  const std::string extra = hex("01 FF FF FF | 04 00 00 00 | 00 00 00 00 | 00 00 00 00 ") + anim_test::word(kDV3Name.size()) + kDV3Name +
                             hex("1D 00 00 00 | 00 | 00 00 00 00 | 00 00 00 00 | 01 00 00 00 |"
                                 "00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 00 00 |"
                                 "01 FF FF FF | 05 00 00 00 | 00 00 00 00 | 02 00 00 00 | 04 00 00 00 | 00 00 00 00");
   // The oldest form has no marker: its first track's record (also without marker) starts
   // with the object's key.
-  const std::string unmarked_position = hex("02 00 00 00 | 00 00 00 00 07 00 00 00") + "V3Track" +
+  const std::string unmarked_position = hex("02 00 00 00 | 00 00 00 00 ") + anim_test::word(kV3Name.size()) + kV3Name +
                                         hex("30 00 00 00") + kPositionBody +
                                         hex("03 00 00 00 | 00 00 00 00 04 00 00 00") + "long" +
                                         hex("04 00 00 00 | 00 00 00 00");
@@ -293,7 +293,7 @@ TEST(TransformationControllerTest, RecordsOfEveryFormRead) {
 }
 
 TEST(TransformationControllerTest, DiscreteRecordsIgnoreTheirWordAndEndWithTheMatrix) {
-  const std::string position = hex("01 FF FF FF | 02 00 00 00 | 00 00 00 00 | 00 00 00 00 08 00 00 00") + "DV3Track" +
+  const std::string position = hex("01 FF FF FF | 02 00 00 00 | 00 00 00 00 | 00 00 00 00 ") + anim_test::word(kDV3Name.size()) + kDV3Name +
                                hex("1D 00 00 00 | 00 | 00 00 80 3F | 00 00 20 41 | 01 00 00 00 |"
                                    "00 00 80 40 00 00 00 00 00 00 00 00 00 00 80 3F |"
                                    "01 FF FF FF | 03 00 00 00 | 00 00 00 00 | 00 00 00 00 04 00 00 00") +

@@ -42,20 +42,12 @@ void CloneContext::keep_shared(const void* source, const boost::shared_ptr<void>
 
 CloneContext* CloneContext::current() { return g_current; }
 
-// A context of its own for one copy, current while it lives; the one before comes back after,
-// also when the copy throws.
-class CloneScope {
- public:
-  CloneScope() {
-    context.previous_ = g_current;
-    g_current = &context;
-  }
-  ~CloneScope() { g_current = context.previous_; }
-  CloneScope(const CloneScope&) = delete;
-  CloneScope& operator=(const CloneScope&) = delete;
+CloneScope::CloneScope() {
+  context.previous_ = g_current;
+  g_current = &context;
+}
 
-  CloneContext context;
-};
+CloneScope::~CloneScope() { g_current = context.previous_; }
 
 void* clone_object_(const void* source, const TypeNameOf& type_name_of, CloneContext& context) {
   const std::string name = type_name_of();
