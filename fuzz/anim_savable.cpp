@@ -1,9 +1,13 @@
 #include "fuzz/anim_savable.h"
 
+#include <sstream>
 #include <string>
 
 #include "animation/cubic_interpolator.h"
 #include "animation/interpolator.h"
+#include "animation/registration.h"
+#include "animation/texture_animation.h"
+#include "animation/texture_transformation_controller.h"
 #include "animation/transformation_controller.h"
 #include "q/io/factory.h"
 #include "q/io/istream.h"
@@ -142,6 +146,191 @@ std::unique_ptr<Node> sample_node() {
   }
   node->tracks.push_back(spline);
   return node;
+}
+
+}  // namespace fuzz_anim
+
+namespace fuzz_anim {
+
+namespace {
+
+using namespace quern::loom::a3d;
+
+// The primitives of a record written by hand.
+struct Writer {
+  explicit Writer(quern::io::OStream& s) : s(s) {}
+  void i32(int32_t v) { s.write_int32(&v); }
+  void f32(float v) { s.write_int32(&v); }
+  void u16(uint16_t v) { s.write_int16(&v); }
+  void byte(uint8_t v) { s.write_int8(&v); }
+  void text(const std::string& v) { s.write_string(v); }
+  void vertex(float x, float y, float u, float v, uint32_t colour) {
+    i32(0);
+    f32(x);
+    f32(y);
+    f32(0);
+    f32(u);
+    f32(v);
+    i32(static_cast<int32_t>(colour));
+  }
+  // A triangle of three vertices, scaled.
+  void triangle_vertices(float scale) {
+    i32(3);
+    vertex(0, 0, 0, 0, 0xFF0000FFu);
+    vertex(scale, 0, 1, 0, 0xFF00FF00u);
+    vertex(0, scale, 0, 1, 0xFFFF0000u);
+  }
+  void indices16(std::initializer_list<uint16_t> list) {
+    i32(static_cast<int32_t>(list.size()));
+    for (uint16_t i : list) u16(i);
+  }
+  quern::io::OStream& s;
+};
+
+}  // namespace
+
+void Scene::read(quern::io::IStream& s) {
+  // Until the bytes end, as an object count would say.
+  while (objects.size() < 16 && s.good() && s.buffer() &&
+         s.buffer()->sgetc() != std::char_traits<char>::eof()) {
+    objects.push_back(std::make_unique<Object>());
+    read_a3d_object(s, *objects.back());
+  }
+}
+
+void Scene::exercise() {
+  quern::math::Matrix4 view;
+  view.translate(0, 0, 10);
+  for (const auto& o : objects) {
+    for (float t : kTimes) {
+      o->update(t);
+      o->material().update(t);
+      o->transform().update(t);
+      o->morph().update(t);
+      std::vector<MeshVertex> triangles;
+      o->mesh().triangles(triangles);
+      o->morph().triangles(triangles);
+      quern::math::Vector3<float> centre;
+      o->morph().centre(centre);
+      ChunkVertex quad[6];
+      o->material().diffuse_map().sprite_quad(quad);
+      object_depth(*o, o->mesh().centre(), view, &o->transform(), t);
+    }
+    Object copy(*o);
+    copy = *o;
+  }
+}
+
+std::string sample_scene() {
+  register_animation_classes();
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  quern::io::OStream out(&sink);
+  out.write_header();
+  Writer w(out);
+
+  // Version 7: a mesh, a morph of two targets, a material with both maps, and controllers.
+  w.i32(7);
+  w.i32(2);
+  w.indices16({0, 1, 2});
+  w.triangle_vertices(1);
+  w.f32(0.5f);
+  w.f32(0.5f);
+  w.f32(0);
+  w.i32(3);
+  w.i32(2);
+  w.triangle_vertices(1);
+  w.triangle_vertices(2);
+  MeshMorph::Keys keys;
+  keys.insert({0, 0});
+  keys.insert({1, 1});
+  keys.set_start_time(0);
+  keys.set_end_time(1);
+  keys.write(out);
+  w.indices16({0, 1, 2});
+  w.i32(0);
+  MeshMorph morph;
+  boost::shared_ptr<MorphTimeController> morph_time(new MorphTimeController);
+  morph_time->set_track(track<MorphTimeController::Track, LinearKey<float>>({{0, 0}, {1, 2}}, 0, 2));
+  morph.add_controller(morph_time);
+  morph.write_controllers(out);
+
+  w.i32(6);
+  w.f32(1);
+  w.i32(1);
+  Material material;
+  boost::shared_ptr<MaterialColorController> colour(new MaterialColorController);
+  colour->set_track(track<LinearColour, LinearKey<RgbaF>>({{{1, 0.5f, 0, 1}, 0}, {{0, 0, 1, 1}, 1}}, 0, 1));
+  material.add_controller(colour);
+  material.write_controllers(out);
+  for (int32_t v : {0, 255, 200, 100}) w.i32(v);
+  w.byte(1);
+  for (int map = 0; map < 2; ++map) {
+    w.i32(2);
+    w.text("leaf");
+    w.i32(2);
+    for (const char* name : {"f0", "f1"}) {
+      w.i32(1);
+      w.text(name);
+      for (float f : {0.0f, 0.0f, 1.0f, 1.0f}) w.f32(f);
+      for (int32_t v : {16, 16, 0, 0}) w.i32(v);
+      for (int i = 0; i < 4; ++i) w.i32(0);
+    }
+    w.byte(1);
+    w.byte(0);
+    Map holder;
+    boost::shared_ptr<TextureAnimationController> animation(new TextureAnimationController);
+    auto* switcher = new TextureSwitcher;
+    switcher->add_key(0, 0);
+    switcher->add_key(0.5f, 1);
+    switcher->set_texture_count(2);
+    animation->set_animation(TextureAnimationController::AnimationPtr(switcher));
+    holder.add_controller(animation);
+    holder.add_controller(boost::shared_ptr<TextureTransformationController>(new TextureTransformationController));
+    holder.write_controllers(out);
+  }
+  TransformationController transform;
+  transform.set_scale({1, 1, 1});
+  transform.set_position_track(track<LinearVector, LinearKey<Vector3f>>({{{0, 0, 0}, 0}, {{1, 2, 3}, 2}}, 0, 2));
+  transform.write(out);
+  w.i32(3);
+  w.text("");
+  w.text("object");
+  w.i32(morph_mesh);
+  w.f32(1);
+  Object owner;
+  boost::shared_ptr<VisibilityController> visibility(new VisibilityController);
+  visibility->set_keys(boost::shared_ptr<LinearFloat>(new LinearFloat));
+  owner.add_controller(visibility);
+  owner.add_controller(boost::shared_ptr<DiscreteVisibilityController>(new DiscreteVisibilityController));
+  owner.write_controllers(out);
+
+  // Version 4: an old sprite over a flat mesh, framed by a discrete transform.
+  w.i32(4);
+  w.i32(2);
+  w.i32(0);
+  w.triangle_vertices(100);
+  for (int i = 0; i < 3; ++i) w.f32(0);
+  w.i32(0);
+  w.i32(0);
+  w.text("sprite.png");
+  w.f32(1);
+  w.i32(0);
+  TransformationController placement;
+  placement.set_scale({2, 1, 3});
+  quern::math::Matrix4 base;
+  base.translate(50, 25, 0);
+  placement.set_matrix(base);
+  placement.write(out);
+  DiscreteTransformationController legacy;
+  legacy.set_position_track(track<DiscreteVector, DiscreteKey<Vector3f>>({{{10, 5, 0}, 0}, {{20, 5, 0}, 1}}, 0, 1));
+  legacy.set_scale_track(track<DiscreteVector, DiscreteKey<Vector3f>>({{{0.5f, 0.5f, 1}, 0}}, 0, 0));
+  legacy.write(out);
+  w.byte(1);
+  quern::io::write_ptr(out, quern::Ptr<VisibilityController>());
+  w.i32(0);
+  w.text("");
+  w.text("sprite");
+  return sink.str();
 }
 
 }  // namespace fuzz_anim

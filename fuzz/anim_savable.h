@@ -3,9 +3,11 @@
 // tracks of every kind, with the factories the readers need (the library registers none).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animation/controlled_obj.h"
+#include "animation/object.h"
 #include "q/io/object.h"
 #include "q/io/ptr.h"
 
@@ -20,6 +22,19 @@ struct Node : quern::g::ControlledObj {
   // Updates the controllers and asks every track for values, as playback would.
   void exercise();
 };
+
+// Scene object records one after the other, as an animation file holds them (at most 16).
+struct Scene {
+  std::vector<std::unique_ptr<quern::loom::a3d::Object>> objects;
+
+  void read(quern::io::IStream& s);
+  // Updates every part of every object at a few times and asks for what the renderer draws.
+  void exercise();
+};
+
+// A current object with a mesh, a morph, two maps and controllers on every part, then an old
+// sprite object that converts its frames.
+std::string sample_scene();
 
 // A node with a linear transformation controller listed twice, a discrete one, and a track of
 // each kind.

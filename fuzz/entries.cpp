@@ -135,6 +135,11 @@ bool animation_records(const uint8_t* data, size_t size) {
   return read_both_ways<fuzz_anim::Node>(data, size, [](fuzz_anim::Node& node) { node.exercise(); });
 }
 
+// Scene object records of an animation file, then played and posed.
+bool a3d_objects(const uint8_t* data, size_t size) {
+  return read_both_ways<fuzz_anim::Scene>(data, size, [](fuzz_anim::Scene& scene) { scene.exercise(); });
+}
+
 void read_whole(PakStore& store, const std::string& name, const char* mode) {
   PFILE* f = store.FOpen(name.c_str(), mode);
   if (!f) return;
@@ -530,6 +535,7 @@ const std::vector<Target>& targets() {
       {"text_file", text_file, text_file_seeds},
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
       {"animation_records", animation_records, animation_records_seeds},
+      {"a3d_objects", a3d_objects, a3d_objects_seeds},
       {"ivf_video", ivf_video, ivf_video_seeds},
       {"image_file", image_file, image_file_seeds},
       {"sound_file", sound_file, sound_file_seeds},

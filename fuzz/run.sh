@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 shift || true
 all=(object_stream legacy_object_stream pak_archive xml_parser node_document flat_xml config_file log_rules registry_store text_file font_descriptor
-     animation_records ivf_video image_file sound_file play_list)
+     animation_records a3d_objects ivf_video image_file sound_file play_list)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 bash deps/install.sh

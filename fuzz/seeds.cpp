@@ -241,6 +241,8 @@ std::vector<std::string> animation_records_seeds() {
   return {sink.str()};
 }
 
+std::vector<std::string> a3d_objects_seeds() { return {fuzz_anim::sample_scene()}; }
+
 std::vector<std::string> ivf_video_seeds() {
   // Four flat frames; the same with the frame count left to be counted and with an odd rate.
   const std::string plain = ivf_fixture::encode({{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {41, 240, 110}});

@@ -19,6 +19,7 @@ std::vector<std::string> group_resource_state_seeds();
 std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();
 std::vector<std::string> animation_records_seeds();
+std::vector<std::string> a3d_objects_seeds();
 std::vector<std::string> ivf_video_seeds();
 std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
