@@ -30,7 +30,9 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/property_wnd.h"
+#include "src/quern/loom/resource_a3d.h"
 #include "src/quern/loom/resource_manager.h"
+#include "src/quern/loom/resource_sound.h"
 #include "win32/files.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -212,6 +214,8 @@ void App::CreateResourceManager() {
 
 void App::RegisterResourceLoaders() {
   if (resources::GroupResourceManager* resources = resource_manager()) {
+    resources->register_loader("a3d::animation", std::make_shared<ResourceA3dLoader>());
+    resources->register_loader("quern::loom::sound", std::make_shared<ResourceSoundLoader>());
     if (!language_id().empty()) resources->set_path_localizer(new PathLocalizer(language_id()));
   }
   Loom::LoomAppBase::RegisterResourceLoaders();

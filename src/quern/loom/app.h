@@ -27,7 +27,8 @@ class App : public Loom::LoomAppBase {
   void CreateAppWindow() override;
   // The grouped resource manager with its loader threads, reading its state file.
   void CreateResourceManager() override;
-  // The language's path localizer (when a language is set), then the framework's loaders.
+  // The animation and sound loaders, the language's path localizer (when a language is set),
+  // then the framework's loaders.
   void RegisterResourceLoaders() override;
   void SetUpApp() override;
   bool UpdateApp() override;

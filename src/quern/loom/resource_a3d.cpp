@@ -2,7 +2,9 @@
 
 #include "animation/animation_load.h"
 #include "framework/media/image.h"
+#include "q/resources/group_resource_manager.h"
 #include "q/type_name.h"
+#include "src/quern/loom/app_resources.h"
 
 namespace quern::loom {
 
@@ -37,6 +39,13 @@ uint32_t ResourceA3d::memory_size() {
 
 std::shared_ptr<resources::Resource> ResourceA3dLoader::load(const std::string& name, const std::string& options) {
   return std::make_shared<ResourceA3d>(name, options);
+}
+
+std::shared_ptr<a3d::Animation> load_a3d_animation(const std::string& name) {
+  resources::GroupResourceManager* manager = resource_manager();
+  if (!manager) return nullptr;
+  auto* resource = dynamic_cast<ResourceA3d*>(manager->do_load("a3d::animation", name, "").get());
+  return resource ? resource->animation : nullptr;
 }
 
 }  // namespace quern::loom

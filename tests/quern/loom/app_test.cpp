@@ -36,7 +36,11 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "src/quern/loom/named_sounds.h"
 #include "src/quern/loom/rectangle_property_holder.h"
+#include "src/quern/loom/resource_a3d.h"
+#include "src/quern/loom/resource_sound.h"
+#include "tests/quern/loom/a3d_double.h"
 #include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/version_block.h"
 #include "src/quern/loom/visual_holders_manager.h"
@@ -459,14 +463,49 @@ TEST_F(LoomAppTest, TheGroupedResourceManagerKeepsItsStateFileInTheUsersFolder) 
   EXPECT_EQ(reread.previous_load_times.count("t_f?_data/b.png_o?_"), 1u);
 }
 
+// The test's folder stands for the executable's for the whole run.
+class AppInItsFolder : public OrderApp {
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
+};
+
+TEST_F(LoomAppTest, AnimationsAndSoundsLoadThroughTheGroupedManagersCache) {
+  quern_test::write_bytes(cwd_.folder() / "data/anims/tree.a3d", "tree");
+  AppInItsFolder app;
+  EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/tree.a3d"), nullptr);  // no manager yet
+  app.SetUpApp();
+  quern::loom::write_silent_wav("data/sounds/bell");
+
+  const std::shared_ptr<quern::loom::a3d::Animation> tree = quern::loom::load_a3d_animation("data/anims/tree.a3d");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->content, "tree");
+  EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/tree.a3d"), tree);
+  EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/none.a3d"), nullptr);
+
+  const std::shared_ptr<quern::loom::Sound> bell = quern::loom::load_sound_resource("data/sounds/bell", false);
+  ASSERT_NE(bell, nullptr);
+  EXPECT_GE(bell->id, 0);
+  EXPECT_EQ(quern::loom::load_sound_resource("data/sounds/bell", true), bell);
+
+  // A forced request for a missing sound leaves the placeholder for the next run; this run
+  // keeps the empty resource.
+  const std::string placeholder = cwd_.folder() / "data/sounds/gone.wav";
+  const std::shared_ptr<quern::loom::Sound> gone = quern::loom::load_sound_resource("data/sounds/gone", true);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->id, -1);
+  EXPECT_EQ(quern_test::read_bytes(placeholder).size(), 50u);
+  EXPECT_EQ(quern::loom::load_sound_resource("data/sounds/gone", true)->id, -1);
+
+  quern::resources::GroupResourceManager* resources = quern::loom::resource_manager();
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->current_group->resources.count(
+                quern::resources::GroupResourceDesc("quern::loom::sound", "data/sounds/bell", "")),
+            1u);
+}
+
 TEST_F(LoomAppTest, CreatingTheStateFileReadsAndWritesTheShippedCopy) {
   config().set_bool("app/@grm_create", true);
   config().apply_defaults();
   write_config_file();
-  // The test's folder stands for the executable's for the whole run.
-  class AppInItsFolder : public OrderApp {
-    bool OverrideChangeDirectory(const std::string&) override { return true; }
-  };
   {
     AppInItsFolder app;
     app.SetUpApp();
