@@ -67,6 +67,26 @@ TEST(ObjectRecord, VersionThreeWithANullVisibilityReference) {
   EXPECT_EQ(o.name(), "");
 }
 
+TEST(ObjectRecord, AVisibilityReferenceSharedByTwoObjectsJoinsBothLists) {
+  const std::string reference =
+      object_record(2, "class quern::loom::a3d::VisibilityController", controller_head() + hex("00000000") + null_ptr()) +
+      count_block(3);
+  const std::string body = kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + kLegacyPlain + hex("00");
+  // The second object refers back to the controller and its count block.
+  Input in(hex("03000000") + body + reference + kBiasAndLink + hex("03000000") + body +
+           hex("01FFFFFF 02000000 00000000 | 01FFFFFF 03000000 00000000") + kBiasAndLink);
+  Object a, b;
+  read_a3d_object(in.stream, a);
+  read_a3d_object(in.stream, b);
+  ASSERT_FALSE(failed(in));
+  EXPECT_EQ(in.left(), 0u);
+  ASSERT_EQ(a.controllers().size(), 1u);
+  ASSERT_EQ(b.controllers().size(), 1u);
+  EXPECT_TRUE(dynamic_cast<VisibilityController*>(a.controllers().front().get()));
+  EXPECT_EQ(a.controllers().front().get(), b.controllers().front().get());
+  EXPECT_EQ(b.controllers().front()->target(), &b);
+}
+
 TEST(ObjectRecord, VersionFourDerivesTheKindFromTheIndexLists) {
   struct Case {
     const std::string& mesh;
