@@ -20,6 +20,12 @@ class PropertyControlHolder : public RectanglePropertyHolder {
                         const math::Dimensions2<int>& dimensions, bool common);
   PropertyControlHolder(Control* control, const std::string& name, const math::Point2<int>& position,
                         const math::Dimensions2<int>& dimensions, std::string manager_id);
+  // Ids given as literals or constants, which would otherwise convert to bool.
+  PropertyControlHolder(Control* control, const std::string& name, const char* manager_id)
+      : PropertyControlHolder(control, name, std::string(manager_id)) {}
+  PropertyControlHolder(Control* control, const std::string& name, const math::Point2<int>& position,
+                        const math::Dimensions2<int>& dimensions, const char* manager_id)
+      : PropertyControlHolder(control, name, position, dimensions, std::string(manager_id)) {}
 
   math::Point2<int> window_position() const override;
   bool is_shown_in_editor() const override;
@@ -50,6 +56,9 @@ class PropertySpotHolder : public RectanglePropertyHolder {
   PropertySpotHolder(BasicSpot* spot, Control* owner, const std::string& name, bool position_only, bool common);
   PropertySpotHolder(BasicSpot* spot, Control* owner, const std::string& name, bool position_only,
                      std::string manager_id);
+  PropertySpotHolder(BasicSpot* spot, Control* owner, const std::string& name, bool position_only,
+                     const char* manager_id)
+      : PropertySpotHolder(spot, owner, name, position_only, std::string(manager_id)) {}
   PropertySpotHolder(BasicSpot* spot, Control* owner, const std::string& name, const math::Point2<int>& position,
                      const math::Dimensions2<int>& dimensions, bool position_only, std::string manager_id);
 

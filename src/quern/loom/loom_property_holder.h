@@ -20,6 +20,9 @@ class LoomPropertyHolder : public properties::PropertyHolder {
 
   LoomPropertyHolder(const std::string& name, bool common);
   LoomPropertyHolder(const std::string& name, const std::string& manager_id);
+  // An id spelled as a literal or a constant would otherwise convert to bool.
+  LoomPropertyHolder(const std::string& name, const char* manager_id)
+      : LoomPropertyHolder(name, std::string(manager_id)) {}
   // A sub-holder over a style set, reading on behalf of `owner`.
   LoomPropertyHolder(LoomPropertyHolder* owner, properties::Properties* set, const std::string& manager_id);
   ~LoomPropertyHolder() override;

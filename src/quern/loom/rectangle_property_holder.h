@@ -35,6 +35,12 @@ class RectanglePropertyHolder : public RectanglePropertyHolderBase {
   RectanglePropertyHolder(const std::string& name, std::string manager_id);
   RectanglePropertyHolder(const std::string& name, const math::Point2<int>& position,
                           const math::Dimensions2<int>& dimensions, std::string manager_id);
+  // Ids given as literals or constants, which would otherwise convert to bool.
+  RectanglePropertyHolder(const std::string& name, const char* manager_id)
+      : RectanglePropertyHolder(name, std::string(manager_id)) {}
+  RectanglePropertyHolder(const std::string& name, const math::Point2<int>& position,
+                          const math::Dimensions2<int>& dimensions, const char* manager_id)
+      : RectanglePropertyHolder(name, position, dimensions, std::string(manager_id)) {}
   ~RectanglePropertyHolder() override;
 
   // The stored pairs; (0, 0) for an unattached holder or a text without two integers.

@@ -42,6 +42,13 @@ TEST_F(RectangleHolderTest, ConstructorsDeclareTheirDefaultsInTheirManager) {
     EXPECT_EQ(stored(*c.holder, "dimensions"), c.dimensions);
   }
   EXPECT_EQ(r2b.dimensions(), (Size{10, 50}));
+  // An id spelled as a constant names its manager, not "common".
+  EXPECT_EQ(ql::RectanglePropertyHolder("by_constant", ql::kLangPropertyManagerId).manager(), ql::lang_property_manager());
+  test_support::EditableControl control;
+  quern::loom::BasicSpot spot;
+  EXPECT_EQ(ql::PropertyControlHolder(&control, "c", ql::kLangPropertyManagerId).manager(), ql::lang_property_manager());
+  EXPECT_EQ(ql::PropertySpotHolder(&spot, &control, "s", false, ql::kLangPropertyManagerId).manager(),
+            ql::lang_property_manager());
   EXPECT_EQ(r4.position(), (Point{-5, 6}));
   EXPECT_EQ(r4.window_position(), (Point{-5, 6}));
 }
@@ -66,7 +73,7 @@ TEST_F(RectangleHolderTest, PairTextsReadTheFirstTwoIntegersAndSettersWriteThePa
 }
 
 TEST_F(RectangleHolderTest, AnUnattachedHolderReadsTheOriginAndStoresNothing) {
-  ql::RectanglePropertyHolder holder("nowhere", Point{5, 5}, Size{20, 20}, std::string("no_such_manager_id"));
+  ql::RectanglePropertyHolder holder("nowhere", Point{5, 5}, Size{20, 20}, "no_such_manager_id");
   EXPECT_EQ(holder.properties(), nullptr);
   holder.set_position({1, 2});
   EXPECT_EQ(holder.position(), (Point{0, 0}));
@@ -98,7 +105,7 @@ TEST_F(RectangleHolderTest, ControlHoldersBindTheControlToTheStoredRectangle) {
   // The toolkit's holder starts from the fixed defaults and answers the control's live size.
   test_support::EditableControl named;
   control_state(named) = {{0, 0}, {7, 8}, {80, 20}};
-  ql::ControlPropertyHolder named_holder(&named, "named", std::string(ql::kCommonPropertyManagerId));
+  ql::ControlPropertyHolder named_holder(&named, "named", ql::kCommonPropertyManagerId);
   EXPECT_EQ(named.position(), (Point{0, 0}));
   EXPECT_EQ(named.dimensions(), (Size{50, 50}));
   control_state(named).dimensions = {33, 44};
@@ -115,7 +122,7 @@ TEST_F(RectangleHolderTest, SpotHoldersPlaceTheSpotInItsOwner) {
   quern::loom::BasicSpot spot;
   spot_state(spot).rectangle = {3, 4, 33, 24};
   ql::PropertySpotHolder holder(&spot, &owner, "spot", Point{6, 7}, Size{40, 50}, false,
-                                std::string(ql::kCommonPropertyManagerId));
+                                ql::kCommonPropertyManagerId);
   EXPECT_EQ(spot.rectangle().left, 6);
   EXPECT_EQ(spot.dimensions(), (Size{40, 50}));
 
