@@ -35,7 +35,8 @@ void Camera::update(float time) {
   view_ = look_at(eye, target, up);
   const float width = viewport_.right - viewport_.left;
   const float height = viewport_.bottom - viewport_.top;
-  projection_ = orthographic_ ? a3d::orthographic(near_, far_, width, height) : a3d::perspective(near_, far_, fov_, width / height);
+  projection_ = orthographic_ ? a3d::orthographic(near_, far_, width, height)
+                              : a3d::perspective(near_, far_, fov_, width / height);
   math::Matrix4 product;
   product *= view_;
   product *= projection_;

@@ -1,5 +1,6 @@
 #include "animation/object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -52,7 +53,9 @@ Object::Object(const Object& other, const CopyContext_&)
 
 Object::~Object() = default;
 
-size_t Object::memory_size() const { return sizeof(Object) + name_.size() + link_name_.size() + 2 + material_.memory_size(); }
+size_t Object::memory_size() const {
+  return sizeof(Object) + name_.size() + link_name_.size() + 2 + material_.memory_size();
+}
 
 // Old files kept a sprite as a flat mesh whose frames moved and resized through a discrete
 // transform: the frames of the diffuse map are built anew from that transform's keys.
@@ -70,7 +73,8 @@ void convert_legacy_sprite_(Object& object, const quern::g::DiscreteTransformati
         switcher = dynamic_cast<TextureSwitcher*>(found->animation().get());
       }
     }
-    if (!texture_transform) texture_transform = dynamic_cast<DiscreteTextureTransformationController*>(controller.get());
+    if (!texture_transform)
+      texture_transform = dynamic_cast<DiscreteTextureTransformationController*>(controller.get());
     if (animation && texture_transform) break;
   }
 

@@ -36,7 +36,8 @@ void LinearController<T>::read(io::IStream& stream) {
   io::read_ptr(stream, interpolator_);
   if (stream.state() & io::Stream::fail) return;
   key_values::read(stream, default_value_);
-  span_begin_ = interpolator_ && interpolator_->start_time() < kNoTrackBegin ? interpolator_->start_time() : kNoTrackBegin;
+  span_begin_ =
+      interpolator_ && interpolator_->start_time() < kNoTrackBegin ? interpolator_->start_time() : kNoTrackBegin;
   span_end_ = interpolator_ && interpolator_->end_time() > 0 ? interpolator_->end_time() : 0.0f;
   set_range_begin(span_begin_);
   set_range_end(span_end_);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "anim_test_support.h"
 #include "animation/camera.h"
@@ -28,20 +29,69 @@ bool failed(const quern::io::Stream& s) { return (s.state() & quern::io::Stream:
 TEST(Registration, ThirtyNineNamesInTableOrderMakeTwentyEightClasses) {
   register_animation_classes();
   const auto& names = animation_class_names();
-  ASSERT_EQ(names.size(), 39u);
-  EXPECT_EQ(names[0], "class quern::loom::a3d::Material");
-  EXPECT_EQ(names[14],
-            "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteKey<class std::basic_string<char,struct "
-            "std::char_traits<char>,class std::allocator<char> > > >");
-  EXPECT_EQ(names[20],
-            "class quern::g::MethodLinearController<class quern::loom::a3d::Material,struct quern::g::RgbaF,{public: "
-            "void __thiscall quern::loom::a3d::Material::set_diffuse_color(struct quern::g::RgbaF),0}>");
-  EXPECT_EQ(names[32],
-            "class quern::g::MethodLinearController<class quern::loom::a3d::MeshMorph,float,{public: void __cdecl "
-            "quern::loom::a3d::MeshMorph::set_morph_time(float) __ptr64,0}>");
-  EXPECT_EQ(names[38],
-            "class quern::g::MethodLinearController<class quern::loom::a3d::Camera,float,{public: void __cdecl "
-            "quern::loom::a3d::Camera::set_fov(float) __ptr64,0}>");
+  // Names animation files store: each class's own name, then its older and 64-bit names.
+  const std::vector<std::string> expected = {
+      "class quern::loom::a3d::Material",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearKey<float> >",
+      "class quern::loom::a3d::MeshMorph",
+      "class quern::loom::a3d::TextureTransformationController",
+      "class quern::loom::a3d::TextureAnimationController",
+      "class quern::loom::a3d::TextureSequence",
+      "class quern::loom::a3d::TextureSwitcher",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearKey<class quern::math::Vector3<float> > >",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearKey<class quern::math::Quaternion<float> >"
+      " >",
+      "class quern::loom::a3d::DiscreteTextureTransformationController",
+      "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteKey<class quern::math::Vector3<float> "
+      "> >",
+      "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteKey<class quern::math::Quaternion<floa"
+      "t> > >",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearFloatKey>",
+      "class quern::loom::a3d::Map",
+      "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteKey<class std::basic_string<char,struc"
+      "t std::char_traits<char>,class std::allocator<char> > > >",
+      "class quern::loom::a3d::Camera",
+      "class quern::g::DiscreteInterpolator<struct quern::g::DiscreteFloatKey>",
+      "class quern::loom::a3d::Fog",
+      "class quern::loom::a3d::MapVideoTextureController",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Material,struct quern::loom::a3d::Rgb"
+      "aF,{public: void __thiscall quern::loom::a3d::Material::set_diffuse_color(struct quern::loom::a3d::R"
+      "gbaF),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Material,struct quern::g::RgbaF,{publ"
+      "ic: void __thiscall quern::loom::a3d::Material::set_diffuse_color(struct quern::g::RgbaF),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Material,struct quern::loom::a3d::Rgb"
+      "aF,{public: void __cdecl quern::loom::a3d::Material::set_diffuse_color(struct quern::loom::a3d::Rgba"
+      "F) __ptr64,0}>",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearKey<struct quern::loom::a3d::RgbaF> >",
+      "class quern::g::LinearInterpolator<struct quern::g::LinearKey<struct quern::g::RgbaF> >",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Fog,struct quern::loom::a3d::RgbaF,{p"
+      "ublic: void __thiscall quern::loom::a3d::Fog::set_color(struct quern::loom::a3d::RgbaF),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Fog,struct quern::g::RgbaF,{public: v"
+      "oid __thiscall quern::loom::a3d::Fog::set_color(struct quern::g::RgbaF),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Fog,struct quern::loom::a3d::RgbaF,{p"
+      "ublic: void __cdecl quern::loom::a3d::Fog::set_color(struct quern::loom::a3d::RgbaF) __ptr64,0}>",
+      "class quern::loom::a3d::VisibilityController",
+      "class quern::g::VisibilityController",
+      "class quern::loom::a3d::DiscreteVisibilityController",
+      "class quern::g::DiscreteVisibilityController",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::MeshMorph,float,{public: void __thisc"
+      "all quern::loom::a3d::MeshMorph::set_morph_time(float),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::MeshMorph,float,{public: void __cdecl"
+      " quern::loom::a3d::MeshMorph::set_morph_time(float) __ptr64,0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Material,float,{public: void __thisca"
+      "ll quern::loom::a3d::Material::set_alpha(float),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Material,float,{public: void __cdecl "
+      "quern::loom::a3d::Material::set_alpha(float) __ptr64,0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Fog,float,{public: void __thiscall qu"
+      "ern::loom::a3d::Fog::set_density(float),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Fog,float,{public: void __cdecl quern"
+      "::loom::a3d::Fog::set_density(float) __ptr64,0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Camera,float,{public: void __thiscall"
+      " quern::loom::a3d::Camera::set_fov(float),0}>",
+      "class quern::g::MethodLinearController<class quern::loom::a3d::Camera,float,{public: void __cdecl qu"
+      "ern::loom::a3d::Camera::set_fov(float) __ptr64,0}>",
+  };
+  EXPECT_EQ(names, expected);
 
   // Every name creates its row's class, which answers to the row's first name.
   int rows = 0;
