@@ -92,7 +92,7 @@ void GroupResourceManager::save_state() {
   create_file_directories(state_path);
   io::OFStream out;
   out.set_flags(io::Stream::raw);
-  out.open(state_path.c_str(), 0, 0);
+  out.open(state_path.c_str(), kFileTruncate, 0);
   kVersionBlock.write_version(out);
   out.write_int32(&state_version);
   {

@@ -259,7 +259,9 @@ TEST_F(GrmStateTest, VersionOneReadsAndSavesByteIdentical) {
   EXPECT_EQ(menu->delay("t_f?_n_o?_"), 250u);
   EXPECT_EQ(manager.all_resources_group, manager.groups.at("#not_load#"));
 
+  // Saved over a longer file, which it replaces.
   manager.state_path = folder / "out/grm.dat";
+  quern_test::write_bytes(manager.state_path, kV1 + kV1);
   manager.save_state();
   EXPECT_EQ(read_file(manager.state_path), kV1);
 }
