@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 shift || true
-all=(object_stream legacy_object_stream pak_archive xml_parser node_document flat_xml config_file log_rules registry_store text_file font_descriptor
-     animation_records a3d_objects ivf_video image_file sound_file play_list)
+# Every entry of the table in entries.cpp.
+mapfile -t all < <(sed -n 's/^ *{"\([a-z0-9_]*\)", [a-z0-9_]*, [a-z0-9_]*_seeds},.*/\1/p' fuzz/entries.cpp)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 bash deps/install.sh
