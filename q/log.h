@@ -230,6 +230,10 @@ class LogChannel {
   int verbosity_;
 };
 
+// Starts a record on the channel and writes the text when the record has a stream; more can be
+// appended to the record returned ("<< std::endl").
+LogRecord operator<<(LogChannel& channel, const std::string& text);
+
 // The executable's base name without folder and extension; "_quern" when unavailable.
 std::string exe_file_name();
 std::string log_file_name();

@@ -67,6 +67,8 @@ LogRecord LogChannel::log(const std::string& text) {
   return r;
 }
 
+LogRecord operator<<(LogChannel& channel, const std::string& text) { return channel.log(text); }
+
 const char* LogChannel::file_path() const {
   ScopedLock guard(log_lock());
   if (!stream_) return nullptr;

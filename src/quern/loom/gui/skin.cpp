@@ -7,12 +7,14 @@
 
 #include <cctype>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "framework/media/resource_manager.h"
 #include "framework/media/trunc_int.h"
 #include "framework/shell/xml_parser.h"
 #include "q/exception.h"
+#include "q/file.h"
 #include "q/int_list.h"
 #include "q/log.h"
 #include "q/scope_profiler.h"
@@ -102,11 +104,10 @@ Skin::Skin(Loom::ResourceManager* resources, const std::string& skin_file, const
 Skin::~Skin() { close_text_file_(); }
 
 std::string Skin::language_resources_path_(const std::string& resources_file, const std::string& language_id) {
-  const size_t folder_end = resources_file.find_last_of("/\\");
-  const size_t dot = resources_file.rfind('.');
-  const bool has_extension = dot != std::string::npos && (folder_end == std::string::npos || dot > folder_end);
+  std::string_view folder, name, extension;
+  split_path(resources_file, folder, name, extension);
   std::string path = resources_file;
-  path.insert(has_extension ? dot : path.size(), "_" + language_id);
+  path.insert(path.size() - extension.size(), "_" + language_id);
   return path;
 }
 
@@ -330,7 +331,7 @@ void Skin::load_resources(const std::string& group) {
   std::lock_guard<std::recursive_mutex> guard(resource_group_lock());
   if (resources_ && resources_->LoadGroup(group)) return;
   const std::string text = resources_ ? resources_->GetErrorText() : "No resource manager to load " + group;
-  log_error.log(text) << std::endl;
+  log_error << text << std::endl;
   throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::Skin::load_resources"}, text.c_str());
 }
 

@@ -20,10 +20,13 @@
 namespace Loom {
 class Font;
 class Image;
+class MemoryImage;
 class ResourceManager;
 }  // namespace Loom
 
 namespace quern::loom {
+
+class AnimationData;
 
 class Skin {
  public:
@@ -88,6 +91,33 @@ class Skin {
   void load_resources(const std::string& group);
   void release_resources(const std::string& group);
 
+  // Resources by file path, each loaded once per skin: the language's local file first, then
+  // the path itself. A failed image stays cached as empty until the cache is emptied; with
+  // no_cache nothing is stored.
+  std::shared_ptr<Loom::Image> get_image(const std::string& path, bool no_cache = false);
+  std::shared_ptr<Loom::Image> load_image(const std::string& path, bool no_cache = false);
+  // Fonts are keyed by the path with "/" for "\", lower-cased; a failed load is not stored.
+  std::shared_ptr<Loom::Font> get_font(const std::string& path, bool no_cache = false);
+  // The image of the node's "path" under the data folder; empty without a path.
+  std::shared_ptr<Loom::Image> image_at(const std::string& node, bool no_cache = false);
+  std::shared_ptr<Loom::Image> image_at(const std::string& node, const PathPlaceholderMap& placeholders,
+                                        bool no_cache = false);
+  // The font of the resource id in the node's "id" (throws when not loaded); empty without an id.
+  std::shared_ptr<Loom::Font> font_at(const std::string& node);
+  // The manager's loaded font resources become findable by their file path.
+  void cache_resource_fonts();
+
+  // Frame tables of sprite images: the "_anim.dat" file beside the image, else a grid. An image
+  // without a file path gets a new grid every time.
+  std::shared_ptr<AnimationData> animation_data(Loom::MemoryImage* image, bool no_cache = false);
+  std::shared_ptr<AnimationData> animation_data(const std::string& path, bool no_cache = false);
+  // The file's table, else a grid of that size cut into grid.width columns and grid.height rows.
+  std::shared_ptr<AnimationData> animation_data(const std::string& path, const math::Dimensions2<int>& size,
+                                                const math::Dimensions2<int>& grid, bool no_cache = false);
+
+  void clear_image_cache();
+  void clear_font_cache();
+
  private:
   // The resources file with "_" + language id before its extension ("xml/resource.xml" gives
   // "xml/resource_ru.xml"); at its end when it has no extension.
@@ -110,6 +140,8 @@ class Skin {
   bool find_text_(const std::string& path, std::wstring& out);
   std::wstring lookup_text_(const std::string& path, bool& found);
   void write_attribute_(const std::string& path, const std::wstring& value);
+  // The table of "<folder>/<stem>_anim.dat" beside the image file; empty when it cannot be read.
+  static std::shared_ptr<AnimationData> anim_dat_(const std::string& image_path);
 
   bool common_;
   bool read_only_ = false;
@@ -119,6 +151,9 @@ class Skin {
   HANDLE text_file_handle_;
   std::string language_id_;
   Loom::ResourceManager* resources_;
+  std::map<std::string, std::shared_ptr<Loom::Image>> images_;
+  std::map<std::string, std::shared_ptr<AnimationData>> frame_tables_;
+  std::map<std::string, std::shared_ptr<Loom::Font>> fonts_;
 };
 
 // The current language skin and common skin; valid between their creation and deletion.

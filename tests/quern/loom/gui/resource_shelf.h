@@ -19,17 +19,20 @@ class ResourceShelf : public Loom::ResourceManager {
  public:
   ResourceShelf() : Loom::ResourceManager(nullptr) {}
 
+  // A resource a manifest declared takes the object as its loaded one.
   void add_font(const std::string& id, const std::shared_ptr<Loom::Font>& font) {
-    auto* resource = new FontRes;
-    resource->mId = id;
-    resource->mFont = font;
-    mFonts[id] = resource;
+    if (!mFonts.count(id)) {
+      mFonts[id] = new FontRes;
+      mFonts[id]->mId = id;
+    }
+    static_cast<FontRes*>(mFonts[id])->mFont = font;
   }
   void add_image(const std::string& id, const std::shared_ptr<Loom::Image>& image) {
-    auto* resource = new ImageRes;
-    resource->mId = id;
-    resource->mImage = image;
-    mImages[id] = resource;
+    if (!mImages.count(id)) {
+      mImages[id] = new ImageRes;
+      mImages[id]->mId = id;
+    }
+    static_cast<ImageRes*>(mImages[id])->mImage = image;
   }
 
   // Images declared by a manifest load as blank memory images, counted.

@@ -1,0 +1,156 @@
+// The skin's resources by file path and by node, each kept in a cache of its own so a file
+// loads once per skin. Image and frame-table loads hold a process-wide lock of their kind from
+// lookup to store, so two threads never load one path at once; the locks are re-entrant.
+#include <memory>
+#include <string_view>
+
+#include "framework/media/memory_image.h"
+#include "framework/media/resource_manager.h"
+#include "framework/media/resource_types.h"
+#include "framework/shell/string_utils.h"
+#include "q/critical_section.h"
+#include "q/file.h"
+#include "q/scope_profiler.h"
+#include "src/quern/loom/animation_data.h"
+#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/paths.h"
+
+namespace quern::loom {
+
+namespace {
+
+// Made before start-up, shared by both skins; the image lock also guards emptying the fonts.
+CriticalSection image_lock;
+CriticalSection frame_table_lock;
+
+// "\" becomes "/", then ASCII letters are lowered, so both spellings of a font file meet.
+std::string font_key(const std::string& path) {
+  std::string key = path;
+  for (char& c : key)
+    if (c == '\\') c = '/';
+  return Loom::ToLowerNarrow(key);
+}
+
+}  // namespace
+
+std::shared_ptr<Loom::Image> Skin::get_image(const std::string& path, bool no_cache) {
+  ScopeProfiler scope("Skin::get_image");
+  ScopedLock guard(image_lock);
+  auto cached = images_.find(path);
+  if (cached != images_.end()) {
+    ScopeProfiler found("exists in cache");
+    return cached->second;
+  }
+  std::shared_ptr<Loom::Image> image;
+  {
+    ScopeProfiler local("load by resource_local_path");
+    image = Loom::GetResourceImage(resource_local_path(path));
+  }
+  if (!image) {
+    ScopeProfiler original("load by orig path");
+    image = Loom::GetResourceImage(path);
+  }
+  // A failure is kept too: the path is not tried again until the cache is emptied.
+  if (!no_cache) images_[path] = image;
+  return image;
+}
+
+std::shared_ptr<Loom::Image> Skin::load_image(const std::string& path, bool no_cache) {
+  return get_image(path, no_cache);
+}
+
+std::shared_ptr<Loom::Font> Skin::get_font(const std::string& path, bool no_cache) {
+  const std::string key = font_key(path);
+  if (key.empty()) return nullptr;
+  auto cached = fonts_.find(resource_local_path(key));
+  if (cached == fonts_.end()) cached = fonts_.find(key);
+  if (cached != fonts_.end()) return cached->second;
+  std::shared_ptr<Loom::Font> font = Loom::GetResourceFont(key);
+  if (font && !no_cache) fonts_[key] = font;
+  return font;
+}
+
+std::shared_ptr<Loom::Image> Skin::image_at(const std::string& node, bool no_cache) {
+  return image_at(node, PathPlaceholderMap(), no_cache);
+}
+
+std::shared_ptr<Loom::Image> Skin::image_at(const std::string& node, const PathPlaceholderMap& placeholders,
+                                            bool no_cache) {
+  std::string text = value(node, "path", "");
+  if (text.empty()) return nullptr;
+  placeholders.apply(text);
+  return get_image(data_folder() + text, no_cache);
+}
+
+std::shared_ptr<Loom::Font> Skin::font_at(const std::string& node) {
+  const std::string id = value(node, "id", "");
+  return id.empty() ? nullptr : font(id);
+}
+
+void Skin::cache_resource_fonts() {
+  if (!resources_) return;
+  for (const auto& entry : resources_->GetFonts()) {
+    const auto* resource = static_cast<const Loom::ResourceManager::FontRes*>(entry.second);
+    if (resource->mFont) fonts_[font_key(resource->mPath)] = resource->mFont;
+  }
+}
+
+std::shared_ptr<AnimationData> Skin::anim_dat_(const std::string& image_path) {
+  std::string_view folder, name, extension;
+  split_path(image_path, folder, name, extension);
+  const std::string table = image_path.substr(0, image_path.size() - extension.size()) + "_anim.dat";
+  auto data = std::make_shared<AnimationOptimizedData>();
+  if (!data->load(table)) return nullptr;
+  return data;
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data(Loom::MemoryImage* image, bool no_cache) {
+  if (!image) return nullptr;
+  ScopedLock guard(frame_table_lock);
+  const std::string& path = image->mPath;
+  // An image made in memory has no table of its own and nothing to key one by.
+  if (path.empty()) return std::make_shared<AnimationRegularData>(*image);
+  auto cached = frame_tables_.find(path);
+  if (cached != frame_tables_.end()) return cached->second;
+  std::shared_ptr<AnimationData> data = anim_dat_(path);
+  if (!data) data = std::make_shared<AnimationRegularData>(*image);
+  if (!no_cache) frame_tables_[path] = data;
+  return data;
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data(const std::string& path, bool no_cache) {
+  ScopedLock guard(frame_table_lock);
+  auto cached = frame_tables_.find(path);
+  if (cached != frame_tables_.end()) return cached->second;
+  if (std::shared_ptr<AnimationData> data = anim_dat_(path)) {
+    if (!no_cache) frame_tables_[path] = data;
+    return data;
+  }
+  std::shared_ptr<Loom::Image> image = get_image(path, true);
+  auto* memory = dynamic_cast<Loom::MemoryImage*>(image.get());
+  return memory ? animation_data(memory, no_cache) : nullptr;
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data(const std::string& path, const math::Dimensions2<int>& size,
+                                                    const math::Dimensions2<int>& grid, bool no_cache) {
+  ScopedLock guard(frame_table_lock);
+  auto cached = frame_tables_.find(path);
+  if (cached != frame_tables_.end()) return cached->second;
+  std::shared_ptr<AnimationData> data;
+  if (!path.empty()) data = anim_dat_(path);
+  if (!data) data = std::make_shared<AnimationRegularData>(size, grid);
+  if (!no_cache && !path.empty()) frame_tables_[path] = data;
+  return data;
+}
+
+void Skin::clear_image_cache() {
+  ScopedLock guard(image_lock);
+  images_.clear();
+}
+
+void Skin::clear_font_cache() {
+  ScopedLock guard(image_lock);
+  fonts_.clear();
+}
+
+}  // namespace quern::loom
