@@ -16,29 +16,10 @@
 #include "framework/media/shared_image_cache.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/recording_services.h"
+#include "tests/framework/media/counting_resources.h"
 #include "support/scratch_folder.h"
 
 namespace {
-
-// Serves memory images and image fonts by resource name and counts the lookups.
-class ShelfResources : public Loom::AppMakersResourceManager {
-public:
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    ++lookups[name];
-    auto it = images.find(name);
-    return it == images.end() ? nullptr : it->second;
-  }
-  std::shared_ptr<Loom::Font> LoadFontResource(const std::string& name) override {
-    ++lookups[name];
-    auto it = fonts.find(name);
-    return it == fonts.end() ? nullptr : it->second;
-  }
-
-  std::map<std::string, std::shared_ptr<Loom::Image>> images;
-  std::map<std::string, std::shared_ptr<Loom::Font>> fonts;
-  std::map<std::string, int> lookups;
-};
 
 // Loads only the names it was given and keeps the base volume and pan it was told.
 class NamedSounds : public Loom::DSoundManager {
@@ -81,7 +62,7 @@ protected:
   void SetUp() override {
     app_test::InstallRecordingServices();
     Loom::GetAppServiceFactories().makersResourceManager = [this] {
-      auto shelf = std::make_unique<ShelfResources>();
+      auto shelf = std::make_unique<media_test::CountingResources>();
       shelf_ = shelf.get();
       return shelf;
     };
@@ -118,7 +99,7 @@ protected:
   }
 
   test_support::ScratchFolder folder_;
-  ShelfResources* shelf_ = nullptr;
+  media_test::CountingResources* shelf_ = nullptr;
   std::unique_ptr<SoundApp> app_;
   std::unique_ptr<Loom::ResourceManager> manager_;
 };

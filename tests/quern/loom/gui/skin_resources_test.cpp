@@ -13,6 +13,7 @@
 #include "src/quern/loom/animation_data.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/paths.h"
+#include "tests/framework/media/counting_resources.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
 #include "tests/quern/loom/xml_files.h"
 #include "win32/files.h"
@@ -22,32 +23,12 @@ using quern::math::Dimensions2;
 
 namespace {
 
-// Serves the images and fonts it holds by file name, counting every request.
-class CountingFiles : public Loom::AppMakersResourceManager {
- public:
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    ++requests[name];
-    auto it = images.find(name);
-    return it == images.end() ? nullptr : it->second;
-  }
-  std::shared_ptr<Loom::Font> LoadFontResource(const std::string& name) override {
-    ++requests[name];
-    auto it = fonts.find(name);
-    return it == fonts.end() ? nullptr : it->second;
-  }
-
-  std::map<std::string, std::shared_ptr<Loom::Image>> images;
-  std::map<std::string, std::shared_ptr<Loom::Font>> fonts;
-  std::map<std::string, int> requests;
-};
-
 class SkinResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_test::InstallRecordingServices();
     Loom::GetAppServiceFactories().makersResourceManager = [this] {
-      auto files = std::make_unique<CountingFiles>();
+      auto files = std::make_unique<media_test::CountingResources>();
       files_ = files.get();
       return files;
     };
@@ -78,7 +59,7 @@ class SkinResourcesTest : public ::testing::Test {
 
   test_support::ScratchFolder folder_;
   test_support::ResourceShelf shelf_;
-  CountingFiles* files_ = nullptr;
+  media_test::CountingResources* files_ = nullptr;
   std::unique_ptr<Loom::LoomAppBase> app_;
   std::unique_ptr<ql::Skin> skin_;
 };
@@ -88,18 +69,18 @@ TEST_F(SkinResourcesTest, AnImageLoadsOncePerPathAndAFailureIsRemembered) {
   EXPECT_EQ(skin_->get_image("data/a.png"), image);
   EXPECT_EQ(skin_->load_image("data/a.png"), image);
   // The language's local file was asked for first, once.
-  EXPECT_EQ(files_->requests[ql::resource_local_path("data/a.png")], 1);
-  EXPECT_EQ(files_->requests["data/a.png"], 1);
+  EXPECT_EQ(files_->lookups[ql::resource_local_path("data/a.png")], 1);
+  EXPECT_EQ(files_->lookups["data/a.png"], 1);
 
   // Without the cache every request loads and nothing stays.
   EXPECT_EQ(skin_->get_image("data/b.png", true), nullptr);
   EXPECT_EQ(skin_->get_image("data/b.png", true), nullptr);
-  EXPECT_EQ(files_->requests["data/b.png"], 2);
+  EXPECT_EQ(files_->lookups["data/b.png"], 2);
 
   EXPECT_EQ(skin_->get_image("data/c.png"), nullptr);
   auto late = serve_image("data/c.png");
   EXPECT_EQ(skin_->get_image("data/c.png"), nullptr);
-  EXPECT_EQ(files_->requests["data/c.png"], 1);
+  EXPECT_EQ(files_->lookups["data/c.png"], 1);
   skin_->clear_image_cache();
   EXPECT_EQ(skin_->get_image("data/c.png"), late);
 }
@@ -108,7 +89,7 @@ TEST_F(SkinResourcesTest, TheLanguagesLocalFileWinsOverTheCommonOne) {
   serve_image("data/a.png");
   auto local = serve_image(ql::resource_local_path("data/a.png"));
   EXPECT_EQ(skin_->get_image("data/a.png"), local);
-  EXPECT_EQ(files_->requests["data/a.png"], 0);
+  EXPECT_EQ(files_->lookups["data/a.png"], 0);
 }
 
 TEST_F(SkinResourcesTest, FontPathsMeetWhateverTheirSlashesAndCase) {
@@ -116,15 +97,15 @@ TEST_F(SkinResourcesTest, FontPathsMeetWhateverTheirSlashesAndCase) {
   files_->fonts["fonts/big.txt"] = font;
   EXPECT_EQ(skin_->get_font("Fonts\\Big.TXT"), font);
   EXPECT_EQ(skin_->get_font("fonts/big.txt"), font);
-  EXPECT_EQ(files_->requests["fonts/big.txt"], 1);
+  EXPECT_EQ(files_->lookups["fonts/big.txt"], 1);
   EXPECT_EQ(skin_->get_font(""), nullptr);
   // A font that cannot load is not remembered.
   EXPECT_EQ(skin_->get_font("fonts/none.txt"), nullptr);
   EXPECT_EQ(skin_->get_font("fonts/none.txt"), nullptr);
-  EXPECT_EQ(files_->requests["fonts/none.txt"], 2);
+  EXPECT_EQ(files_->lookups["fonts/none.txt"], 2);
   skin_->clear_font_cache();
   EXPECT_EQ(skin_->get_font("FONTS/BIG.txt"), font);
-  EXPECT_EQ(files_->requests["fonts/big.txt"], 2);
+  EXPECT_EQ(files_->lookups["fonts/big.txt"], 2);
 }
 
 TEST_F(SkinResourcesTest, FontsLoadedWithAGroupAreFoundByTheirPath) {
@@ -136,7 +117,7 @@ TEST_F(SkinResourcesTest, FontsLoadedWithAGroupAreFoundByTheirPath) {
   shelf_.add_font("font.small", small);
   skin_->cache_resource_fonts();
   EXPECT_EQ(skin_->get_font("fonts/small.txt"), small);
-  EXPECT_EQ(files_->requests["fonts/small.txt"], 0);
+  EXPECT_EQ(files_->lookups["fonts/small.txt"], 0);
   // A declared font that is not loaded is not entered.
   EXPECT_EQ(skin_->get_font("fonts/idle.txt"), nullptr);
 }
@@ -149,9 +130,9 @@ TEST_F(SkinResourcesTest, NodesNameImagesUnderTheDataFolderAndFontsById) {
   placeholders.set("%n%", "7");
   auto icon = serve_image("data/icons/i7.png");
   EXPECT_EQ(skin_->image_at("root/icon", placeholders), icon);
-  const size_t asked = files_->requests.size();
+  const size_t asked = files_->lookups.size();
   EXPECT_EQ(skin_->image_at("root/bare"), nullptr);
-  EXPECT_EQ(files_->requests.size(), asked);
+  EXPECT_EQ(files_->lookups.size(), asked);
 
   auto title = std::make_shared<test_support::NamedFont>();
   shelf_.add_font("font.title", title);
