@@ -89,8 +89,8 @@ class SystemErrorInfo : public ErrorInfo {
 // Formats into a 4096-char buffer and writes that text.
 std::ostream& operator<<(std::ostream& out, const SystemErrorInfo& info);
 
-// Set by every report; written without a lock, the last writer wins.
-extern ThrowSite last_throw_site;
+// Set by every report, per thread: the resource loader threads report too.
+extern thread_local ThrowSite last_throw_site;
 
 // When true, the report hook asks the assertion box before it logs. Nothing turns it on.
 extern bool assertion_boxes_enabled;

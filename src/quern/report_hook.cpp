@@ -11,7 +11,7 @@
 
 namespace quern {
 
-ThrowSite last_throw_site = {nullptr, 0, nullptr};
+thread_local ThrowSite last_throw_site = {nullptr, 0, nullptr};
 bool assertion_boxes_enabled = false;
 
 namespace {
