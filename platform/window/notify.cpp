@@ -1,7 +1,7 @@
 // Registered messages between processes: the first process of a user to register a name binds
-// an abstract datagram socket named after the user and the name; a broadcast of that message in
-// another process sends the name and both parameters there, and the receiver's pump posts its
-// own id for the name to its windows.
+// an abstract datagram socket named after the user, the runtime folder and the name; a broadcast
+// of that message in another process sends the name and both parameters there, and the
+// receiver's pump posts its own id for the name to its windows.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,9 +33,13 @@ Listeners& listeners() {
   return *l;
 }
 
-// The abstract address of a name: a leading NUL, then "fernhollow-notify/<uid>/<name>".
+// The abstract address of a name: a leading NUL, then "fernhollow-notify/<uid><runtime folder>/<name>".
+// The runtime folder is the one the named mutexes lock in, so a message reaches only the
+// processes that share those mutexes (one login session, or one test run).
 socklen_t address_of(const std::u16string& name, sockaddr_un* addr) {
-  std::string path = "fernhollow-notify/" + std::to_string(getuid()) + "/" + utf16_to_utf8(utf16_fold(name));
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string path = "fernhollow-notify/" + std::to_string(getuid()) + (runtime && *runtime ? runtime : "/tmp") +
+                     "/" + utf16_to_utf8(utf16_fold(name));
   const size_t room = sizeof(addr->sun_path) - 1;
   if (path.size() > room) {
     // Long names keep a hash of their tail.

@@ -60,6 +60,41 @@ TEST_F(NotifyTest, SecondInstanceNotifiesTheRunningOne) {
   EXPECT_EQ(second_instance(product), 1);
 }
 
+// A broadcast reaches only the processes that share the runtime folder of the named mutexes,
+// so two sessions (or two test runs) of one user never hear each other.
+TEST_F(NotifyTest, OnlyTheSameRuntimeFolderHearsTheBroadcast) {
+  const std::string product = "FernHollowNotifyScope" + std::to_string(getpid());
+  const std::u16string notify_name = wide("Notify" + product);
+  const UINT notify = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(notify_name.c_str()));
+  ASSERT_GE(notify, 0xC000u);
+  make_window("main");
+
+  setenv(kChildProduct, product.c_str(), 1);
+  {
+    test_support::ScratchRuntimeDir other("fh-notify-other");
+    ASSERT_FALSE(other.path().empty());
+    EXPECT_EQ(test_support::run_test_in_child("NotifyChild.DISABLED_Broadcast"), 0);
+  }
+  Transcript heard = pump();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), describe(notify, 0, 0)), 0) << ::testing::PrintToString(heard);
+
+  EXPECT_EQ(test_support::run_test_in_child("NotifyChild.DISABLED_Broadcast"), 0);
+  unsetenv(kChildProduct);
+  heard = pump();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), describe(notify, 0, 0)), 1) << ::testing::PrintToString(heard);
+}
+
+// Runs only as a child of the test above: broadcasts the product's notify message.
+TEST(NotifyChild, DISABLED_Broadcast) {
+  const char* product = std::getenv(kChildProduct);
+  if (!product) GTEST_SKIP() << "started by NotifyTest only";
+  platform::window::headless::reset();
+  const std::u16string notify_name = wide(std::string("Notify") + product);
+  const UINT notify = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(notify_name.c_str()));
+  ASSERT_NE(notify, 0u);
+  ASSERT_TRUE(PostMessageW(HWND_BROADCAST, notify, 0, 0));
+}
+
 // Runs only as the second process started above. Exit status 0: it found the mutex taken and
 // broadcast; 1: it owned the mutex, so it is the running instance.
 TEST(NotifyChild, DISABLED_SecondInstance) {
