@@ -219,6 +219,23 @@ TEST(GroupResourceManagerTest, ShutdownReportsResourcesStillHeldAndTotalsPerType
   EXPECT_EQ(quern_test::main_log_text_of([&] { manager.shutdown(); }), "");
 }
 
+TEST(GroupResourceManagerTest, DumpListsEachGroupsRequestsWithDelaysLoadTimesAndSizes) {
+  GroupResourceManager manager;
+  std::shared_ptr<quern::resources::Group> menu = manager.group("menu");
+  menu->add_resource("t", "a", "");
+  menu->add_resource("t", "e", "");
+  menu->add_resource("t", "m", "");
+  manager.all_resources_group->add_resource("t", "a", "");
+  manager.loaded["t_f?_a_o?_"] = std::make_shared<SizedResource>("a", 100);
+  manager.loaded["t_f?_e_o?_"] = std::make_shared<SizedResource>("e", 0, false, true);  // loaded nothing
+  manager.previous_load_times["t_f?_a_o?_"] = 7;
+  const std::string logged = quern_test::main_log_text_of([&] { manager.dump_groups(); });
+  EXPECT_EQ(logged,
+            "[] menu\n"
+            "[]   t: a, delay:0, load_time: 7, mem: 100\n"
+            "[]   t: m, delay:0, load_time: 1\n");
+}
+
 // Little-endian values as the file holds them.
 std::string i32(uint32_t v) {
   return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
