@@ -19,6 +19,7 @@
 #include "quern/quern_test_support.h"
 #include "src/resources/group_locks.h"
 #include "support/scratch_folder.h"
+#include "win32/threads.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ class GatedLoader : public quern::resources::ResourceLoader {
     {
       std::lock_guard<std::mutex> guard(lock_);
       ++loads_[name];
+      priorities_.insert(GetThreadPriority(GetCurrentThread()));
     }
     auto gate = gates.find(name);
     if (gate != gates.end()) gate->second.pass();
@@ -88,12 +90,18 @@ class GatedLoader : public quern::resources::ResourceLoader {
     std::lock_guard<std::mutex> guard(lock_);
     return loads_[name];
   }
+  // Of the threads that loaded.
+  std::set<int> thread_priorities() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return priorities_;
+  }
 
   std::map<std::string, Gate> gates;
 
  private:
   std::mutex lock_;
   std::map<std::string, int> loads_;
+  std::set<int> priorities_;
 };
 
 std::string key(const std::string& name) { return "t_f?_" + name + "_o?_"; }
@@ -145,6 +153,7 @@ TEST_F(GroupThreadsTest, AFlushIsDoneOnlyWhenItsLastResourceIsIn) {
   ASSERT_TRUE(eventually([&] { return manager.is_loading_done(); }));
   EXPECT_TRUE(manager.is_loaded(key("r9")));
   EXPECT_EQ(manager.progress(), 1.0f);
+  EXPECT_EQ(loader->thread_priorities(), std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
 }
 
 TEST_F(GroupThreadsTest, ABackgroundLoadAScreenWaitsForKeepsLoadingUndone) {
