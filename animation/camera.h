@@ -77,6 +77,8 @@ class Fog : public quern::g::ControlledObj {
   float density() const { return density_; }
   // As a material's diffuse colour: opaque, channels times 255 plus 0.5, truncated.
   void set_color(const RgbaF& color) { color_ = to_color(color); }
+  // The colour as its stored 0xAARRGGBB word.
+  void set_color_word(uint32_t argb) { color_ = Loom::Color(argb); }
   const Loom::Color& color() const { return color_; }
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled) { enabled_ = enabled; }

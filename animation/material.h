@@ -33,7 +33,9 @@ class Material : public quern::g::ControlledObj {
   void set_diffuse_color(const RgbaF& color) { diffuse_color_ = to_color(color); }
   const Loom::Color& diffuse_color() const { return diffuse_color_; }
   bool two_sided() const { return two_sided_; }
+  void set_two_sided(bool two_sided) { two_sided_ = two_sided; }
   int32_t draw_mode() const { return draw_mode_; }
+  void set_draw_mode(int32_t mode) { draw_mode_ = mode; }
   Map& diffuse_map() { return diffuse_map_; }
   const Map& diffuse_map() const { return diffuse_map_; }
   Map& second_map() { return second_map_; }

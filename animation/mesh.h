@@ -1,7 +1,7 @@
 #pragma once
 // Scene geometry: a static indexed triangle mesh, and a morphing mesh whose vertices blend
 // between two of its stored vertex sets (the targets) at its morph time. Both are read in
-// place from an object's record; nothing writes them.
+// place from an object's record, and written by the animation writer.
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +37,7 @@ class Mesh {
   const Vertices& vertices() const { return vertices_; }
   const Indices& indices() const { return indices_; }
   const math::Vector3<float>& centre() const { return centre_; }
+  void set_centre(const math::Vector3<float>& centre) { centre_ = centre; }
 
   // Appends three vertices per triangle; a triangle with an index outside the vertex list is
   // left out.

@@ -1,6 +1,6 @@
 #pragma once
 // A scene object of an animation: its placement, material, static and morphing geometry, a
-// visibility, names, a depth bias and the kind of geometry it draws. Objects are only read.
+// visibility, names, a depth bias and the kind of geometry it draws. The game only reads them.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +39,7 @@ class Object : public quern::g::ControlledObj, public VisibilityTarget {
   MeshMorph& morph() { return morph_; }
   const MeshMorph& morph() const { return morph_; }
   int32_t depth_bias() const { return depth_bias_; }
+  void set_depth_bias(int32_t bias) { depth_bias_ = bias; }
   const std::string& link_name() const { return link_name_; }
   void set_link_name(const std::string& name) { link_name_ = name; }
   const std::string& name() const { return name_; }

@@ -1,0 +1,82 @@
+#pragma once
+// A whole animation: its scene objects, cameras with the switch that picks one over time,
+// named transformation tracks, the fog, and the sound list read from the file beside it. It
+// has no clock of its own: whoever draws it brings it to a time.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/camera.h"
+#include "animation/interpolator.h"
+#include "animation/object.h"
+#include "animation/transformation_controller.h"
+#include "q/io/ptr.h"
+#include "q/math/matrix4.h"
+
+namespace quern::loom::a3d {
+
+class Animation {
+ public:
+  struct SoundInfo {
+    std::string name;
+    // One sound id holder per variant file found for the name.
+    std::vector<std::shared_ptr<int>> ids;
+    bool fade_in = false;
+    bool looping = false;
+    float start = 0;
+    // 0: a playing instance is never stopped.
+    float stop = 0;
+  };
+  // Triangles built for drawing at one time; made by the renderer.
+  struct RenderChunk;
+  struct RenderChunkUT;
+
+  using CameraPtr = Ptr<Camera>;
+  using CameraSwitch = quern::g::DiscreteInterpolator<quern::g::DiscreteKey<std::string>>;
+  using CameraSwitchPtr = Ptr<CameraSwitch>;
+  using ObjectPtr = std::shared_ptr<Object>;
+
+  Animation();
+  Animation(const Animation&) = delete;
+  Animation& operator=(const Animation&) = delete;
+  ~Animation();
+
+  // Brings every object, the current camera and the fog to the time; nothing for the time
+  // already set.
+  void set_time(float time);
+  // The latest end among the ranges of all controllers and tracks, 0 when none has a range.
+  float play_time() const;
+  // Drops both kinds of render chunks and forgets the times they and the scene were set for.
+  void reset_render_chunks();
+
+  // Declared in this order on purpose: members go in the reverse of it.
+  Camera* current_camera = nullptr;  // not owned
+  std::map<std::string, CameraPtr> cameras;
+  CameraSwitchPtr camera_switch;
+  std::string current_camera_name;
+  std::vector<ObjectPtr> objects;
+  std::map<std::string, quern::g::TransformationController> named_transformations;
+  float chunks_time = -1.0f;
+  float chunks_ut_time = -1.0f;
+  float scene_time = -1.0f;
+  math::Matrix4 chunks_ut_view;
+  std::vector<std::shared_ptr<RenderChunk>> render_chunks;
+  std::vector<std::shared_ptr<RenderChunkUT>> render_chunks_ut;
+  bool render_untransformed = false;
+  Fog fog;
+  int32_t extra_values[2] = {-1, -1};
+  std::vector<std::shared_ptr<SoundInfo>> sounds;
+  bool loop = false;
+};
+
+// An animation file after the stream header, versions 0 to 7 (a larger one reads as 7). The
+// animation is emptied first; fog, drawing path, extra values and loop flag stay until the
+// file sets them. A failure leaves what was read, the failing object included.
+void read_animation(io::IStream& stream, Animation& animation);
+// A sound list after the stream header, appended to the animation's sounds; its last byte
+// is the loop flag.
+void read_sound_list(io::IStream& stream, Animation& animation);
+
+}  // namespace quern::loom::a3d
