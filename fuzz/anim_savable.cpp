@@ -221,6 +221,11 @@ void Scene::exercise() {
   }
 }
 
+void AnimationFile::exercise() {
+  for (float t : kTimes) animation.set_time(t);
+  animation.play_time();
+}
+
 std::string sample_scene() {
   register_animation_classes();
   std::stringbuf sink(std::ios::out | std::ios::binary);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
 #include "animation/controlled_obj.h"
 #include "animation/object.h"
 #include "q/io/object.h"
@@ -30,6 +31,21 @@ struct Scene {
   void read(quern::io::IStream& s);
   // Updates every part of every object at a few times and asks for what the renderer draws.
   void exercise();
+};
+
+// A whole animation file, then brought to a few times and asked how long it plays.
+struct AnimationFile {
+  quern::loom::a3d::Animation animation;
+
+  void read(quern::io::IStream& s) { quern::loom::a3d::read_animation(s, animation); }
+  void exercise();
+};
+
+// A sound list into an animation.
+struct SoundListFile {
+  quern::loom::a3d::Animation animation;
+
+  void read(quern::io::IStream& s) { quern::loom::a3d::read_sound_list(s, animation); }
 };
 
 // A current object with a mesh, a morph, two maps and controllers on every part, then an old

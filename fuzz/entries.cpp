@@ -140,6 +140,14 @@ bool a3d_objects(const uint8_t* data, size_t size) {
   return read_both_ways<fuzz_anim::Scene>(data, size, [](fuzz_anim::Scene& scene) { scene.exercise(); });
 }
 
+// Whole animation files, then the same bytes as a sound list.
+bool a3d_files(const uint8_t* data, size_t size) {
+  const bool animation = read_both_ways<fuzz_anim::AnimationFile>(
+      data, size, [](fuzz_anim::AnimationFile& file) { file.exercise(); });
+  const bool sounds = read_both_ways<fuzz_anim::SoundListFile>(data, size, [](fuzz_anim::SoundListFile&) {});
+  return animation || sounds;
+}
+
 void read_whole(PakStore& store, const std::string& name, const char* mode) {
   PFILE* f = store.FOpen(name.c_str(), mode);
   if (!f) return;
@@ -536,6 +544,7 @@ const std::vector<Target>& targets() {
       {"font_descriptor", font_descriptor, font_descriptor_seeds},
       {"animation_records", animation_records, animation_records_seeds},
       {"a3d_objects", a3d_objects, a3d_objects_seeds},
+      {"a3d_files", a3d_files, a3d_files_seeds},
       {"ivf_video", ivf_video, ivf_video_seeds},
       {"image_file", image_file, image_file_seeds},
       {"sound_file", sound_file, sound_file_seeds},

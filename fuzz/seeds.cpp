@@ -20,6 +20,7 @@
 #include "q/io/ostream.h"
 #include "q/io/registry.h"
 #include "q/resources/group_resource_manager.h"
+#include "tests/animation/golden_animations.h"
 #include "tests/framework/video/ivf_encoder.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/registry.h"
@@ -242,6 +243,12 @@ std::vector<std::string> animation_records_seeds() {
 }
 
 std::vector<std::string> a3d_objects_seeds() { return {fuzz_anim::sample_scene()}; }
+
+std::vector<std::string> a3d_files_seeds() {
+  std::vector<std::string> seeds;
+  for (const auto& golden : anim_golden::goldens()) seeds.push_back(golden.bytes);
+  return seeds;
+}
 
 std::vector<std::string> ivf_video_seeds() {
   // Four flat frames; the same with the frame count left to be counted and with an odd rate.

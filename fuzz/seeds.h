@@ -20,6 +20,8 @@ std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();
 std::vector<std::string> animation_records_seeds();
 std::vector<std::string> a3d_objects_seeds();
+// The hand-typed animation files and sound lists of the reader tests.
+std::vector<std::string> a3d_files_seeds();
 std::vector<std::string> ivf_video_seeds();
 std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
