@@ -477,7 +477,7 @@ TEST_F(LoomAppTest, AnimationsAndSoundsLoadThroughTheGroupedManagersCache) {
 
   const std::shared_ptr<quern::loom::a3d::Animation> tree = quern::loom::load_a3d_animation("data/anims/tree.a3d");
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(tree->content, "tree");
+  EXPECT_EQ(test_support::fake_read(*tree).content, "tree");
   EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/tree.a3d"), tree);
   EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/none.a3d"), nullptr);
 

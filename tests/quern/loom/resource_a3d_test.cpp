@@ -65,31 +65,31 @@ TEST_F(ResourceA3dTest, ANewWriteTimeReloadsTheAnimationOnceInPlace) {
   ASSERT_NE(resource, nullptr);
   ASSERT_NE(resource->animation, nullptr);
   const std::shared_ptr<Animation> holder = resource->animation;
-  EXPECT_EQ(holder->content, "first");
-  EXPECT_EQ(holder->message_mode, 2);
+  EXPECT_EQ(test_support::fake_read(*holder).content, "first");
+  EXPECT_EQ(test_support::fake_read(*holder).message_mode, 2);
   EXPECT_EQ(resource->watcher.path, path);
   EXPECT_EQ(resource->watcher.last_write_time, quern::file_write_time(path.c_str()));
   EXPECT_TRUE(resource->is_in_use());
 
   // An unchanged file is left alone.
   manager_.check_and_reload();
-  EXPECT_EQ(holder->reads, 1);
+  EXPECT_EQ(test_support::fake_read(*holder).reads, 1);
 
   quern_test::write_bytes(path, "second");
   set_write_time(path, 2000000);
   manager_.check_and_reload();
-  EXPECT_EQ(holder->reads, 2);
-  EXPECT_EQ(holder->content, "second");
-  EXPECT_EQ(holder->message_mode, 2);
+  EXPECT_EQ(test_support::fake_read(*holder).reads, 2);
+  EXPECT_EQ(test_support::fake_read(*holder).content, "second");
+  EXPECT_EQ(test_support::fake_read(*holder).message_mode, 2);
   EXPECT_EQ(resource->animation, holder);
 
   manager_.check_and_reload();
-  EXPECT_EQ(holder->reads, 2);
+  EXPECT_EQ(test_support::fake_read(*holder).reads, 2);
 
   // Times are compared for equality: an older time is a change too.
   set_write_time(path, 500000);
   manager_.check_and_reload();
-  EXPECT_EQ(holder->reads, 3);
+  EXPECT_EQ(test_support::fake_read(*holder).reads, 3);
 }
 
 TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) {
@@ -109,7 +109,7 @@ TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) 
   quern_test::write_bytes(path, "late");
   resource = load(path);
   ASSERT_NE(resource->animation, nullptr);
-  EXPECT_EQ(resource->animation->content, "late");
+  EXPECT_EQ(test_support::fake_read(*resource->animation).content, "late");
 }
 
 TEST_F(ResourceA3dTest, AMissingLocalizedFileIsRetriedUnderItsOwnName) {
@@ -119,7 +119,7 @@ TEST_F(ResourceA3dTest, AMissingLocalizedFileIsRetriedUnderItsOwnName) {
   ResourceA3d* resource = load(path);
   ASSERT_NE(resource, nullptr);
   ASSERT_NE(resource->animation, nullptr);
-  EXPECT_EQ(resource->animation->content, "plain");
+  EXPECT_EQ(test_support::fake_read(*resource->animation).content, "plain");
   EXPECT_EQ(resource->name, path);
   EXPECT_EQ(resource->watcher.path, path);
 }
