@@ -200,6 +200,14 @@ TEST_F(GroupThreadsTest, TheSameLevelAgainLeavesTheBackgroundQueue) {
   start(0);  // the ruler alone: the queue stays as it is built
   manager.set_group_level("g", 1);
   ASSERT_TRUE(eventually([&] { return background() == std::vector<std::string>{key("a")}; }));
+  // Two more ruler passes first: the rebuild just seen may have begun before the level was set,
+  // and the flag it left behind is taken by the pass after it.
+  for (const char* name : {"x0", "x00"}) {
+    const int sized = SizedResource::sized;
+    manager.do_load("t", name, "");
+    ASSERT_TRUE(eventually([&] { return SizedResource::sized > sized; }));
+  }
+  ASSERT_EQ(background(), std::vector<std::string>{key("a")});
 
   manager.group("g")->add_resource("t", "b", "");
   manager.set_group_level("g", 1);
