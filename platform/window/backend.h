@@ -73,6 +73,8 @@ class Backend {
 
   // A left click as the mouse would report it (smoke tests).
   virtual bool synthesize_click(HWND hwnd, int x, int y) = 0;
+  // A file dropped at a client point, as the desktop would drop it (smoke tests).
+  virtual bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) = 0;
 
   virtual bool clipboard_text(std::string* utf8) = 0;
   virtual void set_clipboard_text(const std::string& utf8) = 0;

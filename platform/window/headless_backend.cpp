@@ -78,6 +78,18 @@ bool HeadlessBackend::synthesize_click(HWND hwnd, int x, int y) {
   return true;
 }
 
+bool HeadlessBackend::synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!windows_.count(hwnd)) return false;
+  }
+  push(mouse_move(hwnd, x, y));
+  Event drop = window_event(hwnd, EventKind::FilesDropped);
+  drop.files.push_back(utf8_path);
+  push(drop);
+  return true;
+}
+
 bool HeadlessBackend::clipboard_text(std::string* utf8) {
   std::lock_guard<std::mutex> g(lock_);
   if (has_clipboard_) *utf8 = clipboard_;

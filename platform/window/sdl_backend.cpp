@@ -246,6 +246,28 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    const Uint32 id = SDL_GetWindowID(it->second.window);
+    SDL_Event move = {};
+    move.motion.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = x;
+    move.motion.y = y;
+    if (SDL_PushEvent(&move) < 0) return false;
+    SDL_Event drop = {};
+    drop.drop.type = SDL_DROPFILE;
+    drop.drop.windowID = id;
+    // The event's reader frees the name, as it frees the ones SDL makes.
+    drop.drop.file = SDL_strdup(utf8_path.c_str());
+    if (SDL_PushEvent(&drop) < 0) {
+      SDL_free(drop.drop.file);
+      return false;
+    }
+    return true;
+  }
+
   bool clipboard_text(std::string* utf8) override {
     if (!SDL_HasClipboardText()) return false;
     char* text = SDL_GetClipboardText();

@@ -56,6 +56,12 @@ bool synthesize_click(HWND hwnd, int x, int y) {
   return s.find(hwnd) && s.backend_locked().synthesize_click(hwnd, x, y);
 }
 
+bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.find(hwnd) && s.backend_locked().synthesize_file_drop(hwnd, x, y, utf8_path);
+}
+
 void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);

@@ -23,6 +23,9 @@ void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch);
 // A left click at a client point, sent through the back-end's own event queue as if the mouse
 // made it (SDL: synthetic SDL events), for smoke tests of a real window. False without the window.
 bool synthesize_click(HWND hwnd, int x, int y);
+// A file dropped at a client point, through the back-end's own queue (SDL: a mouse move, then
+// SDL_DROPFILE). False without the window.
+bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path);
 
 // Device contexts for BeginPaint and EndPaint, from the graphics layer. Without them BeginPaint
 // answers a null context (the window is still validated).

@@ -23,18 +23,22 @@
 #include "src/quern/loom/app_resources.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/drop_target.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
+#include "src/quern/loom/properties/property_manager.h"
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/property_wnd.h"
 #include "src/quern/loom/resource_a3d.h"
 #include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/resource_sound.h"
+#include "src/quern/loom/window_position.h"
 #include "win32/files.h"
 #include "win32/input.h"
+#include "win32/messages.h"
 #include "win32/threads.h"
 #include "win32/time.h"
 
@@ -110,14 +114,18 @@ App::~App() {
     widget_manager_().RemoveWidget(m->dummy_widget.get());
     m->dummy_widget.reset();
   }
+  if (keeps_window_position_() && mWindowed) save_window_position(mHWnd);
   // Its image belongs with this application's images.
   properties::delete_property_wnd_info_holder();
+  release_file_drop();
   if (ValueSelecterRegistry* registry = value_selecter_registry()) registry->clear();
   SysFontCache::instance().clear();
   // The widget manager would delete the overlay the editor still owns; leaving also tells the
   // listeners while the property window's bridge is still there.
   m->visual_holders_manager.leave();
   PropertyWnd::destroy_instance();
+  if (mHWnd && m->previous_window_procedure)
+    SetWindowLongW(mHWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m->previous_window_procedure));
   widget_manager_().RemoveAllWidgets(true, true);
   user_config().save(user_config_path(m->config_name));
   a3d::release_pixel_render_target();
@@ -193,8 +201,99 @@ void App::CreateAppWindow() {
   Loom::LoomAppBase::CreateAppWindow();
   if (mShutdown) return;
   if (m->screen_system) m->screen_system->place_screens();
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongW(mHWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&App::window_procedure)));
+  // A window made again keeps the chain of the first one.
+  if (previous != &App::window_procedure) m->previous_window_procedure = previous;
   TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, mHWnd, HOVER_DEFAULT};
   TrackMouseEvent(&track);
+  if (mWindowed) {
+    if (keeps_window_position_()) {
+      restore_window_position(mHWnd);
+    } else {
+      fit_and_center_window();
+    }
+  }
+}
+
+void App::SwitchScreenMode(bool windowed, bool is3d, bool force) {
+  if (keeps_window_position_() && mWindowed) save_window_position(mHWnd);
+  Loom::LoomAppBase::SwitchScreenMode(windowed, is3d, force);
+}
+
+bool App::keeps_window_position_() const {
+  return config_save_window_pos.value() && PropertyWnd::instance().is_shown();
+}
+
+LRESULT CALLBACK App::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* base = reinterpret_cast<Loom::LoomAppBase*>(GetWindowLongA(hwnd, GWL_USERDATA));
+  auto* app = dynamic_cast<App*>(base);
+  if (!app || !app->m->previous_window_procedure) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (message == WM_CLOSE && wparam == 0 && !app->can_close()) return 0;
+  const LRESULT result = CallWindowProcW(app->m->previous_window_procedure, hwnd, message, wparam, lparam);
+  if (message == WM_KEYDOWN) app->developer_key_(wparam);
+  if (ScreenSystem* screens = app->m->screen_system)
+    screens->process_window_message(static_cast<int>(message), static_cast<int>(wparam), static_cast<int>(lparam));
+  return result;
+}
+
+void App::developer_key_(WPARAM key) {
+  if (key == VK_F9) {
+    toggle_property_window_();
+    return;
+  }
+  if ((static_cast<unsigned short>(GetKeyState(VK_CONTROL)) & 0xFF00u) == 0) return;
+  resources::GroupResourceManager* resources = resource_manager();
+  switch (key) {
+    case 'P':
+      ScopeProfiler::write_report(1.0f);
+      ScopeProfiler::reset_all();
+      log_info.record() << "profile.log updated" << std::endl;
+      break;
+    case 'H':
+      if (visual_holders_manager()) {
+        LoomVisualHoldersManager& editor = m->visual_holders_manager;
+        if (editor.is_active()) {
+          editor.leave();
+        } else {
+          editor.enter();
+        }
+      }
+      break;
+    case 'R':
+      if (resources) resources->check_and_reload();
+      break;
+    case VK_ADD: mUpdateMultiplier *= 2; break;
+    case VK_SUBTRACT: mUpdateMultiplier /= 2; break;
+    case 'M':
+      if (resources) {
+        const auto [total, used] = resources->memory_usage();
+        log_info.record() << "Total resources memory: " << total << std::endl;
+        log_info.record() << "Using resources memory: " << used << std::endl;
+      }
+      break;
+    case 'G':
+      if (resources) resources->dump_groups();
+      break;
+    default: break;
+  }
+}
+
+void App::toggle_property_window_() {
+  PropertyWnd& window = PropertyWnd::instance();
+  if (window.is_shown()) {
+    window.hide();
+    if (config_save_window_pos.value() && mWindowed) {
+      save_window_position(mHWnd);
+      fit_and_center_window();
+    }
+    if (properties::PropertyManager* common = common_property_manager()) common->save();
+    if (properties::PropertyManager* lang = lang_property_manager()) lang->save();
+  } else {
+    if (!mWindowed) SwitchScreenMode(true, true, false);
+    if (config_save_window_pos.value()) restore_window_position(mHWnd);
+    window.show();
+  }
 }
 
 void App::CreateResourceManager() {

@@ -32,6 +32,8 @@ class App : public Loom::LoomAppBase {
   void RegisterResourceLoaders() override;
   void SetUpApp() override;
   bool UpdateApp() override;
+  // Saves the window position first while it is remembered.
+  void SwitchScreenMode(bool windowed, bool is3d, bool force) override;
 
   // Called at the end of every configuration load; empty here.
   virtual void on_config_loaded() {}
@@ -41,6 +43,10 @@ class App : public Loom::LoomAppBase {
   virtual ScreenSystem* create_screen_system() = 0;
   // False swallows a request to close the window.
   virtual bool can_close() { return true; }
+
+  // Put in front of the framework's window procedure: refuses closing when can_close says no,
+  // runs the developer keys after the framework and hands every message to the screen system.
+  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   // The publisher settings, the data folder's postfix, then (on the first call only) both
   // configuration files with their defaults, written back.
@@ -62,6 +68,13 @@ class App : public Loom::LoomAppBase {
   friend class App_Impl_;
   // Reads the framework's field of the makers' resource manager.
   friend resources::GroupResourceManager* resource_manager();
+
+  // A key-down the framework has seen: F9 and the Ctrl keys.
+  void developer_key_(WPARAM key);
+  // F9: hides or shows the external property window.
+  void toggle_property_window_();
+  // The window position is remembered while the external property window is shown.
+  bool keeps_window_position_() const;
 
   // The framework's own widget manager, which the application's hidden widget lives in.
   Loom::WidgetManager& widget_manager_() const;
