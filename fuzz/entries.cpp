@@ -43,6 +43,7 @@
 #include "src/quern/loom/music_player.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
+#include "win32/drop.h"
 
 namespace fuzz {
 
@@ -306,6 +307,27 @@ bool registry_store(const uint8_t* data, size_t size) {
   return clean;
 }
 
+// A dragged file list (CF_HDROP) as another program hands it over: every name in both
+// character sets, and the drop point.
+bool drop_file_list(const uint8_t* data, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return false;
+  if (size) std::memcpy(GlobalLock(block), data, size);
+  GlobalUnlock(block);
+  auto drop = reinterpret_cast<HDROP>(block);
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::string narrow(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+    DragQueryFileA(drop, i, narrow.data(), static_cast<UINT>(narrow.size()));
+    std::u16string wide(DragQueryFileW(drop, i, nullptr, 0) + 1, u'\0');
+    DragQueryFileW(drop, i, wide.data(), static_cast<UINT>(wide.size()));
+  }
+  POINT at;
+  DragQueryPoint(drop, &at);
+  DragFinish(drop);
+  return count > 0;
+}
+
 // The grouped resource manager's state file: read, written back and read again.
 bool group_resource_state(const uint8_t* data, size_t size) {
   const std::string path = put_file("grm.dat", data, size);
@@ -539,6 +561,7 @@ const std::vector<Target>& targets() {
       {"config_file", config_file, config_file_seeds},
       {"log_rules", log_rules, log_rules_seeds},
       {"registry_store", registry_store, registry_store_seeds},
+      {"drop_file_list", drop_file_list, drop_file_list_seeds},
       {"group_resource_state", group_resource_state, group_resource_state_seeds},
       {"text_file", text_file, text_file_seeds},
       {"font_descriptor", font_descriptor, font_descriptor_seeds},

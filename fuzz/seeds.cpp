@@ -23,6 +23,7 @@
 #include "tests/animation/golden_animations.h"
 #include "tests/framework/video/ivf_encoder.h"
 #include "tools/pak/pak_writer.h"
+#include "platform/drop.h"
 #include "win32/registry.h"
 
 namespace fuzz {
@@ -169,6 +170,18 @@ std::vector<std::string> group_resource_state_seeds() {
   manager.state_path = scratch_folder() + "/seed_grm.dat";
   manager.save_state();
   return {file_bytes(manager.state_path)};
+}
+
+std::vector<std::string> drop_file_list_seeds() {
+  // As the drop layer makes it: wide names.
+  HGLOBAL made = platform::ole::make_file_list({"/home/a.png", "/дом/б.txt"}, POINT{12, 34});
+  std::string wide(static_cast<const char*>(GlobalLock(made)), GlobalSize(made));
+  GlobalUnlock(made);
+  GlobalFree(made);
+  // Narrow windows-1251 names after a 20-byte head: pFiles 20, point (5, 6), fNC 0, fWide 0.
+  std::string narrow("\x14\0\0\0\x05\0\0\0\x06\0\0\0\0\0\0\0\0\0\0\0", 20);
+  narrow += std::string("C:\\a.txt\0\xe4\xee\xec.png\0\0", 18);
+  return {wide, narrow};
 }
 
 std::vector<std::string> registry_store_seeds() {

@@ -15,6 +15,7 @@ std::vector<std::string> skin_files_seeds();
 std::vector<std::string> config_file_seeds();
 std::vector<std::string> log_rules_seeds();
 std::vector<std::string> registry_store_seeds();
+std::vector<std::string> drop_file_list_seeds();
 std::vector<std::string> group_resource_state_seeds();
 std::vector<std::string> text_file_seeds();
 std::vector<std::string> font_descriptor_seeds();

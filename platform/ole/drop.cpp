@@ -336,15 +336,14 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size) {
 
 BOOL DragQueryPoint(HDROP drop, POINT* point) {
   auto block = reinterpret_cast<HGLOBAL>(drop);
-  auto* head = static_cast<const DROPFILES*>(GlobalLock(block));
-  if (!head || !point) {
-    if (head) GlobalUnlock(block);
-    return FALSE;
-  }
-  *point = head->pt;
-  const BOOL in_client = !head->fNC;
+  if (!point || GlobalSize(block) < sizeof(DROPFILES)) return FALSE;
+  const void* bytes = GlobalLock(block);
+  if (!bytes) return FALSE;
+  DROPFILES head;
+  std::memcpy(&head, bytes, sizeof(head));
   GlobalUnlock(block);
-  return in_client;
+  *point = head.pt;
+  return !head.fNC;
 }
 
 void DragFinish(HDROP drop) { GlobalFree(reinterpret_cast<HGLOBAL>(drop)); }
