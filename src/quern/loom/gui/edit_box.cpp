@@ -41,7 +41,7 @@ EditBox::EditBox(Loom::WidgetContainer* parent) : EditBox(parent, std::string())
 
 EditBox::~EditBox() {
   Registry::instance().erase(mId);
-  if (record_->parent && record_->parent->HasWidget(this)) record_->parent->RemoveWidget(this);
+  leave_parent(record_->parent, *this);
   record_.reset();
 }
 

@@ -46,7 +46,7 @@ ListBox::ListBox(Loom::WidgetContainer* parent, const std::string& skin_path)
 
 ListBox::~ListBox() {
   Registry::instance().erase(mId);
-  if (record_->parent && record_->parent->HasWidget(this)) record_->parent->RemoveWidget(this);
+  leave_parent(record_->parent, *this);
   record_.reset();
 }
 

@@ -22,6 +22,10 @@ void apply_skin_colors(Loom::Widget& widget, const std::string& path,
   }
 }
 
+void leave_parent(Loom::WidgetContainer* parent, Loom::Widget& widget) {
+  if (parent && parent->HasWidget(&widget)) parent->RemoveWidget(&widget);
+}
+
 void mark_dirty_deep(Loom::Widget& widget) { widget.MarkChildDirtyDeep(&widget); }
 
 }  // namespace quern::loom

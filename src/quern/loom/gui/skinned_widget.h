@@ -6,7 +6,8 @@
 
 namespace Loom {
 class Widget;
-}
+class WidgetContainer;
+}  // namespace Loom
 
 namespace quern::loom {
 
@@ -18,6 +19,9 @@ void place_from_skin(Loom::Widget& widget, const std::string& path);
 // and 1 are not read: the image is the background.
 void apply_skin_colors(Loom::Widget& widget, const std::string& path,
                        const std::vector<std::pair<const char*, int>>& keys, bool has_background_image);
+
+// Takes the widget out of the parent it was added to, when it is still there.
+void leave_parent(Loom::WidgetContainer* parent, Loom::Widget& widget);
 
 // Marks the widget dirty together with whatever its drawing may uncover.
 void mark_dirty_deep(Loom::Widget& widget);

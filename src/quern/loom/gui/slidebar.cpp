@@ -47,7 +47,7 @@ Slidebar::Slidebar(Loom::WidgetContainer* parent, const std::string& skin_path, 
 
 Slidebar::~Slidebar() {
   Registry::instance().erase(mId);
-  if (record_->parent && record_->parent->HasWidget(this)) record_->parent->RemoveWidget(this);
+  leave_parent(record_->parent, *this);
   record_.reset();
 }
 

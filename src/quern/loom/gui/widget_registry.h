@@ -9,7 +9,9 @@ namespace quern::loom::impl {
 template <class W, class L>
 class WidgetRegistry {
  public:
-  // Made on first use, gone at program exit.
+  WidgetRegistry() = default;
+
+  // The one of the class: made on first use, gone at program exit.
   static WidgetRegistry& instance() {
     static WidgetRegistry registry;
     return registry;
@@ -28,8 +30,6 @@ class WidgetRegistry {
   L* listener() { return &listener_; }
 
  private:
-  WidgetRegistry() = default;
-
   std::map<int, W*> widgets_;
   int counter_ = 0;
   L listener_;

@@ -21,6 +21,7 @@
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
+#include "tests/quern/loom/gui/thrown_text.h"
 #include "tests/quern/loom/xml_files.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -37,16 +38,7 @@ constexpr char kCreateOption[] = "debug/@create_path_in_language_xml";
 
 std::pair<int, int> xy(const Vector2<int>& v) { return {v.x, v.y}; }
 
-// The text of the runtime error the call throws; empty when it throws none.
-template <class Call>
-std::string thrown_text(Call call) {
-  try {
-    call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return std::string();
-}
+using test_support::thrown_text;
 
 class SkinTest : public ::testing::Test {
  protected:
