@@ -31,6 +31,7 @@ EditBox::EditBox(Loom::WidgetContainer* parent, const std::string& skin_path)
   try {
     if (!skin_path.empty()) apply_skin_();
   } catch (...) {
+    // The half-made widget gives its id up, so the listener never finds it.
     Registry::instance().erase(mId);
     throw;
   }

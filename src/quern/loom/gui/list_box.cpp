@@ -38,6 +38,7 @@ ListBox::ListBox(Loom::WidgetContainer* parent, const std::string& skin_path)
   try {
     apply_skin_();
   } catch (...) {
+    // The half-made widget gives its id up, so the listener never finds it.
     Registry::instance().erase(mId);
     throw;
   }
@@ -86,6 +87,7 @@ int ListBox::add_line(const std::wstring& text) {
 
 void ListBox::remove_line(int index) {
   std::vector<std::wstring>& lines = record_->full_lines;
+  // An index naming no line changes nothing, as in the framework's list.
   if (index >= 0 && index < static_cast<int>(lines.size())) lines.erase(lines.begin() + index);
   RemoveLine(index);
   update_scroll_bar_();

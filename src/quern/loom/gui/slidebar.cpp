@@ -38,6 +38,7 @@ Slidebar::Slidebar(Loom::WidgetContainer* parent, const std::string& skin_path, 
     try {
       place_from_skin(*this, skin_path);
     } catch (...) {
+      // The half-made widget gives its id up, so the listener never finds it.
       Registry::instance().erase(mId);
       throw;
     }

@@ -424,9 +424,14 @@ TEST_F(SkinnedWidgetsTest, MissingSkinImagesLeaveTheFrameworksLookAndAMissingFon
   half.MouseLeave();
   EXPECT_EQ(half.current_thumb(), normal_thumb);
 
+  const int before = ql::ListBox(nullptr, "root/options/narrow").mId;
   EXPECT_EQ(thrown_text([&] { ql::ListBox list(&widgets(), "root/options/nofont"); }),
             "Font resource not found: root/options/nofont/font");
   EXPECT_EQ(widgets().GetChildren().size(), 0u);
+  // The failed box's id was taken and given up: events for it find nothing.
+  Loom::ListListener* listener = ql::ListBox(nullptr, "root/options/narrow").mListener;
+  listener->OnListItemClicked(before + 1, 0, 1);
+  listener->OnListHighlightChanged(before + 1, -1, 0);
 }
 
 // The options panel: a name box with text, a volume slider and a list with a shortened line, a
