@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/drop.h"
 #include "platform/window/window_system.h"
+#include "support/plain_window.h"
 #include "tests/platform/ole/recording_target.h"
 #include "win32/input.h"
 #include "win32/messages.h"
@@ -23,12 +24,7 @@ TEST(SdlDrop, ADroppedFileReachesTheWindowsTarget) {
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"DropWindow";
-  ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND hwnd = CreateWindowExW(0, u"DropWindow", u"Drop", WS_POPUP | WS_VISIBLE, 64, 64, 320, 240, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = test_support::make_plain_window(u"DropWindow", u"Drop", 64, 64, 320, 240);
   ASSERT_NE(hwnd, nullptr);
   drop_test::RecordingTarget target;
   ASSERT_EQ(OleInitialize(nullptr), S_OK);

@@ -9,6 +9,7 @@
 #include "framework/shell/app_fixture.h"
 #include "platform/clock.h"
 #include "platform/window/window_system.h"
+#include "support/plain_window.h"
 #include "src/quern/loom/drop_target.h"
 #include "win32/messages.h"
 #include "win32/time.h"
@@ -56,12 +57,7 @@ TEST_F(SdlDropTest, ADroppedFileReachesTheReceiverUnderTheCursor) {
   platform::clock::set_real();
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"ReceiverWindow";
-  ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND hwnd = CreateWindowExW(0, u"ReceiverWindow", u"Drop", WS_POPUP | WS_VISIBLE, 64, 64, 320, 240, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND hwnd = test_support::make_plain_window(u"ReceiverWindow", u"Drop", 64, 64, 320, 240);
   ASSERT_NE(hwnd, nullptr);
   {
     WindowedApp app;
