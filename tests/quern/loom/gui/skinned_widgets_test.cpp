@@ -4,6 +4,7 @@
 // reviewed golden. Input goes through the framework's widget manager on the headless display.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,9 @@
 #include "framework/media/sys_font.h"
 #include "framework/shell/app_fixture.h"
 #include "framework/shell/widget_manager.h"
+#include "platform/window/events.h"
+#include "platform/window/headless.h"
+#include "win32/window.h"
 #include "src/quern/loom/gui/edit_box.h"
 #include "src/quern/loom/gui/list_box.h"
 #include "src/quern/loom/gui/scroll_bar.h"
@@ -30,7 +34,14 @@ namespace ql = quern::loom;
 
 namespace {
 
-class WidgetsApp : public Loom::LoomAppBase {};
+class WidgetsApp : public Loom::LoomAppBase {
+ public:
+  void UpdateFrames() override {
+    Loom::LoomAppBase::UpdateFrames();
+    if (on_update) on_update(mUpdateCount);
+  }
+  std::function<void(int)> on_update;
+};
 
 using test_support::thrown_text;
 
@@ -174,6 +185,58 @@ TEST_F(SkinnedWidgetsTest, EditBoxReportsChangesOncePerFrameAndEnterWithItsText)
   EXPECT_EQ(box.mLeftPos, 0);
   widgets().RunUpdate();
   EXPECT_EQ(changes, 2);
+}
+
+// The running application on the headless display: keys typed within one frame, then Enter, then
+// a click on a list line.
+TEST_F(SkinnedWidgetsTest, TypedKeysAndClicksReachTheBoxesThroughTheRunningApplication) {
+  app_test::ScratchCurrentFolder cwd;  // the application moves to its own folder
+  app->SetUpApp();
+  const HWND window = app->GetMainWindow();
+  ShowWindow(window, SW_SHOWNORMAL);
+  // The recording device presents at its own size: window pixels are the widgets' pixels here.
+  widgets().SetMouseTransform(Loom::ScreenRect{0, 0, 370, 140}, Loom::ScreenRect{0, 0, 370, 140});
+  ql::EditBox box(&widgets(), "root/options/name");
+  ql::ListBox saves(&widgets(), "root/options/saves");
+  for (const wchar_t* name : {L"Spring", L"Summer"}) saves.add_line(name);
+  box.focus();
+  std::vector<std::string> seen;
+  box.set_on_change([&] { seen.push_back("change " + std::to_string(app->mUpdateCount)); });
+  box.set_on_enter([&](const std::wstring& text) { seen.push_back("enter " + std::string(text.begin(), text.end())); });
+  saves.set_on_select([&](int index) {
+    seen.push_back("select " + std::to_string(index));
+    return 0;
+  });
+  const int line_y = 10 + 4 + font->GetHeight() + font->GetHeight() / 2;
+  app->on_update = [&](int update) {
+    using namespace platform::window;
+    namespace sc = scancode;
+    switch (update) {
+      case 3:
+        for (char c : std::string("abc")) {
+          headless::push(us_key(window, true, sc::letter(c), std::string(1, c)));
+          headless::push(us_key(window, false, sc::letter(c)));
+        }
+        break;
+      case 6:
+        headless::push(us_key(window, true, sc::Return));
+        headless::push(us_key(window, false, sc::Return));
+        break;
+      case 8:
+        headless::push(mouse_move(window, 180, line_y));
+        headless::push(mouse_button(window, kButtonLeft, true, 180, line_y));
+        headless::push(mouse_button(window, kButtonLeft, false, 180, line_y));
+        break;
+      case 12: PostMessageW(window, WM_CLOSE, 0, 0); break;
+      default: break;
+    }
+  };
+  RunUntil(*app, 60000);
+  app->on_update = nullptr;
+  ASSERT_TRUE(app->IsShutDown());
+  EXPECT_EQ(box.text(), L"abc");
+  EXPECT_EQ(seen, (std::vector<std::string>{"change 4", "enter abc", "select 1"}));
+  EXPECT_EQ(saves.selected_index(), 1);
 }
 
 TEST_F(SkinnedWidgetsTest, EditBoxColoursComeFromTheSkinUnlessAnImageIsTheBackground) {
