@@ -3,6 +3,7 @@
 #include "q/math/dimensions2.h"
 #include "q/math/point2.h"
 #include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/control_placement.h"
 #include "src/quern/loom/gui/spot.h"
 #include "src/quern/loom/properties/value_updater.h"
 
@@ -16,9 +17,8 @@ using properties::make_property_value_updater;
 
 // Declared again with the control's rectangle and setters: the control takes the stored values.
 void bind_control(RectanglePropertyHolder& holder, Control* control) {
-  holder.property("position", control->position(), make_property_value_updater(control, &Control::set_position));
-  holder.property("dimensions", control->dimensions(),
-                  make_property_value_updater(control, &Control::set_dimensions));
+  holder.property("position", control->position(), make_updater_from_bind(&Control::set_position, control));
+  holder.property("dimensions", control->dimensions(), make_updater_from_bind(&Control::set_dimensions, control));
 }
 
 math::Point2<int> offset_by(const math::Point2<int>& origin, const BasicSpot::Rectangle& r) {

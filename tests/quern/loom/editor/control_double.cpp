@@ -1,16 +1,17 @@
-// Controls and spots reduced to the rectangle, visibility and screen answers the holders read.
+// The top-screen answer of controls and the spots, reduced to what the holders read. Defining
+// Control::is_on_top_screen here keeps the library's own answer (which needs screen controls)
+// out of this test program.
 #include "tests/quern/loom/editor/control_double.h"
 
 #include <map>
-
-#include "src/quern/loom/gui/event_results.h"
+#include <set>
 
 namespace test_support {
 
 namespace {
 
-std::map<const quern::loom::Control*, ControlState>& controls() {
-  static std::map<const quern::loom::Control*, ControlState> all;
+std::set<const quern::loom::Control*>& off_top() {
+  static std::set<const quern::loom::Control*> all;
   return all;
 }
 
@@ -21,7 +22,10 @@ std::map<const quern::loom::BasicSpot*, SpotState>& spots() {
 
 }  // namespace
 
-ControlState& control_state(const quern::loom::Control& control) { return controls()[&control]; }
+void set_on_top_screen(const quern::loom::Control& control, bool on_top) {
+  if (on_top) off_top().erase(&control);
+  else off_top().insert(&control);
+}
 
 SpotState& spot_state(const quern::loom::BasicSpot& spot) { return spots()[&spot]; }
 
@@ -29,26 +33,9 @@ SpotState& spot_state(const quern::loom::BasicSpot& spot) { return spots()[&spot
 
 namespace quern::loom {
 
-using test_support::control_state;
 using test_support::spot_state;
 
-Control::~Control() { test_support::controls().erase(this); }
-bool Control::is_editable() { return false; }
-EventFilterResult Control::filter_event(const events::Event&) { return EventFilterResult(); }
-EventHandleResult Control::handle_event(const events::Event&) { return EventHandleResult(); }
-Control_Impl_* Control::widget() const { return nullptr; }
-math::Point2<int> Control::position() const { return control_state(*this).position; }
-math::Dimensions2<int> Control::dimensions() const { return control_state(*this).dimensions; }
-math::Point2<int> Control::absolute_position() const {
-  const test_support::ControlState& s = control_state(*this);
-  return {s.parent_origin.x + s.position.x, s.parent_origin.y + s.position.y};
-}
-void Control::set_position(const math::Point2<int>& position) { control_state(*this).position = position; }
-void Control::set_dimensions(const math::Dimensions2<int>& dimensions) {
-  control_state(*this).dimensions = dimensions;
-}
-bool Control::is_visible() const { return control_state(*this).visible; }
-bool Control::is_on_top_screen() const { return control_state(*this).on_top_screen; }
+bool Control::is_on_top_screen() const { return !test_support::off_top().count(this); }
 
 BasicSpot::~BasicSpot() { test_support::spots().erase(this); }
 const BasicSpot::Rectangle& BasicSpot::rectangle() const { return spot_state(*this).rectangle; }

@@ -1,6 +1,7 @@
 #pragma once
-// The toolkit's controls and spots as the rectangle holders see them, with their state in plain
-// records the tests set and read.
+// What the rectangle holders read of controls and spots that the toolkit cannot answer yet:
+// whether a control is on the top screen (screen controls answer that) and the spots' rectangles
+// (spots are not built), kept in plain records the tests set and read.
 #include "q/math/dimensions2.h"
 #include "q/math/point2.h"
 #include "src/quern/loom/gui/control.h"
@@ -8,16 +9,8 @@
 
 namespace test_support {
 
-struct ControlState {
-  quern::math::Point2<int> parent_origin;  // the parent's position in the window
-  quern::math::Point2<int> position;
-  quern::math::Dimensions2<int> dimensions;
-  bool visible = true;
-  bool on_top_screen = true;
-};
-
-// The record of a control, made on first use and dropped with the control.
-ControlState& control_state(const quern::loom::Control& control);
+// Controls are on the top screen unless set otherwise.
+void set_on_top_screen(const quern::loom::Control& control, bool on_top);
 
 struct SpotState {
   quern::loom::BasicSpot::Rectangle rectangle;
@@ -30,7 +23,7 @@ SpotState& spot_state(const quern::loom::BasicSpot& spot);
 // A control the property editor may offer.
 class EditableControl : public quern::loom::Control {
  public:
-  bool is_editable() override { return true; }
+  EditableControl() { set_editable(true); }
 };
 
 }  // namespace test_support

@@ -13,7 +13,6 @@
 namespace editor_test {
 namespace {
 
-using test_support::control_state;
 using test_support::spot_state;
 
 std::string stored(const ql::RectanglePropertyHolderBase& holder, const std::string& name) {
@@ -85,8 +84,12 @@ TEST_F(RectangleHolderTest, ControlHoldersBindTheControlToTheStoredRectangle) {
   selecter.register_property_manager(ql::kCommonPropertyManagerId, folder / "common.xml");
 
   // Built without defaults, a control holder keeps the control's own rectangle...
+  ql::Control frame;
+  frame.set_position({100, 200});
   test_support::EditableControl own;
-  control_state(own) = {{100, 200}, {7, 8}, {80, 20}};
+  frame.add_child(&own);
+  own.set_position({7, 8});
+  own.set_dimensions({80, 20});
   ql::PropertyControlHolder own_holder(&own, "own", true);
   EXPECT_EQ(stored(own_holder, "position"), "7; 8");
   EXPECT_EQ(own.dimensions(), (Size{80, 20}));
@@ -104,11 +107,12 @@ TEST_F(RectangleHolderTest, ControlHoldersBindTheControlToTheStoredRectangle) {
 
   // The toolkit's holder starts from the fixed defaults and answers the control's live size.
   test_support::EditableControl named;
-  control_state(named) = {{0, 0}, {7, 8}, {80, 20}};
+  named.set_position({7, 8});
+  named.set_dimensions({80, 20});
   ql::ControlPropertyHolder named_holder(&named, "named", ql::kCommonPropertyManagerId);
   EXPECT_EQ(named.position(), (Point{0, 0}));
   EXPECT_EQ(named.dimensions(), (Size{50, 50}));
-  control_state(named).dimensions = {33, 44};
+  named.set_dimensions({33, 44});
   named_holder.properties()->property("position")->set_value("9; 10");
   EXPECT_EQ(stored(named_holder, "dimensions"), "50; 50");
   EXPECT_EQ(named_holder.dimensions(), (Size{33, 44}));
@@ -117,8 +121,12 @@ TEST_F(RectangleHolderTest, ControlHoldersBindTheControlToTheStoredRectangle) {
 }
 
 TEST_F(RectangleHolderTest, SpotHoldersPlaceTheSpotInItsOwner) {
+  ql::Control frame;
+  frame.set_position({10, 20});
   test_support::EditableControl owner;
-  control_state(owner) = {{10, 20}, {5, 5}, {200, 100}};
+  frame.add_child(&owner);
+  owner.set_position({5, 5});
+  owner.set_dimensions({200, 100});
   quern::loom::BasicSpot spot;
   spot_state(spot).rectangle = {3, 4, 33, 24};
   ql::PropertySpotHolder holder(&spot, &owner, "spot", Point{6, 7}, Size{40, 50}, false,
@@ -159,8 +167,8 @@ TEST_F(RectangleHolderTest, WhatTheEditorMayShow) {
     test_support::EditableControl editable;
     quern::loom::Control plain;
     quern::loom::Control& control = c.editable ? static_cast<quern::loom::Control&>(editable) : plain;
-    control_state(control).visible = c.visible;
-    control_state(control).on_top_screen = c.on_top;
+    control.set_visible(c.visible);
+    test_support::set_on_top_screen(control, c.on_top);
     quern::loom::BasicSpot spot;
     ql::PropertyControlHolder control_holder(&control, "a", true);
     ql::ControlPropertyHolder named(&control, "b");

@@ -53,7 +53,8 @@ TEST_F(ManagerTest, RegisteringAgainMovesToTheTopAndForgetsStepsAndListeners) {
 
 TEST_F(ManagerTest, HiddenHoldersAreNeverHitButStillFramedWhenSelected) {
   test_support::EditableControl hidden_control;
-  test_support::control_state(hidden_control) = {{0, 0}, {0, 0}, {100, 100}, false, true};
+  hidden_control.set_dimensions({100, 100});
+  hidden_control.hide();
   ql::PropertyControlHolder hidden(&hidden_control, "hidden", Point{0, 0}, Size{100, 100}, true);
   ql::RectanglePropertyHolder* below = add("below", Point{0, 0}, Size{40, 40});
   EXPECT_EQ(editor.holder_at(50, 50), nullptr);
