@@ -109,9 +109,12 @@ TEST_F(ControlTest, ReparentingAndDestructionRunTheHooksInOrder) {
   EXPECT_TRUE(new_parent.widget()->HasWidget(top.widget()));
 
   log.clear();
+  quern::VitalityWatcher watcher;
   {
-    // Destroying the parent leaves both children alive, each told once.
+    // Destroying the parent leaves both children alive, each told once, and marks it dead.
     auto doomed = std::make_unique<RecordingControl>(&log, "doomed");
+    watcher = quern::VitalityWatcher(doomed.get());
+    ASSERT_TRUE(watcher.alive());
     widgets().AddWidget(doomed->widget());
     doomed->add_child(&child);
     doomed->add_child(&top);
@@ -119,6 +122,7 @@ TEST_F(ControlTest, ReparentingAndDestructionRunTheHooksInOrder) {
     doomed.reset();
   }
   EXPECT_EQ(log, (Log{"child removed_from_parent", "top removed_from_parent"}));
+  EXPECT_FALSE(watcher.alive());
   EXPECT_EQ(child.parent(), nullptr);
   EXPECT_EQ(child.widget()->GetParent(), nullptr);
   EXPECT_EQ(top.widget()->GetParent(), nullptr);
