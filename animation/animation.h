@@ -15,6 +15,10 @@
 #include "q/io/ptr.h"
 #include "q/math/matrix4.h"
 
+namespace Loom {
+class Graphics;
+}
+
 namespace quern::loom::a3d {
 
 class Animation {
@@ -29,9 +33,27 @@ class Animation {
     // 0: a playing instance is never stopped.
     float stop = 0;
   };
-  // Triangles built for drawing at one time; made by the renderer.
-  struct RenderChunk;
-  struct RenderChunkUT;
+  // One object's screen-space triangles with its material, built for one time.
+  struct RenderChunk {
+    std::vector<ChunkVertex> vertices;
+    Material* material = nullptr;
+    // The largest projected z of the vertices.
+    float max_depth = -1000000.0f;
+    // Material alpha times object visibility.
+    float alpha = 0;
+  };
+  // One object's model-space triangles with the matrices the device places them by.
+  struct RenderChunkUT {
+    std::vector<ChunkVertex> vertices;
+    Material* material = nullptr;
+    math::Matrix4 world;
+    const math::Matrix4* texture_matrix = nullptr;
+    const math::Matrix4* second_texture_matrix = nullptr;
+    // View-space depth of the object's reference point plus its depth bias.
+    float depth = 0;
+    float alpha = 0;
+    Object* object = nullptr;
+  };
 
   using CameraPtr = Ptr<Camera>;
   using CameraSwitch = quern::g::DiscreteInterpolator<quern::g::DiscreteKey<std::string>>;
@@ -48,6 +70,21 @@ class Animation {
   void set_time(float time);
   // The latest end among the ranges of all controllers and tracks, 0 when none has a range.
   float play_time() const;
+  // Draws the animation at the time: colour components 0 to 255 tint it, a draw mode other than
+  // -1 overrides every material's, a filter other than -1 draws only materials of that mode.
+  // Through the device's transform when `render_untransformed` is set, else transformed here.
+  void render(Loom::Graphics& g, const math::Matrix4& transformation, float time, int red, int green, int blue,
+              int alpha, int draw_mode, int filter);
+  // Screen-space triangles in batches of equal state.
+  void render_t(Loom::Graphics& g, const math::Matrix4& transformation, float time, int red, int green, int blue,
+                int alpha, int draw_mode, int filter);
+  // One call per chunk with its world and texture matrices.
+  void render_ut(Loom::Graphics& g, const math::Matrix4& transformation, float time, int red, int green, int blue,
+                 int alpha, int draw_mode, int filter);
+  // Builds the transformed chunks for the time, farthest first, unless they are built for it.
+  void get_render_chunks(float time);
+  // Builds the untransformed chunks unless they are built for this time and view.
+  void get_render_chunks_ut(float time, const math::Matrix4& view);
   // Drops both kinds of render chunks and forgets the times they and the scene were set for.
   void reset_render_chunks();
 

@@ -98,6 +98,12 @@ class Map : public quern::g::ControlledObj {
   math::Matrix4 texture_matrix_;
 };
 
+// The first two elements of the row (u, v, 1, 1) times a texture matrix.
+inline void texture_coordinates(const math::Matrix4& m, float u, float v, float& out_u, float& out_v) {
+  out_u = u * m(0, 0) + v * m(1, 0) + m(2, 0) + m(3, 0);
+  out_v = u * m(0, 1) + v * m(1, 1) + m(2, 1) + m(3, 1);
+}
+
 // Reads a map record; its frames replace the old list. A failed read leaves the stream failed.
 void read_map(io::IStream& stream, Map& map);
 

@@ -28,12 +28,6 @@ std::vector<Vector3f> key_values_of(const quern::g::detail::DiscreteVector3Track
   return values;
 }
 
-// The first two elements of the row (x, y, 1, 1) times the matrix.
-void texture_corner(const math::Matrix4& m, float x, float y, float& u, float& v) {
-  u = x * m(0, 0) + y * m(1, 0) + m(2, 0) + m(3, 0);
-  v = x * m(0, 1) + y * m(1, 1) + m(2, 1) + m(3, 1);
-}
-
 }  // namespace
 
 Object::Object(const Object& other) : Object(other, CopyContext_()) {}
@@ -122,8 +116,8 @@ void convert_legacy_sprite_(Object& object, const quern::g::DiscreteTransformati
         frame.name = old_frames[f].name;
       if (texture_transform) {
         const math::Matrix4 m = texture_transform->matrix_at(key.time);
-        texture_corner(m, 0, 0, frame.uv[0], frame.uv[1]);
-        texture_corner(m, 1, 1, frame.uv[2], frame.uv[3]);
+        texture_coordinates(m, 0, 0, frame.uv[0], frame.uv[1]);
+        texture_coordinates(m, 1, 1, frame.uv[2], frame.uv[3]);
       } else {
         // Nothing says which part of the texture: all of it.
         frame.uv[2] = frame.uv[3] = 1;
