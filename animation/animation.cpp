@@ -100,6 +100,28 @@ void Animation::reset_render_chunks() {
   scene_time = -1.0f;
 }
 
+void Animation::load_textures(AnimationLoaderBase& loader, const std::string& folder, int message_mode) {
+  ScopeProfiler scope("Animation::load_textures");
+  for (const ObjectPtr& object : objects)
+    if (object) object->material().load_textures(loader, folder, message_mode);
+}
+
+bool Animation::set_texture(const std::string& name, const std::shared_ptr<Loom::Image>& image) {
+  ScopeProfiler scope("Animation::set_texture()");
+  bool taken = false;
+  // Every map is offered the image, not only the first that takes it.
+  for (const ObjectPtr& object : objects)
+    if (object && object->material().set_texture(name, image)) taken = true;
+  return taken;
+}
+
+size_t Animation::memory_size() const {
+  size_t size = sizeof(Animation);
+  for (const ObjectPtr& object : objects)
+    if (object) size += object->memory_size();
+  return size;
+}
+
 void Animation::set_time(float time) {
   ScopeProfiler scope("a3d::Animation::set_time");
   if (time == scene_time) return;

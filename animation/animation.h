@@ -2,6 +2,7 @@
 // A whole animation: its scene objects, cameras with the switch that picks one over time,
 // named transformation tracks, the fog, and the sound list read from the file beside it. It
 // has no clock of its own: whoever draws it brings it to a time.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +88,13 @@ class Animation {
   void get_render_chunks_ut(float time, const math::Matrix4& view);
   // Drops both kinds of render chunks and forgets the times they and the scene were set for.
   void reset_render_chunks();
+
+  // Every object's material loads its maps' images; `folder` is empty or ends with "/".
+  void load_textures(AnimationLoaderBase& loader, const std::string& folder, int message_mode);
+  // Offers the image to every object's diffuse map; true when one of them took it.
+  bool set_texture(const std::string& name, const std::shared_ptr<Loom::Image>& image);
+  // Its own size and that of every object.
+  size_t memory_size() const;
 
   // Declared in this order on purpose: members go in the reverse of it.
   Camera* current_camera = nullptr;  // not owned

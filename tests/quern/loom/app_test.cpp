@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/animation_load.h"
 #include "animation/pixel_target.h"
+#include "framework/imagecodecs/image_codecs.h"
+#include "framework/media/image.h"
+#include "tests/animation/a3d_files.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_fixture.h"
 #include "quern/loom/loom_app_fixture.h"
@@ -41,7 +46,6 @@
 #include "src/quern/loom/rectangle_property_holder.h"
 #include "src/quern/loom/resource_a3d.h"
 #include "src/quern/loom/resource_sound.h"
-#include "tests/quern/loom/a3d_double.h"
 #include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/version_block.h"
 #include "src/quern/loom/visual_holders_manager.h"
@@ -354,7 +358,12 @@ class AppInItsFolder : public OrderApp {
 };
 
 TEST_F(LoomAppTest, AnimationsAndSoundsLoadThroughTheGroupedManagersCache) {
-  quern_test::write_bytes(cwd_.folder() / "data/anims/tree.a3d", "tree");
+  std::filesystem::create_directories(cwd_.folder() / "data/anims");
+  anim_test::write_animation("object trunk\nquad 0 0 4 4 bark\nobject crown\nquad 0 0 4 4 leaves\n",
+                             cwd_.folder() / "data/anims/tree");
+  ImageCodecs::Image bark;
+  bark.Allocate(2, 2);
+  ASSERT_TRUE(ImageCodecs::WritePNG(cwd_.folder() / "data/anims/bark.png", bark));
   AppInItsFolder app;
   EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/tree.a3d"), nullptr);  // no manager yet
   app.SetUpApp();
@@ -362,7 +371,13 @@ TEST_F(LoomAppTest, AnimationsAndSoundsLoadThroughTheGroupedManagersCache) {
 
   const std::shared_ptr<quern::loom::a3d::Animation> tree = quern::loom::load_a3d_animation("data/anims/tree.a3d");
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(test_support::fake_read(*tree).content, "tree");
+  ASSERT_EQ(tree->objects.size(), 2u);
+  // The texture beside the animation came through the application's images; the missing one
+  // is left out of the list.
+  const std::vector<std::shared_ptr<Loom::Image>> textures = quern::loom::a3d::textures(*tree);
+  ASSERT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures[0], tree->objects[0]->material().diffuse_map().texture());
+  EXPECT_EQ(textures[0]->mWidth, 2);
   EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/tree.a3d"), tree);
   EXPECT_EQ(quern::loom::load_a3d_animation("data/anims/none.a3d"), nullptr);
 

@@ -15,7 +15,8 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/resource_a3d.h"
 #include "support/scratch_folder.h"
-#include "tests/quern/loom/a3d_double.h"
+#include "animation/animation.h"
+#include "tests/animation/a3d_files.h"
 
 namespace {
 
@@ -26,6 +27,15 @@ using quern::loom::a3d::Animation;
 void set_write_time(const std::string& path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// An animation whose one object is named after the file's content.
+void write_animation(const std::string& path, const std::string& object) {
+  anim_test::write_animation("object " + object + "\nquad 0 0 4 4 " + object + "\n", path.substr(0, path.size() - 4));
+}
+
+std::string object_name(const Animation& animation) {
+  return animation.objects.empty() ? std::string() : animation.objects.front()->name();
 }
 
 // Sends "localized/x" for every "x".
@@ -41,10 +51,8 @@ class FolderLocalizer : public quern::resources::PathLocalizer {
 class ResourceA3dTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::fake_animation_textures().clear();
     manager_.register_loader("a3d::animation", std::make_shared<quern::loom::ResourceA3dLoader>());
   }
-  void TearDown() override { test_support::fake_animation_textures().clear(); }
 
   ResourceA3d* load(const std::string& path) {
     held_ = manager_.do_load("a3d::animation", path, "");
@@ -58,38 +66,40 @@ class ResourceA3dTest : public ::testing::Test {
 
 TEST_F(ResourceA3dTest, ANewWriteTimeReloadsTheAnimationOnceInPlace) {
   const std::string path = folder_ / "tree.a3d";
-  quern_test::write_bytes(path, "first");
+  write_animation(path, "first");
   set_write_time(path, 1000000);
 
-  ResourceA3d* resource = load(path);
+  ResourceA3d* resource = nullptr;
+  // Loaded quietly: the texture that is missing here is neither logged nor shown.
+  const std::string log = quern_test::main_log_text_of([&] { resource = load(path); });
+  EXPECT_EQ(log.find("not found"), std::string::npos) << log;
   ASSERT_NE(resource, nullptr);
   ASSERT_NE(resource->animation, nullptr);
   const std::shared_ptr<Animation> holder = resource->animation;
-  EXPECT_EQ(test_support::fake_read(*holder).content, "first");
-  EXPECT_EQ(test_support::fake_read(*holder).message_mode, 2);
+  EXPECT_EQ(object_name(*holder), "first");
   EXPECT_EQ(resource->watcher.path, path);
   EXPECT_EQ(resource->watcher.last_write_time, quern::file_write_time(path.c_str()));
   EXPECT_TRUE(resource->is_in_use());
 
-  // An unchanged file is left alone.
+  // An unchanged file is left alone: a name set here survives the check.
+  holder->objects.front()->set_name("kept");
   manager_.check_and_reload();
-  EXPECT_EQ(test_support::fake_read(*holder).reads, 1);
+  EXPECT_EQ(object_name(*holder), "kept");
 
-  quern_test::write_bytes(path, "second");
+  write_animation(path, "second");
   set_write_time(path, 2000000);
   manager_.check_and_reload();
-  EXPECT_EQ(test_support::fake_read(*holder).reads, 2);
-  EXPECT_EQ(test_support::fake_read(*holder).content, "second");
-  EXPECT_EQ(test_support::fake_read(*holder).message_mode, 2);
+  EXPECT_EQ(object_name(*holder), "second");
   EXPECT_EQ(resource->animation, holder);
 
+  holder->objects.front()->set_name("kept");
   manager_.check_and_reload();
-  EXPECT_EQ(test_support::fake_read(*holder).reads, 2);
+  EXPECT_EQ(object_name(*holder), "kept");
 
   // Times are compared for equality: an older time is a change too.
   set_write_time(path, 500000);
   manager_.check_and_reload();
-  EXPECT_EQ(test_support::fake_read(*holder).reads, 3);
+  EXPECT_EQ(object_name(*holder), "second");
 }
 
 TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) {
@@ -106,25 +116,34 @@ TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) 
   // request.
   manager_.check_and_reload();
   EXPECT_FALSE(manager_.is_loaded(quern::resources::GroupResourceDesc("a3d::animation", path, "").key));
-  quern_test::write_bytes(path, "late");
+  write_animation(path, "late");
   resource = load(path);
   ASSERT_NE(resource->animation, nullptr);
-  EXPECT_EQ(test_support::fake_read(*resource->animation).content, "late");
+  EXPECT_EQ(object_name(*resource->animation), "late");
 }
 
 TEST_F(ResourceA3dTest, AMissingLocalizedFileIsRetriedUnderItsOwnName) {
   manager_.set_path_localizer(new FolderLocalizer(folder_ / "de"));
   const std::string path = folder_ / "plain.a3d";
-  quern_test::write_bytes(path, "plain");
+  write_animation(path, "plain");
   ResourceA3d* resource = load(path);
   ASSERT_NE(resource, nullptr);
   ASSERT_NE(resource->animation, nullptr);
-  EXPECT_EQ(test_support::fake_read(*resource->animation).content, "plain");
+  EXPECT_EQ(object_name(*resource->animation), "plain");
   EXPECT_EQ(resource->name, path);
   EXPECT_EQ(resource->watcher.path, path);
 }
 
 TEST_F(ResourceA3dTest, TheSizeIs272AndTheTexturesAndTheShutDownTotalNamesTheClass) {
+  const std::string path = folder_ / "sized.a3d";
+  anim_test::write_animation("object a\nquad 0 0 4 4 small\nobject b\nquad 0 0 4 4 named\n"
+                             "object c\nquad 0 0 4 4 small\nobject d\nquad 0 0 4 4 none\n",
+                             path.substr(0, path.size() - 4));
+  ResourceA3d* resource = load(path);
+  ASSERT_NE(resource, nullptr);
+  ASSERT_NE(resource->animation, nullptr);
+  EXPECT_EQ(resource->memory_size(), 272u);
+
   auto small = std::make_shared<Loom::Image>();
   small->mWidth = 2;
   small->mHeight = 3;
@@ -132,12 +151,9 @@ TEST_F(ResourceA3dTest, TheSizeIs272AndTheTexturesAndTheShutDownTotalNamesTheCla
   named->mWidth = 1;
   named->mHeight = 1;
   named->mPath = "t";
-  test_support::fake_animation_textures() = {small, nullptr, named};
-
-  const std::string path = folder_ / "sized.a3d";
-  quern_test::write_bytes(path, "x");
-  ResourceA3d* resource = load(path);
-  ASSERT_NE(resource, nullptr);
+  ASSERT_TRUE(resource->animation->set_texture("small", small));
+  ASSERT_TRUE(resource->animation->set_texture("named", named));
+  // Two maps show the small image; it counts once.
   const uint32_t expected = 272 + (2 * 3 * 4 + 89) + (1 + 1 * 1 * 4 + 89);
   EXPECT_EQ(resource->memory_size(), expected);
 
