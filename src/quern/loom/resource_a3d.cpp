@@ -2,6 +2,8 @@
 
 #include "animation/animation_load.h"
 #include "framework/media/image.h"
+#include "q/io/failure.h"
+#include "q/log.h"
 #include "q/resources/group_resource_manager.h"
 #include "q/type_name.h"
 #include "src/quern/loom/app_resources.h"
@@ -18,14 +20,31 @@ constexpr int kLoadMessageMode = 2;
 // The animation object's own share of the estimate.
 constexpr uint32_t kAnimationSize = 272;
 
+// A damaged file has been reported by its stream; it must not take the caller down with it.
+void log_damaged(const std::string& name, const quern::io::Failure& failure) {
+  log_error.record() << "damaged animation " << name << ": " << failure.what() << std::endl;
+}
+
 }  // namespace
 
 ResourceA3d::ResourceA3d(const std::string& name, const std::string& options) : Resource(name, options) {
-  animation = a3d::load_animation(name, kLoadMessageMode);
+  try {
+    animation = a3d::load_animation(name, kLoadMessageMode);
+  } catch (const quern::io::Failure& failure) {
+    // As a missing file: an empty resource, which the next check drops so a later request retries.
+    log_damaged(name, failure);
+  }
   if (!animation) return;
   watcher.SetPath(name);
-  // In place, so every holder of the animation sees the new content.
-  watcher.SetCallback([this] { a3d::reload(*animation, this->name, kLoadMessageMode); });
+  // In place, so every holder of the animation sees the new content. A file caught half
+  // written is read again at its next change.
+  watcher.SetCallback([this] {
+    try {
+      a3d::reload(*animation, this->name, kLoadMessageMode);
+    } catch (const quern::io::Failure& failure) {
+      log_damaged(this->name, failure);
+    }
+  });
 }
 
 uint32_t ResourceA3d::memory_size() {

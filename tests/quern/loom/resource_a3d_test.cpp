@@ -122,6 +122,33 @@ TEST_F(ResourceA3dTest, AnUnreadableFileGivesAnEmptyResourceThatWatchesNothing) 
   EXPECT_EQ(object_name(*resource->animation), "late");
 }
 
+TEST_F(ResourceA3dTest, ADamagedFileIsLoggedAndLeavesTheResourceEmptyOrTheAnimationForTheNextChange) {
+  const std::string path = folder_ / "cut.a3d";
+  const std::string whole = anim_test::animation_bytes("object one\nquad 0 0 4 4 sky\n");
+  quern_test::write_bytes(path, whole.substr(0, whole.size() - 5));
+  ResourceA3d* resource = nullptr;
+  std::string log = quern_test::main_log_text_of([&] { resource = load(path); });
+  ASSERT_NE(resource, nullptr);
+  EXPECT_TRUE(resource->is_empty());
+  EXPECT_NE(log.find("damaged animation " + path), std::string::npos) << log;
+
+  manager_.check_and_reload();
+  write_animation(path, "whole");
+  set_write_time(path, 1000000);
+  resource = load(path);
+  ASSERT_NE(resource->animation, nullptr);
+
+  // Caught half written: the next change reads it whole.
+  quern_test::write_bytes(path, whole.substr(0, whole.size() - 5));
+  set_write_time(path, 2000000);
+  log = quern_test::main_log_text_of([&] { manager_.check_and_reload(); });
+  EXPECT_NE(log.find("damaged animation " + path), std::string::npos) << log;
+  write_animation(path, "again");
+  set_write_time(path, 3000000);
+  manager_.check_and_reload();
+  EXPECT_EQ(object_name(*resource->animation), "again");
+}
+
 TEST_F(ResourceA3dTest, AMissingLocalizedFileIsRetriedUnderItsOwnName) {
   manager_.set_path_localizer(new FolderLocalizer(folder_ / "de"));
   const std::string path = folder_ / "plain.a3d";
