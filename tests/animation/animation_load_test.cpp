@@ -17,15 +17,12 @@
 #include "animation/animation_load.h"
 #include "framework/media/image.h"
 #include "framework/media/dsound_manager.h"
-#include "framework/shell/app_fixture.h"
 #include "framework/shell/pak_store.h"
 #include "platform/audio/sound_fixtures.h"
 #include "platform/testing/audio.h"
 #include "q/io/failure.h"
+#include "quern/loom/loom_app_fixture.h"
 #include "quern/quern_test_support.h"
-#include "src/quern/loom/app.h"
-#include "src/quern/loom/paths.h"
-#include "support/env_guard.h"
 #include "tests/animation/a3d_files.h"
 #include "tools/pak/pak_writer.h"
 
@@ -33,16 +30,11 @@ namespace {
 
 using quern::loom::a3d::Animation;
 
-// The application as the game makes it, in the test's folder, without screens.
-class LoadingApp : public quern::loom::App {
+// The application as the game makes it, in the test's folder.
+class LoadingApp : public app_test::OrderApp {
  public:
-  LoadingApp() {
-    mProductName = "LoomTest";
-    // MP3 sounds are decoded by the FMOD music back-end.
-    mFModMusic = true;
-  }
-  bool should_quit() override { return false; }
-  quern::loom::ScreenSystem* create_screen_system() override { return nullptr; }
+  // MP3 sounds are decoded by the FMOD music back-end.
+  LoadingApp() { mFModMusic = true; }
   bool OverrideChangeDirectory(const std::string&) override { return true; }
 };
 
@@ -68,13 +60,10 @@ int open_descriptors() {
   return count;
 }
 
-class AnimationLoadTest : public app_test::AppTest {
+class AnimationLoadTest : public app_test::LoomAppTest {
  protected:
   void SetUp() override {
-    setenv("XDG_DATA_HOME", (cwd_.folder() / "appdata").c_str(), 1);
-    quern::loom::reset_paths(cwd_.folder().path() + "/");
-    AppTest::SetUp();
-    Loom::GetAppServiceFactories().widgetManager = nullptr;
+    LoomAppTest::SetUp();
     platform::testing::audio::reset();
     app_ = std::make_unique<LoadingApp>();
     app_->SetUpApp();
@@ -83,8 +72,7 @@ class AnimationLoadTest : public app_test::AppTest {
     app_.reset();
     store_.reset();
     platform::testing::audio::reset();
-    AppTest::TearDown();
-    quern::loom::reset_paths("");
+    LoomAppTest::TearDown();
   }
 
   std::string path(const std::string& name) const { return cwd_.folder() / name; }
@@ -107,8 +95,6 @@ class AnimationLoadTest : public app_test::AppTest {
   Loom::DSoundManager& sounds() { return *app_->GetSoundManager(); }
   int length_bytes(const std::shared_ptr<int>& id) { return sounds().GetSoundLengthBytes(*id); }
 
-  app_test::ScratchCurrentFolder cwd_;
-  test_support::EnvGuard data_home_{"XDG_DATA_HOME"};
   std::unique_ptr<LoadingApp> app_;
   std::unique_ptr<PakStore> store_;
 };
