@@ -301,6 +301,74 @@ TEST(RenderT, AQuadInModeZeroIntoAMemoryImage) {
     }
 }
 
+// Hands every frame an image of the given size.
+class SizedLoader : public quern::loom::a3d::AnimationLoaderBase {
+ public:
+  SizedLoader(int width, int height) : width_(width), height_(height) {}
+  std::shared_ptr<Loom::Image> load_image(const std::string&) override {
+    held.push_back(texture(width_, height_));
+    return held.back();
+  }
+  std::vector<std::shared_ptr<Loom::Image>> held;
+
+ private:
+  int width_, height_;
+};
+
+TEST(RenderChunks, ASpriteStandsUpRightOfItsFrameWithColourZero) {
+  const auto a = animation("object s\nsprite f\nframe f 0 0 1 1 32 16 0 0\n", nullptr);
+  SizedLoader loader(32, 16);
+  a->objects[0]->material().load_textures(loader, "", 2);
+  a->get_render_chunks(0);
+  ASSERT_EQ(a->render_chunks.size(), 1u);
+  const auto& v = a->render_chunks[0]->vertices;
+  ASSERT_EQ(v.size(), 6u);
+  // The quad (-16, 8)-(16, -8) turned a quarter about x: its y becomes depth, its height goes.
+  EXPECT_FLOAT_EQ(v[0].x, -16.5f);
+  EXPECT_FLOAT_EQ(v[1].x, 15.5f);
+  EXPECT_NEAR(v[0].y, -0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(v[0].z, 8.0f);
+  EXPECT_FLOAT_EQ(v[2].z, -8.0f);
+  EXPECT_EQ(a->render_chunks[0]->max_depth, 8.0f);
+  EXPECT_EQ(v[3].u, 1.0f);
+  for (const auto& corner : v) EXPECT_EQ(corner.color, 0u);
+}
+
+// A morph of one triangle between two targets, keyed target 0 at 0 s and target 1 at 2 s.
+const char kMorph[] =
+    "03000000 | 02000000"
+    " 03000000 00000000 00000000 00000000 00000000 00000000 00000000 000000FF"
+    "          00000000 00002041 00000000 00000000 0000803F 00000000 000000FF"
+    "          00000000 00000000 000020C1 00000000 00000000 0000803F 000000FF"
+    " 03000000 00000000 00002041 00000000 00000000 00000000 00000000 FE0000FF"
+    "          00000000 0000A041 00000000 00000000 0000803F 00000000 FE0000FF"
+    "          00000000 00002041 000020C1 00000000 00000000 0000803F FE0000FF"
+    " | 01FFFFFF 00000000 00000040 02000000 00000000 00000000 01000000 00000040"
+    " | 03000000 0000 0100 0200 | 00000000 | 00000000";
+
+TEST(RenderChunks, AMorphBlendsItsTargetsAndHoldsTheEndsOutsideItsKeys) {
+  struct Case {
+    float morph_time;
+    float x1;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{1, 15, 0xFF00007Fu}, Case{-3, 10, 0xFF000000u}, Case{5, 20, 0xFF0000FEu}}) {
+    const auto a = animation("object m\n", texture(8, 8));
+    anim_test::Input in(anim_test::hex(kMorph));
+    auto& morph = a->objects[0]->morph();
+    quern::loom::a3d::read_mesh_morph(in.stream, morph);
+    ASSERT_EQ(in.left(), 0u);
+    a->objects[0]->set_geometry_kind(quern::loom::a3d::morph_mesh);
+    morph.set_morph_time(c.morph_time);
+    a->get_render_chunks(0);
+    ASSERT_EQ(a->render_chunks.size(), 1u);
+    const auto& v = a->render_chunks[0]->vertices;
+    ASSERT_EQ(v.size(), 3u) << c.morph_time;
+    EXPECT_FLOAT_EQ(v[1].x, c.x1 - 0.5f) << c.morph_time;
+    EXPECT_EQ(v[1].color, c.colour) << c.morph_time;
+  }
+}
+
 TEST(RenderUT, WithoutACameraTheOrthographicViewOverTheViewport) {
   const auto a = animation("untransformed 1\nobject a\nquad 0 0 10 10 t\nplace 3 4 5\n", texture(64, 64));
   Matrix4 scaled;
