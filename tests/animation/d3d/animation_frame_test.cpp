@@ -1,0 +1,120 @@
+// Whole animation frames through the Direct3D renderer: textured quads in the three blend
+// modes, a second-map mask, a morph between two targets and a sprite before a camera, with the
+// fog off and on, on both drawing paths.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anim_test_support.h"
+#include "animation/animation.h"
+#include "drawing_fixture.h"
+#include "tools/a3d/description.h"
+
+namespace {
+
+using d3d_interface_test::DrawingTest;
+using d3d_interface_test::MakeImage;
+using quern::loom::a3d::Animation;
+
+// Three objects in modes 0, 1 and 2 over a patterned background, a masked quad and a morph.
+const char kScene[] =
+    "object back\nquad 20 20 360 260 pattern\n"
+    "object normal\nquad 40 60 100 100 disc\n"
+    "object additive\nquad 160 60 100 100 disc\ndraw_mode 1\n"
+    "object mode2\nquad 280 60 100 100 disc\ndraw_mode 2\n"
+    "object masked\nquad 40 180 100 80 pattern\n"
+    "object morph\n";
+
+// One triangle between two targets, keyed target 0 at 0 s and target 1 at 2 s.
+const char kMorph[] =
+    "03000000 | 02000000"
+    " 03000000 00000000 00002043 000034C3 00000000 00000000 00000000 FFFF0000"
+    "          00000000 00005C43 000034C3 00000000 0000803F 00000000 FF00FF00"
+    "          00000000 00002043 000082C3 00000000 00000000 0000803F FF0000FF"
+    " 03000000 00000000 00002043 000034C3 00000000 00000000 00000000 FFFF0000"
+    "          00000000 00008C43 000034C3 00000000 0000803F 00000000 FF00FF00"
+    "          00000000 00002043 000096C3 00000000 00000000 0000803F FF0000FF"
+    " | 01FFFFFF 00000000 00000040 02000000 00000000 00000000 01000000 00000040"
+    " | 03000000 0000 0100 0200 | 00000000 | 00000000";
+
+class AnimationFrameTest : public DrawingTest {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    OpenScreen();
+    pattern_ = MakeImage(app_.get(), 64, 64, [](int x, int y) {
+      return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | uint32_t(((x / 8 + y / 8) & 1) * 0xC0);
+    });
+    disc_ = MakeImage(app_.get(), 32, 32, [](int x, int y) {
+      const int dx = x - 16, dy = y - 16;
+      return dx * dx + dy * dy < 196 ? 0xC0E08020u : 0x00000000u;
+    });
+    mask_ = MakeImage(app_.get(), 32, 32, [](int x, int) { return x < 16 ? 0xFFFFFFFFu : 0x00FFFFFFu; });
+  }
+
+  // The images belong to the application: they go first.
+  void TearDown() override {
+    pattern_.reset();
+    disc_.reset();
+    mask_.reset();
+    DrawingTest::TearDown();
+  }
+
+  std::shared_ptr<Animation> scene(const std::string& extra) {
+    std::istringstream in(std::string(kScene) + extra);
+    anim_test::Input file(a3d_build::animation_file(a3d_build::parse_description(in)));
+    file.stream.read_header();
+    auto a = std::make_shared<Animation>();
+    quern::loom::a3d::read_animation(file.stream, *a);
+    // What the loader would do: the images behind the texture names.
+    for (const auto& o : a->objects) {
+      const std::string& name = o->material().diffuse_map().texture_name();
+      o->material().diffuse_map().set_texture(name == "disc" ? disc_ : pattern_);
+    }
+    auto& masked = a->objects[4]->material().second_map();
+    masked.set_texture_name("mask");
+    masked.set_texture(mask_);
+    auto& morph = *a->objects[5];
+    anim_test::Input record(anim_test::hex(kMorph));
+    quern::loom::a3d::read_mesh_morph(record.stream, morph.morph());
+    morph.set_geometry_kind(quern::loom::a3d::morph_mesh);
+    morph.morph().set_morph_time(1);
+    return a;
+  }
+
+  d3d_interface_test::td::Pixels frame(Animation& a) {
+    {
+      Loom::Graphics g(d3d_->GetScreen());
+      g.SetColor(Loom::Color(30, 60, 90));
+      g.FillRect(0, 0, 400, 300);
+      a.render(g, quern::math::Matrix4(), 0, 255, 255, 255, 255, -1, -1);
+    }
+    return BackBuffer();
+  }
+
+  std::shared_ptr<Loom::MemoryImage> pattern_, disc_, mask_;
+};
+
+TEST_F(AnimationFrameTest, BlendModesMaskAndMorphProjectedHere) {
+  const auto a = scene("");
+  EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_frame", frame(*a)));
+}
+
+TEST_F(AnimationFrameTest, TheSameThroughTheDevicesTransform) {
+  const auto a = scene("untransformed 1\n");
+  EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_frame_untransformed", frame(*a)));
+}
+
+TEST_F(AnimationFrameTest, FogThickensWithDepth) {
+  const auto a = scene("fog 2 FF80A0C0\n");
+  // Depths 0.8 for the background down to 0.05 for the morph.
+  const float depths[] = {0.8f, 0.6f, 0.45f, 0.3f, 0.15f, 0.05f};
+  for (size_t i = 0; i < a->objects.size(); ++i)
+    a->objects[i]->transform().set_position(quern::math::Vector3<float>(0, 0, depths[i]));
+  EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_frame_fog", frame(*a)));
+}
+
+}  // namespace
