@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/quern/loom/control_property_holders.h"
+#include "src/quern/loom/gui/spot.h"
 #include "src/quern/loom/properties/properties.h"
 #include "src/quern/loom/properties/property.h"
 #include "tests/quern/loom/editor/control_double.h"
@@ -13,7 +14,6 @@
 namespace editor_test {
 namespace {
 
-using test_support::spot_state;
 
 std::string stored(const ql::RectanglePropertyHolderBase& holder, const std::string& name) {
   const qp::Property* p = holder.properties()->property(name);
@@ -128,7 +128,7 @@ TEST_F(RectangleHolderTest, SpotHoldersPlaceTheSpotInItsOwner) {
   owner.set_position({5, 5});
   owner.set_dimensions({200, 100});
   quern::loom::BasicSpot spot;
-  spot_state(spot).rectangle = {3, 4, 33, 24};
+  spot.set_rectangle(3, 4, 33, 24);
   ql::PropertySpotHolder holder(&spot, &owner, "spot", Point{6, 7}, Size{40, 50}, false,
                                 ql::kCommonPropertyManagerId);
   EXPECT_EQ(spot.rectangle().left, 6);
@@ -142,7 +142,7 @@ TEST_F(RectangleHolderTest, SpotHoldersPlaceTheSpotInItsOwner) {
   // Without defaults the spot takes the first declaration's origin; a position-only holder keeps
   // "dimensions" away from the spot.
   quern::loom::BasicSpot fixed;
-  spot_state(fixed).rectangle = {1, 2, 11, 12};
+  fixed.set_rectangle(1, 2, 11, 12);
   ql::PropertySpotHolder position_only(&fixed, &owner, "fixed", true, true);
   EXPECT_EQ(stored(position_only, "position"), "0; 0");
   EXPECT_EQ(fixed.rectangle().left, 0);
