@@ -31,8 +31,8 @@ class AppearanceController;
 class Control_Impl_;
 class ControlPropertyHolder;
 class EventFilterResult;
+class EventDispatcher;
 class EventHandleResult;
-struct ScreenSystem_Impl_;
 
 class Control : public VitalityInformer {
  public:
@@ -151,7 +151,7 @@ class Control : public VitalityInformer {
   bool is_appearance_running() const;
 
  private:
-  friend struct ScreenSystem_Impl_;
+  friend class EventDispatcher;
 
   // The function object when set, else the virtual operation.
   EventFilterResult filter_event_(const events::Event& event);
