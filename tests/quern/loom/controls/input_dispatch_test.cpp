@@ -148,9 +148,12 @@ TEST_F(InputDispatchTest, EveryAcceptingControlGetsTheEventChildrenAndTopMostFir
   EXPECT_EQ(press.handled_by(), &hidden_child);
 }
 
-TEST_F(InputDispatchTest, AControlDestroyedByAnEarlierHandlerIsSkippedAndTheRestAreServed) {
-  RecordingControl last(&hooks, "last"), first(&hooks, "first");
+TEST_F(InputDispatchTest, AControlDestroyedByAnEarlierHandlerIsSkippedAndOneShownByItWaitsForTheNextEvent) {
+  RecordingControl last(&hooks, "last"), first(&hooks, "first"), late(&hooks, "late");
   auto doomed = std::make_unique<RecordingControl>(&hooks, "doomed");
+  late.hide();
+  widgets().AddWidget(late.widget());
+  listen(late, "late");
   widgets().AddWidget(last.widget());
   widgets().AddWidget(doomed->widget());
   widgets().AddWidget(first.widget());
@@ -159,6 +162,7 @@ TEST_F(InputDispatchTest, AControlDestroyedByAnEarlierHandlerIsSkippedAndTheRest
   first.set_event_handler([&](const ql::events::Event&, ql::Control*) {
     seen.push_back("first destroys");
     doomed.reset();
+    late.set_visible(true);
     return ql::EventHandleResult(false);
   });
   first.set_event_filter([](const ql::events::Event&, ql::Control*) { return ql::EventFilterResult(true); });
@@ -167,6 +171,9 @@ TEST_F(InputDispatchTest, AControlDestroyedByAnEarlierHandlerIsSkippedAndTheRest
   owner->dispatcher.dispatch(key);
   EXPECT_EQ(delivered(), (Log{"first destroys", "last KeyPress"}));
   EXPECT_EQ(key.handled_by(), &last);
+  seen.clear();
+  owner->dispatcher.dispatch(key);
+  EXPECT_EQ(delivered(), (Log{"first destroys", "last KeyPress", "late KeyPress"}));
 }
 
 TEST_F(InputDispatchTest, AThrowingHandlerLeavesTheDispatcherEmptyAndTheNextEventIsServed) {
