@@ -403,6 +403,16 @@ TEST(RenderUT, WithoutACameraTheOrthographicViewOverTheViewport) {
   EXPECT_FLOAT_EQ(g.GetViewMatrix()(3, 0), -400.5f);
 }
 
+TEST(RenderUT, AViewportWithoutExtentDrawsNothing) {
+  const auto a = animation("untransformed 1\nobject a\nquad 0 0 10 10 t\n", texture(64, 64));
+  Recorder dest(800, 600);
+  Loom::Graphics g(&dest);
+  g.SetViewport(0, 0, 0, 0);
+  draw(*a, g);
+  EXPECT_TRUE(dest.calls.empty());
+  EXPECT_FALSE(g.GetTintImages());
+}
+
 TEST(RenderUT, WithACameraItsProjectionAndTheTransformationBeforeItsView) {
   const auto a = animation(std::string("untransformed 1\n") + kCamera + "object a\nquad -1 -1 2 2 t\nplace 0 -10 0\n",
                            texture(64, 64));

@@ -117,4 +117,42 @@ TEST_F(AnimationFrameTest, FogThickensWithDepth) {
   EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_frame_fog", frame(*a)));
 }
 
+// Hands out the disc for the first frame's name and the pattern for any other.
+class FrameLoader : public quern::loom::a3d::AnimationLoaderBase {
+ public:
+  FrameLoader(std::shared_ptr<Loom::Image> disc, std::shared_ptr<Loom::Image> pattern)
+      : disc_(std::move(disc)), pattern_(std::move(pattern)) {}
+  std::shared_ptr<Loom::Image> load_image(const std::string& path) override {
+    return path.find("sprite_a") != std::string::npos ? disc_ : pattern_;
+  }
+
+ private:
+  std::shared_ptr<Loom::Image> disc_, pattern_;
+};
+
+TEST_F(AnimationFrameTest, ASpriteWithFramesBeforeACamera) {
+  std::istringstream in(
+      "camera c\nviewport 0 0 400 300\nfov 1\nplanes 1 1000\nswitch 0 c\n"
+      "object s\nsprite sprite_a\nframe sprite_a 0 0 1 1 32 32 0 0\nframe sprite_b 0 0 0.5 0.5 32 32 0 0\n"
+      "frame_key 0 0\nframe_key 1 1\nplace 0 -200 0\n"
+      "object t\nsprite sprite_a\nframe sprite_a 0 0 1 1 32 32 0 0\nframe sprite_b 0 0 0.5 0.5 32 32 0 0\n"
+      "frame_key 0 0\nframe_key 1 1\nplace 60 -200 0\n");
+  anim_test::Input file(a3d_build::animation_file(a3d_build::parse_description(in)));
+  file.stream.read_header();
+  Animation a;
+  quern::loom::a3d::read_animation(file.stream, a);
+  FrameLoader loader(disc_, pattern_);
+  for (const auto& o : a.objects) o->material().load_textures(loader, "", 2);
+  {
+    Loom::Graphics g(d3d_->GetScreen());
+    g.SetColor(Loom::Color(30, 60, 90));
+    g.FillRect(0, 0, 400, 300);
+    // The first object shows its first frame, the second (at 1.5 s) its second.
+    a.render(g, quern::math::Matrix4(), 0, 255, 255, 255, 255, -1, -1);
+    a.objects[0]->set_visibility(0);
+    a.render(g, quern::math::Matrix4(), 1.5f, 255, 255, 255, 255, -1, -1);
+  }
+  EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_sprites", BackBuffer()));
+}
+
 }  // namespace
