@@ -184,6 +184,8 @@ void read_animation(io::IStream& stream, Animation& animation) {
   animation.cameras.clear();
   animation.camera_switch.reset();
   animation.current_camera = nullptr;
+  // With the camera goes the name it was chosen by, or a switch naming the same camera again
+  // would never look it up.
   animation.current_camera_name.clear();
   animation.objects.clear();
   animation.named_transformations.clear();

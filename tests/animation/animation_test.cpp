@@ -153,6 +153,18 @@ TEST(AnimationFile, VersionSevenReadsCamerasSwitchDrawingPathExtraValuesAndFog) 
   }
 }
 
+TEST(AnimationFile, ReadingAgainChoosesTheCameraAgain) {
+  Animation a;
+  ASSERT_TRUE(read_file(golden("a3d_v7"), a));
+  a.set_time(0);
+  ASSERT_NE(a.current_camera, nullptr);
+  // The switch names the same camera as before the reading: it is looked up anew.
+  ASSERT_TRUE(read_file(golden("a3d_v7"), a));
+  EXPECT_EQ(a.current_camera, nullptr);
+  a.set_time(0);
+  EXPECT_EQ(a.current_camera, a.cameras["cam"].get());
+}
+
 TEST(AnimationFile, VersionsThreeAndSixWithoutWhatTheyDoNotCarry) {
   // A null switch: cameras, but none ever current.
   const std::shared_ptr<Animation> three = read_description("animation 3\ncamera a\n");
