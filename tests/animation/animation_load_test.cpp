@@ -239,13 +239,16 @@ TEST_F(AnimationLoadTest, ADamagedFileThrowsTheStreamsFailureAndClosesIt) {
 
 TEST_F(AnimationLoadTest, AReloadReplacesTheContentForEveryHolderAndDropsTheRenderChunks) {
   write_animation("object first\nquad 0 0 4 4 sky\n", "data/tree");
-  const std::shared_ptr<Animation> tree = quern::loom::a3d::load_animation("data/tree.a3d", 2);
+  RecordingLoader loader;
+  loader.images["data/sky"] = std::make_shared<Loom::Image>();
+  loader.images["data/sky"]->mWidth = loader.images["data/sky"]->mHeight = 4;
+  const std::shared_ptr<Animation> tree = quern::loom::a3d::load_animation("data/tree.a3d", 2, loader);
   ASSERT_NE(tree, nullptr);
   const std::shared_ptr<Animation> holder = tree;
-  tree->render_chunks.push_back(nullptr);
-  tree->render_chunks_ut.push_back(nullptr);
-  tree->chunks_time = tree->chunks_ut_time = 1.0f;
-  tree->set_time(0.5f);
+  tree->get_render_chunks(0.5f);
+  tree->get_render_chunks_ut(0.5f, quern::math::Matrix4());
+  ASSERT_FALSE(tree->render_chunks.empty());
+  ASSERT_FALSE(tree->render_chunks_ut.empty());
 
   write_animation("object second\nquad 0 0 4 4 sea\nobject third\nquad 0 0 4 4 sea\nsounds 3\nloop 1\n",
                   "data/tree");
