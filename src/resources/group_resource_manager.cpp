@@ -56,6 +56,8 @@ std::set<GroupResourceDesc> Group::copy_resources() {
 void Group::restart_clock() {
   std::lock_guard<std::mutex> guard(lock);
   stopwatch.restart(0);
+  // A group's clock is made paused; a restart alone would keep it at 0.
+  stopwatch.resume();
 }
 
 uint64_t Group::delay(const std::string& key) {

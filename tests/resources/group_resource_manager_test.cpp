@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "q/io/io_block.h"
 #include "q/resources/group_resource_manager.h"
 #include "q/type_name.h"
@@ -89,6 +90,26 @@ TEST(GroupResourceManagerTest, CachesGroupsAndNestedRequests) {
   manager.pop_group();
   EXPECT_EQ(manager.current_group, nullptr);
   EXPECT_EQ(manager.group("none")->delay("x"), 3600000u);
+}
+
+TEST(GroupResourceManagerTest, ADelayIsTheTimeSinceTheGroupsClockLastRestarted) {
+  platform::clock::VirtualScope clock(1000);
+  quern::resources::Group group("menu");
+  // Held at 0 until the screen is first shown.
+  platform::clock::advance_ms(400);
+  group.add_resource("t", "early", "");
+  EXPECT_EQ(group.delay("t_f?_early_o?_"), 0u);
+
+  group.restart_clock();
+  platform::clock::advance_ms(250);
+  group.add_resource("t", "late", "");
+  EXPECT_EQ(group.delay("t_f?_late_o?_"), 250u);
+
+  // Shown again: counted from there.
+  group.restart_clock();
+  platform::clock::advance_ms(30);
+  group.add_resource("t", "late", "");
+  EXPECT_EQ(group.delay("t_f?_late_o?_"), 30u);
 }
 
 TEST(GroupResourceManagerTest, FlushQueuesMissingResourcesOnceWithWeights) {

@@ -16,5 +16,6 @@ ConfigValueReadOnly<bool> config_use_visual_property_holders("app/@use_visual_pr
 DemoConfigValueReadOnly<int> config_mouse_hover_time("app/@mouse_hover_time", -1);
 ConfigValueReadOnly<bool> config_save_window_pos("app/@save_window_pos", false);
 ConfigValueReadOnly<bool> config_grm_create("app/@grm_create", false);
+ConfigValueReadOnly<bool> config_can_edit_text("debug/@can_edit_text", false);
 
 }  // namespace quern::loom

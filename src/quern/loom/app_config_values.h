@@ -18,5 +18,7 @@ extern DemoConfigValueReadOnly<int> config_mouse_hover_time;
 extern ConfigValueReadOnly<bool> config_save_window_pos;
 // The grouped-resource state file is written (false).
 extern ConfigValueReadOnly<bool> config_grm_create;
+// Texts can be typed on screen while the property editor is present (false).
+extern ConfigValueReadOnly<bool> config_can_edit_text;
 
 }  // namespace quern::loom

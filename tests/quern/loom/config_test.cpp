@@ -216,7 +216,7 @@ TEST(ConfigValueTest, TheApplicationConfigurationHoldsItsOwnKeys) {
   ConfigRegistry& config = quern::loom::app_config();
   EXPECT_FALSE(config.load(scratch / "config.cfg.xml"));
   config.apply_defaults();
-  EXPECT_EQ(section_names(config), (std::vector<std::string>{"app"}));
+  EXPECT_EQ(section_names(config), (std::vector<std::string>{"app", "debug"}));
   EXPECT_EQ(entries_of(config, "app"), (Entries{{"dt", "0.0320000015"},
                                                 {"dt_fixed", "false"},
                                                 {"allow_sleep", "true"},
@@ -224,7 +224,9 @@ TEST(ConfigValueTest, TheApplicationConfigurationHoldsItsOwnKeys) {
                                                 {"mouse_hover_time", "-1"},
                                                 {"save_window_pos", "false"},
                                                 {"grm_create", "false"}}));
+  EXPECT_EQ(entries_of(config, "debug"), (Entries{{"can_edit_text", "false"}}));
   EXPECT_TRUE(quern::loom::config_allow_sleep.value());
+  EXPECT_FALSE(quern::loom::config_can_edit_text.value());
   EXPECT_FALSE(quern::loom::config_grm_create.value());
 }
 
