@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
+#include "framework/media/sys_font.h"
+#include "src/quern/loom/gui/image_spot.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/properties/properties.h"
 #include "src/quern/loom/properties/property.h"
 #include "support/recording_image.h"
+#include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/quern/loom/gui/fixed_font.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
@@ -205,6 +209,69 @@ TEST_F(StaticsTest, StaticImagesFindTheirPictureAndKeepTheirSize) {
   ql::StaticImage unnamed(&frame);
   EXPECT_EQ(unnamed.property_holder(), nullptr);
   EXPECT_EQ(unnamed.image_dimensions(), (Size{0, 0}));
+}
+
+// A filled panel with a tinted picture of its own in the corner.
+class Panel : public ql::Control {
+ public:
+  ql::ImageSpot badge;
+
+ protected:
+  void on_draw(Loom::Graphics* g) override {
+    g->SetColor(Loom::Color(236, 226, 196, 255));
+    g->FillRect(0, 0, dimensions().width, dimensions().height);
+    badge.draw(g);
+  }
+};
+
+std::shared_ptr<Loom::MemoryImage> checker(Loom::LoomAppBase* app, int size) {
+  auto image = std::make_shared<Loom::MemoryImage>(app);
+  image->Create(size, size);
+  Loom::Graphics g(image.get());
+  for (int y = 0; y < size; y += 8)
+    for (int x = 0; x < size; x += 8) {
+      g.SetColor((x + y) / 8 % 2 ? Loom::Color(250, 250, 250, 255) : Loom::Color(60, 120, 200, 255));
+      g.FillRect(x, y, 8, 8);
+    }
+  return image;
+}
+
+TEST_F(StaticsTest, APanelWithAHalfRevealedCaptionAndPictures) {
+  auto font = std::make_shared<Loom::SysFont>(app.get(), "Arial", 12, 0, false, false, false);
+  Panel panel;
+  panel.set_dimensions({220, 110});
+  panel.badge.set_image(checker(app.get(), 24));
+  panel.badge.set_rectangle(190, 6, 214, 30);
+  panel.badge.set_color(Loom::Color(240, 80, 40, 255));
+
+  ql::StaticText caption(&panel);
+  caption.set_position({10, 10});
+  caption.set_dimensions({150, 90});
+  caption.set_font(font);
+  caption.set_color(Loom::Color(70, 40, 20, 255));
+  caption.text_spot().set_align(1);
+  caption.set_text(L"The hens laid\\nseven eggs before the rooster woke up");
+  caption.text_spot().set_shown_chars(int(caption.text().size()) / 2);
+  caption.text_spot().set_appearing_chars(6, 0.4f);
+
+  ql::StaticImage picture(&panel);
+  picture.set_image(checker(app.get(), 32));
+  picture.set_position({176, 60});
+  picture.set_scale(0.75f);
+
+  Loom::MemoryImage image(app.get());
+  image.Create(220, 110);
+  {
+    Loom::Graphics g(&image);
+    panel.draw_at(&g, 0, 0);
+  }
+  platform::testing::d3d::Pixels pixels;
+  pixels.width = 220;
+  pixels.height = 110;
+  const uint32_t* bits = image.GetBits();
+  pixels.argb.assign(bits, bits + 220 * 110);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "statics_panel", pixels, false));
+  EXPECT_GT(caption.text_spot().line_count(), 1);
 }
 
 }  // namespace
