@@ -1,8 +1,6 @@
 // Loading animations from files written by the build tool, on disk and inside a pak: the texture
 // folder, the sound list beside the file with the variant files of every entry, the missing,
 // damaged and changed files.
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,11 +15,14 @@
 #include "animation/animation_load.h"
 #include "framework/media/image.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/shell/pak_ifstream.h"
 #include "framework/shell/pak_store.h"
 #include "platform/audio/sound_fixtures.h"
 #include "platform/testing/audio.h"
 #include "q/io/failure.h"
+#include "q/scope_profiler.h"
 #include "quern/loom/loom_app_fixture.h"
+#include "quern/profile_tree.h"
 #include "quern/quern_test_support.h"
 #include "tests/animation/a3d_files.h"
 #include "tools/pak/pak_writer.h"
@@ -52,12 +53,16 @@ class RecordingLoader : public quern::loom::a3d::AnimationLoaderBase {
 
 std::string wav(int samples) { return audio_fixtures::wav16(std::vector<int16_t>(samples, 0), 1, 22050); }
 
-int open_descriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (readdir(dir)) ++count;
-  closedir(dir);
-  return count;
+// Whether the process holds a descriptor on a file whose path ends with the name.
+bool holds_file(const std::string& name) {
+  const std::filesystem::path descriptors("/proc/self/fd");
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.size() >= name.size() && target.compare(target.size() - name.size(), name.size(), name) == 0)
+      return true;
+  }
+  return false;
 }
 
 class AnimationLoadTest : public app_test::LoomAppTest {
@@ -186,8 +191,11 @@ TEST_F(AnimationLoadTest, TexturesComeFromTheAnimationsFolderWithTheGivenMessage
   RecordingLoader loader;
   loader.images["data/anims/sky"] = sky;
   Animation tree;
-  std::string log = quern_test::main_log_text_of(
-      [&] { EXPECT_TRUE(quern::loom::a3d::load(tree, "data\\anims\\tree.a3d", 0, loader)); });
+  std::string log = quern_test::main_log_text_of([&] {
+    quern::ScopeProfiler scope("texture load test");
+    EXPECT_TRUE(quern::loom::a3d::load(tree, "data\\anims\\tree.a3d", 0, loader));
+  });
+  EXPECT_TRUE(quern_test::profiled_under("texture load test", "Animation::load_textures"));
   EXPECT_EQ(loader.asked, (std::vector<std::string>{"data/anims/sky", "data/anims/sea"}));
   EXPECT_EQ(tree.objects.at(0)->material().diffuse_map().texture(), sky);
   EXPECT_NE(log.find("File :data/anims/sea not found!"), std::string::npos) << log;
@@ -227,13 +235,17 @@ TEST_F(AnimationLoadTest, ADamagedFileThrowsTheStreamsFailureAndClosesIt) {
   const std::string list = read("data/cut_list.snd");
   write("data/cut_list.snd", list.substr(0, list.size() - 3));
 
+  {
+    quern::loom::PakIFStream open_one("data/cut.a3d");
+    ASSERT_TRUE(holds_file("/cut.a3d"));
+  }
   RecordingLoader loader;
-  const int before = open_descriptors();
   for (const char* name : {"data/cut.a3d", "data/cut_list.a3d"}) {
     SCOPED_TRACE(name);
     Animation animation;
     EXPECT_THROW(quern::loom::a3d::load(animation, name, 2, loader), quern::io::Failure);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_FALSE(holds_file("/cut.a3d"));
+    EXPECT_FALSE(holds_file("/cut_list.snd"));
   }
 }
 
@@ -273,7 +285,11 @@ TEST_F(AnimationLoadTest, AnImageIsOfferedToEveryDiffuseMapOfItsName) {
   Animation scene;
   ASSERT_TRUE(quern::loom::a3d::load(scene, "scene.a3d", 2, loader));
   auto image = std::make_shared<Loom::Image>();
-  EXPECT_TRUE(scene.set_texture("SKY", image));
+  {
+    quern::ScopeProfiler scope("texture offer test");
+    EXPECT_TRUE(scene.set_texture("SKY", image));
+  }
+  EXPECT_TRUE(quern_test::profiled_under("texture offer test", "Animation::set_texture()"));
   EXPECT_EQ(scene.objects[0]->material().diffuse_map().texture(), image);
   EXPECT_EQ(scene.objects[1]->material().diffuse_map().texture(), nullptr);
   EXPECT_EQ(scene.objects[2]->material().diffuse_map().texture(), image);
