@@ -12,6 +12,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "framework/media/sys_font.h"
+#include "framework/shell/app_services.h"
 #include "src/quern/loom/gui/image_spot.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
@@ -31,6 +32,20 @@ using editor_test::Point;
 using editor_test::Size;
 namespace ql = quern::loom;
 
+// One image file, by its full path.
+class Files : public Loom::AppMakersResourceManager {
+ public:
+  Files(std::string path, std::shared_ptr<Loom::Image> image) : path_(std::move(path)), image_(std::move(image)) {}
+  void RegisterFrameworkLoader(const std::string&) override {}
+  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
+    return name == path_ ? image_ : nullptr;
+  }
+
+ private:
+  std::string path_;
+  std::shared_ptr<Loom::Image> image_;
+};
+
 class StaticsTest : public editor_test::EditorTest {
  protected:
   void SetUp() override {
@@ -42,7 +57,15 @@ class StaticsTest : public editor_test::EditorTest {
   <caption color="10,20,30,255"><font id="font.caption"/></caption>
   <byid dimensions="50,20" color="1,2,3"/>
   <lost dimensions="50,20" color="4,5,6"><font id="font.none"/></lost>
+  <stone path="stone.png"/>
 </root>)").c_str());
+    // The application finds the image files by their path under the data folder.
+    Loom::GetAppServiceFactories().makersResourceManager = [this] {
+      return std::make_unique<Files>(folder / "stone.png", stone);
+    };
+    app->CreateResourceManager();
+    saved_data_folder = ql::data_folder();
+    ql::set_data_folder(folder.path() + "/");
     ql::set_language_file(
         xml_test::write_bytes(folder / "texts.xml", "<root><caption>Good morning</caption></root>").c_str());
     ql::set_language_id("en");
@@ -54,13 +77,18 @@ class StaticsTest : public editor_test::EditorTest {
     ql::set_skin_file("");
     ql::set_language_file("");
     ql::set_language_id("");
+    ql::set_data_folder(saved_data_folder);
+    app->DeleteResourceManager();
+    Loom::GetAppServiceFactories().makersResourceManager = nullptr;
     EditorTest::TearDown();
   }
 
   std::shared_ptr<test_support::FixedFont> caption_font = std::make_shared<test_support::FixedFont>();
   std::shared_ptr<test_support::FixedFont> id_font = std::make_shared<test_support::FixedFont>();
   std::shared_ptr<test_support::RecordingImage> logo = std::make_shared<test_support::RecordingImage>(100, 60, "logo");
+  std::shared_ptr<test_support::RecordingImage> stone = std::make_shared<test_support::RecordingImage>(12, 8, "stone");
   test_support::ResourceShelf shelf;
+  std::string saved_data_folder;
 };
 
 TEST_F(StaticsTest, SkinModeTakesSizeTextFontAndColourFromTheSkin) {
@@ -203,6 +231,10 @@ TEST_F(StaticsTest, StaticImagesFindTheirPictureAndKeepTheirSize) {
   EXPECT_EQ(image.dimensions(), (Size{30, 20}));
   image.set_path("root/logo");
   EXPECT_EQ(image.image_dimensions(), (Size{100, 60}));
+  EXPECT_EQ(image.dimensions(), (Size{30, 20}));
+  // A skin node's "path" comes before the resource of that id.
+  image.set_path("root/stone");
+  EXPECT_EQ(image.image_dimensions(), (Size{12, 8}));
   EXPECT_EQ(image.dimensions(), (Size{30, 20}));
 
   ql::Control frame;
