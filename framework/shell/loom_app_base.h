@@ -100,6 +100,8 @@ public:
   void SetCursorKind(int kind);
   int GetCursorKind() const { return mCursorKind; }
   void SetCustomCursors(bool on);
+  bool GetCustomCursors() const { return mCustomCursors; }
+  bool IsWindowed() const { return mWindowed; }
   void CursorThread();
 
   // Framework dialogs, registered by id; a modal one holds the widget manager's modal root.

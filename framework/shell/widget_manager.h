@@ -40,6 +40,7 @@ public:
   bool RenderScreen() override;
   void DrawTopLevelWidgets(Graphics* g);
   void SetInputProcessor(std::shared_ptr<InputProcessorBase> processor) { mInputProcessor = std::move(processor); }
+  InputProcessorBase* GetInputProcessor() const { return mInputProcessor.get(); }
   void SetTopWidget(Widget* widget);
   void RemoveTopWidget();
   void SetModalRoot(Widget* widget, const FlagMasks& masks);

@@ -1,18 +1,152 @@
+// The loom screen system: the input processor's owner and the application's services to screens.
 #include "src/quern/loom/gui/screen_system.h"
+
+#include <boost/weak_ptr.hpp>
+
+#include "framework/shell/loom_app_base.h"
+#include "framework/shell/widget_manager.h"
+#include "q/log.h"
+#include "src/quern/loom/app.h"
+#include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/event_dispatcher.h"
+#include "src/quern/loom/gui/hover_request.h"
+#include "src/quern/loom/gui/input_processor.h"
+#include "src/quern/loom/visual_holders_manager.h"
 
 namespace quern::loom {
 
+namespace {
+
+// The cursor moved over the window's frame or title bar.
+constexpr int kNonClientMouseMove = 0xA0;
+// The kind that shows no cursor.
+constexpr int kHiddenCursor = 11;
+
+}  // namespace
+
+struct ScreenSystem_Impl_ : InputProcessorOwner {
+  ScreenSystem_Impl_(ScreenSystem* owner, Loom::WidgetManager* widget_manager, ResourceManager* resource_manager)
+      : owner(owner),
+        widget_manager(widget_manager),
+        resource_manager(resource_manager),
+        dispatcher{widget_manager, owner},
+        processor(std::make_shared<LoomInputProcessor>(this)) {}
+  ~ScreenSystem_Impl_() override {
+    // The processor would hand later input to this dead record: a processor still installed
+    // leaves with it.
+    if (widget_manager && widget_manager->GetInputProcessor() == processor.get()) widget_manager->SetInputProcessor(nullptr);
+    quern::screens::screen_system_log().record() << "loom::~ScreenSystem_Impl_" << std::endl;
+  }
+
+  void dispatch(const events::Event& event) override { dispatcher.dispatch(event); }
+  void track_mouse_move(int x, int y) override { owner->track_mouse_move(x, y); }
+  void track_mouse_hover(int x, int y) override { owner->track_mouse_hover(x, y); }
+  HWND window() const override { return app() ? app()->GetMainWindow() : nullptr; }
+
+  Loom::LoomAppBase* app() const { return widget_manager ? widget_manager->GetApp() : nullptr; }
+
+  // Closes the live tooltip when the point lies outside it.
+  void close_tooltip_outside(int x, int y) {
+    const boost::shared_ptr<Control> shown = tooltip.lock();
+    if (shown && !shown->hit_test({x, y})) owner->close_tooltip();
+  }
+
+  ScreenSystem* owner;
+  Loom::WidgetManager* widget_manager;
+  ResourceManager* resource_manager;
+  EventDispatcher dispatcher;
+  std::shared_ptr<LoomInputProcessor> processor;
+  boost::weak_ptr<Control> tooltip;
+  int hidden_cursor_kind = 0;
+};
+
 ScreenSystem::ScreenSystem(Loom::WidgetManager* widget_manager, ResourceManager* resource_manager)
-    : widget_manager_(widget_manager), resource_manager_(resource_manager) {}
+    : m(new ScreenSystem_Impl_(this, widget_manager, resource_manager)) {
+  if (widget_manager) widget_manager->SetInputProcessor(m->processor);
+}
 
 ScreenSystem::~ScreenSystem() = default;
 
-// Only basic screens have a root control to place, and none is stacked yet.
+Loom::WidgetManager* ScreenSystem::widget_manager() const { return m->widget_manager; }
+ResourceManager* ScreenSystem::resource_manager() const { return m->resource_manager; }
+
+// Only basic screens have a root control to place.
 void ScreenSystem::place_screens() {}
 
-// Non-client mouse moves close a tooltip the cursor left; no tooltip exists yet to close.
 void ScreenSystem::process_window_message(int message, int wparam, int lparam) {
+  if (has_no_pending_requests() && message == kNonClientMouseMove && m->widget_manager) {
+    int x = static_cast<short>(lparam & 0xFFFF);
+    int y = static_cast<short>((static_cast<unsigned>(lparam) >> 16) & 0xFFFF);
+    m->widget_manager->MapMouse(x, y);
+    m->close_tooltip_outside(x, y);
+  }
   on_window_message(message, wparam, lparam);
+}
+
+Input& ScreenSystem::input() const { return m->processor->input(); }
+
+void ScreenSystem::dispatch(const events::Event& event) { m->dispatcher.dispatch(event); }
+
+void ScreenSystem::show_tooltip(const boost::shared_ptr<Control>& tooltip) {
+  if (m->tooltip.lock() != tooltip) close_tooltip();
+  m->tooltip = tooltip;
+  if (tooltip) tooltip->set_visible(true);
+}
+
+void ScreenSystem::show_tooltip_at(const boost::shared_ptr<Control>& tooltip, int x, int y) {
+  show_tooltip(tooltip);
+  if (tooltip) tooltip->set_position({x, y});
+}
+
+void ScreenSystem::close_tooltip() {
+  if (const boost::shared_ptr<Control> shown = m->tooltip.lock()) shown->hide();
+  m->tooltip.reset();
+}
+
+boost::shared_ptr<Control> ScreenSystem::tooltip() const { return m->tooltip.lock(); }
+
+void ScreenSystem::track_mouse_move(int x, int y) {
+  m->close_tooltip_outside(x, y);
+  request_mouse_hover(m->window());
+}
+
+void ScreenSystem::track_mouse_hover(int, int) {
+  if (is_visual_edit_mode()) return;
+  if (!m->widget_manager || !m->widget_manager->GetTopWidget()) m->tooltip.reset();
+}
+
+int ScreenSystem::cursor_kind() const { return m->app() ? m->app()->GetCursorKind() : 0; }
+
+void ScreenSystem::set_cursor_kind(int kind) {
+  if (m->app() && m->app()->GetCursorKind() != kind) m->app()->SetCursorKind(kind);
+}
+
+void ScreenSystem::hide_cursor(bool restore) {
+  if (restore) {
+    set_cursor_kind(m->hidden_cursor_kind);
+    return;
+  }
+  m->hidden_cursor_kind = cursor_kind();
+  set_cursor_kind(kHiddenCursor);
+}
+
+void ScreenSystem::set_screen_mode(bool windowed, bool accelerated) {
+  if (!m->app()) return;
+  if (windowed == m->app()->IsWindowed() && accelerated == is_3d_accelerated()) return;
+  m->app()->SwitchScreenMode(windowed, accelerated, false);
+}
+
+bool ScreenSystem::is_windowed() const { return m->app() && m->app()->IsWindowed(); }
+
+void ScreenSystem::set_custom_cursors(bool on) {
+  if (m->app()) m->app()->SetCustomCursors(on);
+}
+
+bool ScreenSystem::custom_cursors() const { return m->app() && m->app()->GetCustomCursors(); }
+
+float ScreenSystem::app_time_seconds() const {
+  const auto* app = dynamic_cast<const App*>(m->app());
+  return app ? static_cast<float>(app->frame_time_ms()) / 1000.0f : 0.0f;
 }
 
 }  // namespace quern::loom
