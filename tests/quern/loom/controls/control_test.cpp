@@ -12,6 +12,7 @@
 #include "framework/media/memory_image.h"
 #include "src/quern/loom/gui/appearance_controller.h"
 #include "src/quern/loom/gui/control_impl.h"
+#include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/controls/recording_control.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
@@ -387,11 +388,7 @@ TEST_F(ControlTest, DrawAtDrawsAHiddenTreeWhereverAskedAndActivatesIt) {
   EXPECT_FALSE(root.is_visible());
   EXPECT_EQ(root.widget()->mMasks.add, 0);
 
-  platform::testing::d3d::Pixels pixels;
-  pixels.width = 64;
-  pixels.height = 48;
-  const uint32_t* bits = image.GetBits();
-  pixels.argb.assign(bits, bits + 64 * 48);
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(image);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "draw_at_hidden_tree", pixels, false));
   // The corners at (10, 8), (15, 14) and (19, 17), whatever the golden says.
   EXPECT_EQ(pixels.at(10, 8) & 0xFFFFFF, 0xC82828u);

@@ -20,6 +20,7 @@
 #include "src/quern/loom/properties/properties.h"
 #include "src/quern/loom/properties/property.h"
 #include "support/recording_image.h"
+#include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/quern/loom/gui/fixed_font.h"
@@ -297,11 +298,7 @@ TEST_F(StaticsTest, APanelWithAHalfRevealedCaptionAndPictures) {
     Loom::Graphics g(&image);
     panel.draw_at(&g, 0, 0);
   }
-  platform::testing::d3d::Pixels pixels;
-  pixels.width = 220;
-  pixels.height = 110;
-  const uint32_t* bits = image.GetBits();
-  pixels.argb.assign(bits, bits + 220 * 110);
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(image);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "statics_panel", pixels, false));
   EXPECT_GT(caption.text_spot().line_count(), 1);
 }

@@ -12,6 +12,7 @@
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
 #include "support/recording_image.h"
+#include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/editor/control_double.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
@@ -233,11 +234,7 @@ class GoldenTest : public EditorTest {
       g.FillRect(0, 0, 320, 200);
       overlay().Draw(&g);
     }
-    platform::testing::d3d::Pixels pixels;
-    pixels.width = 320;
-    pixels.height = 200;
-    const uint32_t* bits = image.GetBits();
-    pixels.argb.assign(bits, bits + 320 * 200);
+    const platform::testing::d3d::Pixels pixels = test_support::pixels_of(image);
     return d3d9_golden::matches_golden(FH_VISUAL_HOLDERS_GOLDENS, name, pixels, false);
   }
 };

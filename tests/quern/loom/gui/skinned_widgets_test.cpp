@@ -25,6 +25,7 @@
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/slidebar.h"
 #include "src/quern/loom/gui/widget_registry.h"
+#include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
 #include "tests/quern/loom/gui/thrown_text.h"
@@ -521,11 +522,7 @@ TEST_F(SkinnedWidgetsTest, GoldenOptionsPanel) {
     widgets().GetModalFlags(flags);
     widgets().DrawTree(flags, &g);
   }
-  platform::testing::d3d::Pixels pixels;
-  pixels.width = 370;
-  pixels.height = 140;
-  const uint32_t* bits = image.GetBits();
-  pixels.argb.assign(bits, bits + 370 * 140);
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(image);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_SKINNED_WIDGETS_GOLDENS, "options_panel", pixels, false));
 }
 
