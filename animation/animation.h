@@ -15,6 +15,7 @@
 #include "animation/transformation_controller.h"
 #include "q/io/ptr.h"
 #include "q/math/matrix4.h"
+#include "q/math/vector2.h"
 
 namespace Loom {
 class Graphics;
@@ -56,6 +57,11 @@ class Animation {
     Object* object = nullptr;
   };
 
+  // The rectangle the drawn animation covers.
+  struct Bounds {
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  };
+
   using CameraPtr = Ptr<Camera>;
   using CameraSwitch = quern::g::DiscreteInterpolator<quern::g::DiscreteKey<std::string>>;
   using CameraSwitchPtr = Ptr<CameraSwitch>;
@@ -86,6 +92,24 @@ class Animation {
   void get_render_chunks(float time);
   // Builds the untransformed chunks unless they are built for this time and view.
   void get_render_chunks_ut(float time, const math::Matrix4& view);
+  // The current camera's view, y flip, projection and viewport; the y flip alone without one.
+  math::Matrix4 camera_chain() const;
+
+  // Where the named track puts a point at the time, in the drawing space of the camera the last
+  // `set_time` chose; the identity for a name without a track.
+  math::Matrix4 get_transformation(const std::string& name, float time);
+  // The bounds of the transformed chunks at the time; all 0 without chunks.
+  Bounds dimensions(float time);
+  // The ARGB colour drawn at the point (drawing space at scale 1) at the time, 0 outside the
+  // bounds; the left and top edges are inside, the right and bottom ones outside. Drawn into a
+  // memory image in software mode, else into the process's render target.
+  uint32_t get_pixel(const math::Vector2<float>& point, float time, bool software, float scale);
+  // Appends every object named exactly so, in object order.
+  void find_objects(const std::string& name, std::vector<ObjectPtr>& out) const;
+  // Draws scaled by `scale` about the origin, then moved to (x, y); no filter.
+  void render_at(Loom::Graphics& g, float x, float y, float time, float scale, int red, int green, int blue,
+                 int alpha, int draw_mode);
+
   // Drops both kinds of render chunks and forgets the times they and the scene were set for.
   void reset_render_chunks();
 

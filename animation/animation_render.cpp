@@ -272,6 +272,16 @@ void Animation::render(Loom::Graphics& g, const math::Matrix4& transformation, f
     render_t(g, transformation, time, red, green, blue, alpha, draw_mode, filter);
 }
 
+math::Matrix4 Animation::camera_chain() const {
+  if (!current_camera) return scaling(1, -1, 1);
+  const Camera::Viewport& vp = current_camera->viewport();
+  math::Matrix4 chain = current_camera->view();
+  chain *= scaling(1, -1, 1);
+  chain *= current_camera->projection();
+  chain *= viewport_matrix(vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top, 0, 1);
+  return chain;
+}
+
 void Animation::get_render_chunks(float time) {
   ScopeProfiler scope("a3d::Animation::get_render_chunks");
   if (time == chunks_time) return;
@@ -280,16 +290,7 @@ void Animation::get_render_chunks(float time) {
   render_chunks.clear();
   render_chunks.reserve(objects.size());
 
-  math::Matrix4 chain;
-  if (current_camera) {
-    const Camera::Viewport& vp = current_camera->viewport();
-    chain = current_camera->view();
-    chain *= scaling(1, -1, 1);
-    chain *= current_camera->projection();
-    chain *= viewport_matrix(vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top, 0, 1);
-  } else {
-    chain = scaling(1, -1, 1);
-  }
+  const math::Matrix4 chain = camera_chain();
 
   for (const ObjectPtr& object : objects) {
     if (!object || !drawable(*object)) continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anim_test_support.h"
+#include "described_animation.h"
 #include "animation/animation.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
@@ -82,17 +83,8 @@ std::shared_ptr<Loom::Image> texture(int width, int height) {
   return image;
 }
 
-// An animation from its description, read back from the written file, every object given the
-// texture (the loader's part).
 std::shared_ptr<Animation> animation(const std::string& text, const std::shared_ptr<Loom::Image>& image) {
-  std::istringstream in(text);
-  anim_test::Input file(a3d_build::animation_file(a3d_build::parse_description(in)));
-  file.stream.read_header();
-  auto a = std::make_shared<Animation>();
-  quern::loom::a3d::read_animation(file.stream, *a);
-  EXPECT_EQ(file.left(), 0u);
-  for (const auto& o : a->objects) o->material().diffuse_map().set_texture(image);
-  return a;
+  return anim_test::described_animation(text, image);
 }
 
 void draw(Animation& a, Loom::Graphics& g, float time = 0, int alpha = 255, int mode = -1, int filter = -1) {

@@ -10,7 +10,10 @@
 
 #include "anim_test_support.h"
 #include "animation/animation.h"
+#include "animation/pixel_target.h"
 #include "drawing_fixture.h"
+#include "framework/raster/triangle_rasterizer.h"
+#include "framework/shell/loom_app_base.h"
 #include "tools/a3d/description.h"
 
 namespace {
@@ -156,3 +159,35 @@ TEST_F(AnimationFrameTest, ASpriteWithFramesBeforeACamera) {
 }
 
 }  // namespace
+
+TEST_F(AnimationFrameTest, ThePixelQueryAgreesInSoftwareAndOnTheRenderTarget) {
+  const std::shared_ptr<Loom::Image> flat = MakeImage(app_.get(), 16, 16, [](int, int) { return 0xFF3060C0u; });
+  std::istringstream in("object a\nquad 10 10 40 40 flat\n");
+  anim_test::Input file(a3d_build::animation_file(a3d_build::parse_description(in)));
+  file.stream.read_header();
+  Animation a;
+  quern::loom::a3d::read_animation(file.stream, a);
+  a.objects[0]->material().diffuse_map().set_texture(flat);
+  TriangleRasterizer::InitDrawTable();
+  Loom::LoomAppBase* const previous = Loom::CurrentApp;
+  Loom::CurrentApp = app_.get();
+  const quern::math::Vector2<float> inside(30, 25);
+  const uint32_t software = a.get_pixel(inside, 0, true, 1);
+  const uint32_t target = a.get_pixel(inside, 0, false, 1);
+  // The target is made once and kept for the process until the application goes.
+  const auto kept = quern::loom::a3d::pixel_render_target();
+  EXPECT_NE(kept, nullptr);
+  EXPECT_EQ(a.get_pixel(quern::math::Vector2<float>(30, 26), 0, false, 1), target);
+  EXPECT_EQ(quern::loom::a3d::pixel_render_target(), kept);
+  EXPECT_EQ(a.get_pixel(quern::math::Vector2<float>(60, 25), 0, false, 1), 0u);
+  quern::loom::a3d::release_pixel_render_target();
+  Loom::CurrentApp = previous;
+  EXPECT_EQ(software >> 24, 0xFFu);
+  EXPECT_EQ(target >> 24, 0xFFu);
+  // The device's texture keeps five or six bits a channel; the software draw modulates by
+  // 255/256: the same colour within that.
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((software >> shift) & 0xFF), b = static_cast<int>((target >> shift) & 0xFF);
+    EXPECT_NEAR(a, b, 10) << shift;
+  }
+}
