@@ -1,5 +1,6 @@
 // Construction, set-up, the per-update step and the ordered shut-down of the application.
 #include "src/quern/loom/app.h"
+#include "src/quern/loom/named_sounds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -130,6 +131,7 @@ App::~App() {
   user_config().save(user_config_path(m->config_name));
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();
+  release_sound_handles();
   if (resources::GroupResourceManager* resources = resource_manager()) {
     resources->dump_groups();
     resources->save_state();

@@ -26,16 +26,23 @@ std::set<std::string>& failed_names() {
   static std::set<std::string> names;
   return names;
 }
-// Main thread only.
-std::map<int, Loom::SoundInstance*>& playing() {
-  static std::map<int, Loom::SoundInstance*> instances;
-  return instances;
-}
-int next_handle = 0;
-
 Loom::SoundManager* sound_manager() {
   return Loom::CurrentApp ? Loom::CurrentApp->GetSoundManager() : nullptr;
 }
+
+// Main thread only. The instances belong to the manager that made them: once the current one is
+// another (its application went), they are gone with it and their handles are forgotten unread.
+std::map<int, Loom::SoundInstance*>& playing() {
+  static std::map<int, Loom::SoundInstance*> instances;
+  static Loom::SoundManager* owner = nullptr;
+  Loom::SoundManager* const current = sound_manager();
+  if (current != owner) {
+    instances.clear();
+    owner = current;
+  }
+  return instances;
+}
+int next_handle = 0;
 
 Loom::SoundInstance* find_instance(int handle) {
   const auto it = playing().find(handle);
@@ -123,6 +130,14 @@ void stop_sound(int handle) {
   it->second->Stop();
   it->second->Release();
   playing().erase(it);
+}
+
+void release_sound_handles() {
+  for (const auto& [handle, instance] : playing()) {
+    instance->Stop();
+    instance->Release();
+  }
+  playing().clear();
 }
 
 void set_sound_position(int handle, float position) {

@@ -23,6 +23,8 @@ void set_sound_position(int handle, float position);
 void fade_out_sound(int handle, bool stop_when_silent, double speed);
 void fade_in_sound(int handle, double speed);
 bool is_sound_playing(int handle);
+// Stops every handle and forgets it: the instances die with the application's sound manager.
+void release_sound_handles();
 
 // Percent of full volume, applied as the application's effects or music volume.
 void set_sound_volume(int percent);

@@ -160,3 +160,26 @@ TEST_F(NamedSoundsTest, VolumesArePercentOfFull) {
 
 }  // namespace
 }  // namespace sound_app_test
+
+namespace sound_app_test {
+namespace {
+
+TEST_F(NamedSoundsTest, HandlesDieWithTheApplicationThatPlayedThem) {
+  const int id = quern::loom::load_sound("data/sounds/gone", true);
+  ASSERT_GE(id, 0);
+  const int handle = quern::loom::play_sound_id(id, true);
+  ASSERT_GT(handle, 0);
+  EXPECT_TRUE(quern::loom::is_sound_playing(handle));
+  // The sound manager and its instances go with the application; the handle must not outlive them.
+  app_.reset();
+  EXPECT_FALSE(quern::loom::is_sound_playing(handle));
+  quern::loom::stop_sound(handle);
+  quern::loom::fade_out_sound(handle, true, 0.5);
+  // The load's and the play's references, so that the next application's sound of this id is
+  // not held.
+  quern::loom::release_sound(id);
+  quern::loom::release_sound(id);
+}
+
+}  // namespace
+}  // namespace sound_app_test
