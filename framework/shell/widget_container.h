@@ -84,6 +84,8 @@ public:
   WidgetManager* GetManager() const { return mManager; }
   WidgetContainer* GetParent() const { return mParent; }
   bool IsDirty() const { return mDirty; }
+  // The flag bits this node adds to and removes from what its parent hands down.
+  FlagMasks& GetFlagMasks() { return mMasks; }
 
   int mX = 0;
   int mY = 0;

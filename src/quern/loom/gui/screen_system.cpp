@@ -7,6 +7,9 @@
 #include "framework/shell/widget_manager.h"
 #include "q/log.h"
 #include "src/quern/loom/app.h"
+#include "src/quern/loom/gui/basic_screen.h"
+#include "src/quern/loom/gui/control_impl.h"
+#include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/event_dispatcher.h"
 #include "src/quern/loom/gui/hover_request.h"
@@ -70,8 +73,30 @@ ScreenSystem::~ScreenSystem() = default;
 Loom::WidgetManager* ScreenSystem::widget_manager() const { return m->widget_manager; }
 ResourceManager* ScreenSystem::resource_manager() const { return m->resource_manager; }
 
-// Only basic screens have a root control to place.
-void ScreenSystem::place_screens() {}
+void ScreenSystem::place_screens() {
+  for (const boost::shared_ptr<quern::screens::Screen>& screen : screens()) {
+    if (auto* basic = dynamic_cast<BasicScreen*>(screen.get())) basic->place_control();
+  }
+}
+
+void ScreenSystem::on_screen_pushed(const boost::shared_ptr<quern::screens::Screen>& screen) {
+  auto* basic = dynamic_cast<BasicScreen*>(screen.get());
+  if (!basic) return;
+  basic->on_before_push();
+  if (m->widget_manager) m->widget_manager->AddWidget(basic->control()->widget());
+  basic->on_pushed();
+}
+
+void ScreenSystem::on_screen_pushed_popup(const boost::shared_ptr<quern::screens::Screen>& screen) {
+  on_screen_pushed(screen);
+}
+
+void ScreenSystem::on_screen_popped() {
+  auto* basic = dynamic_cast<BasicScreen*>(top().get());
+  if (!basic) return;
+  if (m->widget_manager) m->widget_manager->RemoveWidget(basic->control()->widget());
+  basic->on_popped();
+}
 
 void ScreenSystem::process_window_message(int message, int wparam, int lparam) {
   if (has_no_pending_requests() && message == kNonClientMouseMove && m->widget_manager) {

@@ -31,7 +31,8 @@ class ScreenSystem : public quern::screens::ScreenSystem {
   Loom::WidgetManager* widget_manager() const;
   ResourceManager* resource_manager() const;
 
-  // Places the root control of every stacked screen again (after the window was made again).
+  // Places the root control of every stacked basic screen again, bottom first (after the window
+  // was made again).
   virtual void place_screens();
   // Empty here; every window message arrives after process_window_message's own handling.
   virtual void on_window_message(int message, int wparam, int lparam) {}
@@ -71,6 +72,13 @@ class ScreenSystem : public quern::screens::ScreenSystem {
   float app_time_seconds() const;
   // Whether a key message's flags say the key repeats.
   static bool is_key_repeat(unsigned flags) { return (flags & 0x40000000u) != 0; }
+
+ protected:
+  // A basic screen's root widget joins the widget manager before its on_pushed and leaves it
+  // before its on_popped; other screens get no widget.
+  void on_screen_pushed(const boost::shared_ptr<quern::screens::Screen>& screen) override;
+  void on_screen_pushed_popup(const boost::shared_ptr<quern::screens::Screen>& screen) override;
+  void on_screen_popped() override;
 
  private:
   std::unique_ptr<ScreenSystem_Impl_> m;
