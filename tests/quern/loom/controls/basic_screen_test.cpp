@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <memory>
 #include <string>
 
