@@ -1,8 +1,8 @@
 // Hits against the control's rectangle, then its input mask or mask animation, then every
 // ancestor.
 #include <cstdint>
-#include <optional>
 
+#include "animation/animation_playback.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "src/quern/loom/gui/control.h"
@@ -23,12 +23,18 @@ bool opaque_in_mask(Loom::MemoryImage& mask, const math::Point2<int>& p, const m
   return (pixel >> 24) != 0;
 }
 
-// Seam for the mask animation: reading its frame's alpha needs the animation playback object
-// (its bounds at the current time and get_pixel), which is not built yet. Until it is, a mask
-// animation gives no answer and the control is hit as if none were set.
-std::optional<bool> opaque_in_mask_animation(a3d::AnimationRender&, const math::Point2<int>&,
-                                             const math::Point2<int>&) {
-  return std::nullopt;
+// The animation's rectangle at the render's time, placed at the control's corner with its size
+// rounded, then the alpha of the render's pixel there. A render without an animation has nothing
+// to hit.
+bool opaque_in_mask_animation(a3d::AnimationRender& render, const math::Point2<int>& p, const math::Point2<int>& a) {
+  const std::shared_ptr<a3d::Animation>& animation = render.animation();
+  if (!animation) return false;
+  const a3d::Animation::Bounds r = animation->dimensions(render.time());
+  if (r.max_x < r.min_x || r.max_y < r.min_y) return false;
+  const int width = static_cast<int>(r.max_x - r.min_x + 0.5f);
+  const int height = static_cast<int>(r.max_y - r.min_y + 0.5f);
+  if (!inside(p, a, width, height)) return false;
+  return (render.get_pixel(math::Point2<int>(p.x - a.x, p.y - a.y)) >> 24) != 0;
 }
 
 }  // namespace
@@ -41,7 +47,7 @@ bool Control::hit_test(const math::Point2<int>& p) {
   if (widget_->input_mask) {
     opaque = opaque_in_mask(*widget_->input_mask, p, a);
   } else if (widget_->input_mask_animation) {
-    opaque = opaque_in_mask_animation(*widget_->input_mask_animation, p, a).value_or(true);
+    opaque = opaque_in_mask_animation(*widget_->input_mask_animation, p, a);
   }
   if (!opaque) return false;
   return !widget_->parent || widget_->parent->hit_test(p);

@@ -9,10 +9,13 @@
 #include <memory>
 
 #include "framework/media/graphics.h"
+#include "animation/animation_playback.h"
 #include "framework/media/memory_image.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "src/quern/loom/gui/appearance_controller.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "support/memory_image_pixels.h"
+#include "tests/animation/described_animation.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/controls/recording_control.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
@@ -310,6 +313,39 @@ TEST_F(ControlTest, HitTestsFollowTheMaskAndEveryAncestor) {
   masked.set_input_mask_copy(nullptr);
   EXPECT_TRUE(masked.hit_test({15, 15}));
   EXPECT_TRUE(masked.hit_test({35, 34}));
+}
+
+TEST_F(ControlTest, AMaskAnimationHitsWhereItsFrameIsOpaque) {
+  TriangleRasterizer::InitDrawTable();
+  // An 8 by 8 quad whose top-left quarter is transparent.
+  auto texture = std::make_shared<Loom::MemoryImage>();
+  std::vector<uint32_t> texels(64, 0xFF336699u);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) texels[y * 8 + x] = 0x00FFFFFFu;
+  texture->SetBits(texels.data(), 8, 8, true);
+  auto render = boost::make_shared<quern::loom::a3d::AnimationRender>();
+  ql::Control control;
+  control.set_position({10, 10});
+  control.set_dimensions({20, 20});
+  control.set_input_mask_animation(render);
+  // Set but empty: nothing to hit.
+  EXPECT_FALSE(control.hit_test({16, 16}));
+  render->set_animation(anim_test::described_animation("object a\nquad 0 0 8 8 t\n", texture));
+
+  struct Case {
+    Point p;
+    bool hit;
+  } cases[] = {
+      {{16, 16}, true},   // an opaque pixel of the frame
+      {{17, 10}, true},   // the top edge right of the transparent quarter
+      {{11, 11}, false},  // the transparent quarter
+      {{19, 12}, false},  // inside the control, right of the 8 by 8 rectangle
+      {{12, 18}, false},  // below it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.p.x << "," << c.p.y);
+    EXPECT_EQ(control.hit_test(c.p), c.hit);
+  }
 }
 
 TEST_F(ControlTest, MouseCallbacksBecomeHooks) {
