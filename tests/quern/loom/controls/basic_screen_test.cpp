@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/media/d3d_seams.h"
+#include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "online/web_statistics.h"
 #include "src/quern/loom/gui/control_impl.h"
@@ -20,7 +22,9 @@
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "tests/quern/loom/controls/recording_control.h"
+#include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
+#include "tests/support/memory_image_pixels.h"
 
 namespace control_test {
 namespace {
@@ -241,6 +245,65 @@ TEST_F(BasicScreenTest, AZeroSizeRootTakesItsBackgroundImagesSize) {
   system->push(s);
   system->calculate();
   EXPECT_EQ(s->control_dimensions(), (quern::math::Dimensions2<int>{40, 30}));
+}
+
+// Four coloured bands, so a stretch or a shift shows.
+std::shared_ptr<Loom::MemoryImage> banded(Loom::LoomAppBase* app, int width, int height, int shade) {
+  auto image = std::make_shared<Loom::MemoryImage>(app);
+  image->Create(width, height);
+  Loom::Graphics g(image.get());
+  const Loom::Color colours[] = {Loom::Color(200, 60, 40, 255), Loom::Color(60, 160, 60, 255),
+                                 Loom::Color(40, 80, 200, 255), Loom::Color(shade, shade, shade, 255)};
+  for (int i = 0; i < 4; ++i) {
+    g.SetColor(colours[i]);
+    g.FillRect(i * width / 4, 0, width / 4 + 1, height);
+  }
+  return image;
+}
+
+TEST_F(BasicScreenTest, APopupFadesTheScreenBelowUntilItIsPopped) {
+  ql::set_screen_size(160, 120);
+  app->mWidth = 160;
+  app->mHeight = 120;
+  // The fader captures the widgets below into an image of the application's size.
+  Loom::SetRenderTargetFactory([this] { return std::make_shared<Loom::MemoryImage>(app.get()); });
+  auto main = screen("main");
+  main->control()->set_background_image(banded(app.get(), 80, 60, 230));
+  main->control()->set_dimensions({160, 120});
+  auto popup = screen("popup");
+  popup->control()->set_background_image(banded(app.get(), 60, 40, 20));
+  system->push(main);
+  system->push_popup(popup);
+  system->calculate();
+  ASSERT_EQ(popup->control_dimensions(), (quern::math::Dimensions2<int>{60, 40}));
+
+  Loom::MemoryImage frame(app.get());
+  frame.Create(160, 120);
+  const auto draw = [&] {
+    Loom::Graphics g(&frame);
+    g.SetColor(Loom::Color(0, 0, 0, 255));
+    g.FillRect(0, 0, 160, 120);
+    widgets().DrawTopLevelWidgets(&g);
+  };
+  // The popup's first drawing installs the fader; from the next frame on the screen below is faded.
+  draw();
+  draw();
+  const platform::testing::d3d::Pixels faded = test_support::pixels_of(frame);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "screen_popup_faded", faded, false));
+  EXPECT_EQ(widgets().GetFaderTarget(), popup->control()->widget());
+
+  system->pop(popup.get());
+  system->calculate();
+  draw();
+  const platform::testing::d3d::Pixels plain = test_support::pixels_of(frame);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "screen_after_pop", plain, false));
+  EXPECT_EQ(widgets().GetFaderTarget(), nullptr);
+  // The stretched background unfaded after the pop, darker under the popup's fader before.
+  // Below the popup the light band is half covered; after the pop it is itself again.
+  EXPECT_GT(plain.at(150, 110) & 0xFF, 0xD0u);
+  EXPECT_LT(faded.at(150, 110) & 0xFF, 0x80u);
+  EXPECT_GT(faded.at(150, 110) & 0xFF, 0x60u);
+  Loom::SetRenderTargetFactory(nullptr);
 }
 
 // Pushed through a plain stack, what needs the loom system is skipped instead of failing.
