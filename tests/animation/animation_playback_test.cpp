@@ -12,6 +12,7 @@
 #include "animation/animation.h"
 #include "animation/animation_playback.h"
 #include "described_animation.h"
+#include "framework/media/dsound_manager.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "framework/raster/triangle_rasterizer.h"
@@ -57,10 +58,11 @@ class PlaybackSounds : public app_test::LoomAppTest {
     LoomAppTest::TearDown();
   }
 
-  // A silent sound of that many seconds at 22050 Hz, loaded.
-  std::shared_ptr<int> sound_of(const std::string& name, float seconds) {
+  // A sound of that many seconds at 22050 Hz, loaded; silent unless a level is given.
+  std::shared_ptr<int> sound_of(const std::string& name, float seconds, int16_t level = 0) {
     const std::string file = cwd_.folder() / (name + ".wav");
-    audio_fixtures::write_file(file, audio_fixtures::wav16(std::vector<int16_t>(int(seconds * 22050), 0), 1, 22050));
+    audio_fixtures::write_file(file,
+                               audio_fixtures::wav16(std::vector<int16_t>(int(seconds * 22050), level), 1, 22050));
     const int id = quern::loom::load_sound(name, false);
     EXPECT_GE(id, 0) << name;
     return std::make_shared<int>(id);
@@ -85,6 +87,8 @@ class PlaybackSounds : public app_test::LoomAppTest {
     }
     return out;
   }
+
+  Loom::DSoundManager& sounds() { return *app_->GetSoundManager(); }
 
   std::unique_ptr<PlaybackApp> app_;
 };
@@ -155,6 +159,47 @@ TEST_F(PlaybackSounds, SetTimeRestartsOnlyWhatStillPlaysThere) {
   r.set_time(2.0f);
   EXPECT_TRUE(r.playing_sounds.empty());
   EXPECT_FALSE(quern::loom::is_sound_playing(restarted));
+}
+
+// Whether the null sink hears anything now.
+bool audible() {
+  for (int16_t sample : platform::testing::audio::render(64))
+    if (sample != 0) return true;
+  return false;
+}
+
+TEST_F(PlaybackSounds, FadesRunAtEightThousandthsAnUpdate) {
+  const auto a = one_second(false);
+  const auto soft = add(*a, "soft", 0);
+  soft->fade_in = true;
+  soft->ids[0] = sound_of("soft_loud", 1.5f, 8000);
+  auto fades = [this](int updates) {
+    for (int i = 0; i < updates; ++i) sounds().Update();
+  };
+  int handle = 0;
+  {
+    AnimationRender r;
+    r.set_animation(a);
+    r.update(0.1f);
+    ASSERT_EQ(r.playing_sounds.size(), 1u);
+    handle = r.playing_sounds[0].handle;
+    EXPECT_FALSE(audible());
+    fades(130);
+    EXPECT_TRUE(audible());
+    // A jump starts again from silence too.
+    r.set_time(0.2f);
+    ASSERT_EQ(r.playing_sounds.size(), 1u);
+    EXPECT_FALSE(quern::loom::is_sound_playing(handle));
+    handle = r.playing_sounds[0].handle;
+    EXPECT_FALSE(audible());
+    fades(130);
+    EXPECT_TRUE(audible());
+  }
+  // From full volume down by 0.008 an update: still there after 120, gone after 130.
+  fades(120);
+  EXPECT_TRUE(quern::loom::is_sound_playing(handle));
+  fades(10);
+  EXPECT_FALSE(quern::loom::is_sound_playing(handle));
 }
 
 TEST_F(PlaybackSounds, StoppingEmptiesTheListAndTheDestructorLetsSoundsFade) {
@@ -277,6 +322,40 @@ TEST(PlaybackPixels, GetPixelUndoesOnlyTheMirror) {
   EXPECT_EQ(r.get_pixel({2, 3}), 0u);
   EXPECT_EQ(r.get_pixel({-2, 3}), red);
   EXPECT_EQ(r.get_pixel({-5, 3}), blue);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlaybackPixels, TextureOverridesReplaceTheirNamedTexturesWhenDrawn) {
+  TriangleRasterizer::InitDrawTable();
+  const auto a = anim_test::described_animation("object a\nquad 0 0 2 2 t\nobject b\nquad 2 0 2 2 u\n", halves());
+  auto solid = [](uint32_t colour) {
+    auto image = std::make_shared<Loom::MemoryImage>();
+    const std::vector<uint32_t> texels(4, colour);
+    image->SetBits(texels.data(), 2, 2, true);
+    return image;
+  };
+  AnimationRender r;
+  r.set_animation(a);
+  r.texture_overrides["u"] = solid(0xFF00FF00u);
+  r.texture_overrides["nothing"] = solid(0xFFFFFFFFu);
+  Loom::MemoryImage dest;
+  const std::vector<uint32_t> black(32, 0xFF000000u);
+  dest.SetBits(black.data(), 8, 4, true);
+  {
+    Loom::Graphics g(&dest);
+    g.SetBlendFlag(false);
+    r.render(g);
+  }
+  // "t" keeps the halves (red, then blue); "u" is green.
+  const uint32_t* row = dest.GetBits() + 8;
+  EXPECT_EQ(row[0], 0xFFFE0000u);
+  EXPECT_EQ(row[1], 0xFF0000FEu);
+  EXPECT_EQ(row[2], 0xFF00FE00u);
+  EXPECT_EQ(row[3], 0xFF00FE00u);
+  EXPECT_EQ(row[4], 0xFF000000u);
 }
 
 }  // namespace

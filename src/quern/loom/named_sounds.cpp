@@ -148,7 +148,7 @@ void fade_out_sound(int handle, bool stop_when_silent, double speed) {
   if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeOut(stop_when_silent, speed, false);
 }
 
-void fade_in_sound(int handle, double speed) {
+void set_sound_instance_volume(int handle, double speed) {
   if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeIn(speed);
 }
 

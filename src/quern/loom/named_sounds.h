@@ -21,7 +21,7 @@ void stop_sound(int handle);
 // Unknown handles are ignored; the query answers false for them.
 void set_sound_position(int handle, float position);
 void fade_out_sound(int handle, bool stop_when_silent, double speed);
-void fade_in_sound(int handle, double speed);
+void set_sound_instance_volume(int handle, double speed);
 bool is_sound_playing(int handle);
 // Stops every handle and forgets it: the instances die with the application's sound manager.
 void release_sound_handles();

@@ -141,7 +141,7 @@ TEST_F(NamedSoundsTest, UnknownHandlesAndNoSoundAreIgnored) {
   quern::loom::stop_sound(0);
   quern::loom::stop_sound(12345);
   quern::loom::set_sound_position(0, 0.5f);
-  quern::loom::fade_in_sound(0, 0.1);
+  quern::loom::set_sound_instance_volume(0, 0.1);
   quern::loom::fade_out_sound(0, true, 0.1);
   EXPECT_FALSE(quern::loom::is_sound_playing(0));
   EXPECT_EQ(quern::loom::play_sound_id(-1, false), 0);
