@@ -39,6 +39,7 @@
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/particle_settings.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/music_player.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
@@ -376,6 +377,17 @@ bool play_list(const uint8_t* data, size_t size) {
   return player.load_play_list("fuzz_list_packed.txt");
 }
 
+// A particle definition read from disk, then as an archive entry through the pak reader.
+bool particle_definition(const uint8_t* data, size_t size) {
+  quern::loom::ParticleSettings settings;
+  const bool read = quern::loom::read_particle_settings(put_file("fuzz_fx.psi", data, size), settings);
+  const std::vector<uint8_t> image =
+      BuildPakImage({{"fuzz_fx_packed.psi", {0, 0}, std::string(reinterpret_cast<const char*>(data), size)}});
+  PakStore own;
+  if (!GetPakStore()->RegisterPakFile(put_file("fuzz_fx.pak", image.data(), image.size()))) return false;
+  return quern::loom::read_particle_settings("fuzz_fx_packed.psi", settings) && read;
+}
+
 // Every image name gives a 64 by 64 image; the boxes are only counted.
 class FontImages : public Loom::AppMakersResourceManager {
 public:
@@ -572,6 +584,7 @@ const std::vector<Target>& targets() {
       {"image_file", image_file, image_file_seeds},
       {"sound_file", sound_file, sound_file_seeds},
       {"play_list", play_list, play_list_seeds},
+      {"particle_definition", particle_definition, particle_definition_seeds},
       {"resource_manifest", resource_manifest, resource_manifest_seeds},
       {"sprite_frames", sprite_frames, sprite_frames_seeds},
   };

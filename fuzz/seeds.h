@@ -27,6 +27,7 @@ std::vector<std::string> ivf_video_seeds();
 std::vector<std::string> image_file_seeds();
 std::vector<std::string> sound_file_seeds();
 std::vector<std::string> play_list_seeds();
+std::vector<std::string> particle_definition_seeds();
 std::vector<std::string> resource_manifest_seeds();
 std::vector<std::string> sprite_frames_seeds();
 

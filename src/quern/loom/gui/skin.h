@@ -13,6 +13,7 @@
 #include "q/math/point2.h"
 #include "q/math/vector2.h"
 #include "q/placeholder_map.h"
+#include "src/quern/loom/gui/particle_settings.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "win32/base.h"
@@ -102,6 +103,9 @@ class Skin {
   std::shared_ptr<Loom::Image> image_at(const std::string& node, bool no_cache = false);
   std::shared_ptr<Loom::Image> image_at(const std::string& node, const PathPlaceholderMap& placeholders,
                                         bool no_cache = false);
+  // The particle definition of the node's "psi" under the data folder, image empty, the speeds
+  // and accelerations divided by 100; all zero when the file is missing or short.
+  ParticleSettings particle_settings(const std::string& node);
   // The font of the resource id in the node's "id" (throws when not loaded); empty without an id.
   std::shared_ptr<Loom::Font> font_at(const std::string& node);
   // The manager's loaded font resources become findable by their file path.

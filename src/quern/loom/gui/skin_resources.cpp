@@ -70,6 +70,16 @@ std::shared_ptr<Loom::Font> Skin::get_font(const std::string& path, bool no_cach
   return font;
 }
 
+ParticleSettings Skin::particle_settings(const std::string& node) {
+  ParticleSettings settings;
+  read_particle_settings(data_folder() + value(node, "psi", ""), settings);
+  // The file stores these a hundred times larger.
+  for (float* f : {&settings.speed_min, &settings.speed_max, &settings.gravity_min, &settings.gravity_max,
+                   &settings.radial_min, &settings.radial_max, &settings.tangential_min, &settings.tangential_max})
+    *f /= 100;
+  return settings;
+}
+
 std::shared_ptr<Loom::Image> Skin::image_at(const std::string& node, bool no_cache) {
   return image_at(node, PathPlaceholderMap(), no_cache);
 }
