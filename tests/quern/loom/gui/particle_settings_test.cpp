@@ -49,6 +49,14 @@ void expect_sparkle_except_speeds(const ql::ParticleSettings& s) {
   EXPECT_EQ(s.alpha_variation, 0.75f);
 }
 
+// The file's speeds and accelerations, divided by `divisor`.
+void expect_sparkle_speeds(const ql::ParticleSettings& s, float divisor) {
+  const float read[8] = {s.speed_min, s.speed_max, s.gravity_min, s.gravity_max,
+                         s.radial_min, s.radial_max, s.tangential_min, s.tangential_max};
+  const float file[8] = {100, 200, -50, 50, 10, 20, -300, 300};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(read[i], file[i] / divisor) << i;
+}
+
 void expect_all_zero(const ql::ParticleSettings& s) {
   const ql::ParticleSettings zero;
   EXPECT_EQ(s.emission, 0);
@@ -67,14 +75,7 @@ TEST(ParticleDefinitionTest, FieldsReadLittleEndianFromOffsetFourAndTheImageIsKe
   s.image = image;
   ASSERT_TRUE(ql::read_particle_settings(sparkle_fixture(), s));
   expect_sparkle_except_speeds(s);
-  EXPECT_EQ(s.speed_min, 100.0f);
-  EXPECT_EQ(s.speed_max, 200.0f);
-  EXPECT_EQ(s.gravity_min, -50.0f);
-  EXPECT_EQ(s.gravity_max, 50.0f);
-  EXPECT_EQ(s.radial_min, 10.0f);
-  EXPECT_EQ(s.radial_max, 20.0f);
-  EXPECT_EQ(s.tangential_min, -300.0f);
-  EXPECT_EQ(s.tangential_max, 300.0f);
+  expect_sparkle_speeds(s, 1);
   EXPECT_EQ(s.image, image);
 }
 
@@ -129,14 +130,7 @@ class SkinParticleSettingsTest : public ::testing::Test {
 TEST_F(SkinParticleSettingsTest, TheNodesDefinitionHasItsSpeedsAndAccelerationsDividedByAHundred) {
   const ql::ParticleSettings s = skin_->particle_settings("root/sparkle");
   expect_sparkle_except_speeds(s);
-  EXPECT_EQ(s.speed_min, 1.0f);
-  EXPECT_EQ(s.speed_max, 2.0f);
-  EXPECT_EQ(s.gravity_min, -0.5f);
-  EXPECT_EQ(s.gravity_max, 0.5f);
-  EXPECT_EQ(s.radial_min, 0.1f);
-  EXPECT_EQ(s.radial_max, 0.2f);
-  EXPECT_EQ(s.tangential_min, -3.0f);
-  EXPECT_EQ(s.tangential_max, 3.0f);
+  expect_sparkle_speeds(s, 100);
   EXPECT_EQ(s.image, nullptr);
 
   // Without a "psi" the data folder itself is no definition.
