@@ -13,6 +13,7 @@
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/spot.h"
 #include "support/scratch_folder.h"
+#include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/xml_files.h"
 
@@ -239,11 +240,7 @@ TEST_F(CellLayoutTest, DrawCellsOutlinesAShopTable) {
     g.SetColor(Loom::Color(40, 60, 120, 255));
     layout.draw_cells(&g);
   }
-  platform::testing::d3d::Pixels pixels;
-  pixels.width = 200;
-  pixels.height = 44;
-  const uint32_t* bits = picture.GetBits();
-  pixels.argb.assign(bits, bits + 200 * 44);
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(picture);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_SKINNED_WIDGETS_GOLDENS, "cell_layout_shop", pixels, false));
 }
 
