@@ -161,6 +161,33 @@ TEST_F(PlaybackSounds, SetTimeRestartsOnlyWhatStillPlaysThere) {
   EXPECT_FALSE(quern::loom::is_sound_playing(restarted));
 }
 
+TEST_F(PlaybackSounds, UpdatesPickAVariantWithTheFrameworksGeneratorAndJumpsWithTheCLibrarys) {
+  const auto a = one_second(false);
+  // Variant 0 cannot play (no handle), variant 1 can: the handle tells which was picked.
+  const auto s = add(*a, "pick", 0.1f);
+  s->ids.insert(s->ids.begin(), std::make_shared<int>(-1));
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    Loom::SeededRandomGuard scope;
+    Loom::SeedRandom(seed);
+    const bool second = Loom::Rand() % 2 == 1;
+    Loom::SeedRandom(seed);
+    platform::crt::srand(seed);
+    AnimationRender r;
+    r.set_animation(a);
+    r.update(0.2f);
+    ASSERT_EQ(r.playing_sounds.size(), 1u);
+    EXPECT_EQ(r.playing_sounds[0].handle > 0, second) << seed;
+
+    platform::crt::srand(seed);
+    const bool jump_second = platform::crt::rand() % 2 == 1;
+    platform::crt::srand(seed);
+    Loom::SeedRandom(seed + 100);
+    r.set_time(0.5f);
+    // Variant 0 has no length, so it has ended at 0.5 and is not restarted.
+    EXPECT_EQ(r.playing_sounds.size(), jump_second ? 1u : 0u) << seed;
+  }
+}
+
 // Whether the null sink hears anything now.
 bool audible() {
   for (int16_t sample : platform::testing::audio::render(64))
