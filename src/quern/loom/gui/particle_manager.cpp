@@ -1,5 +1,7 @@
 #include "src/quern/loom/gui/particle_manager.h"
 
+#include "src/quern/loom/gui/skin.h"
+
 namespace quern::loom {
 
 ParticleManager::ParticleManager(float emitter_rate) : emitter_rate_(emitter_rate) {}
@@ -76,6 +78,29 @@ void ParticleManager::set_offset(float x, float y) {
   offset_x_ = x;
   offset_y_ = y;
   for (int slot = 0; slot < count_; ++slot) emitters_[slot]->set_draw_offset(x, y);
+}
+
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node, float x, float y) {
+  Skin& skin = common_skin();
+  std::shared_ptr<Loom::Image> image = skin.image_at(node);
+  if (!image) return nullptr;
+  return manager.spawn(image, skin.particle_settings(node), x, y);
+}
+
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node, const math::Point2<int>& at) {
+  return spawn_from_skin(manager, node, float(at.x), float(at.y));
+}
+
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node) {
+  return spawn_from_skin(manager, node, common_skin().position(node));
+}
+
+void spawn_from_skin(ParticleManager& manager, const std::string& node, const std::vector<math::Point2<int>>& at) {
+  Skin& skin = common_skin();
+  std::shared_ptr<Loom::Image> image = skin.image_at(node);
+  if (!image) return;
+  const ParticleSettings settings = skin.particle_settings(node);
+  for (const math::Point2<int>& p : at) manager.spawn(image, settings, float(p.x), float(p.y));
 }
 
 }  // namespace quern::loom

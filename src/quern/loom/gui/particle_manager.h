@@ -2,7 +2,10 @@
 // Up to 100 particle emitters advanced together in 10 ms steps, each deleted once it has
 // stopped and its last particle has died.
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "q/math/point2.h"
 #include "src/quern/loom/gui/particle_emitter.h"
 
 namespace Loom {
@@ -50,5 +53,14 @@ class ParticleManager {
   float offset_x_ = 0, offset_y_ = 0;
   ParticleEmitter* emitters_[kMaxEmitters] = {};
 };
+
+// Effects named by common-skin nodes: the node's "path" image and its "psi" definition. A node
+// without an image starts nothing and gives null.
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node, float x, float y);
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node, const math::Point2<int>& at);
+// At the node's own position.
+ParticleEmitter* spawn_from_skin(ParticleManager& manager, const std::string& node);
+// One read of the node, then one emitter at each position in order.
+void spawn_from_skin(ParticleManager& manager, const std::string& node, const std::vector<math::Point2<int>>& at);
 
 }  // namespace quern::loom

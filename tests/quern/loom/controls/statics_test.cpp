@@ -22,6 +22,7 @@
 #include "support/recording_image.h"
 #include "support/memory_image_pixels.h"
 #include "tests/platform/d3d9/golden.h"
+#include "tests/quern/loom/controls/one_image_files.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/quern/loom/gui/fixed_font.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
@@ -32,20 +33,6 @@ namespace {
 using editor_test::Point;
 using editor_test::Size;
 namespace ql = quern::loom;
-
-// One image file, by its full path.
-class Files : public Loom::AppMakersResourceManager {
- public:
-  Files(std::string path, std::shared_ptr<Loom::Image> image) : path_(std::move(path)), image_(std::move(image)) {}
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    return name == path_ ? image_ : nullptr;
-  }
-
- private:
-  std::string path_;
-  std::shared_ptr<Loom::Image> image_;
-};
 
 class StaticsTest : public editor_test::EditorTest {
  protected:
@@ -62,7 +49,7 @@ class StaticsTest : public editor_test::EditorTest {
 </root>)").c_str());
     // The application finds the image files by their path under the data folder.
     Loom::GetAppServiceFactories().makersResourceManager = [this] {
-      return std::make_unique<Files>(folder / "stone.png", stone);
+      return std::make_unique<OneImageFiles>(folder / "stone.png", stone);
     };
     app->CreateResourceManager();
     saved_data_folder = ql::data_folder();
