@@ -7,6 +7,7 @@
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_container.h"
+#include "src/quern/loom/framework_widgets.h"
 #include "src/quern/loom/rectangle_property_holder.h"
 #include "src/quern/loom/visual_holders_overlay.h"
 #include "win32/cursor.h"
@@ -16,11 +17,6 @@ namespace quern::loom {
 namespace {
 
 LoomVisualHoldersManager* g_published = nullptr;
-
-Loom::WidgetContainer* framework_widgets() {
-  if (!Loom::CurrentApp) return nullptr;
-  return dynamic_cast<Loom::WidgetContainer*>(Loom::CurrentApp->GetWidgetManager());
-}
 
 // Drops the holder from every step, and steps it leaves empty.
 void erase_from(std::list<MoveStep>& steps, RectanglePropertyHolderBase* holder) {

@@ -35,6 +35,7 @@
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/paths.h"
+#include "src/quern/loom/position_on_window_selecter.h"
 #include "framework/media/dsound_manager.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -191,7 +192,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
                                                 [](Loom::RTImage*) { calls().push_back("scratch released"); });
   ASSERT_NE(quern::properties::create_property_wnd_info_holder(), nullptr);
   (*quern::loom::create_value_selecter_registry())["root/farm"]["pos_1"] =
-      std::make_shared<quern::properties::CustomPropertyValueSelecter>();
+      quern::loom::make_position_on_window_selecter({0, 0}, "", true);
   // The user configuration is written again after the widgets go.
   watched_user_config() = quern::loom::user_config_path("config");
   ASSERT_TRUE(std::filesystem::remove(watched_user_config()));

@@ -120,8 +120,17 @@ class StringsContainerPropertyValueSelecter : public StringListPropertyValueSele
   bool flags_[3];
 };
 
-// Picks a value through an interaction of its own.
-class CustomPropertyValueSelecter : public PropertyValueSelecter {};
+// Picks a value through an interaction of its own, which the property window starts, polls and
+// stops; the window applies the picked text itself.
+class CustomPropertyValueSelecter : public PropertyValueSelecter {
+ public:
+  // value is the property's current text.
+  virtual void start(const char* value) = 0;
+  virtual void stop() = 0;
+  virtual bool is_selected() = 0;
+  virtual const char* selected_value() = 0;
+  virtual bool is_cancelled() = 0;
+};
 
 // Items split at every ";" (empty ones kept) and trimmed of white space.
 std::shared_ptr<StringsContainerPropertyValueSelecter> make_strings_container_selecter(const std::string& list,

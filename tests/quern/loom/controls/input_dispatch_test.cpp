@@ -17,7 +17,7 @@
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
 #include "tests/quern/loom/controls/recording_control.h"
-#include "tests/quern/loom/controls/recording_owner.h"
+#include "tests/quern/loom/controls/dispatch_fixture.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "win32/input.h"
 
@@ -58,20 +58,8 @@ std::string kind(const ql::events::Event& e) {
   return "?";
 }
 
-class InputDispatchTest : public editor_test::EditorTest {
+class InputDispatchTest : public DispatchTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    owner = std::make_unique<RecordingOwner>(&widgets(), main_window, &seen);
-    processor = std::make_shared<ql::LoomInputProcessor>(owner.get());
-    widgets().SetInputProcessor(processor);
-  }
-  void TearDown() override {
-    widgets().SetInputProcessor(nullptr);
-    processor.reset();
-    owner.reset();
-    EditorTest::TearDown();
-  }
 
   // The control writes "tag filter Kind" when asked and "tag Kind" when it gets an event, and
   // answers as told.
@@ -96,9 +84,6 @@ class InputDispatchTest : public editor_test::EditorTest {
   ql::Input& input() { return processor->input(); }
 
   Log hooks;  // the widget callbacks of the recording controls, not looked at here
-  Log seen;
-  std::unique_ptr<RecordingOwner> owner;
-  std::shared_ptr<ql::LoomInputProcessor> processor;
 };
 
 TEST_F(InputDispatchTest, EveryAcceptingControlGetsTheEventChildrenAndTopMostFirst) {

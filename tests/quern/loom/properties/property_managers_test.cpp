@@ -254,7 +254,7 @@ TEST_F(SelecterTest, AStyleHolderReadsTheNamedSetAndFollowsASwitchOfStyle) {
 
 TEST(ValueSelecterRegistry, ANewRegistryReplacesTheOldOne) {
   ql::ValueSelecterRegistry* first = ql::create_value_selecter_registry();
-  (*first)["root/farm"]["pos_1"] = std::make_shared<qp::CustomPropertyValueSelecter>();
+  (*first)["root/farm"]["pos_1"] = qp::make_strings_container_selecter("a;b", false, false, false);
   EXPECT_NE(ql::find_value_selecter("root/farm", "pos_1"), nullptr);
   EXPECT_EQ(ql::find_value_selecter("root/farm", "pos_2"), nullptr);
   EXPECT_EQ(ql::find_value_selecter("root/barn", "pos_1"), nullptr);
