@@ -4,6 +4,7 @@
 // name ("root/app/@title"). Typed values come from the property system's override for the
 // element, else from the skin file, else from the caller's default; texts come from the language
 // file. Two skins live side by side: the language skin and the common skin.
+#include <boost/shared_ptr.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ class ResourceManager;
 }  // namespace Loom
 
 namespace quern::loom {
+
+namespace a3d {
+class Animation;
+class AnimationRender;
+}  // namespace a3d
 
 class AnimationData;
 
@@ -103,6 +109,13 @@ class Skin {
   std::shared_ptr<Loom::Image> image_at(const std::string& node, bool no_cache = false);
   std::shared_ptr<Loom::Image> image_at(const std::string& node, const PathPlaceholderMap& placeholders,
                                         bool no_cache = false);
+  // A 3D animation by path, cached as images are; empty when it cannot be loaded.
+  std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path, bool no_cache = false);
+  // A new render in any case, playing the animation of the node's "path" under the data folder
+  // when there is one; the animation is loaded past the skin's cache.
+  boost::shared_ptr<a3d::AnimationRender> animation_render(const std::string& node);
+  boost::shared_ptr<a3d::AnimationRender> animation_render(const std::string& node,
+                                                           const PathPlaceholderMap& placeholders);
   // The particle definition of the node's "psi" under the data folder, image empty, the speeds
   // and accelerations divided by 100; all zero when the file is missing or short.
   ParticleSettings particle_settings(const std::string& node);
@@ -121,6 +134,7 @@ class Skin {
 
   void clear_image_cache();
   void clear_font_cache();
+  void clear_a3d_cache();
 
  private:
   // The resources file with "_" + language id before its extension ("xml/resource.xml" gives
@@ -158,6 +172,7 @@ class Skin {
   std::map<std::string, std::shared_ptr<Loom::Image>> images_;
   std::map<std::string, std::shared_ptr<AnimationData>> frame_tables_;
   std::map<std::string, std::shared_ptr<Loom::Font>> fonts_;
+  std::map<std::string, std::shared_ptr<a3d::Animation>> animations_;
 };
 
 // The current language skin and common skin; valid between their creation and deletion.

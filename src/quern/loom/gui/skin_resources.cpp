@@ -1,8 +1,12 @@
 // The skin's resources by file path and by node, each kept in a cache of its own so a file
-// loads once per skin. Image and frame-table loads hold a process-wide lock of their kind from
-// lookup to store, so two threads never load one path at once; the locks are re-entrant.
+// loads once per skin. Image, animation and frame-table loads hold a process-wide lock of their
+// kind from lookup to store, so two threads never load one path at once; the locks are
+// re-entrant.
+#include <map>
 #include <memory>
 #include <string_view>
+
+#include "animation/animation_playback.h"
 
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
@@ -14,6 +18,7 @@
 #include "src/quern/loom/animation_data.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/paths.h"
+#include "src/quern/loom/resource_a3d.h"
 
 namespace quern::loom {
 
@@ -21,6 +26,7 @@ namespace {
 
 // Made before start-up, shared by both skins; the image lock also guards emptying the fonts.
 CriticalSection image_lock;
+CriticalSection animation_lock;
 CriticalSection frame_table_lock;
 
 // "\" becomes "/", then ASCII letters are lowered, so both spellings of a font file meet.
@@ -31,28 +37,41 @@ std::string font_key(const std::string& path) {
   return Loom::ToLowerNarrow(key);
 }
 
+// The cache entry for the path, else the language's local file, else the path itself. A failure
+// is kept too: the path is not tried again until the cache is emptied.
+template <class T, class Load>
+std::shared_ptr<T> cached_load(std::map<std::string, std::shared_ptr<T>>& cache, const std::string& path,
+                               bool no_cache, Load load) {
+  auto cached = cache.find(path);
+  if (cached != cache.end()) {
+    ScopeProfiler found("exists in cache");
+    return cached->second;
+  }
+  std::shared_ptr<T> loaded;
+  {
+    ScopeProfiler local("load by resource_local_path");
+    loaded = load(resource_local_path(path));
+  }
+  if (!loaded) {
+    ScopeProfiler original("load by orig path");
+    loaded = load(path);
+  }
+  if (!no_cache) cache[path] = loaded;
+  return loaded;
+}
+
 }  // namespace
 
 std::shared_ptr<Loom::Image> Skin::get_image(const std::string& path, bool no_cache) {
   ScopeProfiler scope("Skin::get_image");
   ScopedLock guard(image_lock);
-  auto cached = images_.find(path);
-  if (cached != images_.end()) {
-    ScopeProfiler found("exists in cache");
-    return cached->second;
-  }
-  std::shared_ptr<Loom::Image> image;
-  {
-    ScopeProfiler local("load by resource_local_path");
-    image = Loom::GetResourceImage(resource_local_path(path));
-  }
-  if (!image) {
-    ScopeProfiler original("load by orig path");
-    image = Loom::GetResourceImage(path);
-  }
-  // A failure is kept too: the path is not tried again until the cache is emptied.
-  if (!no_cache) images_[path] = image;
-  return image;
+  return cached_load(images_, path, no_cache, [](const std::string& p) { return Loom::GetResourceImage(p); });
+}
+
+std::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path, bool no_cache) {
+  ScopeProfiler scope("Skin::get_a3d_animation");
+  ScopedLock guard(animation_lock);
+  return cached_load(animations_, path, no_cache, load_a3d_animation);
 }
 
 std::shared_ptr<Loom::Image> Skin::load_image(const std::string& path, bool no_cache) {
@@ -90,6 +109,22 @@ std::shared_ptr<Loom::Image> Skin::image_at(const std::string& node, const PathP
   if (text.empty()) return nullptr;
   placeholders.apply(text);
   return get_image(data_folder() + text, no_cache);
+}
+
+boost::shared_ptr<a3d::AnimationRender> Skin::animation_render(const std::string& node) {
+  return animation_render(node, PathPlaceholderMap());
+}
+
+boost::shared_ptr<a3d::AnimationRender> Skin::animation_render(const std::string& node,
+                                                               const PathPlaceholderMap& placeholders) {
+  boost::shared_ptr<a3d::AnimationRender> render(new a3d::AnimationRender);
+  std::string text = value(node, "path", "");
+  if (text.empty()) return render;
+  placeholders.apply(text);
+  // Each render gets the animation straight from the loader, not through the skin's cache.
+  if (std::shared_ptr<a3d::Animation> animation = load_a3d_animation(data_folder() + text))
+    render->set_animation(animation);
+  return render;
 }
 
 std::shared_ptr<Loom::Font> Skin::font_at(const std::string& node) {
@@ -161,6 +196,11 @@ void Skin::clear_image_cache() {
 void Skin::clear_font_cache() {
   ScopedLock guard(image_lock);
   fonts_.clear();
+}
+
+void Skin::clear_a3d_cache() {
+  ScopedLock guard(animation_lock);
+  animations_.clear();
 }
 
 }  // namespace quern::loom

@@ -23,6 +23,7 @@
 #include "tests/quern/loom/gui/resource_shelf.h"
 #include "tests/quern/loom/gui/thrown_text.h"
 #include "tests/quern/loom/xml_files.h"
+#include "tests/quern/quern_test_support.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 
@@ -440,8 +441,12 @@ TEST_F(SkinsTest, AGroupThatCannotLoadThrowsTheManagersError) {
   ql::set_resources_file(folder_ / "groups.xml");
   ql::set_language_id("ru");
   ql::create_skin(&shelf_);
-  const std::string text = thrown_text([] { ql::skin().load_resources("broken"); });
+  std::string text;
+  const std::string logged =
+      quern_test::main_log_text_of([&] { text = thrown_text([] { ql::skin().load_resources("broken"); }); });
   EXPECT_EQ(text, "Failed to load image: missing.png");
+  // One line of the main log holding the manager's error, before the report of the throw.
+  EXPECT_EQ(logged.substr(0, logged.find('\n') + 1), "[] error: " + text + "\n") << logged;
   EXPECT_EQ(shelf_.GetErrorText(), text);
   EXPECT_STREQ(quern::last_throw_site.function, "quern::loom::Skin::load_resources");
   // The lock is let go when throwing: another thread gets through.
