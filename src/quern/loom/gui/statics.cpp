@@ -9,6 +9,7 @@
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/image_spot.h"
 #include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/text_reveal.h"
 #include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
@@ -46,16 +47,9 @@ struct StaticText::Impl {
   void load(const std::string& path);
   void load_properties(const std::string& path);
   void load_skin(const std::string& path);
-  void restart();
 
   TextSpot spot;
-  bool typewriter = false;
-  int chars_per_step = 0;
-  int shown = 0;
-  int appearing = 0;
-  float fade = 0;
-  float accumulator = 0;
-  float seconds_per_step = 0;
+  TextReveal typewriter;
   std::unique_ptr<PropertyControlHolder> holder;
   StaticText* owner;
 };
@@ -90,15 +84,6 @@ void StaticText::Impl::load_skin(const std::string& path) {
   spot.set_color(s.color(path));
 }
 
-void StaticText::Impl::restart() {
-  accumulator = 0;
-  fade = 0;
-  shown = 0;
-  appearing = chars_per_step;
-  spot.set_appearing_chars(chars_per_step, 0.0f);
-  spot.set_shown_chars(0);
-}
-
 StaticText::StaticText() : impl_(std::make_unique<Impl>(this)) {}
 
 StaticText::StaticText(Control* parent)
@@ -118,7 +103,7 @@ StaticText::~StaticText() = default;
 
 void StaticText::set_text(const std::wstring& text) {
   impl_->spot.set_text(text);
-  if (impl_->typewriter) impl_->restart();
+  if (impl_->typewriter.on()) impl_->typewriter.restart(impl_->spot);
 }
 
 const std::wstring& StaticText::text() const { return impl_->spot.text(); }
@@ -132,36 +117,25 @@ void StaticText::fit_to_text() {
 }
 
 void StaticText::set_typewriter(int chars_per_step, float seconds_per_step) {
-  impl_->typewriter = seconds_per_step != 0;
-  impl_->chars_per_step = chars_per_step;
-  impl_->seconds_per_step = seconds_per_step;
-  if (impl_->typewriter) impl_->restart();
+  impl_->typewriter.chars_per_step = chars_per_step;
+  impl_->typewriter.seconds_per_step = seconds_per_step;
+  if (impl_->typewriter.on()) impl_->typewriter.restart(impl_->spot);
 }
 
-void StaticText::restart_typewriter() { impl_->restart(); }
+void StaticText::restart_typewriter() { impl_->typewriter.restart(impl_->spot); }
 
 void StaticText::update_typewriter(float seconds) {
-  Impl& d = *impl_;
-  if (!d.typewriter) return;
-  d.accumulator += seconds;
-  // A step time of 0 or below would never leave the loop.
-  while (d.seconds_per_step > 0 && d.seconds_per_step < d.accumulator) {
-    d.accumulator -= d.seconds_per_step;
-    d.shown += d.chars_per_step;
-  }
-  d.fade = d.accumulator / d.seconds_per_step;
-  d.spot.set_shown_chars(d.shown);
-  d.spot.set_appearing_chars(d.appearing, d.fade);
+  if (impl_->typewriter.on()) impl_->typewriter.advance(impl_->spot, seconds);
 }
 
-bool StaticText::typewriter_finished() const { return impl_->shown >= int(impl_->spot.text().size()); }
+bool StaticText::typewriter_finished() const { return impl_->typewriter.finished(impl_->spot); }
 
 void StaticText::show_all_text() {
-  impl_->shown = int(impl_->spot.text().size());
-  impl_->spot.set_shown_chars(impl_->shown);
+  impl_->typewriter.shown = int(impl_->spot.text().size());
+  impl_->spot.set_shown_chars(impl_->typewriter.shown);
 }
 
-int StaticText::shown_characters() const { return impl_->shown; }
+int StaticText::shown_characters() const { return impl_->typewriter.shown; }
 
 TextSpot& StaticText::text_spot() { return impl_->spot; }
 
