@@ -109,7 +109,9 @@ class TextSpotPropEventListener : public LoomVisualHoldersEventListener {
 
   void on_key_char(RectanglePropertyHolderBase*, wchar_t c) override {
     if (!prop_ || prop_->text_path().empty()) return;
-    if (prop_->caret_position() < 0 || c == 8 || ctrl_down()) return;
+    // Return, Escape and Backspace come as characters as well: Return's line break is typed by
+    // its key, and no control character belongs in a text.
+    if (prop_->caret_position() < 0 || c < 32 || ctrl_down()) return;
     std::wstring text = read_();
     record_(text);
     const int at = caret_(text);

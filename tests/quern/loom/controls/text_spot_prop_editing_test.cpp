@@ -139,7 +139,8 @@ TEST_F(TextSpotPropTest, TypedCharactersGoBeforeTheCaretAndLeavingTakesTheCaretO
   ql::TextSpotProp& p = edit(L"ad", 1);
   widgets().KeyChar(L'b');
   widgets().KeyChar(L'c');
-  widgets().KeyChar(8);  // Backspace comes as a key
+  // Backspace and Return act through their keys; Escape and Tab type nothing.
+  for (wchar_t control : {8, 13, 27, 9}) widgets().KeyChar(control);
   EXPECT_EQ(language_text(), L"abc_d");
   EXPECT_EQ(p.text_spot()->text(), L"abc_d") << "every step shows the text";
   hold(kCtrl, true);
