@@ -339,16 +339,8 @@ TEST_F(InputDispatchTest, InEditModeTheProcessorLeavesInputAloneButHoverStillRea
 TEST_F(InputDispatchTest, DisplayInputReachesControlsAndALeaveAsksForTheNextHover) {
   using namespace platform::window;
   namespace sc = scancode;
-  SetWindowLongPtrW(main_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Loom::LoomAppBase*>(app.get())));
-  SetWindowLongPtrW(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Loom::LoomAppBase::WindowProc));
-  const auto pump = [&] {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    app->HandleQueuedMessages(false);
-  };
+  route_display_to_app();
+  const auto pump = [&] { pump_display(); };
   RecordingControl c(&hooks, "c");
   widgets().AddWidget(c.widget());
   c.set_event_filter([](const ql::events::Event&, ql::Control*) { return ql::EventFilterResult(true); });

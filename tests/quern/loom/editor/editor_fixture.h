@@ -22,6 +22,7 @@
 #include "support/plain_window.h"
 #include "tests/quern/loom/properties/recording_window.h"
 #include "tests/quern/loom/xml_files.h"
+#include "win32/messages.h"
 #include "win32/window.h"
 
 namespace editor_test {
@@ -123,6 +124,23 @@ class EditorTest : public app_test::AppTest {
     widgets().MouseMove(at.x, at.y);
     widgets().MouseDown(at.x, at.y, -1);
     widgets().MouseUp(at.x, at.y, -1);
+  }
+
+  // The display's messages go to the application's window procedure, which hands them on to the
+  // widget manager.
+  void route_display_to_app() {
+    SetWindowLongPtrW(main_window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(static_cast<Loom::LoomAppBase*>(app.get())));
+    SetWindowLongPtrW(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Loom::LoomAppBase::WindowProc));
+  }
+  // Every waiting message, then the input the application queued from them.
+  void pump_display() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    app->HandleQueuedMessages(false);
   }
 
   std::unique_ptr<EditorApp> app;
