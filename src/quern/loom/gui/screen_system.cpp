@@ -2,6 +2,7 @@
 #include "src/quern/loom/gui/screen_system.h"
 
 #include <boost/weak_ptr.hpp>
+#include <list>
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
@@ -10,6 +11,7 @@
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/event_dispatcher.h"
 #include "src/quern/loom/gui/hover_request.h"
@@ -24,6 +26,12 @@ namespace {
 constexpr int kNonClientMouseMove = 0xA0;
 // The kind that shows no cursor.
 constexpr int kHiddenCursor = 11;
+
+// A tooltip by its own cursor rule; any other control by the same rule without an offset.
+void place_tooltip_near_cursor(Control& shown, int x, int y) {
+  if (auto* tooltip = dynamic_cast<Tooltip*>(&shown)) Tooltip::place_near_cursor(tooltip, x, y);
+  else place_control_near_cursor(shown, x, y, {0, 0});
+}
 
 }  // namespace
 
@@ -52,6 +60,41 @@ struct ScreenSystem_Impl_ : InputProcessorOwner {
   void close_tooltip_outside(int x, int y) {
     const boost::shared_ptr<Control> shown = tooltip.lock();
     if (shown && !shown->hit_test({x, y})) owner->close_tooltip();
+  }
+
+  // The shown tooltip becomes the widget manager's only top widget.
+  void show(const boost::shared_ptr<Control>& shown) {
+    tooltip = shown;
+    if (!widget_manager) return;
+    widget_manager->RemoveTopWidget();
+    widget_manager->SetTopWidget(shown->widget());
+  }
+
+  // The tooltip under the point: the top-level controls from the top-most down, none below the
+  // first screen root control.
+  boost::shared_ptr<Control> tooltip_under(const math::Point2<int>& p) const {
+    if (!widget_manager) return {};
+    const std::list<Loom::Widget*> top_level = widget_manager->GetChildren();
+    for (auto it = top_level.rbegin(); it != top_level.rend(); ++it) {
+      Control* control = Control::control_of(*it);
+      if (!control) continue;
+      if (boost::shared_ptr<Control> found = tooltip_in(*control, p)) return found;
+      if (dynamic_cast<ScreenControl*>(control)) break;
+    }
+    return {};
+  }
+
+  // A disabled, hidden or missed control gives none; else the top-most child giving one, else
+  // its own.
+  static boost::shared_ptr<Control> tooltip_in(Control& control, const math::Point2<int>& p) {
+    if (!control.is_enabled() || !control.is_visible() || !control.hit_test(p)) return {};
+    const std::list<Loom::Widget*> children = control.widget()->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      Control* child = Control::control_of(*it);
+      if (!child) continue;
+      if (boost::shared_ptr<Control> found = tooltip_in(*child, p)) return found;
+    }
+    return control.tooltip();
   }
 
   ScreenSystem* owner;
@@ -113,19 +156,24 @@ Input& ScreenSystem::input() const { return m->processor->input(); }
 void ScreenSystem::dispatch(const events::Event& event) { m->dispatcher.dispatch(event); }
 
 void ScreenSystem::show_tooltip(const boost::shared_ptr<Control>& tooltip) {
-  if (m->tooltip.lock() != tooltip) close_tooltip();
-  m->tooltip = tooltip;
-  if (tooltip) tooltip->set_visible(true);
+  if (!tooltip) {
+    close_tooltip();
+    return;
+  }
+  m->show(tooltip);
 }
 
 void ScreenSystem::show_tooltip_at(const boost::shared_ptr<Control>& tooltip, int x, int y) {
   show_tooltip(tooltip);
-  if (tooltip) tooltip->set_position({x, y});
+  if (tooltip) place_tooltip_near_cursor(*tooltip, x, y);
 }
 
 void ScreenSystem::close_tooltip() {
-  if (const boost::shared_ptr<Control> shown = m->tooltip.lock()) shown->hide();
+  const boost::shared_ptr<Control> shown = m->tooltip.lock();
+  if (!shown) return;
+  if (auto* closing = dynamic_cast<Tooltip*>(shown.get())) closing->on_tooltip_closed();
   m->tooltip.reset();
+  if (m->widget_manager) m->widget_manager->RemoveTopWidget();
 }
 
 boost::shared_ptr<Control> ScreenSystem::tooltip() const { return m->tooltip.lock(); }
@@ -135,9 +183,17 @@ void ScreenSystem::track_mouse_move(int x, int y) {
   request_mouse_hover(m->window());
 }
 
-void ScreenSystem::track_mouse_hover(int, int) {
+void ScreenSystem::track_mouse_hover(int x, int y) {
   if (is_visual_edit_mode()) return;
   if (!m->widget_manager || !m->widget_manager->GetTopWidget()) m->tooltip.reset();
+  const boost::shared_ptr<Control> shown = m->tooltip.lock();
+  if (shown && shown->hit_test({x, y})) return;
+  if (const boost::shared_ptr<Control> found = m->tooltip_under({x, y})) {
+    m->show(found);
+    place_tooltip_near_cursor(*found, x, y);
+  } else if (shown) {
+    close_tooltip();
+  }
 }
 
 int ScreenSystem::cursor_kind() const { return m->app() ? m->app()->GetCursorKind() : 0; }

@@ -46,14 +46,18 @@ class ScreenSystem : public quern::screens::ScreenSystem {
   // Delivers the event to the controls that accept it (nothing while requests wait).
   void dispatch(const events::Event& event);
 
-  // The tooltip shown over the hovered control, if any.
+  // The tooltip shown over the hovered control, if any: the widget manager's top widget, held
+  // weakly. Showing replaces the top widget; show_tooltip_at also places it by the cursor.
   void show_tooltip(const boost::shared_ptr<Control>& tooltip);
   void show_tooltip_at(const boost::shared_ptr<Control>& tooltip, int x, int y);
+  // A tooltip hears on_tooltip_closed, then leaves the top.
   void close_tooltip();
   boost::shared_ptr<Control> tooltip() const;
   // After every cursor move: closes a tooltip the cursor left and asks for the next hover.
   void track_mouse_move(int x, int y);
-  // The cursor rested: forgets a tooltip whose widgets are gone.
+  // The cursor rested (nothing in edit mode): shows the tooltip of the top-most enabled, visible
+  // control hit there above the cursor, searching no deeper than the top screen, or closes the
+  // shown one.
   void track_mouse_hover(int x, int y);
 
   // The application's services to screens.

@@ -49,7 +49,7 @@ class LoomScreenSystemTest : public editor_test::EditorTest {
     widgets().AddWidget(tip->widget());
   }
   void TearDown() override {
-    if (tip) widgets().RemoveWidget(tip->widget());
+    if (tip && tip->widget()->GetManager()) widgets().RemoveWidget(tip->widget());
     tip.reset();
     system.reset();
     EditorTest::TearDown();
@@ -69,15 +69,9 @@ TEST_F(LoomScreenSystemTest, TheInstalledProcessorFeedsTheControlsUntilTheSystem
   });
   // The move arrives through the window, so the cursor is over it when hover is asked for.
   using namespace platform::window;
-  SetWindowLongPtrW(main_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Loom::LoomAppBase*>(app.get())));
-  SetWindowLongPtrW(main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Loom::LoomAppBase::WindowProc));
+  route_display_to_app();
   headless::push(mouse_move(main_window, 30, 40));
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  app->HandleQueuedMessages(false);
+  pump_display();
   EXPECT_EQ(*system->input().cursor_position(), (quern::math::Point2<int>{30, 40}));
   EXPECT_EQ(seen, (Log{"tip position"}));
 
@@ -99,12 +93,15 @@ TEST_F(LoomScreenSystemTest, TheInstalledProcessorFeedsTheControlsUntilTheSystem
 TEST_F(LoomScreenSystemTest, NonClientMovesCloseATooltipTheCursorLeftOnlyWithoutPendingRequests) {
   system->show_tooltip(tip);
   ASSERT_EQ(system->tooltip(), tip);
+  // Shown where it was, as the widget manager's top widget.
+  EXPECT_EQ(widgets().GetTopWidget(), tip->widget());
+  EXPECT_EQ(tip->absolute_position(), (quern::math::Point2<int>{100, 100}));
 
   // A request waits: the tooltip stays, the hook still hears the message.
   system->push(boost::make_shared<quern::screens::Screen>());
   system->process_window_message(kNonClientMouseMove, 2, point_param(-5, 10));
   EXPECT_EQ(system->tooltip(), tip);
-  EXPECT_TRUE(tip->is_visible());
+  EXPECT_EQ(widgets().GetTopWidget(), tip->widget());
   EXPECT_EQ(seen, (Log{"message 160 2 " + std::to_string(point_param(-5, 10))}));
 
   system->calculate();
@@ -112,20 +109,28 @@ TEST_F(LoomScreenSystemTest, NonClientMovesCloseATooltipTheCursorLeftOnlyWithout
   system->process_window_message(kNonClientMouseMove, 2, point_param(110, 105));
   system->process_window_message(0x200, 0, point_param(-5, 10));
   EXPECT_EQ(system->tooltip(), tip);
-  // A negative x outside the window closes it.
+  // A negative x outside the window closes it, without asking for the next hover.
+  TRACKMOUSEEVENT cancel = {sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_CANCEL, main_window, 0};
+  ASSERT_TRUE(TrackMouseEvent(&cancel));
   system->process_window_message(kNonClientMouseMove, 2, point_param(-5, 10));
   EXPECT_EQ(system->tooltip(), nullptr);
-  EXPECT_FALSE(tip->is_visible());
+  TRACKMOUSEEVENT query = {sizeof(TRACKMOUSEEVENT), TME_QUERY, main_window, 0};
+  ASSERT_TRUE(TrackMouseEvent(&query));
+  EXPECT_FALSE(query.dwFlags & TME_HOVER);
+  EXPECT_EQ(widgets().GetTopWidget(), nullptr);
+  EXPECT_EQ(tip->widget()->GetManager(), nullptr);
   EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(LoomScreenSystemTest, ACursorMoveOffTheTooltipClosesIt) {
+  // Placed above the point, centred on it: a control that is no tooltip by the same rule.
   system->show_tooltip_at(tip, 200, 300);
-  EXPECT_EQ(tip->absolute_position(), (quern::math::Point2<int>{200, 300}));
-  widgets().MouseMove(210, 305);
+  EXPECT_EQ(tip->absolute_position(), (quern::math::Point2<int>{175, 282}));
+  widgets().MouseMove(210, 290);
   EXPECT_EQ(system->tooltip(), tip);
   widgets().MouseMove(10, 10);
   EXPECT_EQ(system->tooltip(), nullptr);
+  EXPECT_EQ(widgets().GetTopWidget(), nullptr);
 }
 
 TEST_F(LoomScreenSystemTest, CursorAndModeServicesGoToTheApplication) {
