@@ -42,6 +42,7 @@
 #include "src/quern/loom/gui/particle_settings.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/music_player.h"
+#include "src/quern/loom/positions_path.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
 #include "win32/drop.h"
@@ -388,6 +389,19 @@ bool particle_definition(const uint8_t* data, size_t size) {
   return quern::loom::read_particle_settings("fuzz_fx_packed.psi", settings) && read;
 }
 
+// A positions path in its stored form, then a motion run along it.
+bool positions_path(const uint8_t* data, size_t size) {
+  return read_both_ways<quern::loom::PositionsPath>(data, size, [](quern::loom::PositionsPath& path) {
+    path.inside(quern::math::Point2<int>(0, 0), quern::math::Dimensions2<int>(800, 600));
+    quern::loom::PositionsPathMotion motion(&path);
+    motion.set_speed(500);
+    motion.set_loop(path.count() % 2 == 0);
+    motion.start(false);
+    for (int i = 0; i < 4; ++i) motion.update(0.1f);
+    motion.progress();
+  });
+}
+
 // Every image name gives a 64 by 64 image; the boxes are only counted.
 class FontImages : public Loom::AppMakersResourceManager {
 public:
@@ -587,6 +601,7 @@ const std::vector<Target>& targets() {
       {"particle_definition", particle_definition, particle_definition_seeds},
       {"resource_manifest", resource_manifest, resource_manifest_seeds},
       {"sprite_frames", sprite_frames, sprite_frames_seeds},
+      {"positions_path", positions_path, positions_path_seeds},
   };
   return all;
 }

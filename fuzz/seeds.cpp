@@ -10,6 +10,7 @@
 #include "framework/media/dsound_manager.h"
 #include "src/quern/loom/animation_data.h"
 #include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/positions_path.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 #include "src/quern/loom/xml_node_reader.h"
 #include "fuzz/anim_savable.h"
@@ -375,6 +376,23 @@ std::vector<std::string> sprite_frames_seeds() {
   marked.insert(1, std::string("\xFE\xFF\xFF\xFF", 4));
   seeds.push_back(marked);
   return seeds;
+}
+
+std::vector<std::string> positions_path_seeds() {
+  // A path of three points as written, and the same behind the count marker (which no writer
+  // writes).
+  quern::loom::PositionsPath path;
+  const quern::math::Point2<int> points[] = {{0, 0}, {100, 0}, {100, 50}};
+  path.add_points(points, 3);
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  quern::io::OStream out(&sink);
+  out.write_header();
+  path.write(out);
+  const std::string written = sink.str();
+  const std::string header = written.substr(0, written.size() - 4 * (4 + 6));
+  std::string marked = written;
+  marked.insert(header.size() + 12, std::string("\xFE\xFF\xFF\xFF", 4));
+  return {written, marked};
 }
 
 }  // namespace fuzz

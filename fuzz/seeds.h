@@ -30,5 +30,6 @@ std::vector<std::string> play_list_seeds();
 std::vector<std::string> particle_definition_seeds();
 std::vector<std::string> resource_manifest_seeds();
 std::vector<std::string> sprite_frames_seeds();
+std::vector<std::string> positions_path_seeds();
 
 }  // namespace fuzz
