@@ -82,6 +82,8 @@ public:
 
   const std::list<Widget*>& GetChildren() const { return mChildren; }
   WidgetManager* GetManager() const { return mManager; }
+  // Adding and removing set it; this is for drawing a tree that lies outside every manager.
+  void SetManager(WidgetManager* manager) { mManager = manager; }
   WidgetContainer* GetParent() const { return mParent; }
   bool IsDirty() const { return mDirty; }
   // The flag bits this node adds to and removes from what its parent hands down.

@@ -37,6 +37,9 @@ struct Matrix4 {
   float e[4][4];
 };
 
+template <>
+Vector4<float>& Vector4<float>::transform(const Matrix4& m);
+
 // out = a * b and returns out; out may be a or b.
 Matrix4& multiply(Matrix4& out, const Matrix4& a, const Matrix4& b);
 

@@ -69,6 +69,19 @@ void Matrix4::transform_point(const Vector3<float>& p, Vector3<float>& out) cons
 
 void Matrix4::transform_point(Vector3<float>& point) const { transform_point(point, point); }
 
+template <>
+Vector4<float>& Vector4<float>::transform(const Matrix4& m) {
+  const float tx = x * m.e[0][0] + y * m.e[1][0] + z * m.e[2][0] + w * m.e[3][0];
+  const float ty = x * m.e[0][1] + y * m.e[1][1] + z * m.e[2][1] + w * m.e[3][1];
+  const float tz = x * m.e[0][2] + y * m.e[1][2] + z * m.e[2][2] + w * m.e[3][2];
+  const float tw = x * m.e[0][3] + y * m.e[1][3] + z * m.e[2][3] + w * m.e[3][3];
+  x = tx;
+  y = ty;
+  z = tz;
+  w = tw;
+  return *this;
+}
+
 Matrix3::Matrix3() {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) e[i][j] = i == j ? 1.0f : 0.0f;

@@ -4,7 +4,6 @@
 // re-entrant.
 #include <map>
 #include <memory>
-#include <string_view>
 
 #include "animation/animation_playback.h"
 
@@ -19,6 +18,7 @@
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/resource_a3d.h"
+#include "src/quern/loom/utils.h"
 
 namespace quern::loom {
 
@@ -141,9 +141,7 @@ void Skin::cache_resource_fonts() {
 }
 
 std::shared_ptr<AnimationData> Skin::anim_dat_(const std::string& image_path) {
-  std::string_view folder, name, extension;
-  split_path(image_path, folder, name, extension);
-  const std::string table = image_path.substr(0, image_path.size() - extension.size()) + "_anim.dat";
+  const std::string table = folder_of(image_path) + file_stem(image_path) + "_anim.dat";
   auto data = std::make_shared<AnimationOptimizedData>();
   if (!data->load(table)) return nullptr;
   return data;
