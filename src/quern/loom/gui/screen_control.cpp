@@ -11,6 +11,7 @@
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
+#include "src/quern/loom/gui/inactive_screen_drawer.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/property_managers.h"
@@ -35,6 +36,8 @@ struct ScreenControl::Impl {
   std::shared_ptr<Loom::Image> background_image;
   std::shared_ptr<Loom::Image> loaded_image;
   bool popup = false;
+  boost::shared_ptr<InactiveScreenDrawer> inactive_drawer;
+  bool inactive_drawer_wanted = true;
   FaderFactory fader_factory;
 };
 
@@ -79,6 +82,32 @@ void ScreenControl::set_heat_map(const std::string& group, const std::string& lo
 
 void ScreenControl::set_modal_fade(bool on) { impl_->modal_fade = on; }
 bool ScreenControl::modal_fade() const { return impl_->modal_fade; }
+
+void ScreenControl::enable_inactive_drawer() {
+  impl_->inactive_drawer_wanted = true;
+  if (InactiveScreenDrawer* drawer = impl_->inactive_drawer.get()) {
+    drawer->set_enabled(true);
+    drawer->set_visible(true);
+  }
+}
+
+void ScreenControl::disable_inactive_drawer() {
+  impl_->inactive_drawer_wanted = false;
+  if (InactiveScreenDrawer* drawer = impl_->inactive_drawer.get()) {
+    drawer->set_enabled(false);
+    drawer->set_visible(false);
+  }
+}
+
+boost::shared_ptr<InactiveScreenDrawer> ScreenControl::inactive_drawer() const { return impl_->inactive_drawer; }
+
+void ScreenControl::on_update(float seconds) {
+  Control::on_update(seconds);
+  if (!impl_->inactive_drawer && impl_->inactive_drawer_wanted) {
+    impl_->inactive_drawer = create_inactive_screen_drawer(impl_->screen);
+    if (!impl_->inactive_drawer) impl_->inactive_drawer_wanted = false;
+  }
+}
 
 std::shared_ptr<Loom::BlackWidgetsFaderEffect> ScreenControl::create_fader() {
   if (impl_->fader_factory) return impl_->fader_factory();

@@ -16,6 +16,7 @@ class BlackWidgetsFaderEffect;
 namespace quern::loom {
 
 class BasicScreen;
+class InactiveScreenDrawer;
 
 class ScreenControl : public Control {
  public:
@@ -45,12 +46,21 @@ class ScreenControl : public Control {
   void set_modal_fade(bool on);
   bool modal_fade() const;
 
+  // Wanted at first: the first update makes the drawer the common skin enables for the screen;
+  // when it enables none, none is asked for again. An existing drawer is shown and enabled, or
+  // hidden and disabled, with the wish.
+  void enable_inactive_drawer();
+  void disable_inactive_drawer();
+  // Empty until made.
+  boost::shared_ptr<InactiveScreenDrawer> inactive_drawer() const;
+
   EventFilterResult filter_event(const events::Event& event) override;
   EventHandleResult handle_event(const events::Event& event) override;
 
   virtual std::shared_ptr<Loom::BlackWidgetsFaderEffect> create_fader();
 
  protected:
+  void on_update(float seconds) override;
   void on_draw(Loom::Graphics* g) override;
   void on_activate() override;
   void on_deactivate() override;

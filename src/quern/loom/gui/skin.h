@@ -178,6 +178,7 @@ class Skin {
 // The current language skin and common skin; valid between their creation and deletion.
 Skin& skin();
 Skin& common_skin();
+bool common_skin_exists();
 
 // A new language skin from the skin file, language id and language file settings, made current
 // before the previous one is destroyed; the second form then loads the group.

@@ -36,6 +36,8 @@ Skin& common_skin() {
   return *common_skin_slot();
 }
 
+bool common_skin_exists() { return common_skin_slot() != nullptr; }
+
 void create_skin(Loom::ResourceManager* resources) {
   replace(language_skin_slot(), std::make_unique<Skin>(resources, skin_file(), language_id(), language_file()));
 }
