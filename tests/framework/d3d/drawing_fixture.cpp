@@ -40,6 +40,15 @@ std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width,
   return image;
 }
 
+td::Pixels Cropped(const td::Pixels& pixels, int x, int y, int width, int height) {
+  td::Pixels out;
+  out.width = width;
+  out.height = height;
+  for (int row = y; row < y + height; ++row)
+    for (int column = x; column < x + width; ++column) out.argb.push_back(pixels.at(column, row));
+  return out;
+}
+
 ::testing::AssertionResult MatchesGolden(const std::string& name, const td::Pixels& pixels) {
   return d3d9_golden::matches_golden(FH_FRAMEWORK_D3D_GOLDENS, name, pixels, false);
 }

@@ -28,6 +28,9 @@ float VertexV(const td::DrawRecord& r, UINT i);
 uint32_t Pattern(int x, int y);
 std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height);
 
+// The rectangle of the pixels at (x, y), width x height, inside them.
+td::Pixels Cropped(const td::Pixels& pixels, int x, int y, int width, int height);
+
 // The golden of that name under the framework's Direct3D goldens.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const td::Pixels& pixels);
 td::Pixels FromFrame(const platform::window::headless::Frame& frame);

@@ -6,6 +6,7 @@
 #include "framework/media/image.h"
 #include "framework/media/trunc_int.h"
 #include "q/math/dimensions2.h"
+#include "src/quern/loom/gui/tint_scope.h"
 
 namespace quern::loom {
 
@@ -64,13 +65,7 @@ void ImageSpot::on_draw(Loom::Graphics* g) {
     x += (room.width - w) / 2;
     y += (room.height - h) / 2;
   }
-  const bool tinted = d.color != Loom::Color::White;
-  const Loom::Color old_color = g->GetColor();
-  const bool old_tint = g->GetTintImages();
-  if (tinted) {
-    g->SetColor(d.color);
-    g->SetTintImages(true);
-  }
+  TintScope tint(g, d.color);
   if (d.scale == 1.0f) {
     g->DrawImageMirror(d.image.get(), x, y, Loom::Rect(0, 0, std::min(room.width, w), std::min(room.height, h)),
                        d.mirrored);
@@ -80,10 +75,6 @@ void ImageSpot::on_draw(Loom::Graphics* g) {
     const Loom::Rect dest(x + Loom::TruncToInt((1 - s) * w * 0.5f + 0.5f), y + Loom::TruncToInt((1 - s) * h * 0.5f + 0.5f),
                           Loom::TruncToInt(w * s + 0.5f), Loom::TruncToInt(h * s + 0.5f));
     g->DrawImageMirror(d.image.get(), dest, Loom::Rect(0, 0, w, h), d.mirrored);
-  }
-  if (tinted) {
-    g->SetColor(old_color);
-    g->SetTintImages(old_tint);
   }
 }
 

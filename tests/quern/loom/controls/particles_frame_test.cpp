@@ -65,17 +65,6 @@ class ParticlesFrameTest : public d3d_interface_test::DrawingTest {
     DrawingTest::TearDown();
   }
 
-  // The frame's part of the back buffer.
-  td::Pixels frame() {
-    const td::Pixels all = BackBuffer();
-    td::Pixels out;
-    out.width = kWidth;
-    out.height = kHeight;
-    for (int y = kTop; y < kTop + kHeight; ++y)
-      for (int x = kLeft; x < kLeft + kWidth; ++x) out.argb.push_back(all.argb[size_t(y) * all.width + x]);
-    return out;
-  }
-
   test_support::ScratchFolder folder_;
   test_support::ResourceShelf shelf_;
   std::shared_ptr<Loom::MemoryImage> spark_;
@@ -94,7 +83,7 @@ TEST_F(ParticlesFrameTest, AnEffectFromTheSkinHalfASecondOnDrawnAdditively) {
     g.FillRect(0, 0, 800, 600);
     particles.on_draw(&g);
   }
-  const td::Pixels pixels = frame();
+  const td::Pixels pixels = d3d_interface_test::Cropped(BackBuffer(), kLeft, kTop, kWidth, kHeight);
   // Sparks show: an empty frame must never pass. The far corner is background as stored.
   const uint32_t background = BackBuffer().argb.back();
   int lit = 0;
