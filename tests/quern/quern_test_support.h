@@ -71,13 +71,15 @@ class LogRulesGuard {
 template <class F>
 std::string main_log_text_of(F action) {
   quern::LogStream* log = quern::main_log_stream();
-  quern::log_info.record() << "" << std::flush;  // resolves the channel, opens the file
+  quern::log_info.record() << "" << std::flush;  // resolves the channel
   log->flush();
-  const std::string where = linux_path(log->buffer()->opened_path());
-  const size_t before = read_bytes(where).size();
+  // The file opens at the first write-out, which may be the action's own (a fresh log).
+  std::string where = linux_path(log->buffer()->opened_path());
+  const size_t before = where.empty() ? 0 : read_bytes(where).size();
   action();
   log->flush();
-  return read_bytes(where).substr(before);
+  if (where.empty()) where = linux_path(log->buffer()->opened_path());
+  return where.empty() ? std::string() : read_bytes(where).substr(before);
 }
 
 }  // namespace quern_test
