@@ -18,7 +18,7 @@
 #include "src/quern/loom/utils.h"
 #include "tests/quern/loom/gui/thrown_text.h"
 #include "tests/support/memory_image_pixels.h"
-#include "tests/support/recording_image.h"
+#include "tests/support/triangle_image.h"
 
 namespace d3d_interface_test {
 namespace {
@@ -174,19 +174,8 @@ TEST_F(ScreenCaptureTest, AnImageThroughAMatrixOnTheScreenAndInMemory) {
   EXPECT_TRUE(MatchesGolden("image_transform_memory", test_support::pixels_of(memory)));
 }
 
-// Keeps the triangles it is given.
-class TriangleImage : public test_support::RecordingImage {
- public:
-  using RecordingImage::RecordingImage;
-  void BlitTriangles(Image* src, const Loom::TriVertex (*t)[3], int count, const Loom::Rect& clip, const Color& c,
-                     int mode, float tx, float ty, bool blend) override {
-    for (int i = 0; i < count; ++i) triangles.push_back({t[i][0], t[i][1], t[i][2]});
-  }
-  std::vector<std::vector<Loom::TriVertex>> triangles;
-};
-
 TEST_F(ScreenCaptureTest, TheMatrixTrianglesShareADiagonalAndDivideByW) {
-  TriangleImage target(100, 100);
+  test_support::TriangleImage target(100, 100);
   Loom::Graphics g(&target);
   // Translated by (10, 20, 0) and every w doubled: the corners land at half their places.
   quern::math::Matrix4 m;

@@ -17,6 +17,7 @@
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_fixture.h"
 #include "support/recording_image.h"
+#include "support/triangle_image.h"
 
 namespace {
 
@@ -163,21 +164,8 @@ TEST_F(ImageDrawingPixelsTest, ScaleOneInAdditiveModeAdds) {
   EXPECT_EQ(bits[0] & 0xFFFFFF, 0x6432DCu);
 }
 
-// Keeps the triangles and the mode it is given.
-class TriangleImage : public test_support::RecordingImage {
- public:
-  using RecordingImage::RecordingImage;
-  void BlitTriangles(Image* src, const Loom::TriVertex (*t)[3], int count, const Loom::Rect& clip, const Color& c,
-                     int mode, float tx, float ty, bool blend) override {
-    for (int i = 0; i < count; ++i) triangles.push_back({t[i][0], t[i][1], t[i][2]});
-    modes.push_back(mode);
-  }
-  std::vector<std::vector<Loom::TriVertex>> triangles;
-  std::vector<int> modes;
-};
-
 TEST_F(ImageDrawingTest, AQuadTakesTheImagesCornersInOrderAndPutsTheModeBack) {
-  TriangleImage dest(100, 100);
+  test_support::TriangleImage dest(100, 100);
   Loom::Graphics g(&dest);
   g.SetDrawMode(0);
   ql::draw_quad_alpha(&source, &g, {10, 10}, {50, 12}, {48, 40}, {8, 38}, 0.5f, 1);
