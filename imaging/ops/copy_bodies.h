@@ -23,7 +23,8 @@ void copy_pair(const PairArgs& a) {
   // Pairs of different formats are never one image, so their rows cannot overlap.
   if constexpr (!Keyed && has_convert_row<D, S>) {
     const RowIsa isa = best_row_isa();
-    pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { convert_row<D, S>(d, s, locks.w, isa); });
+    pixel_runs(locks, sizeof(D), sizeof(S),
+               [isa](std::uint8_t* d, const std::uint8_t* s, int n) { convert_row<D, S>(d, s, n, isa); });
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, a.src->color_key(),

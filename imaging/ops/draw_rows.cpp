@@ -25,42 +25,50 @@ void draw_tail(std::uint8_t* d, const std::uint8_t* s, int i, int n, std::uint32
 #if defined(__SSE2__)
 
 // The mix weighs by a, except that alpha 255 weighs by 256: then ((d 0) >> 8) + ((s 256) >> 8)
-// is s, the copy, and alpha 0 gives d, nothing drawn. So one mix serves every alpha, and only
-// the fourth byte of a partly clear pixel (the destination's) and keyed pixels need choosing.
-// Every product fits 16 bits unsigned.
+// is s, the copy, and alpha 0 gives d, nothing drawn. So one mix serves every alpha and only
+// keyed pixels need choosing. Every product fits 16 bits unsigned.
+
+// The 8888 rows shuffle no bytes but to spread the weights. Each 16-bit lane holds two channels
+// of a pixel: the low channels (blue, red) shifted to the high byte and the high channels
+// (green, fourth byte) masked in place, so that the high half of a product by the weight is the
+// channel weighted and shifted down by 8. The fourth byte's lane weighs 256 where the source is
+// opaque and 0 elsewhere: the mix itself keeps the destination's fourth byte, with no blend.
+// (256 - w is taken saturating, which is exact here and keeps the compiler from rebuilding it
+// with one more operation.)
 
 // Four pixels at a time. Returns the pixels done.
 template <bool Keyed>
 int draw_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i full = _mm_set1_epi16(256), opaque16 = _mm_set1_epi16(255);
+  const __m128i high_bytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i opaque32 = _mm_set1_epi32(255), full = _mm_set1_epi16(256);
+  // All of the weight for every channel but the fourth byte, which takes only its 256.
+  const __m128i high_weight = _mm_set1_epi32(0x0100FFFF);
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-  auto mix = [&](__m128i s16, __m128i d16) {
-    __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-    a16 = _mm_sub_epi16(a16, _mm_cmpeq_epi16(a16, opaque16));
-    const __m128i da = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)), 8);
-    return _mm_add_epi16(da, _mm_srli_epi16(_mm_mullo_epi16(s16, a16), 8));
-  };
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
     const __m128i sa = _mm_and_si128(sv, alpha);
     __m128i keep = _mm_cmpeq_epi32(sa, zero);
     if constexpr (Keyed) keep = _mm_or_si128(keep, _mm_cmpeq_epi32(sv, keys));
-    if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
-    const __m128i opaque = _mm_andnot_si128(keep, _mm_cmpeq_epi32(sa, alpha));
+    const int kept = _mm_movemask_epi8(keep);
+    if (kept == 0xFFFF) continue;
     __m128i* at = reinterpret_cast<__m128i*>(d + 4 * i);
-    if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+    if (kept == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
       _mm_storeu_si128(at, sv);
       continue;
     }
     const __m128i dv = _mm_loadu_si128(at);
-    const __m128i mixed = _mm_packus_epi16(mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero)),
-                                           mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero)));
-    // The destination's fourth byte stays where the source is not opaque.
-    const __m128i fourth = _mm_andnot_si128(opaque, alpha);
-    __m128i out = _mm_or_si128(_mm_andnot_si128(fourth, mixed), _mm_and_si128(dv, fourth));
+    const __m128i a32 = _mm_srli_epi32(sv, 24);
+    const __m128i w32 = _mm_sub_epi32(a32, _mm_cmpeq_epi32(a32, opaque32));
+    const __m128i w = _mm_or_si128(w32, _mm_slli_epi32(w32, 16));
+    const __m128i w_high = _mm_and_si128(w, high_weight);
+    const __m128i low = _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(sv, 8), w),
+                                      _mm_mulhi_epu16(_mm_slli_epi16(dv, 8), _mm_subs_epu16(full, w)));
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(sv, high_bytes), w_high),
+                                       _mm_mulhi_epu16(_mm_and_si128(dv, high_bytes), _mm_subs_epu16(full, w_high)));
+    __m128i out = _mm_or_si128(low, _mm_slli_epi16(high, 8));
     if constexpr (Keyed) out = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out));
     _mm_storeu_si128(at, out);
   }
@@ -113,47 +121,50 @@ int draw_565_sse2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t k
 
 #if defined(QUERN_G_ROWS_AVX2)
 
-// ((d (256 - w)) >> 8) + ((s w) >> 8) on sixteen 16-bit lanes, each channel in the high byte
-// of its lane, so that the high half of a product is the product shifted down by 8.
-QUERN_G_AVX2 inline __m256i mix_x16(__m256i s_high, __m256i d_high, __m256i w16) {
-  return _mm256_add_epi16(_mm256_mulhi_epu16(d_high, _mm256_sub_epi16(_mm256_set1_epi16(256), w16)),
-                          _mm256_mulhi_epu16(s_high, w16));
-}
-
-// draw_8888_sse2 on eight pixels at a time. The unpacks and the pack stay within 128-bit halves,
-// so the pixels keep their places.
+// draw_8888_sse2 on eight pixels at a time, the weights spread by one byte shuffle.
 template <bool Keyed>
 QUERN_G_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
-  const __m256i zero = _mm256_setzero_si256();
-  // The low 16 bits of pixels 0 and 1 of each half four times over, and of pixels 2 and 3.
-  const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
-                                             0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                                             8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  // Each pixel's alpha as the low byte of both its 16-bit lanes.
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i high_bytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i opaque16 = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+  // All of the weight for every channel but the fourth byte, which takes only its 256.
+  const __m256i high_weight = _mm256_set1_epi32(0x0100FFFF);
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-    const __m256i sa = _mm256_and_si256(sv, alpha);
-    __m256i keep = _mm256_cmpeq_epi32(sa, zero);
-    if constexpr (Keyed) keep = _mm256_or_si256(keep, _mm256_cmpeq_epi32(sv, keys));
-    if (_mm256_movemask_epi8(keep) == -1) continue;
-    const __m256i opaque = _mm256_andnot_si256(keep, _mm256_cmpeq_epi32(sa, alpha));
     __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
-    if (_mm256_movemask_epi8(opaque) == -1) {
-      _mm256_storeu_si256(at, sv);
-      continue;
+    __m256i keep;
+    if constexpr (Keyed) {
+      keep = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), _mm256_setzero_si256()),
+                             _mm256_cmpeq_epi32(sv, keys));
+      const int kept = _mm256_movemask_epi8(keep);
+      if (kept == -1) continue;
+      if (kept == 0 && _mm256_testc_si256(sv, alpha)) {
+        _mm256_storeu_si256(at, sv);
+        continue;
+      }
+    } else {
+      // One test gives both: no alpha bit set (all clear) and every one set (all opaque).
+      if (_mm256_testz_si256(sv, alpha)) continue;
+      if (_mm256_testc_si256(sv, alpha)) {
+        _mm256_storeu_si256(at, sv);
+        continue;
+      }
     }
     const __m256i dv = _mm256_loadu_si256(at);
-    // Each pixel's weight (255 as 256) over the four lanes of its channels.
-    const __m256i a32 = _mm256_srli_epi32(sv, 24);
-    const __m256i w32 = _mm256_sub_epi32(a32, _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255)));
-    const __m256i w_lo = _mm256_shuffle_epi8(w32, spread_lo), w_hi = _mm256_shuffle_epi8(w32, spread_hi);
-    const __m256i mixed =
-        _mm256_packus_epi16(mix_x16(_mm256_unpacklo_epi8(zero, sv), _mm256_unpacklo_epi8(zero, dv), w_lo),
-                            mix_x16(_mm256_unpackhi_epi8(zero, sv), _mm256_unpackhi_epi8(zero, dv), w_hi));
-    __m256i out = _mm256_blendv_epi8(mixed, dv, _mm256_andnot_si256(opaque, alpha));
+    const __m256i a16 = _mm256_shuffle_epi8(sv, spread);
+    const __m256i w = _mm256_sub_epi16(a16, _mm256_cmpeq_epi16(a16, opaque16));
+    const __m256i w_high = _mm256_and_si256(w, high_weight);
+    const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), w),
+                                         _mm256_mulhi_epu16(_mm256_slli_epi16(dv, 8), _mm256_subs_epu16(full, w)));
+    const __m256i high =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sv, high_bytes), w_high),
+                         _mm256_mulhi_epu16(_mm256_and_si256(dv, high_bytes), _mm256_subs_epu16(full, w_high)));
+    __m256i out = _mm256_or_si256(low, _mm256_slli_epi16(high, 8));
     if constexpr (Keyed) out = _mm256_blendv_epi8(out, dv, keep);
     _mm256_storeu_si256(at, out);
   }

@@ -23,12 +23,12 @@ void draw_pair(const PairArgs& a) {
   // different formats always is).
   if constexpr (wide) {
     if (a.dst != a.src) {
-      pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { draw_row_8888(d, s, locks.w, Keyed, key, isa); });
+      pixel_runs(locks, 4, 4, [&](std::uint8_t* d, const std::uint8_t* s, int n) { draw_row_8888(d, s, n, Keyed, key, isa); });
       return;
     }
   }
   if constexpr (std::is_same_v<D, Rgb565> && std::is_same_v<S, Rgba8888>) {
-    pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { draw_row_565(d, s, locks.w, Keyed, key, isa); });
+    pixel_runs(locks, 2, 4, [&](std::uint8_t* d, const std::uint8_t* s, int n) { draw_row_565(d, s, n, Keyed, key, isa); });
     return;
   }
   pair_loop<D, Keyed>(locks, PixelSource<S>{}, key, PelDrawStd<D, S>{});

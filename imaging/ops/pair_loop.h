@@ -2,6 +2,7 @@
 // What every binary pair body shares: its arguments, its two locks and its row loop. A body
 // locks the destination at (x, y) with the source rectangle's size, then the source rectangle,
 // and walks both row by row; the size comes from the source rectangle alone.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -87,16 +88,23 @@ void pair_loop(const PairLocks& locks, const Source& source, std::uint32_t key, 
   });
 }
 
-// Whole rows of equal bytes; for two distinct images only (rows of one image may overlap).
-inline void copy_rows(const PairLocks& locks, int pixel_size) {
-  const std::size_t row = static_cast<std::size_t>(locks.w) * pixel_size;
-  // Whole rows without padding on both sides are one block.
-  if (locks.dst_lock.pitch >= 0 && static_cast<std::size_t>(locks.dst_lock.pitch) == row &&
-      locks.src_lock.pitch == locks.dst_lock.pitch) {
-    std::memcpy(locks.dst_lock.bits, locks.src_lock.bits, row * static_cast<std::size_t>(locks.h));
+// run(destination, source, pixels) over all the locks' pixels: once over the whole block where
+// both sides' rows follow one another without padding, else once per row.
+template <class RunFn>
+void pixel_runs(const PairLocks& locks, int dst_size, int src_size, RunFn run) {
+  const long long w = locks.w, pixels = w * locks.h;
+  if (locks.dst_lock.pitch == w * dst_size && locks.src_lock.pitch == w * src_size && pixels <= INT_MAX) {
+    run(locks.dst_lock.bits, locks.src_lock.bits, static_cast<int>(pixels));
     return;
   }
-  pair_rows(locks, [row](std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, row); });
+  pair_rows(locks, [&](std::uint8_t* d, const std::uint8_t* s) { run(d, s, locks.w); });
+}
+
+// Whole rows of equal bytes; for two distinct images only (rows of one image may overlap).
+inline void copy_rows(const PairLocks& locks, int pixel_size) {
+  pixel_runs(locks, pixel_size, pixel_size, [pixel_size](std::uint8_t* d, const std::uint8_t* s, int n) {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * pixel_size);
+  });
 }
 
 }  // namespace quern::g

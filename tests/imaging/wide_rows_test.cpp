@@ -11,9 +11,11 @@
 #include "imaging/ops/copy_pixel.h"
 #include "imaging/ops/draw_pixel.h"
 #include "imaging/ops/draw_rows.h"
+#include "image_helpers.h"
 #include "op_helpers.h"
 #include "padded_image.h"
 #include "q/g/channel_tables.h"
+#include "q/g/image_row.h"
 #include "q/g/pel_fmt.h"
 #include "q/g/pixel_types.h"
 
@@ -77,6 +79,34 @@ TEST(WideRows, WholeRowsEqualOnePixelAtATime) {
               << op.name << " to " << dst_code << " from " << src_code << (keyed ? " keyed" : "");
           EXPECT_TRUE(whole.guards_intact());
         }
+      }
+    }
+  }
+}
+
+// Images whose rows follow one another without padding run as one block of pixels, so vector
+// groups straddle the rows: the pixels must be those of the same images run row by row (padded).
+TEST(WideRows, UnpaddedBlocksEqualRowByRow) {
+  constexpr int w = 13, h = 3;
+  for (const NamedRun& op : runs) {
+    for (int dst_code : colour_codes) {
+      for (int src_code : colour_codes) {
+        std::vector<std::uint32_t> source, before;
+        for (int i = 0; i < w * h; ++i) {
+          source.push_back(source_pixel(src_code, (i * 5) % row_width));
+          before.push_back(0xC3A55A3Cu ^ static_cast<std::uint32_t>(i) * 0x01010101u);
+        }
+        ImageRow src, block;
+        make_image(src, PelFmt(src_code), w, h, source);
+        make_image(block, PelFmt(dst_code), w, h, before);
+        PaddedImage padded_src(w, h, PelFmt(src_code)), rows(w, h, PelFmt(dst_code));
+        for (int i = 0; i < w * h; ++i) {
+          padded_src.put(i % w, i / w, source[i]);
+          rows.put(i % w, i / w, before[i]);
+        }
+        op.run(block, 0, src, nullptr);
+        op.run(rows, 0, padded_src, nullptr);
+        EXPECT_EQ(all_packed(block), rows.all()) << op.name << " to " << dst_code << " from " << src_code;
       }
     }
   }
