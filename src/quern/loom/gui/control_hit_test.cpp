@@ -1,5 +1,5 @@
 // Hits against the control's rectangle, then its input mask or mask animation, then every
-// ancestor.
+// ancestor; and the mask reading and copying the buttons share.
 #include <cstdint>
 
 #include "animation/animation_playback.h"
@@ -7,6 +7,7 @@
 #include "framework/media/memory_image.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/control_impl.h"
+#include "src/quern/loom/gui/image_masks.h"
 
 namespace quern::loom {
 
@@ -59,12 +60,20 @@ void Control::set_input_mask_copy(Loom::Image* image) {
     return;
   }
   boost::shared_ptr<Loom::MemoryImage> copy(new Loom::MemoryImage());
-  copy->Create(image->GetWidth(), image->GetHeight());
-  {
-    Loom::Graphics g(copy.get());
-    g.DrawImage(image, 0, 0);
-  }
+  draw_copy(*copy, *image);
   widget_->input_mask = copy;
+}
+
+bool opaque_at(Loom::Image& image, const math::Point2<int>& p) {
+  // GetPixel clamps to the edge: a point beyond it must not borrow the edge's alpha.
+  if (!inside(p, {0, 0}, image.GetWidth(), image.GetHeight())) return false;
+  return image.GetPixel(p.x, p.y).mAlpha != 0;
+}
+
+void draw_copy(Loom::MemoryImage& copy, Loom::Image& source) {
+  copy.Create(source.GetWidth(), source.GetHeight());
+  Loom::Graphics g(&copy);
+  g.DrawImage(&source, 0, 0);
 }
 
 }  // namespace quern::loom

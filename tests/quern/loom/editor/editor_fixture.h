@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/media/dsound_manager.h"
 #include "framework/shell/app_fixture.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/modules.h"
@@ -41,6 +42,8 @@ inline quern::prop_wnd::PropertyWndInterface* window_entry() { return current_wi
 class EditorApp : public Loom::LoomAppBase {
  public:
   void set_window(HWND window) { mHWnd = window; }
+  // The sound manager the start-up would make, on the application's window.
+  void make_sound_manager() { mSoundManager = std::make_unique<Loom::DSoundManager>(mHWnd.load(), false); }
 };
 
 // Counts what the editor tells a holder's owner.
