@@ -58,6 +58,10 @@ class ScopeProfiler {
 
   Node* node = nullptr;
   ThreadRoot* thread = nullptr;
+  // The current node at entry, current again at exit.
+  Node* previous = nullptr;
+  // The node was already running on this thread when entered.
+  bool reentered = false;
 };
 
 }  // namespace quern

@@ -98,18 +98,23 @@ ScopeProfiler::ScopeProfiler(const char* name, bool mark, bool at_root) {
   }
   Node* container = (!thread->current || at_root) ? &thread->root : thread->current;
   node = child_named(container, name);
-  node->parent = thread->current;
+  previous = thread->current;
+  // A scope under the root may be entered again while it runs (a property change made by an
+  // updater): it keeps its parent and its running time, so the parent chain never loops.
+  for (Node* n = previous; n && !reentered; n = n->parent) reentered = n == node;
+  if (!reentered) node->parent = previous;
   thread->current = node;
   if (mark)
     for (Node* n = node; n; n = n->parent) n->expanded = true;
   ++node->count;
   node->own_overhead += clock_ticks() - t0;
-  node->start = clock_ticks();
+  if (!reentered) node->start = clock_ticks();
 }
 
 ScopeProfiler::~ScopeProfiler() {
   if (!node) return;
-  thread->current = node->parent;
+  thread->current = previous;
+  if (reentered) return;
   const int64_t t0 = clock_ticks();
   if (node->start > 0) {
     node->time += t0 - node->start;

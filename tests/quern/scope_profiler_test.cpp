@@ -92,6 +92,29 @@ TEST_F(ScopeProfilerTest, TreeByNameAddressWithExactLines) {
             "    Twin: 15.00%. time: 0.15. n: 2. average: 75.00\r\n");
 }
 
+TEST_F(ScopeProfilerTest, ARootScopeEnteredAgainWhileItRunsKeepsItsParentAndItsTime) {
+  on_thread([] {
+    {
+      ScopeProfiler r("R", false, true);
+      advance(100);
+      {
+        // As a property change made by an updater of another one.
+        ScopeProfiler again("R", false, true);
+        advance(200);
+      }
+      advance(100);
+    }
+    // The parent chain has no loop: the thread is back at the top, and marking walks up and ends.
+    ScopeProfiler b("B", true);
+    advance(100);
+  });
+  EXPECT_EQ(report(1.0f),
+            "Time lost on profile: 0\r\n"
+            "all: 100.00%[100.00]. time: 0.50\r\n"
+            "  R: 80.00%. time: 0.40. n: 2. average: 200.00\r\n"
+            "  B: 20.00%. time: 0.10. n: 1. average: 100.00\r\n");
+}
+
 TEST_F(ScopeProfilerTest, ThresholdHidesSmallScopesWithTheirChildren) {
   on_thread([] {
     ScopeProfiler a("A");
