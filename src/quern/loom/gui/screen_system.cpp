@@ -9,6 +9,7 @@
 #include "q/log.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/gui/basic_screen.h"
+#include "src/quern/loom/gui/change_screen_effect.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/tooltip.h"
@@ -103,6 +104,7 @@ struct ScreenSystem_Impl_ : InputProcessorOwner {
   EventDispatcher dispatcher;
   std::shared_ptr<LoomInputProcessor> processor;
   boost::weak_ptr<Control> tooltip;
+  boost::shared_ptr<ChangeScreenEffect> change_effect;
   int hidden_cursor_kind = 0;
 };
 
@@ -115,6 +117,12 @@ ScreenSystem::~ScreenSystem() = default;
 
 Loom::WidgetManager* ScreenSystem::widget_manager() const { return m->widget_manager; }
 ResourceManager* ScreenSystem::resource_manager() const { return m->resource_manager; }
+
+boost::shared_ptr<ChangeScreenEffect>& ScreenSystem::change_screen_effect() { return m->change_effect; }
+
+void ScreenSystem::set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect) {
+  m->change_effect = effect;
+}
 
 void ScreenSystem::place_screens() {
   for (const boost::shared_ptr<quern::screens::Screen>& screen : screens()) {
@@ -137,8 +145,20 @@ void ScreenSystem::on_screen_pushed_popup(const boost::shared_ptr<quern::screens
 void ScreenSystem::on_screen_popped() {
   auto* basic = dynamic_cast<BasicScreen*>(top().get());
   if (!basic) return;
+  // The cover leaves with the popped screen's widget tree.
+  if (m->change_effect) m->change_effect->on_screen_popped(basic);
   if (m->widget_manager) m->widget_manager->RemoveWidget(basic->control()->widget());
   basic->on_popped();
+}
+
+void ScreenSystem::on_queue_applied() {
+  if (m->change_effect) m->change_effect->begin();
+}
+
+bool ScreenSystem::can_apply_queue() { return !m->change_effect || m->change_effect->can_change(); }
+
+void ScreenSystem::on_calculated() {
+  if (m->change_effect) m->change_effect->update(app_time_seconds());
 }
 
 void ScreenSystem::process_window_message(int message, int wparam, int lparam) {

@@ -14,6 +14,7 @@ class WidgetManager;
 
 namespace quern::loom {
 
+class ChangeScreenEffect;
 class Control;
 class Input;
 class ResourceManager;
@@ -30,6 +31,9 @@ class ScreenSystem : public quern::screens::ScreenSystem {
 
   Loom::WidgetManager* widget_manager() const;
   ResourceManager* resource_manager() const;
+  // The cover over main-screen changes; empty unless the application installs one.
+  boost::shared_ptr<ChangeScreenEffect>& change_screen_effect();
+  void set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect);
 
   // Places the root control of every stacked basic screen again, bottom first (after the window
   // was made again).
@@ -83,6 +87,11 @@ class ScreenSystem : public quern::screens::ScreenSystem {
   void on_screen_pushed(const boost::shared_ptr<quern::screens::Screen>& screen) override;
   void on_screen_pushed_popup(const boost::shared_ptr<quern::screens::Screen>& screen) override;
   void on_screen_popped() override;
+  // With a change effect installed, requests wait for its cover, and it advances once per
+  // calculate by the application's update step.
+  void on_queue_applied() override;
+  bool can_apply_queue() override;
+  void on_calculated() override;
 
  private:
   std::unique_ptr<ScreenSystem_Impl_> m;
