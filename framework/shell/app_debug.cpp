@@ -92,6 +92,10 @@ bool LoomAppBase::HandleDebugKey(int key) {
     case VK_F5:
       mWireframe = !mWireframe;
       return false;
+    case VK_F6:
+      mShowOutlines = !mShowOutlines;
+      mWidgetManager->MarkTreeDirty();
+      return false;
     case VK_F8:
       ShowVideoStats();
       return true;

@@ -346,6 +346,8 @@ public:
   bool mUseWideWindowFunctions = false;
   bool mClosing = false;
   bool mWireframe = false;
+  // Screens fill their root control's rectangle before drawing, so the layout shows.
+  bool mShowOutlines = false;
   bool mDebugKeysOn = false;
   std::string mDemoFilePrefix = "loomapp";
   std::string mDemoFileName = "loomapp.dmo";

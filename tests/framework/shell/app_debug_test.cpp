@@ -172,6 +172,8 @@ TEST_F(AppTest, DebugKeysTable) {
 
   EXPECT_FALSE(app.HandleDebugKey(VK_F5));
   EXPECT_TRUE(app.mWireframe);
+  EXPECT_FALSE(app.HandleDebugKey(VK_F6));
+  EXPECT_TRUE(app.mShowOutlines);
   keys[VK_CONTROL] = true;
   EXPECT_TRUE(app.HandleDebugKey(VK_F10));
   EXPECT_EQ(app.mUpdateMultiplier, 0.25);

@@ -353,11 +353,6 @@ TEST_F(LoomAppTest, TheGroupedResourceManagerKeepsItsStateFileInTheUsersFolder) 
   EXPECT_EQ(reread.previous_load_times.count("t_f?_data/b.png_o?_"), 1u);
 }
 
-// The test's folder stands for the executable's for the whole run.
-class AppInItsFolder : public OrderApp {
-  bool OverrideChangeDirectory(const std::string&) override { return true; }
-};
-
 TEST_F(LoomAppTest, AnimationsAndSoundsLoadThroughTheGroupedManagersCache) {
   std::filesystem::create_directories(cwd_.folder() / "data/anims");
   anim_test::write_animation("object trunk\nquad 0 0 4 4 bark\nobject crown\nquad 0 0 4 4 leaves\n",

@@ -89,6 +89,11 @@ class OrderApp : public quern::loom::App {
   uint64_t last_step_end = 0;
 };
 
+// The test's folder stands for the executable's for the whole run.
+class AppInItsFolder : public OrderApp {
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
+};
+
 // The entries of the call log that belong to the application and the pieces it orders.
 inline std::vector<std::string> order_log() {
   std::vector<std::string> out;

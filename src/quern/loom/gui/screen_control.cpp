@@ -1,6 +1,9 @@
 // The root control of a screen.
 #include "src/quern/loom/gui/screen_control.h"
 
+#include <boost/make_shared.hpp>
+
+#include "animation/animation_playback.h"
 #include "framework/media/fader_effect.h"
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
@@ -14,7 +17,9 @@
 #include "src/quern/loom/gui/inactive_screen_drawer.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/file_exists.h"
 #include "src/quern/loom/property_managers.h"
+#include "src/quern/loom/resource_a3d.h"
 
 namespace quern::loom {
 
@@ -22,6 +27,7 @@ namespace {
 
 constexpr int kEnterKey = 13;
 constexpr int kEscapeKey = 27;
+const Loom::Color kOutlineColour(100, 100, 100, 255);
 
 POINT app_screen_offset() { return Loom::CurrentApp ? Loom::CurrentApp->GetScreenOffset() : POINT{0, 0}; }
 
@@ -34,6 +40,8 @@ struct ScreenControl::Impl {
   std::string heat_map_location;
   bool modal_fade = true;
   std::shared_ptr<Loom::Image> background_image;
+  // A render without an animation until a background is loaded.
+  boost::shared_ptr<a3d::AnimationRender> background_animation = boost::make_shared<a3d::AnimationRender>();
   std::shared_ptr<Loom::Image> loaded_image;
   bool popup = false;
   boost::shared_ptr<InactiveScreenDrawer> inactive_drawer;
@@ -53,6 +61,10 @@ void ScreenControl::set_skin_path(const std::string& skin_path) {
 
 const std::string& ScreenControl::skin_path() const { return impl_->skin_path; }
 BasicScreen* ScreenControl::screen() const { return impl_->screen; }
+
+const boost::shared_ptr<a3d::AnimationRender>& ScreenControl::background_animation() const {
+  return impl_->background_animation;
+}
 
 std::shared_ptr<Loom::Image>& ScreenControl::background_image() { return impl_->background_image; }
 
@@ -103,6 +115,7 @@ boost::shared_ptr<InactiveScreenDrawer> ScreenControl::inactive_drawer() const {
 
 void ScreenControl::on_update(float seconds) {
   Control::on_update(seconds);
+  if (impl_->background_animation->has_animation()) impl_->background_animation->update(seconds);
   if (!impl_->inactive_drawer && impl_->inactive_drawer_wanted) {
     impl_->inactive_drawer = create_inactive_screen_drawer(impl_->screen);
     if (!impl_->inactive_drawer) impl_->inactive_drawer_wanted = false;
@@ -114,24 +127,52 @@ std::shared_ptr<Loom::BlackWidgetsFaderEffect> ScreenControl::create_fader() {
   return std::make_shared<Loom::BlackWidgetsFaderEffect>();
 }
 
-// The image background: one the screen set stays; else the image of the screen skin's node,
-// else the resource "<path>/background". A control without a size takes the image's.
 void ScreenControl::load_background_() {
   const std::string& path = impl_->skin_path;
-  if (!path.empty() && !impl_->background_image) {
-    const std::string node = path + "/background-image";
-    Skin& screen_skin = skin();
-    if (screen_skin.value_exist_at(node, "path") && !screen_skin.value(node, "path", "").empty()) {
-      impl_->loaded_image = screen_skin.image_at(node, true);
-      impl_->background_image = impl_->loaded_image;
-    } else {
-      impl_->background_image = screen_skin.find_image(path + "/background");
+  if (!path.empty()) {
+    const std::string animation_node = path + "/backgroundA3D-image";
+    Skin& common = common_skin();
+    // Read only so the property editor offers the attribute.
+    common.value(animation_node, "path", "");
+    impl_->background_animation = common.animation_render(animation_node);
+    if (!impl_->background_animation->has_animation()) {
+      std::string literal;
+      if (common.value_exist(animation_node + "/@path") && !(literal = common.value(animation_node, "path", "")).empty()) {
+        load_literal_background_(literal);
+      } else if (!impl_->background_image) {
+        // Only the screen skin's image background is left; one the screen set stays.
+        const std::string image_node = path + "/background-image";
+        Skin& screen_skin = skin();
+        if (screen_skin.value_exist_at(image_node, "path") && !screen_skin.value(image_node, "path", "").empty()) {
+          impl_->loaded_image = screen_skin.image_at(image_node, true);
+          impl_->background_image = impl_->loaded_image;
+        } else {
+          impl_->background_image = screen_skin.find_image(path + "/background");
+        }
+      }
     }
   }
   const math::Dimensions2<int> own = dimensions();
   if (own.width == 0 && own.height == 0 && impl_->background_image) {
     set_dimensions({impl_->background_image->GetWidth(), impl_->background_image->GetHeight()});
   }
+}
+
+// An existing ".a3d" file is the animation; a name whose ".a3d" exists too; anything else is
+// tried as an image.
+void ScreenControl::load_literal_background_(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (file_exists(path)) {
+    if (dot != std::string::npos && path.substr(dot) == ".a3d") {
+      impl_->background_animation->set_animation(load_a3d_animation(path));
+      return;
+    }
+  } else if (file_exists(path + ".a3d")) {
+    impl_->background_animation->set_animation(load_a3d_animation(path + ".a3d"));
+    return;
+  }
+  impl_->loaded_image = common_skin().load_image(path, true);
+  impl_->background_image = impl_->loaded_image;
 }
 
 void ScreenControl::on_activate() {
@@ -155,9 +196,18 @@ void ScreenControl::update_fader_() {
 }
 
 void ScreenControl::on_draw(Loom::Graphics* g) {
-  update_fader_();
   const math::Dimensions2<int> own = dimensions();
-  if (const std::shared_ptr<Loom::Image>& image = impl_->background_image) {
+  if (Loom::CurrentApp && Loom::CurrentApp->mShowOutlines) {
+    const Loom::Color previous = g->GetColor();
+    g->SetColor(kOutlineColour);
+    // The control's own rectangle: g is already placed at its corner.
+    g->FillRect(0, 0, own.width, own.height);
+    g->SetColor(previous);
+  }
+  update_fader_();
+  if (impl_->background_animation->has_animation()) {
+    impl_->background_animation->render(*g);
+  } else if (const std::shared_ptr<Loom::Image>& image = impl_->background_image) {
     if (image->GetWidth() == own.width && image->GetHeight() == own.height) {
       g->DrawImage(image.get(), 0, 0);
     } else {

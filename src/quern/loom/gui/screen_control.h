@@ -17,6 +17,9 @@ namespace quern::loom {
 
 class BasicScreen;
 class InactiveScreenDrawer;
+namespace a3d {
+class AnimationRender;
+}
 
 class ScreenControl : public Control {
  public:
@@ -31,6 +34,8 @@ class ScreenControl : public Control {
   const std::string& skin_path() const;
   BasicScreen* screen() const;
 
+  // Played in place of the image when it has an animation.
+  const boost::shared_ptr<a3d::AnimationRender>& background_animation() const;
   std::shared_ptr<Loom::Image>& background_image();
   void set_background_image(const std::shared_ptr<Loom::Image>& image);
 
@@ -69,7 +74,11 @@ class ScreenControl : public Control {
  private:
   struct Impl;
 
+  // The background from the skins: an animation, else an image (each activation and each new
+  // skin path).
   void load_background_();
+  // The common skin's "path" of the animation node taken as a file path as it stands.
+  void load_literal_background_(const std::string& path);
   void update_fader_();
 
   std::unique_ptr<Impl> impl_;
