@@ -22,6 +22,7 @@
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "tests/quern/loom/controls/recording_control.h"
+#include "tests/quern/loom/controls/widget_frame.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/support/memory_image_pixels.h"
@@ -279,12 +280,7 @@ TEST_F(BasicScreenTest, APopupFadesTheScreenBelowUntilItIsPopped) {
 
   Loom::MemoryImage frame(app.get());
   frame.Create(160, 120);
-  const auto draw = [&] {
-    Loom::Graphics g(&frame);
-    g.SetColor(Loom::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, 160, 120);
-    widgets().DrawTopLevelWidgets(&g);
-  };
+  const auto draw = [&] { draw_frame(widgets(), frame); };
   // The popup's first drawing installs the fader; from the next frame on the screen below is faded.
   draw();
   draw();

@@ -19,6 +19,7 @@
 #include "src/quern/loom/gui/skin_settings.h"
 #include "tests/animation/described_animation.h"
 #include "tests/quern/loom/controls/recording_control.h"
+#include "tests/quern/loom/controls/widget_frame.h"
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/quern/quern_test_support.h"
 
@@ -221,10 +222,7 @@ TEST_F(ChangeScreenEffectTest, ProgressFollowsTheCoversClockBothWays) {
   Loom::MemoryImage frame(app.get());
   frame.Create(640, 480);
   const auto centre = [&] {
-    Loom::Graphics g(&frame);
-    g.SetColor(Loom::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, 640, 480);
-    widgets().DrawTopLevelWidgets(&g);
+    draw_frame(widgets(), frame);
     return frame.GetPixel(320, 240);
   };
   EXPECT_EQ(centre(), Loom::Color(0, 0, 0, 255));

@@ -22,6 +22,7 @@
 #include "src/quern/loom/resource_a3d.h"
 #include "support/memory_image_pixels.h"
 #include "tests/animation/a3d_files.h"
+#include "tests/quern/loom/controls/widget_frame.h"
 #include "tests/platform/d3d9/golden.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
 #include "tests/quern/loom/xml_files.h"
@@ -171,10 +172,7 @@ TEST_F(ScreenBackgroundTest, AnAnimatedBackgroundIsDrawnAsItPlays) {
   Loom::MemoryImage frame(app.get());
   frame.Create(160, 120);
   const auto draw = [&] {
-    Loom::Graphics g(&frame);
-    g.SetColor(Loom::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, 160, 120);
-    app->manager().DrawTopLevelWidgets(&g);
+    draw_frame(app->manager(), frame);
     return test_support::pixels_of(frame);
   };
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_CONTROL_GOLDENS, "screen_a3d_background_start", draw(), false));
@@ -192,12 +190,7 @@ TEST_F(ScreenBackgroundTest, TheOutlineSwitchFillsTheRootControlFirst) {
   screen->control()->set_dimensions({50, 20});
   Loom::MemoryImage frame(app.get());
   frame.Create(160, 120);
-  const auto draw = [&] {
-    Loom::Graphics g(&frame);
-    g.SetColor(Loom::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, 160, 120);
-    app->manager().DrawTopLevelWidgets(&g);
-  };
+  const auto draw = [&] { draw_frame(app->manager(), frame); };
   draw();
   const Loom::Color black(0, 0, 0, 255);
   const Loom::Color picture = frame.GetPixel(55, 50);
