@@ -2,6 +2,8 @@
 // stack's hooks.
 #include "src/quern/loom/gui/basic_screen.h"
 
+#include <boost/make_shared.hpp>
+
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/widget_manager.h"
 #include "q/exception.h"
@@ -9,6 +11,7 @@
 #include "q/scope_profiler.h"
 #include "src/quern/loom/app_resources.h"
 #include "src/quern/loom/gui/control_impl.h"
+#include "src/quern/loom/gui/grm_loading_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_effect.h"
 #include "src/quern/loom/gui/screen_effect_control.h"
@@ -114,9 +117,20 @@ void BasicScreen::lay_effect_control_(ScreenEffect* effect) {
 void BasicScreen::start() {
   m->resource_groups.clear();
   collect_resource_groups(m->resource_groups);
-  // Groups are loaded through a loading screen once there is one to push; until then the
-  // control is activated at once.
+  if (!m->resource_groups.empty() && screen_system()) {
+    if (const boost::shared_ptr<GrmLoadingScreen> loading = create_loading_screen()) {
+      // This screen stays hidden under the loading screen until that one pops itself.
+      loading->set_groups(m->resource_groups);
+      loading->set_done_callback([this] { activate_control(); });
+      screen_system()->push(loading);
+      return;
+    }
+  }
   activate_control();
+}
+
+boost::shared_ptr<GrmLoadingScreen> BasicScreen::create_loading_screen() {
+  return boost::make_shared<GrmLoadingScreen>();
 }
 
 void BasicScreen::stop() { control()->deactivate(); }

@@ -3,6 +3,7 @@
 // long as the screen, a root control that the loom screen system puts among the framework's
 // widgets while the screen is stacked, optional push and pop effects played over it, and an
 // optional resource group made current while the screen is stacked.
+#include <boost/shared_ptr.hpp>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@ class Graphics;
 
 namespace quern::loom {
 
+class GrmLoadingScreen;
 class ScreenControl;
 class ScreenEffect;
 class ScreenSystem;
@@ -77,6 +79,9 @@ class BasicScreen : public quern::screens::Screen {
   void on_calculate() override;
   void reserved_hook() override {}
 
+  // Pushed by start over this screen while its resource groups load; null activates the root
+  // control at once.
+  virtual boost::shared_ptr<GrmLoadingScreen> create_loading_screen();
   virtual void collect_resource_groups(std::set<std::string>& groups);
   virtual void reserved_hook2() {}
   // Null: no effect.
