@@ -17,6 +17,7 @@
 #include "tests/quern/loom/editor/editor_fixture.h"
 #include "tests/quern/quern_test_support.h"
 #include "win32/input.h"
+#include "win32/window.h"
 
 namespace control_test {
 namespace {
@@ -80,7 +81,11 @@ TEST_F(LoomScreenSystemTest, TheInstalledProcessorFeedsTheControlsUntilTheSystem
   ASSERT_TRUE(TrackMouseEvent(&query));
   EXPECT_TRUE(query.dwFlags & TME_HOVER);
   EXPECT_EQ(query.hwndTrack, main_window);
-  EXPECT_EQ(query.dwHoverTime, static_cast<DWORD>(ql::config_mouse_hover_time.value()));
+  // The configured time; its default -1 asks for the system's hover time.
+  const auto configured = static_cast<DWORD>(ql::config_mouse_hover_time.value());
+  UINT system_hover = 0;
+  SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &system_hover, 0);
+  EXPECT_EQ(query.dwHoverTime, configured == HOVER_DEFAULT ? system_hover : configured);
 
   const std::string log_text = quern_test::main_log_text_of([&] { system.reset(); });
   EXPECT_EQ(log_text, "[ScreenSystem] loom::~ScreenSystem_Impl_\n[ScreenSystem] screens::~ScreenSystem_Impl_\n");
