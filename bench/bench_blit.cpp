@@ -1,6 +1,6 @@
 // The blits of every software draw on 800x600 images, each next to its peer doing the same work
-// in the same run: pixman's SRC, OVER, fill and scaled SRC, and memcpy for the plain copy. Read
-// the ratios as our time over the peer's, benchmark by benchmark with the same arguments.
+// in the same run: pixman's SRC, OVER, fill and scaled SRC, and memcpy for the plain copy. The
+// run ends with a table of our time over the peer's, case by case with the same arguments.
 // Arguments are format codes: 3 A8R8G8B8, 2 X8R8G8B8, 4 R5G6B5.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -17,6 +17,7 @@
 #include "q/g/op_draw.h"
 #include "q/g/pixel_format.h"
 #include "peer_pictures.h"
+#include "ratio_table.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ int code_of(const benchmark::State& state, int i) { return static_cast<int>(stat
 //    pixman's (one step), and widening from it rounds where pixman repeats bits (one step);
 //  - the alpha draw: ours weights a straight source by a/256 and the destination by
 //    (256 - a)/256, rounding each product down; pixman's OVER takes a premultiplied copy of the
-//    source (rounded) and weights the destination by (255 - a)/255: at most three steps;
+//    source (rounded) and weights the destination by (255 - a)/255: at most three steps. Onto
+//    Rgb565 ours mixes at the 5 and 6 bits themselves (up to two and a half steps under) and
+//    pixman at 8 bits, cutting the result down (up to one under): three steps of 565 too;
 //  - scaling: nearest samples the same pixel (exact); the filtered halving is a mean of four
 //    on both sides, rounded down on ours: at most one step.
 // Only the channels both sides keep are compared: no fourth byte of an Rgbx8888 destination,
@@ -154,7 +157,8 @@ void copy_pixman(benchmark::State& state) {
   count_pixels(state, width, height);
 }
 
-// memcpy copies the bytes: the same picture by construction.
+// memcpy copies the bytes: the same picture by construction. Its arguments are the 8888 copy's,
+// so the ratio table pairs the two.
 void copy_memcpy(benchmark::State& state) {
   Picture src(width, height, quern::g::format_rgba8888, true);
   Picture dst(width, height, quern::g::format_rgba8888, false);
@@ -355,7 +359,7 @@ void draw_cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(copy_ours)->Apply(copy_pairs);
 BENCHMARK(copy_pixman)->Apply(copy_pairs);
-BENCHMARK(copy_memcpy);
+BENCHMARK(copy_memcpy)->Args({quern::g::format_rgba8888, quern::g::format_rgba8888});
 BENCHMARK(fill_ours)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
 BENCHMARK(fill_pixman)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
 BENCHMARK(draw_ours)->Apply(draw_cases);
@@ -363,4 +367,4 @@ BENCHMARK(draw_pixman)->Apply(draw_cases);
 BENCHMARK(scale_ours)->Arg(0)->Arg(1);
 BENCHMARK(scale_pixman)->Arg(0)->Arg(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::run_with_ratio_table(argc, argv); }

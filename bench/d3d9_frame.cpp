@@ -7,6 +7,7 @@
 // count, checks that both pictures agree within a small tolerance, then times both. A table of
 // ms/frame and ratios (ours over llvmpipe's) ends the run.
 //   d3d9_frame --peer-first   times llvmpipe before ours, to see that the order changes nothing
+//   d3d9_frame --benchmark_filter=llvmpipe   times llvmpipe alone (the side left out shows "-")
 // The C library's allocator moves its mmap threshold up as large blocks are freed, so whichever
 // renderer ran first would decide where the other's frame buffers come from (llvmpipe's time
 // doubles with the wrong order). Each child fixes the thresholds before anything allocates.
@@ -137,12 +138,23 @@ int child(int threads, bool peer_first, const char* summary_path, int argc, char
   benchmark::Shutdown();
 
   if (FILE* f = std::fopen(summary_path, "a")) {
-    const double ours = reporter.ms["soft" + suffix];
-    const double peer = gl ? reporter.ms["llvmpipe" + suffix] : 0.0;
+    // 0 for a side not timed (no peer, or a --benchmark_filter leaving it out).
+    auto time_of = [&](const std::string& name) {
+      auto it = reporter.ms.find(name + suffix);
+      return it == reporter.ms.end() ? 0.0 : it->second;
+    };
+    const double ours = time_of("soft");
+    const double peer = time_of("llvmpipe");
     std::fprintf(f, "%d %.3f %.3f\n", threads, ours, peer);
     std::fclose(f);
   }
   return 0;
+}
+
+std::string fixed2(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
 }
 
 int parent(int argc, char** argv) {
@@ -180,10 +192,9 @@ int parent(int argc, char** argv) {
     int n;
     double ours, peer;
     while (std::fscanf(f, "%d %lf %lf", &n, &ours, &peer) == 3) {
-      if (peer > 0)
-        std::printf("%-8d %14.2f %18.2f %8.2f\n", n, ours, peer, ours / peer);
-      else
-        std::printf("%-8d %14.2f %18s %8s\n", n, ours, "-", "-");
+      const std::string ours_ms = ours > 0 ? fixed2(ours) : "-", peer_ms = peer > 0 ? fixed2(peer) : "-";
+      const std::string ratio = ours > 0 && peer > 0 ? fixed2(ours / peer) : "-";
+      std::printf("%-8d %14s %18s %8s\n", n, ours_ms.c_str(), peer_ms.c_str(), ratio.c_str());
     }
     std::fclose(f);
   }
