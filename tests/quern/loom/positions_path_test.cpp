@@ -134,6 +134,16 @@ TEST_F(PositionsPathTest, TheStoredFormIsVersionSizeAndThePoints) {
   }
   EXPECT_EQ(sink.str(), bytes_of({0, 10, 6, 2, 2, 3, 7, 1}));
 
+  // What write produces reads back whole, the size included (the mirror shows it).
+  std::stringbuf written(sink.str(), std::ios::in | std::ios::binary);
+  quern::io::IStream back(&written);
+  PositionsPath again;
+  again.read(back);
+  EXPECT_TRUE(back.good());
+  EXPECT_EQ(points(again), points(path));
+  again.mirror_horizontally();
+  EXPECT_EQ(points(again), (std::vector<Point>{{7, 3}, {2, 1}}));
+
   // The count marker -2 announces the real count in the next word; the size comes back too,
   // as the mirror shows.
   std::stringbuf typed(bytes_of({0, 10, 6, -2, 2, 2, 3, 7, 1}), std::ios::in | std::ios::binary);

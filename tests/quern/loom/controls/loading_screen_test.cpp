@@ -140,7 +140,11 @@ TEST_F(LoadingScreenTest, TheDisplayFollowsTheManagerAndTheScreenLeavesWhenAllIs
     EXPECT_LE(loading.displayed_progress(), resources->progress()) << frames;
     if (system->top() != waiting) {
       EXPECT_TRUE(app->mLoadingMode);
+      // The loader thread moves the progress on while the frame draws: the red bar lies between
+      // the widths of the progress before and after.
+      const int red_before = static_cast<int>(100 * resources->progress() + 0.5f);
       draw_frame(app->manager(), frame);
+      const int red_after = static_cast<int>(100 * resources->progress() + 0.5f);
       // The white bar of the display over the red one of the manager's progress.
       const int white = static_cast<int>(100 * loading.displayed_progress() + 0.5f);
       if (white > 0) {
@@ -149,7 +153,12 @@ TEST_F(LoadingScreenTest, TheDisplayFollowsTheManagerAndTheScreenLeavesWhenAllIs
       if (white < 100) {
         EXPECT_EQ(frame.GetPixel(white, 5), Loom::Color(0, 0, 0, 255));
       }
-      EXPECT_EQ(frame.GetPixel(0, 20), Loom::Color(255, 0, 0, 255));
+      if (red_before > 0) {
+        EXPECT_EQ(frame.GetPixel(red_before - 1, 20), Loom::Color(255, 0, 0, 255));
+      }
+      if (red_after < 100) {
+        EXPECT_EQ(frame.GetPixel(red_after, 20), Loom::Color(0, 0, 0, 255));
+      }
       EXPECT_EQ(frame.GetPixel(0, 35), Loom::Color(0, 0, 0, 255));
     }
   }
@@ -181,7 +190,9 @@ TEST_F(LoadingScreenTest, WithATotalOfNothingTheDisplayRisesEveryFrameAndClosesO
       // The frame's step is the update step over the duration, which shrinks while the display
       // lags far behind.
       EXPECT_NEAR(display - last_display, 0.032f / loading->duration(), 1e-6f) << frames;
-      if (speeding) EXPECT_LT(loading->duration(), last_duration) << frames;
+      if (speeding) {
+        EXPECT_LT(loading->duration(), last_duration) << frames;
+      }
     }
     last_display = display;
     last_duration = loading->duration();

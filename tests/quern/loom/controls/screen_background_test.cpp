@@ -147,7 +147,9 @@ TEST_F(ScreenBackgroundTest, TheSkinsNameAnAnimationOrAnImage) {
     ql::ScreenControl* control = screen->control();
     const std::shared_ptr<quern::loom::a3d::Animation> expected =
         c.animation ? ql::load_a3d_animation(c.animation) : nullptr;
-    if (c.animation) ASSERT_NE(expected, nullptr);
+    if (c.animation) {
+      ASSERT_NE(expected, nullptr);
+    }
     EXPECT_EQ(control->background_animation()->animation(), expected);
     const std::shared_ptr<Loom::Image>& image = control->background_image();
     const Size image_size = image ? Size{image->GetWidth(), image->GetHeight()} : Size{0, 0};

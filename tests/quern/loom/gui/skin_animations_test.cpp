@@ -148,7 +148,11 @@ TEST_F(SkinAnimationsTest, TheLanguagesLocalFileWinsAndTheCacheHoldsItUntilClear
   EXPECT_EQ(skin_->get_a3d_animation("data/anims/tree.a3d", true), found);
   EXPECT_EQ(found.use_count(), 2);
 
+  // A path that cannot load stays empty in the cache: it is not asked for again.
   EXPECT_EQ(skin_->get_a3d_animation("data/anims/none.a3d"), nullptr);
+  EXPECT_EQ(loader_->asked("data/anims/none.a3d"), 1);
+  EXPECT_EQ(skin_->get_a3d_animation("data/anims/none.a3d"), nullptr);
+  EXPECT_EQ(loader_->asked("data/anims/none.a3d"), 1);
 }
 
 TEST_F(SkinAnimationsTest, ANodeAlwaysGivesANewRenderPlayingItsPathWhenThereIsOne) {
