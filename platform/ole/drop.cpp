@@ -90,11 +90,6 @@ UINT copy_name(const std::basic_string<Char>& name, Char* buffer, UINT size) {
   return n;
 }
 
-bool is_file_list(const FORMATETC* f) {
-  return f && f->cfFormat == CF_HDROP && (f->tymed & TYMED_HGLOBAL) && f->dwAspect == DVASPECT_CONTENT &&
-         f->lindex == -1;
-}
-
 // A data object over one global block in one clipboard format.
 class BlockData : public IDataObject {
  public:
