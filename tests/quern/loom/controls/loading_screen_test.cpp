@@ -114,6 +114,14 @@ TEST_F(LoadingScreenTest, WithoutAGroupOrAnythingToLoadTheRootIsActivatedInTheSa
   EXPECT_TRUE(waiting->is_activated());
   EXPECT_FALSE(app->mLoadingMode);
   EXPECT_EQ(waiting->loading->screen_system(), nullptr);
+
+  // Pushed by hand without a callback, it closes at start all the same, calling nothing.
+  auto bare = boost::make_shared<ql::GrmLoadingScreen>();
+  system->push(bare);
+  system->calculate();
+  EXPECT_EQ(system->top(), waiting);
+  EXPECT_EQ(bare->screen_system(), nullptr);
+  EXPECT_FALSE(app->mLoadingMode);
 }
 
 TEST_F(LoadingScreenTest, TheDisplayFollowsTheManagerAndTheScreenLeavesWhenAllIsIn) {
