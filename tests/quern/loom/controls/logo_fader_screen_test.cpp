@@ -1,7 +1,8 @@
-// The logo fader screen over a set-up application on the virtual clock, with 125 ms update steps:
-// an image logo's fade in, hold and fade out over drawn frames only, a key or left press
-// skipping the rest, an a3d logo held for its play time, a Flash logo that shows only its cover,
-// the repeated end of a screen without logos, and the loading mode while the screen is stacked.
+// The logo fader screen over a set-up application on the virtual clock, with 125 ms update steps
+// and frames drawn into a memory image: the logos advancing over drawn frames only, a key or left
+// press skipping the rest, an a3d logo held for its play time, a Flash logo that shows only its
+// cover, the repeated end of a screen without logos, and the loading mode while the screen is
+// stacked. The fades of picture logos are drawn through Direct3D in logo_fader_frame_test.
 #include "src/quern/loom/gui/logo_fader_screen.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,7 @@ TEST_F(LogoFaderScreenTest, ASkipWithoutACallbackPopsTheScreen) {
   screen->disable_cancel();
   system->push(screen);
   step();
+  EXPECT_TRUE(app->mLoadingMode);
   app->manager().KeyDown(27);
   app->manager().KeyUp(27);
   EXPECT_EQ(screen->logo_count(), 1u);
