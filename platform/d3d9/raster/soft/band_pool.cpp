@@ -14,18 +14,19 @@ namespace d3d9 {
 namespace soft {
 namespace {
 
-// How long an idle worker keeps looking for the next draw before it sleeps.
+// How long an idle worker keeps looking for the next run before it sleeps.
 constexpr auto kSpin = std::chrono::microseconds(200);
 
 uint64_t generation_of(uint64_t word) { return word >> 32; }
-int count_of(uint64_t word) { return static_cast<int>((word >> 16) & 0xFFFF); }
-int next_of(uint64_t word) { return static_cast<int>(word & 0xFFFF); }
+int front_of(uint64_t word) { return static_cast<int>((word >> 16) & 0xFFFF); }
+int back_of(uint64_t word) { return static_cast<int>(word & 0xFFFF); }
 
 }  // namespace
 
 BandPool::BandPool(int threads) {
   if (threads < 1) threads = 1;
-  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { worker_(); });
+  shares_.reset(new Share[static_cast<size_t>(threads)]);
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { worker_(i); });
 }
 
 BandPool::~BandPool() {
@@ -37,41 +38,51 @@ BandPool::~BandPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void BandPool::work_(uint64_t word) {
-  // Read after `word`, so it is this generation's job or a later one's; a claim in this
-  // generation proves it is this one's, since a new draw publishes its job only after every
-  // strip of the previous one was claimed.
+void BandPool::work_(int self, uint64_t generation) {
+  // Read after the generation, so it is this run's job or a later one's; a claim in this
+  // generation proves it is this one's, since a new run publishes its job only after every job
+  // of the previous one was claimed.
   const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
-  const uint64_t generation = generation_of(word);
-  for (;;) {
-    if (next_of(word) >= count_of(word)) return;
-    if (!claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      if (generation_of(word) != generation) return;  // a new draw began: the caller starts over
-      continue;
+  const int n = size();
+  for (int i = 0; i < n; ++i) {
+    const bool own = i == 0;
+    Share& share = shares_[static_cast<size_t>((self + i) % n)];
+    uint64_t word = share.word.load(std::memory_order_acquire);
+    for (;;) {
+      if (generation_of(word) != generation) return;  // a new run began: the caller starts over
+      const int front = front_of(word), back = back_of(word);
+      if (front >= back) break;
+      const uint64_t claimed = own ? pack(generation, front + 1, back) : pack(generation, front, back - 1);
+      if (!share.word.compare_exchange_weak(word, claimed, std::memory_order_acq_rel, std::memory_order_acquire))
+        continue;
+      (*job)(own ? front : back - 1);
+      done_.fetch_add(1, std::memory_order_acq_rel);
+      word = share.word.load(std::memory_order_acquire);
     }
-    (*job)(next_of(word));
-    done_.fetch_add(1, std::memory_order_acq_rel);
-    ++word;
   }
 }
 
-void BandPool::run(int strips, const std::function<void(int)>& job) {
-  if (strips <= 0) return;
-  if (workers_.empty() || strips == 1 || strips > 0xFFFF) {
-    for (int i = 0; i < strips; ++i) job(i);
+void BandPool::run(int count, const std::function<void(int)>& job) {
+  if (count <= 0) return;
+  if (workers_.empty() || count == 1 || count > 0xFFFF) {
+    for (int i = 0; i < count; ++i) job(i);
     return;
   }
-  const uint64_t generation = generation_of(claim_.load(std::memory_order_relaxed)) + 1;
+  const uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
   done_.store(0, std::memory_order_relaxed);
   job_.store(&job, std::memory_order_release);
-  const uint64_t word = pack(generation, static_cast<uint64_t>(strips), 0);
-  claim_.store(word, std::memory_order_release);
+  const int n = size();
+  for (int i = 0; i < n; ++i) {
+    const uint64_t begin = static_cast<uint64_t>(count) * i / n, end = static_cast<uint64_t>(count) * (i + 1) / n;
+    shares_[static_cast<size_t>(i)].word.store(pack(generation, begin, end), std::memory_order_release);
+  }
+  generation_.store(generation, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sleepers_ > 0) wake_.notify_all();
   }
-  work_(word);
-  for (int spins = 0; done_.load(std::memory_order_acquire) != strips; ++spins) {
+  work_(0, generation);
+  for (int spins = 0; done_.load(std::memory_order_acquire) != count; ++spins) {
     if (spins < 256) {
       FH_CPU_RELAX();
     } else {
@@ -80,27 +91,25 @@ void BandPool::run(int strips, const std::function<void(int)>& job) {
   }
 }
 
-void BandPool::worker_() {
+void BandPool::worker_(int self) {
   uint64_t seen = 0;
   for (;;) {
     const auto spin_end = std::chrono::steady_clock::now() + kSpin;
-    uint64_t word = claim_.load(std::memory_order_acquire);
+    uint64_t generation = generation_.load(std::memory_order_acquire);
     int polls = 0;
-    while (generation_of(word) == seen && !stop_.load(std::memory_order_relaxed)) {
+    while (generation == seen && !stop_.load(std::memory_order_relaxed)) {
       FH_CPU_RELAX();
       if (++polls % 64 == 0 && std::chrono::steady_clock::now() > spin_end) {
         std::unique_lock<std::mutex> lock(mutex_);
         ++sleepers_;
-        wake_.wait(lock, [&] {
-          return stop_.load() || generation_of(claim_.load(std::memory_order_acquire)) != seen;
-        });
+        wake_.wait(lock, [&] { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; });
         --sleepers_;
       }
-      word = claim_.load(std::memory_order_acquire);
+      generation = generation_.load(std::memory_order_acquire);
     }
     if (stop_.load()) return;
-    seen = generation_of(word);
-    work_(word);
+    seen = generation;
+    work_(self, generation);
   }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
-// The threads that fill a draw's horizontal bands. A draw is cut into strips of rows; the caller
-// and the workers claim strips one at a time until none is left, so a worker that is late (asleep,
-// or descheduled on a busy machine) only means the others take more strips, never a wait. Which
-// thread fills a strip does not change its pixels. Workers spin briefly after a draw, so a scene's
-// run of draws hands over without sleeping, then wait on a condition.
+// The threads that fill a frame's horizontal bands. The jobs of a run are split into one share of
+// consecutive jobs per thread (the caller's first); each thread takes its own share from the
+// front, one job at a time, then helps with the others' from their ends. So a thread tends to
+// fill the same rows every frame and finds them still in its cache, and a thread that is late
+// (asleep, or descheduled on a busy machine) only means the others take more, never a wait.
+// Which thread runs a job does not change its result. Workers spin briefly after a run, so
+// runs in quick succession hand over without sleeping, then wait on a condition.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,25 +27,30 @@ class BandPool {
   BandPool& operator=(const BandPool&) = delete;
 
   int size() const { return static_cast<int>(workers_.size()) + 1; }
-  // job(strip) for every strip in [0, strips), strips < 65536; returns when all have finished.
-  void run(int strips, const std::function<void(int)>& job);
+  // job(k) for every k in [0, count), count < 65536; returns when all have finished.
+  void run(int count, const std::function<void(int)>& job);
 
  private:
-  // The claim word: generation in the high 32 bits, the strip count in bits 16..31, the next
-  // unclaimed strip in bits 0..15. A claim succeeds only within the generation it read.
-  static uint64_t pack(uint64_t generation, uint64_t count, uint64_t next) {
-    return generation << 32 | count << 16 | next;
+  // A share's claim word: the run's generation in the high 32 bits, the share's next job from
+  // the front in bits 16..31 and one past its last from the back in bits 0..15. A claim
+  // succeeds only within the generation it read.
+  struct alignas(64) Share {
+    std::atomic<uint64_t> word{0};
+  };
+  static uint64_t pack(uint64_t generation, uint64_t front, uint64_t back) {
+    return generation << 32 | front << 16 | back;
   }
-  // Claims and fills strips of the generation in `word` until none is left.
-  void work_(uint64_t word);
-  void worker_();
+  // Runs the jobs of `generation` it can claim, its own share (`self`) first.
+  void work_(int self, uint64_t generation);
+  void worker_(int self);
 
   std::vector<std::thread> workers_;
+  std::unique_ptr<Share[]> shares_;
   std::mutex mutex_;
   std::condition_variable wake_;
   int sleepers_ = 0;  // under mutex_
-  // Apart, so that idle workers polling the claim word do not slow the finishing count.
-  alignas(64) std::atomic<uint64_t> claim_{0};
+  // Apart, so that idle workers polling the generation do not slow the finishing count.
+  alignas(64) std::atomic<uint64_t> generation_{0};
   alignas(64) std::atomic<int> done_{0};
   alignas(64) std::atomic<bool> stop_{false};
   std::atomic<const std::function<void(int)>*> job_{nullptr};
