@@ -13,7 +13,7 @@ namespace {
 
 class Validator {
  public:
-  explicit Validator(PipelineConfig* config) : config_(config) {}
+  Validator(PipelineConfig* config, std::string* refusal) : config_(config), refusal_(refusal) {}
 
   // Logged once; strict mode refuses the draw, otherwise it is drawn without the feature.
   void unsupported(const std::string& what) {
@@ -22,12 +22,13 @@ class Validator {
   }
   // Nothing sensible can be drawn.
   void refuse(const std::string& what) {
-    if (!config_->refused) config_->refusal = what + " is not implemented";
+    if (!config_->refused) *refusal_ = what + " is not implemented";
     config_->refused = true;
   }
 
  private:
   PipelineConfig* config_;
+  std::string* refusal_;
 };
 
 bool op_implemented(uint32_t op) {
@@ -182,9 +183,9 @@ void build_fog(const DrawCall& call, PipelineConfig* out, Validator* v) {
 
 }  // namespace
 
-void build_pipeline(const DrawCall& call, PipelineConfig* out) {
+void build_pipeline(const DrawCall& call, PipelineConfig* out, std::string* refusal) {
   *out = PipelineConfig();
-  Validator v(out);
+  Validator v(out, refusal);
   const DrawState& s = *call.state;
   out->pretransformed = (call.fvf & fvf::kPositionMask) == fvf::kXyzRhw;
   if (!out->pretransformed && (call.fvf & fvf::kPositionMask) != fvf::kXyz) {

@@ -4,6 +4,7 @@
 // Anything the rasterizer cannot do is reported here, and in strict mode refuses the draw.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/d3d9/raster/soft/raster_types.h"
 
@@ -36,7 +37,6 @@ struct PipelineConfig {
   bool pretransformed = false;
   bool lines = false;         // line primitives, or triangles in wireframe
   bool refused = false;       // nothing may be drawn
-  std::string refusal;        // why, when refused
   int stage_count = 0;        // stages before the first disabled colour operation
   StageConfig stages[kStages];
   uint32_t texture_factor = 0;
@@ -64,7 +64,11 @@ struct PipelineConfig {
   uint32_t cull_mode = 0;
 };
 
-void build_pipeline(const DrawCall& call, PipelineConfig* out);
+// Copied as plain bytes into the recorded frame.
+static_assert(std::is_trivially_copyable<PipelineConfig>::value, "a config is plain bytes");
+
+// `refusal` gets why nothing may be drawn, when that is so.
+void build_pipeline(const DrawCall& call, PipelineConfig* out, std::string* refusal);
 
 // Stage argument selection as the combiner sees it.
 inline uint32_t arg_source(uint32_t arg) { return arg & 0x0F; }

@@ -162,10 +162,10 @@ bool tile_rectangle(const Primitive& a, const Primitive& b, int64_t* x0, int64_t
   return true;
 }
 
-void pair_rectangles(const PipelineConfig& config, PrimitiveList* out) {
+void pair_rectangles(const PipelineConfig& config, size_t first, PrimitiveList* out) {
   std::vector<Primitive>& list = out->primitives;
   const Rect& clip = config.clip;
-  for (size_t i = 0; i + 1 < list.size(); ++i) {
+  for (size_t i = first; i + 1 < list.size(); ++i) {
     Primitive& a = list[i];
     Primitive& b = list[i + 1];
     if (a.line || b.line || !same_steps(config, a.interp, b.interp)) continue;
@@ -191,9 +191,7 @@ void pair_rectangles(const PipelineConfig& config, PrimitiveList* out) {
 
 void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out,
                       bool rectangles) {
-  out->primitives.clear();
-  out->spans.clear();
-  out->pixel_estimate = 0;
+  const size_t first = out->primitives.size();
   const auto& v = geometry.vertices;
   const auto& idx = geometry.indices;
   if (geometry.lines) {
@@ -202,7 +200,7 @@ void setup_primitives(const PipelineConfig& config, const Geometry& geometry, Pr
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
       setup_triangle(config, &v[idx[i]], &v[idx[i + 1]], &v[idx[i + 2]], out);
     }
-    if (rectangles) pair_rectangles(config, out);
+    if (rectangles) pair_rectangles(config, first, out);
   }
 }
 

@@ -49,7 +49,8 @@ struct PrimitiveList {
   uint64_t pixel_estimate = 0;  // bounding-box area, to decide whether threads pay off
 };
 
-// Replaces `out` with the draw's primitives; `rectangles` pairs triangles into rectangles.
+// Appends the draw's primitives to `out` (lines' spans too, indexed within out->spans) and adds
+// to its pixel estimate; `rectangles` pairs triangles into rectangles.
 void setup_primitives(const PipelineConfig& config, const Geometry& geometry, PrimitiveList* out,
                       bool rectangles = true);
 

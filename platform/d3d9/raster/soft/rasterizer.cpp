@@ -2,17 +2,29 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "platform/d3d9/fvf.h"
 #include "platform/d3d9/raster/soft/band_pool.h"
 #include "platform/d3d9/raster/soft/fast_spans.h"
 #include "platform/d3d9/raster/soft/geometry.h"
 #include "platform/d3d9/raster/soft/pipeline.h"
 #include "platform/d3d9/raster/soft/primitive_setup.h"
 #include "platform/d3d9/raster/soft/shader.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FH_CPU_RELAX() _mm_pause()
+#else
+#define FH_CPU_RELAX() std::this_thread::yield()
+#endif
 
 namespace platform {
 namespace d3d9 {
@@ -21,15 +33,31 @@ namespace {
 
 // Below this many pixels a flush is filled on the calling thread: waking the others costs more.
 constexpr uint64_t kPixelsWorthThreads = 4096;
+// A flush of at most this many draws is set up on the calling thread first, to see whether it
+// is worth the other threads.
+constexpr size_t kDrawsSetUpAlone = 4;
+constexpr uint32_t kNoState = UINT32_MAX;
 
 using Palette = std::array<PaletteEntry, 256>;
 
-// A recorded draw: its resolved states and its primitives in the frame's list.
+// A recorded draw as its caller made it: its states, textures and a copy of its vertices and
+// indices. Written by the recording thread.
 struct FrameDraw {
-  size_t config = 0;
+  uint32_t config = 0;    // index into the frame's configs (textures left out)
+  uint32_t textures = 0;  // index of its stage 0 view in the frame's textures
+  uint32_t state = kNoState;  // index into the frame's device states, for transformed vertices
   FastSpans fast;
-  size_t first = 0, end = 0;  // primitives
-  int y_begin = 0, y_end = 0;
+  PrimitiveType type = PrimitiveType::kTriangleList;
+  uint32_t primitive_count = 0, fvf = 0, stride = 0, vertex_count = 0;
+  bool indexed = false, indices_32bit = false;
+  size_t vertex_offset = 0, index_offset = 0;  // into the frame's vertex and index bytes
+};
+
+// A draw's primitives: set up during the flush by the first thread that needs them.
+struct DrawSetup {
+  std::atomic<int> ready{0};
+  int y_begin = 0, y_end = 0;  // rows that may hold pixels; equal when none
+  uint64_t pixels = 0;         // bounding-box estimate
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -49,6 +77,29 @@ bool samples(const PipelineConfig& config, const TargetView& target) {
   return false;
 }
 
+uint32_t vertices_read(PrimitiveType type, uint32_t n) {
+  switch (type) {
+    case PrimitiveType::kLineList:
+      return 2 * n;
+    case PrimitiveType::kLineStrip:
+      return n + 1;
+    case PrimitiveType::kTriangleList:
+      return 3 * n;
+    case PrimitiveType::kTriangleStrip:
+    case PrimitiveType::kTriangleFan:
+      return n + 2;
+    default:
+      return 0;
+  }
+}
+
+// Appends `bytes` from `from` to `to`, whose size is counted apart in `*used` (never shrinks).
+void append_bytes(std::vector<uint8_t>* to, size_t* used, const void* from, size_t bytes) {
+  if (to->size() < *used + bytes) to->resize(std::max(2 * to->size(), *used + bytes));
+  if (bytes) std::memcpy(to->data() + *used, from, bytes);
+  *used += bytes;
+}
+
 }  // namespace
 
 int default_thread_count() {
@@ -63,21 +114,175 @@ int default_thread_count() {
 struct Rasterizer::Impl {
   std::unique_ptr<BandPool> pool;
   bool specialised = true;
-  PipelineConfig config;  // the draw being recorded, and the last refusal
-  Geometry geometry;
-  PrimitiveList scratch;
+  std::string refusal;     // why the last refused draw was refused
+  PipelineConfig config;   // the draw being recorded
 
-  // The recorded frame. Containers only grow, so a frame like the last records without allocating.
+  // The recorded frame. Storage only grows, so a frame like the last records without
+  // allocating; what the flush reads is counted apart from its storage.
   std::vector<PipelineConfig> configs;
+  std::vector<TextureView> textures;
+  std::vector<DrawState> states;
+  std::vector<uint8_t> vertex_bytes, index_bytes;
   std::deque<Palette> palettes;  // kept draws point into it: entries never move
   std::vector<FrameDraw> draws;
-  PrimitiveList frame;
-  size_t config_count = 0, palette_count = 0;
-  int y_begin = 0, y_end = 0;
+  size_t config_count = 0, texture_count = 0, state_count = 0, vertex_used = 0, index_used = 0,
+         palette_count = 0;
+  int rows_begin = 0, rows_end = 0;  // the clip rectangles' rows
+
+  // Set up during the flush; entry i belongs to draw i.
+  std::unique_ptr<DrawSetup[]> setups;
+  size_t setup_capacity = 0;
+  std::vector<PrimitiveList> outputs;
+  std::atomic<size_t> next_setup{0};  // the next draw no thread has begun to set up
 
   void set_threads(int n) {
     pool.reset();
     pool.reset(new BandPool(n));
+  }
+
+  // ---- recording ------------------------------------------------------------------------------
+
+  // Whether the draw being recorded must not share a flush with the recorded ones: it draws
+  // onto another target, or reads the recorded one.
+  bool needs_flush_before() const {
+    if (draws.empty()) return false;
+    const TargetView& recorded = configs[draws.front().config].target;
+    return recorded.bits != config.target.bits || samples(config, recorded);
+  }
+
+  // Keeps the draw being recorded. Draws in a row differ mostly in their textures, so the
+  // textures are kept apart and equal configs (and device states) are kept once.
+  void append_draw(const DrawCall& call) {
+    FrameDraw d;
+    d.fast = specialised ? select_fast_spans(config) : FastSpans();
+
+    // Palettes are copied: the caller may change its own after the draw.
+    d.textures = static_cast<uint32_t>(texture_count);
+    if (textures.size() < texture_count + kStages) textures.resize(2 * (texture_count + kStages));
+    for (int s = 0; s < config.stage_count; ++s) {
+      TextureView& t = config.stages[s].texture;
+      if (config.stages[s].samples && t.palette) {
+        if (palette_count == palettes.size()) palettes.emplace_back();
+        std::copy(t.palette, t.palette + 256, palettes[palette_count].begin());
+        t.palette = palettes[palette_count++].data();
+      }
+      textures[texture_count++] = t;
+      t = TextureView();
+    }
+    const bool first = draws.empty();
+    if (first || std::memcmp(&configs[config_count - 1], &config, sizeof config) != 0) {
+      if (configs.size() == config_count) configs.resize(2 * config_count + 1);
+      std::memcpy(static_cast<void*>(&configs[config_count++]), &config, sizeof config);
+      rows_begin = first ? config.clip.top : std::min(rows_begin, config.clip.top);
+      rows_end = first ? config.clip.bottom : std::max(rows_end, config.clip.bottom);
+    }
+    d.config = static_cast<uint32_t>(config_count - 1);
+
+    if (!config.pretransformed) {
+      if (state_count == 0 || std::memcmp(&states[state_count - 1], call.state, sizeof(DrawState)) != 0) {
+        if (states.size() == state_count) states.resize(2 * state_count + 1);
+        std::memcpy(static_cast<void*>(&states[state_count++]), call.state, sizeof(DrawState));
+      }
+      d.state = static_cast<uint32_t>(state_count - 1);
+    }
+
+    d.type = call.type;
+    d.primitive_count = call.primitive_count;
+    d.fvf = call.fvf;
+    d.stride = call.stride;
+    d.indexed = call.indices != nullptr;
+    d.indices_32bit = call.indices_32bit;
+    const uint32_t needed = vertices_read(call.type, call.primitive_count);
+    uint32_t count = call.vertex_count;
+    if (!d.indexed) count = count == 0 ? needed : std::min(count, needed);
+    if (!call.vertices || call.stride == 0) count = 0;
+    d.vertex_count = count;
+    d.vertex_offset = vertex_used;
+    append_bytes(&vertex_bytes, &vertex_used, call.vertices, static_cast<size_t>(count) * call.stride);
+    // A stride shorter than the format reads past the last vertex; those bytes read as zeros.
+    const size_t size = fvf_layout(call.fvf).size;
+    if (count && size > call.stride) {
+      const std::vector<uint8_t> zeros(size - call.stride, 0);
+      append_bytes(&vertex_bytes, &vertex_used, zeros.data(), zeros.size());
+    }
+    index_used = (index_used + 3) & ~size_t(3);  // 32-bit indices after 16-bit ones stay aligned
+    d.index_offset = index_used;
+    if (d.indexed) {
+      append_bytes(&index_bytes, &index_used, call.indices, static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2));
+    }
+    draws.push_back(d);
+  }
+
+  void clear_frame() {
+    draws.clear();
+    config_count = texture_count = state_count = vertex_used = index_used = palette_count = 0;
+  }
+
+  // ---- flushing -------------------------------------------------------------------------------
+
+  // The draw's config with its own textures, in `*local`; `*base` names the config `*local`
+  // was copied from, so draws in a row with one config copy it once.
+  const PipelineConfig& draw_config(const FrameDraw& d, PipelineConfig* local, uint32_t* base) const {
+    if (*base != d.config) {
+      std::memcpy(static_cast<void*>(local), &configs[d.config], sizeof *local);
+      *base = d.config;
+    }
+    for (int s = 0; s < local->stage_count; ++s) local->stages[s].texture = textures[d.textures + s];
+    return *local;
+  }
+
+  // Sets up draw i's primitives from its recorded vertices. Any thread; each draw once.
+  void set_up(size_t i) {
+    static thread_local Geometry geometry;
+    static thread_local PipelineConfig local;
+    uint32_t base = kNoState;
+    const FrameDraw& d = draws[i];
+    const PipelineConfig& c = draw_config(d, &local, &base);
+    DrawCall call;
+    call.type = d.type;
+    call.primitive_count = d.primitive_count;
+    call.fvf = d.fvf;
+    call.vertices = d.vertex_count ? vertex_bytes.data() + d.vertex_offset : nullptr;
+    call.stride = d.stride;
+    call.vertex_count = d.vertex_count;
+    call.indices = d.indexed ? index_bytes.data() + d.index_offset : nullptr;
+    call.indices_32bit = d.indices_32bit;
+    static const DrawState kNone;
+    call.state = d.state == kNoState ? &kNone : &states[d.state];
+    call.target = c.target;
+    build_geometry(call, c, &geometry);
+    PrimitiveList& out = outputs[i];
+    out.primitives.clear();
+    out.spans.clear();
+    out.pixel_estimate = 0;
+    setup_primitives(c, geometry, &out, specialised);
+    DrawSetup& s = setups[i];
+    s.y_begin = s.y_end = 0;
+    if (!out.primitives.empty()) {
+      s.y_begin = out.primitives.front().y_begin;
+      s.y_end = out.primitives.front().y_end;
+      for (const Primitive& p : out.primitives) {
+        s.y_begin = std::min(s.y_begin, p.y_begin);
+        s.y_end = std::max(s.y_end, p.y_end);
+      }
+    }
+    s.pixels = out.pixel_estimate;
+    s.ready.store(1, std::memory_order_release);
+  }
+
+  // Returns once draw i is set up. Draws are taken in order; while draw i is being set up by
+  // another thread, this one sets up later ones.
+  const DrawSetup& wait_set_up(size_t i) {
+    const DrawSetup& s = setups[i];
+    while (!s.ready.load(std::memory_order_acquire)) {
+      const size_t next = next_setup.fetch_add(1, std::memory_order_relaxed);
+      if (next < draws.size()) {
+        set_up(next);
+      } else {
+        FH_CPU_RELAX();
+      }
+    }
+    return s;
   }
 
   void shade_span(const PipelineConfig& c, const FastSpans& fast, const Primitive& p, int y, int x0, int x1,
@@ -97,17 +302,17 @@ struct Rasterizer::Impl {
     if (triangle_row(p, c.clip, y, &x0, &x1)) shade_span(c, fast, p, y, x0, x1, a);
   }
 
-  // Rows [row0, row1) of the draw's primitives, in order.
-  void fill_rows(const FrameDraw& d, int row0, int row1, SpanAttributes* a) const {
-    const PipelineConfig& c = configs[d.config];
-    const std::vector<Primitive>& list = frame.primitives;
-    for (size_t i = d.first; i < d.end; ++i) {
-      const Primitive& p = list[i];
+  // Rows [row0, row1) of a draw's primitives, in order.
+  void fill_rows(const PipelineConfig& c, const FastSpans& fast, const PrimitiveList& list, int row0, int row1,
+                 SpanAttributes* a) const {
+    const std::vector<Primitive>& primitives = list.primitives;
+    for (size_t i = 0; i < primitives.size(); ++i) {
+      const Primitive& p = primitives[i];
       if (p.partner || p.y_end <= row0 || p.y_begin >= row1) continue;
       if (p.line) {
         for (uint32_t k = 0; k < p.span_count; ++k) {
-          const LineSpan& s = frame.spans[p.span_first + k];
-          if (s.y >= row0 && s.y < row1) shade_span(c, d.fast, p, s.y, s.x0, s.x1, a);
+          const LineSpan& s = list.spans[p.span_first + k];
+          if (s.y >= row0 && s.y < row1) shade_span(c, fast, p, s.y, s.x0, s.x1, a);
         }
         continue;
       }
@@ -115,96 +320,60 @@ struct Rasterizer::Impl {
       if (p.rectangle) {
         // The two triangles cover apart, so filling one row of both before the next row
         // leaves every pixel as filling one triangle after the other would.
-        const Primitive& partner = list[i + 1];
+        const Primitive& partner = primitives[i + 1];
         for (int y = std::max(p.y_begin, row0); y < y1; ++y) {
           int x0, x1;
           if (rectangle_row(c, p, partner, y, &x0, &x1)) {
-            shade_span(c, d.fast, p, y, x0, x1, a);
+            shade_span(c, fast, p, y, x0, x1, a);
           } else {
-            triangle_span(c, d.fast, p, y, a);
-            triangle_span(c, d.fast, partner, y, a);
+            triangle_span(c, fast, p, y, a);
+            triangle_span(c, fast, partner, y, a);
           }
         }
         continue;
       }
-      for (int y = std::max(p.y_begin, row0); y < y1; ++y) triangle_span(c, d.fast, p, y, a);
+      for (int y = std::max(p.y_begin, row0); y < y1; ++y) triangle_span(c, fast, p, y, a);
     }
   }
 
   // Rows [strip * kStripRows, (strip + 1) * kStripRows) of every recorded draw, in order.
-  void fill_strip(int strip) const {
+  void fill_strip(int strip) {
     SpanAttributes a;
+    PipelineConfig local;
+    uint32_t base = kNoState;
     const int row0 = strip * kStripRows, row1 = row0 + kStripRows;
-    for (const FrameDraw& d : draws) {
-      if (d.y_end > row0 && d.y_begin < row1) fill_rows(d, row0, row1, &a);
+    for (size_t i = 0; i < draws.size(); ++i) {
+      const DrawSetup& s = wait_set_up(i);
+      if (s.y_end <= row0 || s.y_begin >= row1) continue;
+      const FrameDraw& d = draws[i];
+      fill_rows(draw_config(d, &local, &base), d.fast, outputs[i], row0, row1, &a);
     }
-  }
-
-  // The config slot of the draw being recorded, with its palettes copied into the frame.
-  size_t keep_config() {
-    if (config_count == configs.size()) configs.emplace_back();
-    PipelineConfig& kept = configs[config_count];
-    kept = config;
-    for (int s = 0; s < kept.stage_count; ++s) {
-      TextureView& t = kept.stages[s].texture;
-      if (!kept.stages[s].samples || !t.palette) continue;
-      if (palette_count == palettes.size()) palettes.emplace_back();
-      std::copy(t.palette, t.palette + 256, palettes[palette_count].begin());
-      t.palette = palettes[palette_count++].data();
-    }
-    return config_count++;
-  }
-
-  // Whether the draw being recorded must not share a flush with the recorded ones: it draws
-  // onto another target, or reads the recorded one.
-  bool needs_flush_before() const {
-    if (draws.empty()) return false;
-    const TargetView& recorded = configs[draws.front().config].target;
-    return recorded.bits != config.target.bits || samples(config, recorded);
-  }
-
-  void append_draw() {
-    FrameDraw d;
-    d.config = keep_config();
-    d.fast = specialised ? select_fast_spans(configs[d.config]) : FastSpans();
-    d.first = frame.primitives.size();
-    const uint32_t span_base = static_cast<uint32_t>(frame.spans.size());
-    d.y_begin = scratch.primitives.front().y_begin;
-    d.y_end = d.y_begin;
-    for (Primitive& p : scratch.primitives) {
-      if (p.line) p.span_first += span_base;
-      d.y_begin = std::min(d.y_begin, p.y_begin);
-      d.y_end = std::max(d.y_end, p.y_end);
-    }
-    frame.primitives.insert(frame.primitives.end(), scratch.primitives.begin(), scratch.primitives.end());
-    frame.spans.insert(frame.spans.end(), scratch.spans.begin(), scratch.spans.end());
-    frame.pixel_estimate += scratch.pixel_estimate;
-    d.end = frame.primitives.size();
-    if (draws.empty()) {
-      y_begin = d.y_begin;
-      y_end = d.y_end;
-    } else {
-      y_begin = std::min(y_begin, d.y_begin);
-      y_end = std::max(y_end, d.y_end);
-    }
-    draws.push_back(d);
-  }
-
-  void clear_frame() {
-    draws.clear();
-    frame.primitives.clear();
-    frame.spans.clear();
-    frame.pixel_estimate = 0;
-    config_count = palette_count = 0;
   }
 
   void flush() {
-    if (draws.empty()) return;
-    const int first = y_begin / kStripRows, strips = (y_end - 1) / kStripRows - first + 1;
-    if (pool->size() == 1 || frame.pixel_estimate < kPixelsWorthThreads) {
-      for (int k = 0; k < strips; ++k) fill_strip(first + k);
-    } else {
-      pool->run(strips, [this, first](int k) { fill_strip(first + k); });
+    const size_t n = draws.size();
+    if (n == 0) return;
+    if (setup_capacity < n) {
+      setup_capacity = std::max(2 * setup_capacity, n);
+      setups.reset(new DrawSetup[setup_capacity]);
+    }
+    if (outputs.size() < n) outputs.resize(std::max(2 * outputs.size(), n));
+    for (size_t i = 0; i < n; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
+    next_setup.store(0, std::memory_order_relaxed);
+
+    bool threads = pool->size() > 1 && rows_end - rows_begin > kStripRows;
+    if (threads && n <= kDrawsSetUpAlone) {
+      uint64_t pixels = 0;
+      for (size_t i = 0; i < n; ++i) pixels += wait_set_up(i).pixels;
+      threads = pixels >= kPixelsWorthThreads;
+    }
+    const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
+    if (rows_end > rows_begin) {
+      if (threads) {
+        pool->run(strips, [this, first](int k) { fill_strip(first + k); });
+      } else {
+        for (int k = 0; k < strips; ++k) fill_strip(first + k);
+      }
     }
     clear_frame();
   }
@@ -225,7 +394,7 @@ void Rasterizer::set_specialised_spans(bool on) {
   impl_->flush();
   impl_->specialised = on;
 }
-const std::string& Rasterizer::last_refusal() const { return impl_->config.refusal; }
+const std::string& Rasterizer::last_refusal() const { return impl_->refusal; }
 bool Rasterizer::pending() const { return !impl_->draws.empty(); }
 void Rasterizer::flush() { impl_->flush(); }
 
@@ -238,17 +407,17 @@ DrawStatus Rasterizer::draw(const DrawCall& call) {
 DrawStatus Rasterizer::record(const DrawCall& call) {
   Impl& im = *impl_;
   if (!call.state) return DrawStatus::kRefused;
-  build_pipeline(call, &im.config);
+  build_pipeline(call, &im.config, &im.refusal);
   if (im.config.refused) return DrawStatus::kRefused;
   const Rect& clip = im.config.clip;
   if (clip.left >= clip.right || clip.top >= clip.bottom) return DrawStatus::kDrawn;
-  build_geometry(call, im.config, &im.geometry);
-  setup_primitives(im.config, im.geometry, &im.scratch, im.specialised);
-  if (im.scratch.primitives.empty()) return DrawStatus::kDrawn;
+  if (vertices_read(call.type, call.primitive_count) == 0) return DrawStatus::kDrawn;
   if (im.needs_flush_before()) im.flush();
-  im.append_draw();
+  // Whether it reads its own target, asked before its textures move out of the config.
+  const bool reads_target = samples(im.config, im.config.target);
+  im.append_draw(call);
   // A draw reading its own target is filled alone, so no later draw writes what it reads.
-  if (samples(im.config, im.config.target)) im.flush();
+  if (reads_target) im.flush();
   return DrawStatus::kDrawn;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// The software rasterizer behind the simulated Direct3D 9 device's draws. A draw goes through
-// vertex processing, clipping and primitive set-up when it is recorded, on the caller's thread;
-// its pixels wait for flush(), which fills every recorded draw in horizontal bands: the threads
-// claim strips of kStripRows rows one at a time and fill a strip by walking every primitive of
-// every draw in order over its rows only, so the threads meet once per flush, not once per
-// draw. A pixel's value depends only on the primitive and the pixel, never on the strip, the
-// thread or how many draws a flush holds, so the target's bytes are the same for any thread
-// count and whether draws are flushed one by one or together.
+// The software rasterizer behind the simulated Direct3D 9 device's draws. A draw is recorded on
+// the caller's thread: its states are resolved and checked and its vertices and indices copied,
+// nothing more. Its pixels wait for flush(), which fills every recorded draw in horizontal
+// bands: each thread takes strips of kStripRows rows (the same ones frame after frame where it
+// can, see BandPool) and fills a strip by walking every draw in order over its rows only. A
+// draw's primitives are set up (transforms, clipping, edges, attribute planes) by the first
+// thread that needs them, the others meanwhile setting up later draws, so the threads meet once
+// per flush, not once per draw. A pixel's value depends only on the primitive and the pixel,
+// never on the strip, the thread or how many draws a flush holds, so the target's bytes are the
+// same for any thread count and whether draws are flushed one by one or together.
 //
 // A recorded draw keeps no pointer into the caller's vertices, indices, states or palettes, but
 // reads its textures and writes its target when flushed: whoever changes, frees or reads those
