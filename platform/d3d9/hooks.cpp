@@ -32,7 +32,8 @@ struct Hooks {
   std::atomic<bool> any_injection{false};
   std::deque<testing::d3d::DrawRecord> journal;
   size_t journal_bytes = 0;
-  size_t journal_limit = kJournalAuto;
+  // Written under `lock`; read without it by every draw.
+  std::atomic<size_t> journal_limit{kJournalAuto};
   uint64_t draws = 0;
   int lose_every = -1;  // -1: from the environment
   int smoke_frames = -1;
@@ -56,7 +57,7 @@ size_t record_bytes(const testing::d3d::DrawRecord& r) {
 
 // Drops the oldest records until the journal fits its limit; the caller holds h.lock.
 void trim_journal(Hooks& h) {
-  while (h.journal_bytes > h.journal_limit && !h.journal.empty()) {
+  while (h.journal_bytes > h.journal_limit.load() && !h.journal.empty()) {
     h.journal_bytes -= record_bytes(h.journal.front());
     h.journal.pop_front();
   }
@@ -108,14 +109,12 @@ std::string smoke_shot() {
 
 bool journal_enabled() {
   Hooks& h = hooks();
-  {
-    std::lock_guard<std::mutex> g(h.lock);
-    if (h.journal_limit != kJournalAuto) return h.journal_limit > 0;
-  }
+  const size_t limit = h.journal_limit.load(std::memory_order_acquire);
+  if (limit != kJournalAuto) return limit > 0;
   const bool headless = platform::window::backend_name() == "headless";
   std::lock_guard<std::mutex> g(h.lock);
-  if (h.journal_limit == kJournalAuto) h.journal_limit = headless ? kDefaultJournalLimit : 0;
-  return h.journal_limit > 0;
+  if (h.journal_limit.load() == kJournalAuto) h.journal_limit.store(headless ? kDefaultJournalLimit : 0);
+  return h.journal_limit.load() > 0;
 }
 
 void journal_add(testing::d3d::DrawRecord&& record) {

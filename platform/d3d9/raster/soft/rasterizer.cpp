@@ -55,7 +55,7 @@ struct FrameDraw {
 
 // A draw's primitives: set up during the flush by the first thread that needs them.
 struct DrawSetup {
-  std::atomic<int> ready{0};
+  std::atomic<uint32_t> ready{0};  // the number of the flush it was set up for
   int y_begin = 0, y_end = 0;  // rows that may hold pixels; equal when none
   uint64_t pixels = 0;         // bounding-box estimate
 };
@@ -134,6 +134,7 @@ struct Rasterizer::Impl {
   size_t setup_capacity = 0;
   std::vector<PrimitiveList> outputs;
   std::atomic<size_t> next_setup{0};  // the next draw no thread has begun to set up
+  uint32_t flushes = 0;  // numbers the flushes, so no draw's mark needs clearing between them
 
   void set_threads(int n) {
     pool.reset();
@@ -267,14 +268,14 @@ struct Rasterizer::Impl {
       }
     }
     s.pixels = out.pixel_estimate;
-    s.ready.store(1, std::memory_order_release);
+    s.ready.store(flushes, std::memory_order_release);
   }
 
   // Returns once draw i is set up. Draws are taken in order; while draw i is being set up by
   // another thread, this one sets up later ones.
   const DrawSetup& wait_set_up(size_t i) {
     const DrawSetup& s = setups[i];
-    while (!s.ready.load(std::memory_order_acquire)) {
+    while (s.ready.load(std::memory_order_acquire) != flushes) {
       const size_t next = next_setup.fetch_add(1, std::memory_order_relaxed);
       if (next < draws.size()) {
         set_up(next);
@@ -358,7 +359,10 @@ struct Rasterizer::Impl {
       setups.reset(new DrawSetup[setup_capacity]);
     }
     if (outputs.size() < n) outputs.resize(std::max(2 * outputs.size(), n));
-    for (size_t i = 0; i < n; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
+    if (++flushes == 0) {  // after 2^32 flushes: marks of the first could match again
+      for (size_t i = 0; i < setup_capacity; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
+      flushes = 1;
+    }
     next_setup.store(0, std::memory_order_relaxed);
 
     bool threads = pool->size() > 1 && rows_end - rows_begin > kStripRows;
