@@ -1,0 +1,92 @@
+// A frame of many mixed draws recorded in the rasterizer core and filled in one flush: the same
+// bytes for any thread count and as when every draw is filled on its own. The draws' primitives
+// are set up during the flush by whichever thread needs them first, so this is also the test the
+// thread sanitizer runs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster_fixture.h"
+
+namespace {
+
+using namespace raster_test;
+
+std::vector<uint8_t> frame(int threads, bool one_at_a_time) {
+  Canvas canvas(97, 83, 0xFF102030u);
+  Texture sprite(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      sprite.at(x, y) = uint32_t(17 * ((x ^ y) & 15)) << 24 | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40u;
+  Rasterizer raster(threads);
+
+  DrawState textured = plain_state();
+  textured.alpha_blend_enable = true;
+  textured.src_blend = blend::kSrcAlpha;
+  textured.dest_blend = blend::kInvSrcAlpha;
+  DrawState untextured = textured;
+  untextured.stages[0].color_op = top::kSelectArg1;
+  untextured.stages[0].color_arg1 = ta::kDiffuse;
+  untextured.stages[0].alpha_op = top::kSelectArg1;
+  untextured.stages[0].alpha_arg1 = ta::kDiffuse;
+  DrawState lines = untextured;
+
+  // Every draw's vertices and indices are gone before the flush: a recorded draw keeps its own.
+  auto record = [&](const DrawCall& call) {
+    ASSERT_EQ(one_at_a_time ? raster.draw(call) : raster.record(call), DrawStatus::kDrawn);
+  };
+  for (int i = 0; i < 120; ++i) {
+    const float x = float((i * 29) % 110) - 12.25f, y = float((i * 17) % 95) - 9.5f;
+    const uint32_t tint = 0xFF000000u | uint32_t(i * 0x0A1B2C);
+    switch (i % 5) {
+      case 0:
+      case 1: {  // sprites, some through indices
+        const std::vector<TlVertex> v = quad(x, y, x + 16 + i % 7, y + 16, i % 2 ? tint | 0xFFFFFF : 0xC0FFFFFFu);
+        const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+        DrawCall c = make_call(PrimitiveType::kTriangleStrip, 2, v, textured, canvas);
+        if (i % 2) {
+          c.type = PrimitiveType::kTriangleList;
+          c.indices = indices.data();
+        }
+        c.textures[0] = sprite.view();
+        record(c);
+        break;
+      }
+      case 2: {  // a Gouraud triangle
+        const std::vector<TlVertex> v = {tl(x, y, tint), tl(x + 30.5f, y + 4, 0x80FFFFFFu),
+                                         tl(x + 8, y + 27.25f, 0xFF00FF00u)};
+        record(make_call(PrimitiveType::kTriangleList, 1, v, untextured, canvas));
+        break;
+      }
+      case 3: {  // transformed by the device, half off the target
+        const float l = x / 50 - 1, t = 1 - y / 40;
+        const std::vector<MeshVertex> v = {MeshVertex{l, t - 0.4f, 0.5f, tint, 0, 0, 1, 0, 0},
+                                           MeshVertex{l + 0.5f, t - 0.3f, 0.5f, tint, 0, 1, 1, 0, 0},
+                                           MeshVertex{l + 0.1f, t, 0.5f, 0x80FFFFFFu, 0, 0, 0, 0, 0}};
+        DrawCall c = make_call(PrimitiveType::kTriangleList, 1, v, textured, canvas);
+        c.textures[0] = sprite.view();
+        record(c);
+        break;
+      }
+      default: {  // a line strip
+        const std::vector<TlVertex> v = {tl(x, y, tint), tl(x + 40, y + 13, tint), tl(x + 3, y + 31, tint)};
+        record(make_call(PrimitiveType::kLineStrip, 2, v, lines, canvas));
+        break;
+      }
+    }
+  }
+  raster.flush();
+  return canvas.bytes;
+}
+
+TEST(RasterFrame, ManyMixedDrawsGiveTheSameBytesForAnyThreadCount) {
+  const std::vector<uint8_t> one = frame(1, true);
+  EXPECT_NE(one, Canvas(97, 83, 0xFF102030u).bytes) << "nothing was drawn";
+  EXPECT_EQ(frame(1, false), one);
+  for (int threads : {2, 5, 8}) {
+    EXPECT_EQ(frame(threads, false), one) << threads << " threads";
+    EXPECT_EQ(frame(threads, true), one) << threads << " threads, one draw at a time";
+  }
+}
+
+}  // namespace
