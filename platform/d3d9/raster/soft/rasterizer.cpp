@@ -1,6 +1,7 @@
 #include "platform/d3d9/raster/soft/rasterizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -33,9 +34,6 @@ namespace {
 
 // Below this many pixels a flush is filled on the calling thread: waking the others costs more.
 constexpr uint64_t kPixelsWorthThreads = 4096;
-// A flush of at most this many draws is set up on the calling thread first, to see whether it
-// is worth the other threads.
-constexpr size_t kDrawsSetUpAlone = 4;
 constexpr uint32_t kNoState = UINT32_MAX;
 
 using Palette = std::array<PaletteEntry, 256>;
@@ -57,7 +55,6 @@ struct FrameDraw {
 struct DrawSetup {
   std::atomic<uint32_t> ready{0};  // the number of the flush it was set up for
   int y_begin = 0, y_end = 0;  // rows that may hold pixels; equal when none
-  uint64_t pixels = 0;         // bounding-box estimate
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -91,6 +88,29 @@ uint32_t vertices_read(PrimitiveType type, uint32_t n) {
     default:
       return 0;
   }
+}
+
+// Pixels a draw may cover: the box of its pre-transformed positions, or the clip rectangle.
+uint64_t estimate_pixels(const DrawCall& call, uint32_t count, const PipelineConfig& config) {
+  const Rect& clip = config.clip;
+  double left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
+  if (config.pretransformed && count > 0 && call.stride >= 8) {
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (uint32_t i = 0; i < count; ++i) {
+      float xy[2];
+      std::memcpy(xy, call.vertices + static_cast<size_t>(i) * call.stride, sizeof xy);
+      x0 = std::min(x0, double(xy[0]));  // NaN leaves the box as it was: then the clip counts
+      x1 = std::max(x1, double(xy[0]));
+      y0 = std::min(y0, double(xy[1]));
+      y1 = std::max(y1, double(xy[1]));
+    }
+    left = std::max(left, std::floor(x0));
+    right = std::min(right, std::ceil(x1) + 1);
+    top = std::max(top, std::floor(y0));
+    bottom = std::min(bottom, std::ceil(y1) + 1);
+  }
+  if (!(left < right && top < bottom)) return 0;
+  return static_cast<uint64_t>((right - left) * (bottom - top));
 }
 
 // Appends `bytes` from `from` to `to`, whose size is counted apart in `*used` (never shrinks).
@@ -128,6 +148,7 @@ struct Rasterizer::Impl {
   size_t config_count = 0, texture_count = 0, state_count = 0, vertex_used = 0, index_used = 0,
          palette_count = 0;
   int rows_begin = 0, rows_end = 0;  // the clip rectangles' rows
+  uint64_t pixel_estimate = 0;
 
   // Set up during the flush; entry i belongs to draw i.
   std::unique_ptr<DrawSetup[]> setups;
@@ -198,6 +219,7 @@ struct Rasterizer::Impl {
     if (!d.indexed) count = count == 0 ? needed : std::min(count, needed);
     if (!call.vertices || call.stride == 0) count = 0;
     d.vertex_count = count;
+    pixel_estimate += estimate_pixels(call, count, config);
     d.vertex_offset = vertex_used;
     append_bytes(&vertex_bytes, &vertex_used, call.vertices, static_cast<size_t>(count) * call.stride);
     // A stride shorter than the format reads past the last vertex; those bytes read as zeros.
@@ -217,6 +239,7 @@ struct Rasterizer::Impl {
   void clear_frame() {
     draws.clear();
     config_count = texture_count = state_count = vertex_used = index_used = palette_count = 0;
+    pixel_estimate = 0;
   }
 
   // ---- flushing -------------------------------------------------------------------------------
@@ -267,7 +290,6 @@ struct Rasterizer::Impl {
         s.y_end = std::max(s.y_end, p.y_end);
       }
     }
-    s.pixels = out.pixel_estimate;
     s.ready.store(flushes, std::memory_order_release);
   }
 
@@ -275,12 +297,14 @@ struct Rasterizer::Impl {
   // another thread, this one sets up later ones.
   const DrawSetup& wait_set_up(size_t i) {
     const DrawSetup& s = setups[i];
-    while (s.ready.load(std::memory_order_acquire) != flushes) {
+    for (int waits = 0; s.ready.load(std::memory_order_acquire) != flushes;) {
       const size_t next = next_setup.fetch_add(1, std::memory_order_relaxed);
       if (next < draws.size()) {
         set_up(next);
-      } else {
+      } else if (++waits < 256) {
         FH_CPU_RELAX();
+      } else {
+        std::this_thread::yield();  // its thread may be waiting for this core
       }
     }
     return s;
@@ -365,12 +389,8 @@ struct Rasterizer::Impl {
     }
     next_setup.store(0, std::memory_order_relaxed);
 
-    bool threads = pool->size() > 1 && rows_end - rows_begin > kStripRows;
-    if (threads && n <= kDrawsSetUpAlone) {
-      uint64_t pixels = 0;
-      for (size_t i = 0; i < n; ++i) pixels += wait_set_up(i).pixels;
-      threads = pixels >= kPixelsWorthThreads;
-    }
+    const bool threads =
+        pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
     const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
     if (rows_end > rows_begin) {
       if (threads) {
