@@ -98,8 +98,10 @@ void BandPool::worker_(int self) {
     uint64_t generation = generation_.load(std::memory_order_acquire);
     int polls = 0;
     while (generation == seen && !stop_.load(std::memory_order_relaxed)) {
-      FH_CPU_RELAX();
-      if (++polls % 64 == 0 && std::chrono::steady_clock::now() > spin_end) {
+      // Yielding, not pausing: on a busy machine the core goes to whoever waits for it, which
+      // may be one of this pool's threads holding a strip the run is waiting for.
+      std::this_thread::yield();
+      if (++polls % 8 == 0 && std::chrono::steady_clock::now() > spin_end) {
         std::unique_lock<std::mutex> lock(mutex_);
         ++sleepers_;
         wake_.wait(lock, [&] { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; });

@@ -4,8 +4,9 @@
 // front, one job at a time, then helps with the others' from their ends. So a thread tends to
 // fill the same rows every frame and finds them still in its cache, and a thread that is late
 // (asleep, or descheduled on a busy machine) only means the others take more, never a wait.
-// Which thread runs a job does not change its result. Workers spin briefly after a run, so
-// runs in quick succession hand over without sleeping, then wait on a condition.
+// Which thread runs a job does not change its result. Workers keep looking (yielding the core)
+// briefly after a run, so runs in quick succession hand over without sleeping, then wait on a
+// condition.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
