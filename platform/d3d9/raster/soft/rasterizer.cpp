@@ -298,7 +298,10 @@ struct Rasterizer::Impl {
   const DrawSetup& wait_set_up(size_t i) {
     const DrawSetup& s = setups[i];
     for (int waits = 0; s.ready.load(std::memory_order_acquire) != flushes;) {
-      const size_t next = next_setup.fetch_add(1, std::memory_order_relaxed);
+      // Looked at before taking, so waiting threads do not fight over the counter's line.
+      const size_t next = next_setup.load(std::memory_order_relaxed) < draws.size()
+                              ? next_setup.fetch_add(1, std::memory_order_relaxed)
+                              : draws.size();
       if (next < draws.size()) {
         set_up(next);
       } else if (++waits < 256) {
