@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "imaging/ops/row_isa.h"
+#include "platform/vector_isa.h"
 
 namespace quern::g::x8 {
 
@@ -62,28 +62,28 @@ inline __m128i to_565(__m128i lo, __m128i hi) { return Narrowed565(lo, hi).word(
 
 namespace quern::g::x16 {
 
-#if defined(QUERN_G_ROWS_AVX2)
+#if defined(PLATFORM_VECTOR_AVX2)
 
 // The same closed forms on sixteen 16-bit lanes. narrow_scaled takes v max already multiplied.
-QUERN_G_AVX2 inline __m256i narrow_scaled(__m256i scaled) {
+PLATFORM_AVX2 inline __m256i narrow_scaled(__m256i scaled) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(scaled, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
-QUERN_G_AVX2 inline __m256i narrow(__m256i v, short max) {
+PLATFORM_AVX2 inline __m256i narrow(__m256i v, short max) {
   return narrow_scaled(_mm256_mullo_epi16(v, _mm256_set1_epi16(max)));
 }
 // (v mul + add) >> 6: widen5 and widen6.
-QUERN_G_AVX2 inline __m256i widen(__m256i v, short mul, short add) {
+PLATFORM_AVX2 inline __m256i widen(__m256i v, short mul, short add) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(mul)), _mm256_set1_epi16(add)), 6);
 }
 
 // Sixteen 32-bit pixels (lo: pixels 0-7, hi: 8-15) split into 16-bit halves as x8 does. The
 // packs work within 128-bit halves, so the lanes hold pixels 0-3, 8-11, 4-7, 12-15: a
 // permute4x64 by 0xD8 puts sixteen such words in pixel order (and back).
-QUERN_G_AVX2 inline __m256i low_halves(__m256i lo, __m256i hi) {
+PLATFORM_AVX2 inline __m256i low_halves(__m256i lo, __m256i hi) {
   return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16),
                             _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16));
 }
-QUERN_G_AVX2 inline __m256i high_halves(__m256i lo, __m256i hi) {
+PLATFORM_AVX2 inline __m256i high_halves(__m256i lo, __m256i hi) {
   return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
 }
 

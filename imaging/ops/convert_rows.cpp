@@ -2,7 +2,7 @@
 
 #include "imaging/ops/channels_x8.h"
 #include "imaging/ops/copy_pixel.h"
-#include "imaging/ops/row_isa.h"
+#include "platform/vector_isa.h"
 
 namespace quern::g {
 
@@ -63,13 +63,13 @@ int opaque_sse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
 
 #endif
 
-#if defined(QUERN_G_ROWS_AVX2)
+#if defined(PLATFORM_VECTOR_AVX2)
 
 // Sixteen 32-bit pixels as Rgb565 words in pixel order. One multiply-add of the bytes gives
 // 31 B and 31 R (or 63 G) in 16-bit lanes straight from the pixels; x8::narrow's closed form
 // finishes them. The packs work within 128-bit halves, so the words come out in quarters 0, 2,
 // 1, 3 and are put back in order at the end.
-QUERN_G_AVX2 int narrow_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+PLATFORM_AVX2 int narrow_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
   const __m256i times31 = _mm256_set1_epi32(0x001F001F);    // B x 31, R x 31
   const __m256i times63 = _mm256_set1_epi32(0x00003F00);    // G x 63
   const __m256i places = _mm256_set1_epi32(0x08000001);     // B + R x 2048
@@ -86,7 +86,7 @@ QUERN_G_AVX2 int narrow_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) 
   return i;
 }
 
-QUERN_G_AVX2 int widen_avx2(std::uint8_t* dst, const std::uint8_t* src, int n, bool keep_fourth) {
+PLATFORM_AVX2 int widen_avx2(std::uint8_t* dst, const std::uint8_t* src, int n, bool keep_fourth) {
   const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -109,7 +109,7 @@ QUERN_G_AVX2 int widen_avx2(std::uint8_t* dst, const std::uint8_t* src, int n, b
   return i;
 }
 
-QUERN_G_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+PLATFORM_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -123,47 +123,47 @@ QUERN_G_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n) 
 
 }  // namespace
 
-void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = narrow_avx2(dst, src, n);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = narrow_avx2(dst, src, n);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += narrow_sse2(dst + 2 * i, src + 4 * i, n - i);
+  if (isa != platform::VectorIsa::kScalar) i += narrow_sse2(dst + 2 * i, src + 4 * i, n - i);
 #endif
   // Rgbx8888 narrows as Rgba8888 does: the fourth byte takes no part.
   copy_tail<Rgb565, Rgba8888>(dst, src, i, n);
 }
 
-void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = widen_avx2(dst, src, n, false);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, false);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, false);
+  if (isa != platform::VectorIsa::kScalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, false);
 #endif
   copy_tail<Rgba8888, Rgb565>(dst, src, i, n);
 }
 
-void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = widen_avx2(dst, src, n, true);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, true);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, true);
+  if (isa != platform::VectorIsa::kScalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, true);
 #endif
   copy_tail<Rgbx8888, Rgb565>(dst, src, i, n);
 }
 
-void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* src, int n, RowIsa isa) {
+void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = opaque_avx2(dst, src, n);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = opaque_avx2(dst, src, n);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += opaque_sse2(dst + 4 * i, src + 4 * i, n - i);
+  if (isa != platform::VectorIsa::kScalar) i += opaque_sse2(dst + 4 * i, src + 4 * i, n - i);
 #endif
   copy_tail<Rgba8888, Rgbx8888>(dst, src, i, n);
 }

@@ -22,7 +22,7 @@ void copy_pair(const PairArgs& a) {
   }
   // Pairs of different formats are never one image, so their rows cannot overlap.
   if constexpr (!Keyed && has_convert_row<D, S>) {
-    const RowIsa isa = best_row_isa();
+    const platform::VectorIsa isa = platform::best_vector_isa();
     pixel_runs(locks, sizeof(D), sizeof(S),
                [isa](std::uint8_t* d, const std::uint8_t* s, int n) { convert_row<D, S>(d, s, n, isa); });
     return;

@@ -1,7 +1,7 @@
 #include "imaging/ops/draw_rows.h"
 
 #include "imaging/ops/channels_x8.h"
-#include "imaging/ops/row_isa.h"
+#include "platform/vector_isa.h"
 #include "imaging/ops/draw_pixel.h"
 
 
@@ -119,11 +119,11 @@ int draw_565_sse2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t k
 
 #endif
 
-#if defined(QUERN_G_ROWS_AVX2)
+#if defined(PLATFORM_VECTOR_AVX2)
 
 // draw_8888_sse2 on eight pixels at a time, the weights spread by one byte shuffle.
 template <bool Keyed>
-QUERN_G_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
+PLATFORM_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
   // Each pixel's alpha as the low byte of both its 16-bit lanes.
   const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
                                           3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
@@ -172,7 +172,7 @@ QUERN_G_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, s
 }
 
 // ((d na) >> 8) + ((s weight) >> 8), na = 256 - weight, on one channel of sixteen pixels.
-QUERN_G_AVX2 inline __m256i mix_565_x16(__m256i dc, __m256i sc, __m256i weight, __m256i na) {
+PLATFORM_AVX2 inline __m256i mix_565_x16(__m256i dc, __m256i sc, __m256i weight, __m256i na) {
   return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dc, na), 8),
                           _mm256_srli_epi16(_mm256_mullo_epi16(sc, weight), 8));
 }
@@ -180,7 +180,7 @@ QUERN_G_AVX2 inline __m256i mix_565_x16(__m256i dc, __m256i sc, __m256i weight, 
 // draw_565_sse2 on sixteen pixels at a time. The source's halves come out in the lane order
 // x16 describes, so the destination is put in that order too, and back when stored.
 template <bool Keyed>
-QUERN_G_AVX2 int draw_565_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
+PLATFORM_AVX2 int draw_565_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i opaque_alpha = _mm256_set1_epi16(255), bytes = _mm256_set1_epi16(0xFF);
   const __m256i full = _mm256_set1_epi16(256);
@@ -224,39 +224,41 @@ QUERN_G_AVX2 int draw_565_avx2(std::uint8_t* d, const std::uint8_t* s, int n, st
 #endif
 
 template <bool Keyed>
-void draw_8888(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, RowIsa isa) {
+void draw_8888(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = draw_8888_avx2<Keyed>(d, s, n, key);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = draw_8888_avx2<Keyed>(d, s, n, key);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += draw_8888_sse2<Keyed>(d + 4 * i, s + 4 * i, n - i, key);
+  if (isa != platform::VectorIsa::kScalar) i += draw_8888_sse2<Keyed>(d + 4 * i, s + 4 * i, n - i, key);
 #endif
   draw_tail<Rgba8888, Keyed>(d, s, i, n, key);
 }
 
 template <bool Keyed>
-void draw_565(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, RowIsa isa) {
+void draw_565(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, platform::VectorIsa isa) {
   int i = 0;
-#if defined(QUERN_G_ROWS_AVX2)
-  if (isa == RowIsa::avx2) i = draw_565_avx2<Keyed>(d, s, n, key);
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx2) i = draw_565_avx2<Keyed>(d, s, n, key);
 #endif
 #if defined(__SSE2__)
-  if (isa != RowIsa::scalar) i += draw_565_sse2<Keyed>(d + 2 * i, s + 4 * i, n - i, key);
+  if (isa != platform::VectorIsa::kScalar) i += draw_565_sse2<Keyed>(d + 2 * i, s + 4 * i, n - i, key);
 #endif
   draw_tail<Rgb565, Keyed>(d, s, i, n, key);
 }
 
 }  // namespace
 
-void draw_row_8888(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key, RowIsa isa) {
+void draw_row_8888(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key,
+                   platform::VectorIsa isa) {
   if (keyed)
     draw_8888<true>(dst, src, n, key, isa);
   else
     draw_8888<false>(dst, src, n, key, isa);
 }
 
-void draw_row_565(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key, RowIsa isa) {
+void draw_row_565(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key,
+                  platform::VectorIsa isa) {
   if (keyed)
     draw_565<true>(dst, src, n, key, isa);
   else

@@ -4,15 +4,15 @@
 // what it writes, so the two rows must not overlap.
 #include <cstdint>
 
-#include "imaging/ops/row_isa.h"
+#include "platform/vector_isa.h"
 
 namespace quern::g {
 
 // Onto Rgba8888 or Rgbx8888 (one rule for both). keyed: pixels whose whole value equals key are
 // skipped.
 void draw_row_8888(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key,
-                   RowIsa isa = best_row_isa());
+                   platform::VectorIsa isa = platform::best_vector_isa());
 void draw_row_565(std::uint8_t* dst, const std::uint8_t* src, int n, bool keyed, std::uint32_t key,
-                  RowIsa isa = best_row_isa());
+                  platform::VectorIsa isa = platform::best_vector_isa());
 
 }  // namespace quern::g

@@ -17,7 +17,7 @@ void draw_pair(const PairArgs& a) {
   PairLocks locks(a);
   if (locks.empty()) return;
   const std::uint32_t key = a.src->color_key();
-  const RowIsa isa = best_row_isa();
+  const platform::VectorIsa isa = platform::best_vector_isa();
   constexpr bool wide = std::is_same_v<S, Rgba8888> && (std::is_same_v<D, Rgba8888> || std::is_same_v<D, Rgbx8888>);
   // Several pixels at a time read ahead of what they write: only between two images (a pair of
   // different formats always is).

@@ -20,6 +20,8 @@
 #include "q/g/pixel_types.h"
 
 using namespace quern::g;
+using platform::runs_vector_isa;
+using platform::VectorIsa;
 using namespace imaging_test;
 
 namespace {
@@ -114,12 +116,12 @@ TEST(WideRows, UnpaddedBlocksEqualRowByRow) {
 
 namespace {
 
-using RowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, RowIsa);
+using RowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, VectorIsa);
 
 // Runs row on n pixels of src into dst (both given in their own pixel sizes) and compares with
 // copy_pixel of the pair, pixel by pixel.
 template <class D, class S>
-void check_row(RowFn row, RowIsa isa, const std::vector<std::uint32_t>& src_pixels, int n) {
+void check_row(RowFn row, VectorIsa isa, const std::vector<std::uint32_t>& src_pixels, int n) {
   std::vector<std::uint8_t> src(sizeof(S) * n + 1), dst(sizeof(D) * n + 16, 0x5A), expected;
   // Odd addresses on both sides.
   for (int i = 0; i < n; ++i) store_pixel(src.data() + 1 + sizeof(S) * i, S::from_packed(src_pixels[i]));
@@ -144,8 +146,8 @@ TEST(WideRows, ConversionRowsOnEveryInstructionSet) {
     wide.push_back((i * 13 + 7) << 24 | (255 - i % 256) << 16 | ((i * 7 + 3) % 256) << 8 | i % 256);
     narrow.push_back((i % 32) << 11 | ((i * 5) % 64) << 5 | (i * 3) % 32);
   }
-  for (RowIsa isa : {RowIsa::scalar, RowIsa::sse2, RowIsa::avx2}) {
-    if (!runs_row_isa(isa)) continue;
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
+    if (!runs_vector_isa(isa)) continue;
     for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 320}) {
       check_row<Rgb565, Rgba8888>(&convert_row_565_from_8888, isa, wide, n);
       check_row<Rgb565, Rgbx8888>(&convert_row_565_from_8888, isa, wide, n);
@@ -164,12 +166,12 @@ TEST(WideRows, ConversionRowsOnEveryInstructionSet) {
 
 namespace {
 
-using DrawRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, bool, std::uint32_t, RowIsa);
+using DrawRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, bool, std::uint32_t, VectorIsa);
 
 // Runs row over n source pixels onto a destination of D pixels and compares with PelDrawStd,
 // pixel by pixel; keyed rows skip pixels equal to the first source pixel.
 template <class D>
-void check_draw_row(DrawRowFn row, RowIsa isa, const std::vector<std::uint32_t>& src_pixels, int n, bool keyed) {
+void check_draw_row(DrawRowFn row, VectorIsa isa, const std::vector<std::uint32_t>& src_pixels, int n, bool keyed) {
   std::vector<std::uint8_t> src(4 * n + 1), dst(sizeof(D) * n + 16), expected;
   for (int i = 0; i < n; ++i) store_pixel(src.data() + 1 + 4 * i, Rgba8888::from_packed(src_pixels[i]));
   for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(i * 53 + 11);
@@ -195,8 +197,8 @@ TEST(WideRows, DrawRowsOnEveryInstructionSet) {
     pixels.push_back(alpha << 24 | colour);
   }
   for (std::uint32_t i = 5; i < 400; i += 37) pixels[i] = pixels[0] = 0x80123456;
-  for (RowIsa isa : {RowIsa::scalar, RowIsa::sse2, RowIsa::avx2}) {
-    if (!runs_row_isa(isa)) continue;
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
+    if (!runs_vector_isa(isa)) continue;
     for (bool keyed : {false, true}) {
       for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 400}) {
         check_draw_row<Rgba8888>(&draw_row_8888, isa, pixels, n, keyed);

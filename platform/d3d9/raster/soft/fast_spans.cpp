@@ -7,12 +7,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-// Built for AVX2 and only called where the machine runs it.
-#define FH_SPANS_AVX2 1
-#define FH_AVX2 __attribute__((target("avx2")))
-#endif
 
 #include "platform/d3d9/raster/soft/color_math.h"
 
@@ -23,20 +17,8 @@ namespace {
 
 enum class Blend { kOff, kSrcAlpha, kPremultiplied, kAdditive };
 
-SpanIsa detect_span_isa() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SpanIsa::kAvx2;
-#endif
-#if defined(__SSE2__)
-  return SpanIsa::kSse2;
-#else
-  return SpanIsa::kScalar;
-#endif
-}
-
 std::atomic<int>& chosen_isa() {
-  static std::atomic<int> isa{static_cast<int>(best_span_isa())};
+  static std::atomic<int> isa{static_cast<int>(platform::best_vector_isa())};
   return isa;
 }
 
@@ -110,28 +92,28 @@ inline __m128i src_alpha4(__m128i s, __m128i d) {
 }
 #endif
 
-#if defined(FH_SPANS_AVX2)
+#if defined(PLATFORM_VECTOR_AVX2)
 // The same arithmetic on eight pixels; unpacks, packs and shuffles stay within 128-bit halves,
 // so every pixel keeps its place.
-FH_AVX2 inline __m256i div255_x16(__m256i x) {
+PLATFORM_AVX2 inline __m256i div255_x16(__m256i x) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
 }
 
-FH_AVX2 inline __m256i modulate8(__m256i t, __m256i d) {
+PLATFORM_AVX2 inline __m256i modulate8(__m256i t, __m256i d) {
   const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(127);
   const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero));
   const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero));
   return _mm256_packus_epi16(div255_x16(_mm256_add_epi16(lo, round)), div255_x16(_mm256_add_epi16(hi, round)));
 }
 
-FH_AVX2 inline __m256i src_alpha_x16(__m256i s16, __m256i d16) {
+PLATFORM_AVX2 inline __m256i src_alpha_x16(__m256i s16, __m256i d16) {
   const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s16, a),
                                        _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
   return div255_x16(_mm256_add_epi16(sum, _mm256_set1_epi16(127)));
 }
 
-FH_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
+PLATFORM_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
   const __m256i zero = _mm256_setzero_si256();
   return _mm256_packus_epi16(src_alpha_x16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
                              src_alpha_x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
@@ -140,7 +122,7 @@ FH_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
 // The leading multiple of eight pixels of a flat-coloured span whose texels (if any) follow one
 // another from `texels`; returns how many it filled.
 template <bool kTex, Blend kBlend, bool kTest, bool kModulate>
-FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, uint32_t texel_or,
+PLATFORM_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, uint32_t texel_or,
                            uint32_t target_or, uint32_t ref) {
   const __m256i flat8 = _mm256_set1_epi32(static_cast<int>(flat));
   const __m256i texel_or8 = _mm256_set1_epi32(static_cast<int>(texel_or));
@@ -172,7 +154,7 @@ FH_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t 
 }
 #endif
 
-template <SpanIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
+template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
   const TextureView& tex = config.stages[0].texture;
@@ -226,8 +208,8 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   int i = 0;
   // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
   const bool consecutive = kTex && ds == (int64_t(1) << 32) && dt == 0;
-#if defined(FH_SPANS_AVX2)
-  if (kIsa == SpanIsa::kAvx2 && !kGouraud && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) &&
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (kIsa == VectorIsa::kAvx2 && !kGouraud && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) &&
       (!kTex || consecutive)) {
     const uint8_t* texels = kTex ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
     i = modulate ? flat_span_avx2<kTex, kBlend, kTest, true>(texels, row, n, flat, texel_or, target_or, ref)
@@ -236,7 +218,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   }
 #endif
 #if defined(__SSE2__)
-  if (kIsa != SpanIsa::kScalar && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha)) {
+  if (kIsa != VectorIsa::kScalar && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha)) {
     const __m128i flat4 = _mm_set1_epi32(static_cast<int>(flat));
     const __m128i texel_or4 = _mm_set1_epi32(static_cast<int>(texel_or));
     const __m128i target_or4 = _mm_set1_epi32(static_cast<int>(target_or));
@@ -300,17 +282,17 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   return true;
 }
 
-template <SpanIsa kIsa, bool kTex, Blend kBlend, bool kTest>
+template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest>
 FastSpans pick_shading() {
   return FastSpans{&span<kIsa, kTex, kBlend, kTest, false>, &span<kIsa, kTex, kBlend, kTest, true>};
 }
 
-template <SpanIsa kIsa, bool kTex, Blend kBlend>
+template <VectorIsa kIsa, bool kTex, Blend kBlend>
 FastSpans pick_test(bool test) {
   return test ? pick_shading<kIsa, kTex, kBlend, true>() : pick_shading<kIsa, kTex, kBlend, false>();
 }
 
-template <SpanIsa kIsa, bool kTex>
+template <VectorIsa kIsa, bool kTex>
 FastSpans pick_blend(Blend blend, bool test) {
   switch (blend) {
     case Blend::kSrcAlpha:
@@ -327,12 +309,12 @@ FastSpans pick_blend(Blend blend, bool test) {
 template <bool kTex>
 FastSpans pick_isa(Blend blend, bool test) {
   switch (span_isa()) {
-    case SpanIsa::kAvx2:
-      return pick_blend<SpanIsa::kAvx2, kTex>(blend, test);
-    case SpanIsa::kSse2:
-      return pick_blend<SpanIsa::kSse2, kTex>(blend, test);
+    case VectorIsa::kAvx2:
+      return pick_blend<VectorIsa::kAvx2, kTex>(blend, test);
+    case VectorIsa::kSse2:
+      return pick_blend<VectorIsa::kSse2, kTex>(blend, test);
     default:
-      return pick_blend<SpanIsa::kScalar, kTex>(blend, test);
+      return pick_blend<VectorIsa::kScalar, kTex>(blend, test);
   }
 }
 
@@ -354,14 +336,8 @@ bool blend_kind(const PipelineConfig& c, Blend* out) {
 
 }  // namespace
 
-SpanIsa best_span_isa() {
-  static const SpanIsa isa = detect_span_isa();
-  return isa;
-}
-
-bool runs_span_isa(SpanIsa isa) { return static_cast<int>(isa) <= static_cast<int>(best_span_isa()); }
-void set_span_isa(SpanIsa isa) { chosen_isa().store(static_cast<int>(isa), std::memory_order_relaxed); }
-SpanIsa span_isa() { return static_cast<SpanIsa>(chosen_isa().load(std::memory_order_relaxed)); }
+void set_span_isa(VectorIsa isa) { chosen_isa().store(static_cast<int>(isa), std::memory_order_relaxed); }
+VectorIsa span_isa() { return static_cast<VectorIsa>(chosen_isa().load(std::memory_order_relaxed)); }
 
 FastSpans select_fast_spans(const PipelineConfig& c) {
   if (c.lines || c.fog_source != FogSource::kNone || c.specular_add) return {};

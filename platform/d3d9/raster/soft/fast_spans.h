@@ -6,26 +6,23 @@
 // They compute exactly what the generic path computes, only faster.
 #include "platform/d3d9/raster/soft/interpolants.h"
 #include "platform/d3d9/raster/soft/pipeline.h"
+#include "platform/vector_isa.h"
 
 namespace platform {
 namespace d3d9 {
 namespace soft {
+
+using platform::VectorIsa;
 
 // Fills pixels [x0, x1) of row y; returns false (having drawn nothing) when the span needs the
 // generic path after all, e.g. texel addressing outside the texture.
 using FastSpan = bool (*)(const PipelineConfig& config, const Interpolants& in, int y, int x0,
                           int x1);
 
-// Which vector instructions the spans use: none, 16 bytes (every x86-64 machine) or 32 (AVX2).
-// Every width gives the same pixels; the tests run each one this machine can.
-enum class SpanIsa { kScalar, kSse2, kAvx2 };
-
-// The widest this machine runs (scalar off x86).
-SpanIsa best_span_isa();
-bool runs_span_isa(SpanIsa isa);
-// The width spans selected from now on use; best_span_isa() until set. For tests.
-void set_span_isa(SpanIsa isa);
-SpanIsa span_isa();
+// The vector width spans selected from now on use; the machine's best until set. For tests,
+// which run every width the machine can.
+void set_span_isa(VectorIsa isa);
+VectorIsa span_isa();
 
 struct FastSpans {
   FastSpan flat = nullptr;     // one diffuse colour over the primitive

@@ -68,8 +68,8 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                              {true, blend::kOne, blend::kInvSrcAlpha},
                              {true, blend::kSrcAlpha, blend::kOne}};
   const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8)};
-  for (SpanIsa isa : {SpanIsa::kScalar, SpanIsa::kSse2, SpanIsa::kAvx2}) {
-    if (!runs_span_isa(isa)) continue;
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
+    if (!platform::runs_vector_isa(isa)) continue;
     for (const Blending& b : blends)
       for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
         for (const Texture* tex : {&textures[0], &textures[1], static_cast<const Texture*>(nullptr)})
@@ -87,7 +87,7 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                 const auto v = rows_of_quads(scale, gouraud);
                 set_span_isa(isa);
                 const Canvas fast = draw(s, tex, target, v, true);
-                set_span_isa(best_span_isa());
+                set_span_isa(platform::best_vector_isa());
                 const Canvas generic = draw(s, tex, target, v, false);
                 ASSERT_EQ(fast.bytes, generic.bytes)
                     << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
@@ -95,7 +95,7 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                     << (gouraud ? " gouraud" : " flat");
               }
   }
-  set_span_isa(best_span_isa());
+  set_span_isa(platform::best_vector_isa());
 }
 
 }  // namespace

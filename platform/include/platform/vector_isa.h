@@ -1,0 +1,23 @@
+#pragma once
+// Which vector instructions the pixel loops use (the blit rows, the rasterizer's spans): one
+// answer for the whole program, found once at run time. Every width gives the same pixels; the
+// tests run each one this machine can.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Routines marked PLATFORM_AVX2 are built for AVX2 and only called where the machine runs it.
+#define PLATFORM_VECTOR_AVX2 1
+#define PLATFORM_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace platform {
+
+// None, 16 bytes (every x86-64 machine) or 32 (AVX2).
+enum class VectorIsa { kScalar, kSse2, kAvx2 };
+
+// The widest this machine runs (scalar off x86).
+VectorIsa best_vector_isa();
+// Whether this machine can run isa.
+bool runs_vector_isa(VectorIsa isa);
+
+}  // namespace platform
