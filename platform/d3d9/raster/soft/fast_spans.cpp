@@ -63,185 +63,299 @@ uint32_t blend_pixel(Blend blend, uint32_t src, uint32_t dst) {
   return out;
 }
 
+// What the vector loops of a span share, and where a span has got to: its texel coordinates and
+// diffuse channels, stepped pixel by pixel exactly as the generic path steps them.
+struct SpanConsts {
+  const uint8_t* tex_bits;
+  int64_t tex_pitch;
+  int64_t ds, dt;
+  int32_t dc[4];
+  uint32_t flat, selected, texel_or, target_or, ref;
+  bool consecutive;  // texels follow one another in memory, one per pixel
+  bool modulate;     // flat colours other than opaque white modulate the texel
+};
+
+struct SpanPlace {
+  int64_t s, t;
+  int32_t c[4];  // red, green, blue, alpha
+
+  // n pixels on.
+  void advance(const SpanConsts& k, int n) {
+    s = static_cast<int64_t>(static_cast<uint64_t>(s) + static_cast<uint64_t>(n) * static_cast<uint64_t>(k.ds));
+    t = static_cast<int64_t>(static_cast<uint64_t>(t) + static_cast<uint64_t>(n) * static_cast<uint64_t>(k.dt));
+    for (int j = 0; j < 4; ++j)
+      c[j] = static_cast<int32_t>(static_cast<uint32_t>(c[j]) + static_cast<uint32_t>(n) * static_cast<uint32_t>(k.dc[j]));
+  }
+  uint32_t next_texel(const SpanConsts& k) {
+    uint32_t texel;
+    std::memcpy(&texel, k.tex_bits + (t >> 32) * k.tex_pitch + 4 * (s >> 32), 4);
+    s += k.ds;
+    t += k.dt;
+    return texel | k.texel_or;
+  }
+  uint32_t next_diffuse(const SpanConsts& k) {
+    const uint32_t d = (color_from_fixed(c[3]) << 24) | (color_from_fixed(c[0]) << 16) |
+                       (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]) | k.selected;
+    advance_colour(k);
+    return d;
+  }
+  void advance_colour(const SpanConsts& k) {
+    for (int j = 0; j < 4; ++j) c[j] = static_cast<int32_t>(static_cast<uint32_t>(c[j]) + static_cast<uint32_t>(k.dc[j]));
+  }
+};
+
+// The vector loops keep a pixel's bytes in two 16-bit lanes pairs: its even bytes (blue, red)
+// and its odd ones (green, alpha), each widened in place, so no unpacking moves pixels about.
+// A product rounded as (x + 127) / 255 is ((x + 128) * 257) >> 16, the high half of one
+// multiply, exact for every x up to 255 * 255 + 255.
+// The blends in closed form, per channel (s source, d destination, a source alpha):
+//   SRCALPHA/INVSRCALPHA  (s a + d (255 - a) + 127) / 255;
+//   ONE/INVSRCALPHA       min(255, s + (d (255 - a) + 127) / 255), since s 255 divides by 255;
+//   SRCALPHA/ONE          min(255, d + (s a + 127) / 255).
+
 #if defined(__SSE2__)
-// Four pixels at a time with the same arithmetic: products div255(a*b + 127) and the
-// SRCALPHA/INVSRCALPHA blend div255(s*a + d*(255-a) + 127) on every channel, alpha included.
-// Every sum stays below 65536, so 16-bit lanes hold it.
-inline __m128i div255_lanes(__m128i x) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+namespace x4 {
+
+inline __m128i even(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)); }
+inline __m128i odd(__m128i v) { return _mm_srli_epi16(v, 8); }
+inline __m128i join(__m128i e, __m128i o) { return _mm_or_si128(e, _mm_slli_epi16(o, 8)); }
+inline __m128i round255(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+// Each byte of v times its pixel's weight w (16-bit lanes, the same weight in both of a pixel's).
+inline __m128i scale(__m128i v, __m128i w) {
+  return join(round255(_mm_mullo_epi16(even(v), w)), round255(_mm_mullo_epi16(odd(v), w)));
+}
+inline __m128i modulate(__m128i t, __m128i d) {
+  return join(round255(_mm_mullo_epi16(even(t), even(d))), round255(_mm_mullo_epi16(odd(t), odd(d))));
+}
+// The source alpha in both 16-bit lanes of each pixel.
+inline __m128i alpha_weights(__m128i alpha32) { return _mm_or_si128(alpha32, _mm_slli_epi32(alpha32, 16)); }
+
+template <Blend kBlend>
+inline __m128i blend(__m128i s, __m128i d, __m128i a) {
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  if (kBlend == Blend::kSrcAlpha) {
+    auto mix = [&](__m128i sc, __m128i dc) {
+      return round255(_mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, na)));
+    };
+    return join(mix(even(s), even(d)), mix(odd(s), odd(d)));
+  }
+  if (kBlend == Blend::kPremultiplied) return _mm_adds_epu8(s, scale(d, na));
+  return _mm_adds_epu8(d, scale(s, a));
 }
 
-inline __m128i modulate4(__m128i t, __m128i d) {
-  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
-  const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero));
-  const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero));
-  return _mm_packus_epi16(div255_lanes(_mm_add_epi16(lo, round)), div255_lanes(_mm_add_epi16(hi, round)));
-}
-
-inline __m128i src_alpha_half(__m128i s16, __m128i d16) {
-  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128i sum =
-      _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)));
-  return div255_lanes(_mm_add_epi16(sum, _mm_set1_epi16(127)));
-}
-
-inline __m128i src_alpha4(__m128i s, __m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  return _mm_packus_epi16(src_alpha_half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                          src_alpha_half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-}
+}  // namespace x4
 #endif
 
 #if defined(PLATFORM_VECTOR_AVX2)
-// The same arithmetic on eight pixels; unpacks, packs and shuffles stay within 128-bit halves,
-// so every pixel keeps its place.
-PLATFORM_AVX2 inline __m256i div255_x16(__m256i x) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+namespace x8 {
+
+PLATFORM_AVX2 inline __m256i even(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)); }
+PLATFORM_AVX2 inline __m256i odd(__m256i v) { return _mm256_srli_epi16(v, 8); }
+PLATFORM_AVX2 inline __m256i join(__m256i e, __m256i o) { return _mm256_or_si256(e, _mm256_slli_epi16(o, 8)); }
+PLATFORM_AVX2 inline __m256i round255(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+PLATFORM_AVX2 inline __m256i scale(__m256i v, __m256i w) {
+  return join(round255(_mm256_mullo_epi16(even(v), w)), round255(_mm256_mullo_epi16(odd(v), w)));
+}
+// d given as its even and odd lanes.
+PLATFORM_AVX2 inline __m256i modulate(__m256i t, __m256i d_even, __m256i d_odd) {
+  return join(round255(_mm256_mullo_epi16(even(t), d_even)), round255(_mm256_mullo_epi16(odd(t), d_odd)));
+}
+PLATFORM_AVX2 inline __m256i alpha_weights(__m256i v) {
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  return _mm256_shuffle_epi8(v, spread);
 }
 
-PLATFORM_AVX2 inline __m256i modulate8(__m256i t, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(127);
-  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero));
-  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero));
-  return _mm256_packus_epi16(div255_x16(_mm256_add_epi16(lo, round)), div255_x16(_mm256_add_epi16(hi, round)));
+template <Blend kBlend>
+PLATFORM_AVX2 inline __m256i blend(__m256i s, __m256i d, __m256i a) {
+  const __m256i na = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  if (kBlend == Blend::kSrcAlpha) {
+    const __m256i e = round255(_mm256_add_epi16(_mm256_mullo_epi16(even(s), a), _mm256_mullo_epi16(even(d), na)));
+    const __m256i o = round255(_mm256_add_epi16(_mm256_mullo_epi16(odd(s), a), _mm256_mullo_epi16(odd(d), na)));
+    return join(e, o);
+  }
+  if (kBlend == Blend::kPremultiplied) return _mm256_adds_epu8(s, scale(d, na));
+  return _mm256_adds_epu8(d, scale(s, a));
 }
 
-PLATFORM_AVX2 inline __m256i src_alpha_x16(__m256i s16, __m256i d16) {
-  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s16, a),
-                                       _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-  return div255_x16(_mm256_add_epi16(sum, _mm256_set1_epi16(127)));
+// Eight fixed-point colour channels to 0..255 as color_from_fixed rounds them: (v + 0x8000) >> 16
+// taken without overflow as (v >> 16) plus bit 15.
+PLATFORM_AVX2 inline __m256i channel(__m256i v) {
+  const __m256i c = _mm256_add_epi32(_mm256_srai_epi32(v, 16), _mm256_and_si256(_mm256_srli_epi32(v, 15), _mm256_set1_epi32(1)));
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 
-PLATFORM_AVX2 inline __m256i src_alpha8(__m256i s, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256();
-  return _mm256_packus_epi16(src_alpha_x16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
-                             src_alpha_x16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+// The high halves of eight 64-bit values, four in `even` (pixels 0, 2, 4, 6) and four in `odd`.
+PLATFORM_AVX2 inline __m256i high_halves(__m256i even_pixels, __m256i odd_pixels) {
+  return _mm256_blend_epi32(_mm256_srli_epi64(even_pixels, 32), odd_pixels, 0xAA);
 }
 
-// The leading multiple of eight pixels of a flat-coloured span whose texels (if any) follow one
-// another from `texels`; returns how many it filled.
-template <bool kTex, Blend kBlend, bool kTest, bool kModulate>
-PLATFORM_AVX2 int flat_span_avx2(const uint8_t* texels, uint8_t* row, int n, uint32_t flat, uint32_t texel_or,
-                           uint32_t target_or, uint32_t ref) {
-  const __m256i flat8 = _mm256_set1_epi32(static_cast<int>(flat));
-  const __m256i texel_or8 = _mm256_set1_epi32(static_cast<int>(texel_or));
-  const __m256i target_or8 = _mm256_set1_epi32(static_cast<int>(target_or));
-  const __m256i ref8 = _mm256_set1_epi32(static_cast<int>(ref));
-  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+PLATFORM_AVX2 inline __m256i steps64(int64_t start, int64_t step, int first) {
+  auto at = [&](int k) {
+    return static_cast<long long>(static_cast<uint64_t>(start) + static_cast<uint64_t>(k) * static_cast<uint64_t>(step));
+  };
+  return _mm256_setr_epi64x(at(first), at(first + 2), at(first + 4), at(first + 6));
+}
+
+// The leading multiple of eight pixels of a span; returns how many it filled, `at` moved past
+// them.
+template <bool kTex, Blend kBlend, bool kTest, bool kGouraud>
+PLATFORM_AVX2 int span_avx2(const SpanConsts& k, SpanPlace& at, uint8_t* row, int n) {
+  if (n < 8) return 0;
+  const __m256i texel_or = _mm256_set1_epi32(static_cast<int>(k.texel_or));
+  const __m256i target_or = _mm256_set1_epi32(static_cast<int>(k.target_or));
+  const __m256i ref = _mm256_set1_epi32(static_cast<int>(k.ref));
+  const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i flat = _mm256_set1_epi32(static_cast<int>(k.flat));
+  const __m256i flat_even = even(flat), flat_odd = odd(flat);
+  const bool stepped = kTex && !k.consecutive;
+  // Stepped texels: 32.32 coordinates of the even and of the odd pixels of the group.
+  __m256i s_even = _mm256_setzero_si256(), s_odd = s_even, t_even = s_even, t_odd = s_even;
+  __m256i s_step = s_even, t_step = s_even;
+  const __m256i pitch = _mm256_set1_epi32(static_cast<int>(k.tex_pitch));
+  if (stepped) {
+    s_even = steps64(at.s, k.ds, 0);
+    s_odd = steps64(at.s, k.ds, 1);
+    t_even = steps64(at.t, k.dt, 0);
+    t_odd = steps64(at.t, k.dt, 1);
+    s_step = _mm256_set1_epi64x(static_cast<long long>(static_cast<uint64_t>(k.ds) * 8));
+    t_step = _mm256_set1_epi64x(static_cast<long long>(static_cast<uint64_t>(k.dt) * 8));
+  }
+  const uint8_t* texels = kTex && !stepped ? k.tex_bits + (at.t >> 32) * k.tex_pitch + 4 * (at.s >> 32) : nullptr;
+  // Gouraud: red, green, blue and alpha of the group's eight pixels.
+  __m256i c[4], c_step[4];
+  if (kGouraud) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int j = 0; j < 4; ++j) {
+      c[j] = _mm256_add_epi32(_mm256_set1_epi32(at.c[j]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(k.dc[j])));
+      c_step[j] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(k.dc[j]) * 8));
+    }
+  }
+  const __m256i selected_even = even(_mm256_set1_epi32(static_cast<int>(k.selected)));
+  const __m256i selected_odd = odd(_mm256_set1_epi32(static_cast<int>(k.selected)));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    __m256i src = kTex ? _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * i)), texel_or8)
-                       : _mm256_set1_epi32(-1);
-    if (kModulate) src = modulate8(src, flat8);
-    const __m256i alpha = _mm256_srli_epi32(src, 24);
+    __m256i src = _mm256_set1_epi32(-1);
+    if (kTex) {
+      if (stepped) {
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(high_halves(t_even, t_odd), pitch),
+                                                 _mm256_slli_epi32(high_halves(s_even, s_odd), 2));
+        src = _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.tex_bits), offsets, 1);
+        s_even = _mm256_add_epi64(s_even, s_step);
+        s_odd = _mm256_add_epi64(s_odd, s_step);
+        t_even = _mm256_add_epi64(t_even, t_step);
+        t_odd = _mm256_add_epi64(t_odd, t_step);
+      } else {
+        src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * i));
+      }
+      src = _mm256_or_si256(src, texel_or);
+    }
+    if (kGouraud) {
+      const __m256i d_even = _mm256_or_si256(_mm256_or_si256(channel(c[2]), _mm256_slli_epi32(channel(c[0]), 16)), selected_even);
+      const __m256i d_odd = _mm256_or_si256(_mm256_or_si256(channel(c[1]), _mm256_slli_epi32(channel(c[3]), 16)), selected_odd);
+      for (int j = 0; j < 4; ++j) c[j] = _mm256_add_epi32(c[j], c_step[j]);
+      src = kTex ? modulate(src, d_even, d_odd) : join(d_even, d_odd);
+    } else if (k.modulate) {
+      src = kTex ? modulate(src, flat_even, flat_odd) : flat;
+    }
     __m256i pass = _mm256_set1_epi32(-1);
     if (kTest) {
-      pass = _mm256_cmpgt_epi32(alpha, ref8);
+      pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(src, 24), ref);
       if (_mm256_testz_si256(pass, pass)) continue;
     }
     __m256i* px = reinterpret_cast<__m256i*>(row + 4 * i);
     __m256i out = src;
-    if (kBlend == Blend::kSrcAlpha && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, full)) != -1) {
-      if (!kTest && !target_or && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
-      out = src_alpha8(src, _mm256_or_si256(_mm256_loadu_si256(px), target_or8));
+    if (kBlend != Blend::kOff) {
+      // Opaque everywhere: the source-weighted blends give the source itself.
+      const bool opaque = kBlend != Blend::kAdditive && _mm256_testc_si256(src, alpha_bits);
+      if (!opaque) {
+        // Clear everywhere: those blends leave the destination as it was.
+        if (kBlend != Blend::kPremultiplied && !kTest && !k.target_or && _mm256_testz_si256(src, alpha_bits)) continue;
+        out = blend<kBlend>(src, _mm256_or_si256(_mm256_loadu_si256(px), target_or), alpha_weights(src));
+      }
     }
-    out = _mm256_or_si256(out, target_or8);
+    out = _mm256_or_si256(out, target_or);
     if (kTest && _mm256_movemask_epi8(pass) != -1) out = _mm256_blendv_epi8(_mm256_loadu_si256(px), out, pass);
     _mm256_storeu_si256(px, out);
   }
+  at.advance(k, i);
   return i;
 }
+
+}  // namespace x8
 #endif
 
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
   const TextureView& tex = config.stages[0].texture;
-  int64_t s = 0, t = 0, ds = 0, dt = 0;
+  SpanConsts k = {};
+  SpanPlace at = {};
   if (kTex) {
-    ds = in.tex_step[0][0];
-    dt = in.tex_step[0][1];
+    k.ds = in.tex_step[0][0];
+    k.dt = in.tex_step[0][1];
     const int64_t half = int64_t(1) << 23;
-    s = tex_at(tex_row_start(in, in.tex[0][0], y), ds, x0, in.column0) + half;
-    t = tex_at(tex_row_start(in, in.tex[0][1], y), dt, x0, in.column0) + half;
+    at.s = tex_at(tex_row_start(in, in.tex[0][0], y), k.ds, x0, in.column0) + half;
+    at.t = tex_at(tex_row_start(in, in.tex[0][1], y), k.dt, x0, in.column0) + half;
     // Texel indices move monotonically along the span: both ends inside means all inside.
-    int64_t s_last = tex_at(s, ds, x0 + n - 1, x0), t_last = tex_at(t, dt, x0 + n - 1, x0);
-    if ((s >> 32) < 0 || (s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
-        (t >> 32) < 0 || (t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
+    int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
+    if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
+        (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
       return false;
     }
+    k.tex_bits = tex.bits;
+    k.tex_pitch = tex.pitch;
+    k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
+    // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
+    k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
   }
-  int32_t c[4] = {}, dc[4] = {};
   if (kGouraud) {
-    for (int k = 0; k < 4; ++k) {
-      dc[k] = in.diffuse_step[k];
-      c[k] = color_at(color_row_start(in, in.diffuse[k], y), dc[k], x0, in.column0);
+    for (int j = 0; j < 4; ++j) {
+      k.dc[j] = in.diffuse_step[j];
+      at.c[j] = color_at(color_row_start(in, in.diffuse[j], y), k.dc[j], x0, in.column0);
     }
   }
-  const uint32_t selected = selected_channels(config);
-  const uint32_t flat = in.diffuse_argb | selected;
+  k.selected = selected_channels(config);
+  k.flat = in.diffuse_argb | k.selected;
   // Modulating by opaque white changes nothing: (t*255 + 127) / 255 == t.
-  const bool modulate = kGouraud || flat != 0xFFFFFFFFu;
-  const uint32_t texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
-  const uint32_t target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
-  const uint32_t ref = config.alpha_ref;
+  k.modulate = kGouraud || k.flat != 0xFFFFFFFFu;
+  k.target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
+  k.ref = config.alpha_ref;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);
 
-  // Locals, so that stores into the row (bytes may alias anything) do not reload them.
-  const uint8_t* const tex_bits = tex.bits;
-  const int64_t tex_pitch = tex.pitch;
-  auto next_texel = [&]() {
-    uint32_t texel;
-    std::memcpy(&texel, tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32), 4);
-    s += ds;
-    t += dt;
-    return texel | texel_or;
-  };
-  auto next_diffuse = [&]() {
-    const uint32_t d = (color_from_fixed(c[3]) << 24) | (color_from_fixed(c[0]) << 16) |
-                       (color_from_fixed(c[1]) << 8) | color_from_fixed(c[2]) | selected;
-    for (int k = 0; k < 4; ++k) c[k] = static_cast<int32_t>(static_cast<uint32_t>(c[k]) + static_cast<uint32_t>(dc[k]));
-    return d;
-  };
-
   int i = 0;
-  // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
-  const bool consecutive = kTex && ds == (int64_t(1) << 32) && dt == 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (kIsa == VectorIsa::kAvx2 && !kGouraud && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha) &&
-      (!kTex || consecutive)) {
-    const uint8_t* texels = kTex ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
-    i = modulate ? flat_span_avx2<kTex, kBlend, kTest, true>(texels, row, n, flat, texel_or, target_or, ref)
-                 : flat_span_avx2<kTex, kBlend, kTest, false>(texels, row, n, flat, texel_or, target_or, ref);
-    s += static_cast<int64_t>(i) << 32;
-  }
+  if (kIsa == VectorIsa::kAvx2) i = x8::span_avx2<kTex, kBlend, kTest, kGouraud>(k, at, row, n);
 #endif
 #if defined(__SSE2__)
-  if (kIsa != VectorIsa::kScalar && (kBlend == Blend::kOff || kBlend == Blend::kSrcAlpha)) {
-    const __m128i flat4 = _mm_set1_epi32(static_cast<int>(flat));
-    const __m128i texel_or4 = _mm_set1_epi32(static_cast<int>(texel_or));
-    const __m128i target_or4 = _mm_set1_epi32(static_cast<int>(target_or));
-    const __m128i ref4 = _mm_set1_epi32(static_cast<int>(ref));
+  if (kIsa != VectorIsa::kScalar) {
+    const __m128i flat4 = _mm_set1_epi32(static_cast<int>(k.flat));
+    const __m128i texel_or4 = _mm_set1_epi32(static_cast<int>(k.texel_or));
+    const __m128i target_or4 = _mm_set1_epi32(static_cast<int>(k.target_or));
+    const __m128i ref4 = _mm_set1_epi32(static_cast<int>(k.ref));
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
-    const uint8_t* texels = consecutive ? tex_bits + (t >> 32) * tex_pitch + 4 * (s >> 32) : nullptr;
     for (; i + 4 <= n; i += 4) {
       __m128i src;
       if (!kTex) {
         src = _mm_set1_epi32(-1);
-      } else if (consecutive) {
-        src = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels)), texel_or4);
-        texels += 16;
-        s += int64_t(4) << 32;
+      } else if (k.consecutive) {
+        src = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.tex_bits + (at.t >> 32) * k.tex_pitch + 4 * (at.s >> 32))),
+            texel_or4);
+        at.s += int64_t(4) << 32;
       } else {
-        const uint32_t a = next_texel(), b = next_texel(), cc = next_texel(), d = next_texel();
-        src = _mm_set_epi32(int(d), int(cc), int(b), int(a));
+        const uint32_t a = at.next_texel(k), b = at.next_texel(k), c = at.next_texel(k), d = at.next_texel(k);
+        src = _mm_setr_epi32(int(a), int(b), int(c), int(d));
       }
       if (kGouraud) {
-        const uint32_t a = next_diffuse(), b = next_diffuse(), cc = next_diffuse(), d = next_diffuse();
-        src = modulate4(src, _mm_set_epi32(int(d), int(cc), int(b), int(a)));
-      } else if (modulate) {
-        src = modulate4(src, flat4);
+        const uint32_t a = at.next_diffuse(k), b = at.next_diffuse(k), c = at.next_diffuse(k), d = at.next_diffuse(k);
+        src = x4::modulate(src, _mm_setr_epi32(int(a), int(b), int(c), int(d)));
+      } else if (k.modulate) {
+        src = x4::modulate(src, flat4);
       }
       const __m128i alpha = _mm_srli_epi32(src, 24);
       __m128i pass = _mm_set1_epi32(-1);
@@ -251,10 +365,15 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       }
       __m128i* px = reinterpret_cast<__m128i*>(row + 4 * i);
       __m128i out = src;
-      if (kBlend == Blend::kSrcAlpha && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) != 0xFFFF) {
-        // Not all opaque (at alpha 255 the blend gives the source itself).
-        if (!kTest && !target_or && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-        out = src_alpha4(src, _mm_or_si128(_mm_loadu_si128(px), target_or4));
+      if (kBlend != Blend::kOff) {
+        const bool opaque = kBlend != Blend::kAdditive && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) == 0xFFFF;
+        if (!opaque) {
+          if (kBlend != Blend::kPremultiplied && !kTest && !k.target_or &&
+              _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+            continue;
+          }
+          out = x4::blend<kBlend>(src, _mm_or_si128(_mm_loadu_si128(px), target_or4), x4::alpha_weights(alpha));
+        }
       }
       out = _mm_or_si128(out, target_or4);
       if (kTest && _mm_movemask_epi8(pass) != 0xFFFF) {
@@ -266,17 +385,17 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   }
 #endif
   for (; i < n; ++i) {
-    uint32_t src = kTex ? next_texel() : 0xFFFFFFFFu;
-    const uint32_t d = kGouraud ? next_diffuse() : flat;
-    if (kTex ? modulate : true) src = kTex ? modulate_pixel(src, d) : d;
-    if (kTest && (src >> 24) <= ref) continue;
+    uint32_t src = kTex ? at.next_texel(k) : 0xFFFFFFFFu;
+    const uint32_t d = kGouraud ? at.next_diffuse(k) : k.flat;
+    if (kTex ? k.modulate : true) src = kTex ? modulate_pixel(src, d) : d;
+    if (kTest && (src >> 24) <= k.ref) continue;
     uint8_t* px = row + 4 * i;
     if (kBlend != Blend::kOff) {
       uint32_t dst;
       std::memcpy(&dst, px, 4);
-      src = blend_pixel(kBlend, src, dst | target_or);
+      src = blend_pixel(kBlend, src, dst | k.target_or);
     }
-    src |= target_or;
+    src |= k.target_or;
     std::memcpy(px, &src, 4);
   }
   return true;

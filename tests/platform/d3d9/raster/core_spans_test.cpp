@@ -1,6 +1,7 @@
 // The specialised spans against the generic per-pixel path, on every instruction set this
-// machine runs: spans of every length and start over texels with every alpha, under each blend,
-// alpha test and colour source the spans take.
+// machine runs: spans of every length and start over texels with every alpha, read one after
+// another or stepped along and across the texture, under each blend, alpha test and colour
+// source the spans take.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,18 +21,24 @@ struct Blending {
   uint32_t src, dest;
 };
 
+// How a row's texels follow its pixels: texels per pixel along u and along v.
+struct Mapping {
+  float du, dv;
+};
+
 // One quad per row: row r covers pixels [x, x + w) with w from 1 to kRows, texels from a
-// row-dependent column, `scale` texels per pixel.
-std::vector<TlVertex> rows_of_quads(int scale, bool gouraud) {
+// row-dependent place, stepping by `m` per pixel.
+std::vector<TlVertex> rows_of_quads(Mapping m, bool gouraud) {
   std::vector<TlVertex> v;
   for (int r = 0; r < kRows; ++r) {
     const int w = 1 + r, x = r % 5, tx = (r * 3) % 7;
-    const float u0 = float(tx) / kTexWidth, u1 = float(tx + scale * w) / kTexWidth;
-    const float v0 = float(r) / kRows, v1 = float(r + 1) / kRows;
+    const float ty = m.dv != 0 ? float(r / 2) : float(r);
+    const float u0 = float(tx) / kTexWidth, u1 = (float(tx) + m.du * w) / kTexWidth;
+    const float v0 = ty / kRows, v1 = (ty + 1) / kRows, skew = m.dv * w / kRows;
     const uint32_t c0 = gouraud ? 0xFF20C0FFu : 0xC0FFE0A0u, c1 = gouraud ? 0x80FF4010u : c0;
     const float x0 = x - 0.5f, x1 = x + w - 0.5f, y0 = r - 0.5f, y1 = r + 0.5f;
-    const TlVertex a = tl(x0, y0, c0, u0, v0), b = tl(x1, y0, c1, u1, v0), c = tl(x0, y1, c0, u0, v1),
-                   d = tl(x1, y1, c1, u1, v1);
+    const TlVertex a = tl(x0, y0, c0, u0, v0), b = tl(x1, y0, c1, u1, v0 + skew), c = tl(x0, y1, c0, u0, v1),
+                   d = tl(x1, y1, c1, u1, v1 + skew);
     v.insert(v.end(), {a, b, c, b, d, c});
   }
   return v;
@@ -68,13 +75,15 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                              {true, blend::kOne, blend::kInvSrcAlpha},
                              {true, blend::kSrcAlpha, blend::kOne}};
   const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8)};
+  // Consecutive texels, every other one, three to four pixels, and a slant down the texture.
+  const Mapping mappings[] = {{1, 0}, {2, 0}, {0.75f, 0}, {1.25f, 0.25f}};
   for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
     if (!platform::runs_vector_isa(isa)) continue;
     for (const Blending& b : blends)
       for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
         for (const Texture* tex : {&textures[0], &textures[1], static_cast<const Texture*>(nullptr)})
           for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
-            for (int scale : {1, 2})
+            for (Mapping m : mappings)
               for (bool gouraud : {false, true}) {
                 DrawState s = plain_state();
                 s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
@@ -84,14 +93,14 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                 s.alpha_test_enable = ref <= 255;
                 s.alpha_func = cmp::kGreater;
                 s.alpha_ref = ref;
-                const auto v = rows_of_quads(scale, gouraud);
+                const auto v = rows_of_quads(m, gouraud);
                 set_span_isa(isa);
                 const Canvas fast = draw(s, tex, target, v, true);
                 set_span_isa(platform::best_vector_isa());
                 const Canvas generic = draw(s, tex, target, v, false);
                 ASSERT_EQ(fast.bytes, generic.bytes)
                     << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
-                    << (tex ? tex->format : 0) << " target " << target << " scale " << scale
+                    << (tex ? tex->format : 0) << " target " << target << " mapping " << m.du << "," << m.dv
                     << (gouraud ? " gouraud" : " flat");
               }
   }
