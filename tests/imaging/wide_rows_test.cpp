@@ -168,21 +168,24 @@ namespace {
 
 using DrawRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, bool, std::uint32_t, VectorIsa);
 
-// Runs row over n source pixels onto a destination of D pixels and compares with PelDrawStd,
-// pixel by pixel; keyed rows skip pixels equal to the first source pixel.
+// Runs row over n source pixels onto a destination of D pixels, `offset` bytes into both
+// buffers, and compares with PelDrawStd, pixel by pixel; keyed rows skip pixels equal to the
+// first source pixel.
 template <class D>
-void check_draw_row(DrawRowFn row, VectorIsa isa, const std::vector<std::uint32_t>& src_pixels, int n, bool keyed) {
-  std::vector<std::uint8_t> src(4 * n + 1), dst(sizeof(D) * n + 16), expected;
-  for (int i = 0; i < n; ++i) store_pixel(src.data() + 1 + 4 * i, Rgba8888::from_packed(src_pixels[i]));
+void check_draw_row(DrawRowFn row, VectorIsa isa, const std::vector<std::uint32_t>& src_pixels, int n, bool keyed,
+                    int offset) {
+  std::vector<std::uint8_t> src(4 * n + offset), dst(sizeof(D) * n + 32 + offset), expected;
+  for (int i = 0; i < n; ++i) store_pixel(src.data() + offset + 4 * i, Rgba8888::from_packed(src_pixels[i]));
   for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(i * 53 + 11);
   expected = dst;
   const std::uint32_t key = src_pixels[0];
   for (int i = 0; i < n; ++i) {
     if (keyed && src_pixels[i] == key) continue;
-    PelDrawStd<D, Rgba8888>{}(expected.data() + 1 + sizeof(D) * i, Rgba8888::from_packed(src_pixels[i]));
+    PelDrawStd<D, Rgba8888>{}(expected.data() + offset + sizeof(D) * i, Rgba8888::from_packed(src_pixels[i]));
   }
-  row(dst.data() + 1, src.data() + 1, n, keyed, key, isa);
-  ASSERT_EQ(dst, expected) << "isa " << static_cast<int>(isa) << " n " << n << (keyed ? " keyed" : "");
+  row(dst.data() + offset, src.data() + offset, n, keyed, key, isa);
+  ASSERT_EQ(dst, expected) << "isa " << static_cast<int>(isa) << " n " << n << " offset " << offset
+                           << (keyed ? " keyed" : "");
 }
 
 }  // namespace
@@ -200,10 +203,13 @@ TEST(WideRows, DrawRowsOnEveryInstructionSet) {
   for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
     if (!runs_vector_isa(isa)) continue;
     for (bool keyed : {false, true}) {
-      for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 400}) {
-        check_draw_row<Rgba8888>(&draw_row_8888, isa, pixels, n, keyed);
-        check_draw_row<Rgb565>(&draw_row_565, isa, pixels, n, keyed);
-      }
+      // Every split of a row between the 16- or 8-pixel groups, the 4- or 8-pixel ones after
+      // them and the pixels left one at a time, at aligned and unaligned addresses.
+      for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 31, 32, 33, 47, 400})
+        for (int offset : {0, 1, 2, 6}) {
+          check_draw_row<Rgba8888>(&draw_row_8888, isa, pixels, n, keyed, offset);
+          check_draw_row<Rgb565>(&draw_row_565, isa, pixels, n, keyed, offset);
+        }
     }
   }
 }

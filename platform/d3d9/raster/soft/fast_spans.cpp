@@ -63,8 +63,10 @@ uint32_t blend_pixel(Blend blend, uint32_t src, uint32_t dst) {
   return out;
 }
 
-// What the vector loops of a span share, and where a span has got to: its texel coordinates and
-// diffuse channels, stepped pixel by pixel exactly as the generic path steps them.
+// What the loops of a span share, and where a span has got to: its texel coordinates and diffuse
+// channels, stepped pixel by pixel exactly as the generic path steps them. Both live in locals of
+// the span whose addresses never escape, so that stores into the row (bytes may alias anything)
+// reload none of them.
 struct SpanConsts {
   const uint8_t* tex_bits;
   int64_t tex_pitch;
@@ -201,10 +203,10 @@ PLATFORM_AVX2 inline __m256i steps64(int64_t start, int64_t step, int first) {
   return _mm256_setr_epi64x(at(first), at(first + 2), at(first + 4), at(first + 6));
 }
 
-// The leading multiple of eight pixels of a span; returns how many it filled, `at` moved past
-// them.
+// The leading multiple of eight pixels of a span starting at `at`; returns how many it filled.
+// (Copies in, so that the caller's own never escape and its loops keep them in registers.)
 template <bool kTex, Blend kBlend, bool kTest, bool kGouraud>
-PLATFORM_AVX2 int span_avx2(const SpanConsts& k, SpanPlace& at, uint8_t* row, int n) {
+PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row, int n) {
   if (n < 8) return 0;
   const __m256i texel_or = _mm256_set1_epi32(static_cast<int>(k.texel_or));
   const __m256i target_or = _mm256_set1_epi32(static_cast<int>(k.target_or));
@@ -282,7 +284,6 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts& k, SpanPlace& at, uint8_t* row, in
     if (kTest && _mm256_movemask_epi8(pass) != -1) out = _mm256_blendv_epi8(_mm256_loadu_si256(px), out, pass);
     _mm256_storeu_si256(px, out);
   }
-  at.advance(k, i);
   return i;
 }
 
@@ -329,7 +330,10 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
 
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (kIsa == VectorIsa::kAvx2) i = x8::span_avx2<kTex, kBlend, kTest, kGouraud>(k, at, row, n);
+  if (kIsa == VectorIsa::kAvx2) {
+    i = x8::span_avx2<kTex, kBlend, kTest, kGouraud>(k, at, row, n);
+    at.advance(k, i);
+  }
 #endif
 #if defined(__SSE2__)
   if (kIsa != VectorIsa::kScalar) {
