@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "q/g/pixel_format.h"
@@ -18,9 +19,19 @@ std::unique_ptr<Image> ImageRow::clone() const {
   return copy;
 }
 
+namespace {
+
+constexpr std::align_val_t pixel_alignment{64};
+
+}  // namespace
+
+void ImageRow::AlignedFree::operator()(std::uint8_t* p) const { ::operator delete[](p, pixel_alignment); }
+
 void ImageRow::allocate_pixels() {
   pitch_ = bytes_per_pixel(format().code()) * width();
-  pixels_.reset(new std::uint8_t[static_cast<std::size_t>(pitch_) * height()]());
+  const std::size_t size = static_cast<std::size_t>(pitch_) * height();
+  pixels_.reset(static_cast<std::uint8_t*>(::operator new[](size, pixel_alignment)));
+  std::memset(pixels_.get(), 0, size);
 }
 
 void ImageRow::free_pixels() {

@@ -31,7 +31,12 @@ class ImageRow : public Image {
   bool owns_pixels() const { return pixels_ != nullptr; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  // The pixels start on a cache line, so that the rows' 32-byte loads and stores split none
+  // where the pitch allows; they are freed as they were allocated.
+  struct AlignedFree {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t[], AlignedFree> pixels_;
   int pitch_ = 0;
 };
 
