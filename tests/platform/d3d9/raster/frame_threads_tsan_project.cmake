@@ -10,7 +10,7 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 set(ROOT "@FH_ROOT@")
 file(GLOB CORE_SOURCES "${ROOT}/platform/d3d9/raster/soft/*.cpp")
-add_executable(raster_frame_tsan ${CORE_SOURCES} "${ROOT}/platform/d3d9/fvf.cpp"
+add_executable(raster_frame_tsan ${CORE_SOURCES} "${ROOT}/platform/d3d9/fvf.cpp" "${ROOT}/platform/core/vector_isa.cpp"
                "${ROOT}/tests/platform/d3d9/raster/core_frame_threads_test.cpp")
 target_include_directories(raster_frame_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include"
                            "${ROOT}/tests/platform/d3d9/raster")
