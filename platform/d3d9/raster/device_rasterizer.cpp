@@ -1,6 +1,8 @@
 #include "platform/d3d9/raster/device_rasterizer.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <stdexcept>
 
 #include "platform/d3d9/raster/soft/diagnostics.h"
@@ -113,7 +115,12 @@ void SoftRasterizer::set_specialised_spans(bool on) {
 
 void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
   if (!context.state) return;
-  soft::DrawState state;
+  // Padding zeroed too, so that equal states of draws in a row compare equal as bytes and are
+  // kept once.
+  alignas(soft::DrawState) unsigned char bytes[sizeof(soft::DrawState)];
+  std::memset(bytes, 0, sizeof bytes);
+  static_assert(std::is_trivially_destructible<soft::DrawState>::value, "nothing to end");
+  soft::DrawState& state = *new (bytes) soft::DrawState;
   read_state(*context.state, context, &state);
 
   soft::DrawCall c;

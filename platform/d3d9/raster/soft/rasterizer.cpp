@@ -201,6 +201,7 @@ struct Rasterizer::Impl {
     d.config = static_cast<uint32_t>(config_count - 1);
 
     if (!config.pretransformed) {
+      static_assert(std::is_trivially_copyable<DrawState>::value, "a device state is plain bytes");
       if (state_count == 0 || std::memcmp(&states[state_count - 1], call.state, sizeof(DrawState)) != 0) {
         if (states.size() == state_count) states.resize(2 * state_count + 1);
         std::memcpy(static_cast<void*>(&states[state_count++]), call.state, sizeof(DrawState));
