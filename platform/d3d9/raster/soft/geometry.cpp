@@ -200,22 +200,6 @@ class Clipper {
   std::vector<ScreenVertex>& scratch_;
 };
 
-uint32_t vertices_needed(PrimitiveType type, uint32_t n) {
-  switch (type) {
-    case PrimitiveType::kLineList:
-      return 2 * n;
-    case PrimitiveType::kLineStrip:
-      return n + 1;
-    case PrimitiveType::kTriangleList:
-      return 3 * n;
-    case PrimitiveType::kTriangleStrip:
-    case PrimitiveType::kTriangleFan:
-      return n + 2;
-    default:
-      return 0;
-  }
-}
-
 class Builder {
  public:
   Builder(const DrawCall& call, const PipelineConfig& config, Geometry* out)
@@ -483,6 +467,22 @@ class Builder {
 };
 
 }  // namespace
+
+uint32_t vertices_needed(PrimitiveType type, uint32_t n) {
+  switch (type) {
+    case PrimitiveType::kLineList:
+      return 2 * n;
+    case PrimitiveType::kLineStrip:
+      return n + 1;
+    case PrimitiveType::kTriangleList:
+      return 3 * n;
+    case PrimitiveType::kTriangleStrip:
+    case PrimitiveType::kTriangleFan:
+      return n + 2;
+    default:
+      return 0;
+  }
+}
 
 int64_t snap(float v) { return static_cast<int64_t>(std::floor(static_cast<double>(v) * 256.0 + 0.5)); }
 

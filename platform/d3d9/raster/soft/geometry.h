@@ -40,6 +40,8 @@ constexpr float kGuardBand = 16384.0f;
 
 void build_geometry(const DrawCall& call, const PipelineConfig& config, Geometry* out);
 
+// Vertices a draw of n primitives of the type reads; 0 for a type that draws nothing.
+uint32_t vertices_needed(PrimitiveType type, uint32_t n);
 // Vertex coordinate snapped to 1/256 pixel.
 int64_t snap(float v);
 // Twice the signed area of a triangle on snapped coordinates; positive when clockwise on screen.

@@ -74,22 +74,6 @@ bool samples(const PipelineConfig& config, const TargetView& target) {
   return false;
 }
 
-uint32_t vertices_read(PrimitiveType type, uint32_t n) {
-  switch (type) {
-    case PrimitiveType::kLineList:
-      return 2 * n;
-    case PrimitiveType::kLineStrip:
-      return n + 1;
-    case PrimitiveType::kTriangleList:
-      return 3 * n;
-    case PrimitiveType::kTriangleStrip:
-    case PrimitiveType::kTriangleFan:
-      return n + 2;
-    default:
-      return 0;
-  }
-}
-
 // Pixels a draw may cover: the box of its pre-transformed positions, or the clip rectangle.
 uint64_t estimate_pixels(const DrawCall& call, uint32_t count, const PipelineConfig& config) {
   const Rect& clip = config.clip;
@@ -215,7 +199,7 @@ struct Rasterizer::Impl {
     d.stride = call.stride;
     d.indexed = call.indices != nullptr;
     d.indices_32bit = call.indices_32bit;
-    const uint32_t needed = vertices_read(call.type, call.primitive_count);
+    const uint32_t needed = vertices_needed(call.type, call.primitive_count);
     uint32_t count = call.vertex_count;
     if (!d.indexed) count = count == 0 ? needed : std::min(count, needed);
     if (!call.vertices || call.stride == 0) count = 0;
@@ -439,7 +423,7 @@ DrawStatus Rasterizer::record(const DrawCall& call) {
   if (im.config.refused) return DrawStatus::kRefused;
   const Rect& clip = im.config.clip;
   if (clip.left >= clip.right || clip.top >= clip.bottom) return DrawStatus::kDrawn;
-  if (vertices_read(call.type, call.primitive_count) == 0) return DrawStatus::kDrawn;
+  if (vertices_needed(call.type, call.primitive_count) == 0) return DrawStatus::kDrawn;
   if (im.needs_flush_before()) im.flush();
   // Whether it reads its own target, asked before its textures move out of the config.
   const bool reads_target = samples(im.config, im.config.target);
