@@ -209,6 +209,10 @@ math::Point2<int> screen_offset() {
 
 Loom::LoomAppBase* app() { return Loom::CurrentApp; }
 
+void set_loading_mode(bool on) {
+  if (Loom::CurrentApp) Loom::CurrentApp->SetLoadingMode(on);
+}
+
 Loom::Color white_with_alpha(float a) {
   const float clamped = std::min(1.0f, std::max(0.0f, a));
   return Loom::Color(255, 255, 255, static_cast<int>(clamped * 255.0f + 0.5f));

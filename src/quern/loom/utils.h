@@ -54,6 +54,8 @@ void draw_image_transform(Loom::Graphics* g, Loom::Image* image, const Loom::Rec
 
 math::Point2<int> screen_offset();
 Loom::LoomAppBase* app();
+// The application's loading mode, on while a loading or logo screen is stacked; nothing without one.
+void set_loading_mode(bool on);
 // White with a clamped to [0, 1] as its alpha.
 Loom::Color white_with_alpha(float a);
 // One of 101 evenly spaced values from a to b; a when b is not above a.

@@ -8,6 +8,7 @@
 #include "src/quern/loom/app_resources.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/utils.h"
 #include "win32/time.h"
 
 namespace quern::loom {
@@ -18,10 +19,6 @@ namespace {
 float step_seconds() {
   const auto* app = dynamic_cast<const App*>(Loom::CurrentApp);
   return app ? static_cast<float>(app->frame_time_ms()) / 1000.0f : 0.0f;
-}
-
-void set_loading_mode(bool on) {
-  if (Loom::CurrentApp) Loom::CurrentApp->SetLoadingMode(on);
 }
 
 }  // namespace

@@ -12,16 +12,9 @@
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/logo_fader_objects.h"
 #include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/utils.h"
 
 namespace quern::loom {
-
-namespace {
-
-void set_loading_mode(bool on) {
-  if (Loom::CurrentApp) Loom::CurrentApp->SetLoadingMode(on);
-}
-
-}  // namespace
 
 // --- CancelControl ------------------------------------------------------------------------------
 
