@@ -17,7 +17,8 @@ namespace {
 // How long an idle worker keeps looking for the next run before it sleeps.
 constexpr auto kSpin = std::chrono::microseconds(200);
 
-uint64_t generation_of(uint64_t word) { return word >> 32; }
+// Compared in 32 bits, so that claims still match after 2^32 runs.
+uint32_t generation_of(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
 int front_of(uint64_t word) { return static_cast<int>((word >> 16) & 0xFFFF); }
 int back_of(uint64_t word) { return static_cast<int>(word & 0xFFFF); }
 
@@ -42,47 +43,84 @@ void BandPool::work_(int self, uint64_t generation) {
   // Read after the generation, so it is this run's job or a later one's; a claim in this
   // generation proves it is this one's, since a new run publishes its job only after every job
   // of the previous one was claimed.
-  const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
+  const std::function<void(int, int)>* job = job_.load(std::memory_order_acquire);
   const int n = size();
   for (int i = 0; i < n; ++i) {
     const bool own = i == 0;
     Share& share = shares_[static_cast<size_t>((self + i) % n)];
     uint64_t word = share.word.load(std::memory_order_acquire);
     for (;;) {
-      if (generation_of(word) != generation) return;  // a new run began: the caller starts over
+      if (generation_of(word) != static_cast<uint32_t>(generation)) return;  // a new run began: the caller starts over
       const int front = front_of(word), back = back_of(word);
       if (front >= back) break;
       const uint64_t claimed = own ? pack(generation, front + 1, back) : pack(generation, front, back - 1);
       if (!share.word.compare_exchange_weak(word, claimed, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
-      (*job)(own ? front : back - 1);
+      (*job)(own ? front : back - 1, self);
       done_.fetch_add(1, std::memory_order_acq_rel);
       word = share.word.load(std::memory_order_acquire);
     }
   }
 }
 
-void BandPool::run(int count, const std::function<void(int)>& job) {
+uint64_t BandPool::next_generation_(bool background) const {
+  // Mode in the lowest bit, so a worker reads it from the same value that woke it.
+  return ((generation_.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (background ? 1 : 0);
+}
+
+void BandPool::publish_(uint64_t generation) {
+  generation_.store(generation, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sleepers_ > 0) wake_.notify_all();
+}
+
+void BandPool::worker_share(int count, int worker, int* begin, int* end) const {
+  const uint64_t workers = workers_.size();
+  *begin = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(worker - 1) / workers);
+  *end = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(worker) / workers);
+}
+
+void BandPool::run(int count, const std::function<void(int, int)>& job, bool caller_share) {
   if (count <= 0) return;
   if (workers_.empty() || count == 1 || count > 0xFFFF) {
-    for (int i = 0; i < count; ++i) job(i);
+    for (int i = 0; i < count; ++i) job(i, 0);
     return;
   }
-  const uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  const uint64_t generation = next_generation_(false);
   done_.store(0, std::memory_order_relaxed);
   job_.store(&job, std::memory_order_release);
   const int n = size();
   for (int i = 0; i < n; ++i) {
-    const uint64_t begin = static_cast<uint64_t>(count) * i / n, end = static_cast<uint64_t>(count) * (i + 1) / n;
+    int begin, end;
+    if (caller_share) {
+      begin = static_cast<int>(static_cast<uint64_t>(count) * i / n);
+      end = static_cast<int>(static_cast<uint64_t>(count) * (i + 1) / n);
+    } else if (i == 0) {
+      begin = end = 0;
+    } else {
+      worker_share(count, i, &begin, &end);
+    }
     shares_[static_cast<size_t>(i)].word.store(pack(generation, begin, end), std::memory_order_release);
   }
-  generation_.store(generation, std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (sleepers_ > 0) wake_.notify_all();
-  }
+  publish_(generation);
   work_(0, generation);
-  for (int spins = 0; done_.load(std::memory_order_acquire) != count; ++spins) {
+  wait_for_(done_, count);
+}
+
+void BandPool::begin_background(const std::function<void(int)>& task) {
+  if (workers_.empty()) return;
+  background_done_.store(0, std::memory_order_relaxed);
+  background_.store(&task, std::memory_order_release);
+  publish_(next_generation_(true));
+}
+
+void BandPool::end_background() {
+  if (workers_.empty()) return;
+  wait_for_(background_done_, static_cast<int>(workers_.size()));
+}
+
+void BandPool::wait_for_(const std::atomic<int>& counter, int value) {
+  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) {
     if (spins < 256) {
       FH_CPU_RELAX();
     } else {
@@ -111,7 +149,12 @@ void BandPool::worker_(int self) {
     }
     if (stop_.load()) return;
     seen = generation;
-    work_(self, generation);
+    if (generation & 1) {
+      (*background_.load(std::memory_order_acquire))(self);
+      background_done_.fetch_add(1, std::memory_order_acq_rel);
+    } else {
+      work_(self, generation);
+    }
   }
 }
 

@@ -7,6 +7,9 @@
 // Which thread runs a job does not change its result. Workers keep looking (yielding the core)
 // briefly after a run, so runs in quick succession hand over without sleeping, then wait on a
 // condition.
+//
+// Between runs the workers can be lent out: begin_background() has each worker (not the caller)
+// run a task of its own until the task returns, and end_background() waits for all of them.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,22 +31,36 @@ class BandPool {
   BandPool& operator=(const BandPool&) = delete;
 
   int size() const { return static_cast<int>(workers_.size()) + 1; }
-  // job(k) for every k in [0, count), count < 65536; returns when all have finished.
-  void run(int count, const std::function<void(int)>& job);
+  // job(k, thread) for every k in [0, count), count < 65536, where `thread` numbers the thread
+  // running it (the caller's is 0); returns when all have finished. Without
+  // `caller_share`, the workers' shares split the jobs as the background tasks' do (see
+  // worker_share) and the caller only helps.
+  void run(int count, const std::function<void(int, int)>& job, bool caller_share = true);
+
+  // task(w) once on each worker w in [1, size()), returning at once; the tasks decide when to
+  // return. No run() until end_background(), which returns when every task has.
+  void begin_background(const std::function<void(int)>& task);
+  void end_background();
+  // Worker w's jobs [*begin, *end) of `count` when the caller takes no share.
+  void worker_share(int count, int worker, int* begin, int* end) const;
 
  private:
-  // A share's claim word: the run's generation in the high 32 bits, the share's next job from
-  // the front in bits 16..31 and one past its last from the back in bits 0..15. A claim
-  // succeeds only within the generation it read.
+  // A share's claim word: the low 32 bits of the run's generation in the high 32 bits, the
+  // share's next job from the front in bits 16..31 and one past its last from the back in bits
+  // 0..15. A claim succeeds only within the generation it read.
   struct alignas(64) Share {
     std::atomic<uint64_t> word{0};
   };
   static uint64_t pack(uint64_t generation, uint64_t front, uint64_t back) {
     return generation << 32 | front << 16 | back;
   }
+  // The generation after the current one: even for a run, odd for background tasks.
+  uint64_t next_generation_(bool background) const;
+  void publish_(uint64_t generation);
   // Runs the jobs of `generation` it can claim, its own share (`self`) first.
   void work_(int self, uint64_t generation);
   void worker_(int self);
+  static void wait_for_(const std::atomic<int>& counter, int value);
 
   std::vector<std::thread> workers_;
   std::unique_ptr<Share[]> shares_;
@@ -53,8 +70,10 @@ class BandPool {
   // Apart, so that idle workers polling the generation do not slow the finishing count.
   alignas(64) std::atomic<uint64_t> generation_{0};
   alignas(64) std::atomic<int> done_{0};
+  alignas(64) std::atomic<int> background_done_{0};
+  std::atomic<const std::function<void(int)>*> background_{nullptr};
   alignas(64) std::atomic<bool> stop_{false};
-  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<const std::function<void(int, int)>*> job_{nullptr};
 };
 
 }  // namespace soft

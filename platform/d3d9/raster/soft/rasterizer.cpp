@@ -4,10 +4,13 @@
 #include <cmath>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <new>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -34,6 +37,10 @@ namespace {
 
 // Below this many pixels a flush is filled on the calling thread: waking the others costs more.
 constexpr uint64_t kPixelsWorthThreads = 4096;
+// Draws shown to the streaming workers together.
+constexpr size_t kPublishedTogether = 8;
+// How long a streaming worker with nothing to fill keeps looking before it sleeps.
+constexpr auto kStreamSpin = std::chrono::microseconds(200);
 constexpr uint32_t kNoState = UINT32_MAX;
 
 using Palette = std::array<PaletteEntry, 256>;
@@ -49,12 +56,21 @@ struct FrameDraw {
   uint32_t primitive_count = 0, fvf = 0, stride = 0, vertex_count = 0;
   bool indexed = false, indices_32bit = false;
   size_t vertex_offset = 0, index_offset = 0;  // into the frame's vertex and index bytes
+  int y_begin = 0, y_end = 0;  // rows it may touch, known before it is set up
 };
 
-// A draw's primitives: set up during the flush by the first thread that needs them.
-struct DrawSetup {
-  std::atomic<uint32_t> ready{0};  // the number of the flush it was set up for
-  int y_begin = 0, y_end = 0;  // rows that may hold pixels; equal when none
+// What one thread set up of the frame's draws, for itself: the draws that reach its strips.
+// Kept apart per thread, so primitives are written and read in one core's cache, and no
+// thread waits for another's.
+struct alignas(64) ThreadSetups {
+  std::vector<PrimitiveList> lists;  // entry i: draw i's primitives
+  std::vector<uint32_t> marks;       // entry i: the frame draw i was set up in
+  std::vector<int> y_begin, y_end;   // entry i: rows its primitives reach
+  Geometry geometry;
+  // The config of the draw last filled, kept between strips: copied again only when a draw
+  // has another config (`base`, of frame `base_frame`).
+  PipelineConfig local;
+  uint32_t base = UINT32_MAX, base_frame = 0;
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -74,34 +90,42 @@ bool samples(const PipelineConfig& config, const TargetView& target) {
   return false;
 }
 
-// Pixels a draw may cover: the box of its pre-transformed positions, or the clip rectangle.
-uint64_t estimate_pixels(const DrawCall& call, uint32_t count, const PipelineConfig& config) {
+// Where a draw may put pixels: the box of its pre-transformed positions (a row wider on each
+// side than they reach, beyond any rounding of snapping and the fill rules), or the clip
+// rectangle.
+struct DrawBox {
+  int top = 0, bottom = 0;  // rows
+  uint64_t pixels = 0;
+};
+
+DrawBox draw_box(const DrawCall& call, uint32_t count, const PipelineConfig& config) {
   const Rect& clip = config.clip;
   double left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
   if (config.pretransformed && count > 0 && call.stride >= 8) {
     double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    bool finite = true;
     for (uint32_t i = 0; i < count; ++i) {
       float xy[2];
       std::memcpy(xy, call.vertices + static_cast<size_t>(i) * call.stride, sizeof xy);
-      x0 = std::min(x0, double(xy[0]));  // NaN leaves the box as it was: then the clip counts
+      finite = finite && std::isfinite(xy[0]) && std::isfinite(xy[1]);
+      x0 = std::min(x0, double(xy[0]));
       x1 = std::max(x1, double(xy[0]));
       y0 = std::min(y0, double(xy[1]));
       y1 = std::max(y1, double(xy[1]));
     }
-    left = std::max(left, std::floor(x0));
-    right = std::min(right, std::ceil(x1) + 1);
-    top = std::max(top, std::floor(y0));
-    bottom = std::min(bottom, std::ceil(y1) + 1);
+    if (finite) {  // else the clip rectangle stands
+      left = std::max(left, std::floor(x0) - 1);
+      right = std::min(right, std::ceil(x1) + 2);
+      top = std::max(top, std::floor(y0) - 1);
+      bottom = std::min(bottom, std::ceil(y1) + 2);
+    }
   }
-  if (!(left < right && top < bottom)) return 0;
-  return static_cast<uint64_t>((right - left) * (bottom - top));
-}
-
-// Appends `bytes` from `from` to `to`, whose size is counted apart in `*used` (never shrinks).
-void append_bytes(std::vector<uint8_t>* to, size_t* used, const void* from, size_t bytes) {
-  if (to->size() < *used + bytes) to->resize(std::max(2 * to->size(), *used + bytes));
-  if (bytes) std::memcpy(to->data() + *used, from, bytes);
-  *used += bytes;
+  DrawBox box;
+  if (!(left < right && top < bottom)) return box;
+  box.top = static_cast<int>(top);
+  box.bottom = static_cast<int>(bottom);
+  box.pixels = static_cast<uint64_t>((right - left) * (bottom - top));
+  return box;
 }
 
 }  // namespace
@@ -116,34 +140,52 @@ int default_thread_count() {
 }
 
 struct Rasterizer::Impl {
+  // Read by every thread while a frame is filled, written only between frames (or with the
+  // stream ended), so these lines stay in every core's cache.
   std::unique_ptr<BandPool> pool;
   bool specialised = true;
-  std::string refusal;     // why the last refused draw was refused
-  PipelineConfig config;   // the draw being recorded
-
+  uint32_t frames = 0;  // numbers the frames, so no draw's mark needs clearing between them
   // The recorded frame. Storage only grows, so a frame like the last records without
   // allocating; what the flush reads is counted apart from its storage.
   std::vector<PipelineConfig> configs;
   std::vector<TextureView> textures;
   std::vector<DrawState> states;
   std::vector<uint8_t> vertex_bytes, index_bytes;
-  std::deque<Palette> palettes;  // kept draws point into it: entries never move
   std::vector<FrameDraw> draws;
-  size_t config_count = 0, texture_count = 0, state_count = 0, vertex_used = 0, index_used = 0,
+  std::vector<std::unique_ptr<ThreadSetups>> thread_setups;  // entry t: thread t's (the caller's is 0)
+
+  // The stream: while a frame is recorded, each worker of the pool fills its own strips of the
+  // target with the draws recorded so far; the flush fills what is left. The recording thread
+  // only appends past `published`, and ends the stream before storage the workers read moves.
+  int stream_strips = 0;
+  std::vector<uint32_t> strip_done;  // per strip, the draws filled (its worker's, then the flush's)
+  std::function<void(int)> stream_task = [this](int worker) { stream_(worker); };
+
+  // Written by the recording thread with every draw: lines of their own.
+  alignas(64) PipelineConfig config;  // the draw being recorded
+  std::string refusal;                // why the last refused draw was refused
+  std::deque<Palette> palettes;       // kept draws point into it: entries never move
+  size_t draw_count = 0, config_count = 0, texture_count = 0, state_count = 0, vertex_used = 0, index_used = 0,
          palette_count = 0;
   int rows_begin = 0, rows_end = 0;  // the clip rectangles' rows
   uint64_t pixel_estimate = 0;
+  bool streaming = false;  // the workers are in stream_()
+  bool streamed = false;   // this frame streamed: strip_done covers the target's strips
 
-  // Set up during the flush; entry i belongs to draw i.
-  std::unique_ptr<DrawSetup[]> setups;
-  size_t setup_capacity = 0;
-  std::vector<PrimitiveList> outputs;
-  std::atomic<size_t> next_setup{0};  // the next draw no thread has begun to set up
-  uint32_t flushes = 0;  // numbers the flushes, so no draw's mark needs clearing between them
+  alignas(64) std::atomic<size_t> published{0};   // draws whose records are complete
+  alignas(64) std::atomic<bool> closing{false};
+  std::atomic<int> stream_sleepers{0};
+  std::mutex stream_mutex;
+  std::condition_variable stream_wake;
+
+  ~Impl() { end_stream_(); }
 
   void set_threads(int n) {
+    end_stream_();
     pool.reset();
     pool.reset(new BandPool(n));
+    thread_setups.clear();
+    for (int t = 0; t < n; ++t) thread_setups.emplace_back(new ThreadSetups());
   }
 
   // ---- recording ------------------------------------------------------------------------------
@@ -151,20 +193,47 @@ struct Rasterizer::Impl {
   // Whether the draw being recorded must not share a flush with the recorded ones: it draws
   // onto another target, or reads the recorded one.
   bool needs_flush_before() const {
-    if (draws.empty()) return false;
+    if (draw_count == 0) return false;
     const TargetView& recorded = configs[draws.front().config].target;
     return recorded.bits != config.target.bits || samples(config, recorded);
+  }
+
+  // Makes `v` hold at least `needed` entries; entries move, so the stream ends first.
+  template <typename T>
+  void grow_(std::vector<T>* v, size_t needed) {
+    if (v->size() >= needed) return;
+    end_stream_();
+    v->resize(std::max(2 * v->size(), needed));
+  }
+
+  // Appends `bytes` from `from` to `to`, whose size is counted apart in `*used`.
+  void append_bytes_(std::vector<uint8_t>* to, size_t* used, const void* from, size_t bytes) {
+    grow_(to, *used + bytes);
+    if (bytes) std::memcpy(to->data() + *used, from, bytes);
+    *used += bytes;
+  }
+
+  // A frame begins with its first draw.
+  void open_frame_() {
+    if (++frames == 0) {  // after 2^32 frames: marks of the first could match again
+      for (auto& t : thread_setups) {
+        std::fill(t->marks.begin(), t->marks.end(), 0u);
+        t->base_frame = 0;
+      }
+      frames = 1;
+    }
   }
 
   // Keeps the draw being recorded. Draws in a row differ mostly in their textures, so the
   // textures are kept apart and equal configs (and device states) are kept once.
   void append_draw(const DrawCall& call) {
+    if (draw_count == 0) open_frame_();
     FrameDraw d;
     d.fast = specialised ? select_fast_spans(config) : FastSpans();
 
     // Palettes are copied: the caller may change its own after the draw.
     d.textures = static_cast<uint32_t>(texture_count);
-    if (textures.size() < texture_count + kStages) textures.resize(2 * (texture_count + kStages));
+    grow_(&textures, texture_count + kStages);
     for (int s = 0; s < config.stage_count; ++s) {
       TextureView& t = config.stages[s].texture;
       if (config.stages[s].samples && t.palette) {
@@ -175,9 +244,9 @@ struct Rasterizer::Impl {
       textures[texture_count++] = t;
       t = TextureView();
     }
-    const bool first = draws.empty();
+    const bool first = draw_count == 0;
     if (first || std::memcmp(&configs[config_count - 1], &config, sizeof config) != 0) {
-      if (configs.size() == config_count) configs.resize(2 * config_count + 1);
+      grow_(&configs, config_count + 1);
       std::memcpy(static_cast<void*>(&configs[config_count++]), &config, sizeof config);
       rows_begin = first ? config.clip.top : std::min(rows_begin, config.clip.top);
       rows_end = first ? config.clip.bottom : std::max(rows_end, config.clip.bottom);
@@ -187,7 +256,7 @@ struct Rasterizer::Impl {
     if (!config.pretransformed) {
       static_assert(std::is_trivially_copyable<DrawState>::value, "a device state is plain bytes");
       if (state_count == 0 || std::memcmp(&states[state_count - 1], call.state, sizeof(DrawState)) != 0) {
-        if (states.size() == state_count) states.resize(2 * state_count + 1);
+        grow_(&states, state_count + 1);
         std::memcpy(static_cast<void*>(&states[state_count++]), call.state, sizeof(DrawState));
       }
       d.state = static_cast<uint32_t>(state_count - 1);
@@ -204,30 +273,114 @@ struct Rasterizer::Impl {
     if (!d.indexed) count = count == 0 ? needed : std::min(count, needed);
     if (!call.vertices || call.stride == 0) count = 0;
     d.vertex_count = count;
-    pixel_estimate += estimate_pixels(call, count, config);
+    const DrawBox box = draw_box(call, count, config);
+    d.y_begin = box.top;
+    d.y_end = box.bottom;
+    pixel_estimate += box.pixels;
     d.vertex_offset = vertex_used;
-    append_bytes(&vertex_bytes, &vertex_used, call.vertices, static_cast<size_t>(count) * call.stride);
+    append_bytes_(&vertex_bytes, &vertex_used, call.vertices, static_cast<size_t>(count) * call.stride);
     // A stride shorter than the format reads past the last vertex; those bytes read as zeros.
     const size_t size = fvf_layout(call.fvf).size;
     if (count && size > call.stride) {
       const std::vector<uint8_t> zeros(size - call.stride, 0);
-      append_bytes(&vertex_bytes, &vertex_used, zeros.data(), zeros.size());
+      append_bytes_(&vertex_bytes, &vertex_used, zeros.data(), zeros.size());
     }
     index_used = (index_used + 3) & ~size_t(3);  // 32-bit indices after 16-bit ones stay aligned
     d.index_offset = index_used;
     if (d.indexed) {
-      append_bytes(&index_bytes, &index_used, call.indices, static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2));
+      append_bytes_(&index_bytes, &index_used, call.indices, static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2));
     }
-    draws.push_back(d);
+    grow_(&draws, draw_count + 1);
+    draws[draw_count++] = d;
+    if (draw_count % kPublishedTogether == 0) publish_();
+  }
+
+  // Shows the workers every draw recorded. Draws are shown a few at a time: the line holding
+  // the count, and the records being written, then pass between the cores less often.
+  void publish_() {
+    // Sequentially consistent with the workers' sleeping count: either a worker about to sleep
+    // sees these draws, or this thread sees the sleeper and wakes it.
+    published.store(draw_count, std::memory_order_seq_cst);
+    if (streaming && stream_sleepers.load(std::memory_order_seq_cst) > 0) {
+      std::lock_guard<std::mutex> lock(stream_mutex);
+      stream_wake.notify_all();
+    }
   }
 
   void clear_frame() {
-    draws.clear();
-    config_count = texture_count = state_count = vertex_used = index_used = palette_count = 0;
+    draw_count = config_count = texture_count = state_count = vertex_used = index_used = palette_count = 0;
+    published.store(0, std::memory_order_relaxed);
     pixel_estimate = 0;
+    streamed = false;
   }
 
-  // ---- flushing -------------------------------------------------------------------------------
+  // ---- streaming ------------------------------------------------------------------------------
+
+  // Lends the workers to the frame once it holds enough pixels to be worth them.
+  void begin_stream_() {
+    if (streaming || pool->size() < 2 || pixel_estimate < kPixelsWorthThreads) return;
+    const int height = configs[draws[0].config].target.height;
+    if (height <= kStripRows) return;
+    if (!streamed) {
+      stream_strips = (height + kStripRows - 1) / kStripRows;
+      if (strip_done.size() < static_cast<size_t>(stream_strips)) strip_done.resize(static_cast<size_t>(stream_strips));
+      std::fill(strip_done.begin(), strip_done.begin() + stream_strips, 0u);
+      streamed = true;
+    }
+    closing.store(false, std::memory_order_relaxed);
+    streaming = true;
+    pool->begin_background(stream_task);
+  }
+
+  void end_stream_() {
+    if (!streaming) return;
+    closing.store(true, std::memory_order_seq_cst);
+    if (stream_sleepers.load(std::memory_order_seq_cst) > 0) {
+      std::lock_guard<std::mutex> lock(stream_mutex);
+      stream_wake.notify_all();
+    }
+    pool->end_background();
+    streaming = false;
+  }
+
+  // A worker's part of the stream: its strips, brought up to the draws published, until the
+  // stream closes.
+  void stream_(int worker) {
+    int begin, end;
+    pool->worker_share(stream_strips, worker, &begin, &end);
+    auto idle_since = std::chrono::steady_clock::now();
+    for (int polls = 0;;) {
+      if (closing.load(std::memory_order_acquire)) return;
+      const size_t limit = published.load(std::memory_order_acquire);
+      bool filled = false;
+      for (int k = begin; k < end; ++k) {
+        if (strip_done[k] >= limit) continue;
+        strip_done[k] = static_cast<uint32_t>(fill_strip(k, strip_done[k], limit, worker, &closing));
+        filled = true;
+        if (closing.load(std::memory_order_relaxed)) return;
+      }
+      if (filled) {
+        polls = 0;
+        continue;
+      }
+      if (polls++ == 0) idle_since = std::chrono::steady_clock::now();
+      if (polls < 64) {
+        FH_CPU_RELAX();
+      } else if (std::chrono::steady_clock::now() - idle_since < kStreamSpin) {
+        std::this_thread::yield();
+      } else {
+        std::unique_lock<std::mutex> lock(stream_mutex);
+        stream_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        stream_wake.wait(lock, [&] {
+          return closing.load(std::memory_order_seq_cst) || published.load(std::memory_order_seq_cst) != limit;
+        });
+        stream_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        polls = 0;
+      }
+    }
+  }
+
+  // ---- filling --------------------------------------------------------------------------------
 
   // The draw's config with its own textures, in `*local`; `*base` names the config `*local`
   // was copied from, so draws in a row with one config copy it once.
@@ -240,62 +393,52 @@ struct Rasterizer::Impl {
     return *local;
   }
 
-  // Sets up draw i's primitives from its recorded vertices. Any thread; each draw once.
-  void set_up(size_t i) {
-    static thread_local Geometry geometry;
-    static thread_local PipelineConfig local;
-    uint32_t base = kNoState;
-    const FrameDraw& d = draws[i];
-    const PipelineConfig& c = draw_config(d, &local, &base);
-    DrawCall call;
-    call.type = d.type;
-    call.primitive_count = d.primitive_count;
-    call.fvf = d.fvf;
-    call.vertices = d.vertex_count ? vertex_bytes.data() + d.vertex_offset : nullptr;
-    call.stride = d.stride;
-    call.vertex_count = d.vertex_count;
-    call.indices = d.indexed ? index_bytes.data() + d.index_offset : nullptr;
-    call.indices_32bit = d.indices_32bit;
-    static const DrawState kNone;
-    call.state = d.state == kNoState ? &kNone : &states[d.state];
-    call.target = c.target;
-    build_geometry(call, c, &geometry);
-    PrimitiveList& out = outputs[i];
-    out.primitives.clear();
-    out.spans.clear();
-    out.pixel_estimate = 0;
-    setup_primitives(c, geometry, &out, specialised);
-    DrawSetup& s = setups[i];
-    s.y_begin = s.y_end = 0;
-    if (!out.primitives.empty()) {
-      s.y_begin = out.primitives.front().y_begin;
-      s.y_end = out.primitives.front().y_end;
-      for (const Primitive& p : out.primitives) {
-        s.y_begin = std::min(s.y_begin, p.y_begin);
-        s.y_end = std::max(s.y_end, p.y_end);
-      }
+  // Draw i's primitives (with `c`, its config) as the thread owning `t` set them up in this
+  // frame, setting them up now if it has not; [*y_begin, *y_end) gets the rows they reach.
+  const PrimitiveList& set_up(ThreadSetups* t, size_t i, const PipelineConfig& c, int* y_begin, int* y_end) {
+    if (t->marks.size() <= i) {
+      const size_t size = std::max(2 * t->marks.size(), i + 1);
+      t->lists.resize(size);
+      t->marks.resize(size, 0u);
+      t->y_begin.resize(size);
+      t->y_end.resize(size);
     }
-    s.ready.store(flushes, std::memory_order_release);
-  }
-
-  // Returns once draw i is set up. Draws are taken in order; while draw i is being set up by
-  // another thread, this one sets up later ones.
-  const DrawSetup& wait_set_up(size_t i) {
-    const DrawSetup& s = setups[i];
-    for (int waits = 0; s.ready.load(std::memory_order_acquire) != flushes;) {
-      // Looked at before taking, so waiting threads do not fight over the counter's line.
-      const size_t next = next_setup.load(std::memory_order_relaxed) < draws.size()
-                              ? next_setup.fetch_add(1, std::memory_order_relaxed)
-                              : draws.size();
-      if (next < draws.size()) {
-        set_up(next);
-      } else if (++waits < 256) {
-        FH_CPU_RELAX();
-      } else {
-        std::this_thread::yield();  // its thread may be waiting for this core
+    PrimitiveList& out = t->lists[i];
+    if (t->marks[i] != frames) {
+      const FrameDraw& d = draws[i];
+      DrawCall call;
+      call.type = d.type;
+      call.primitive_count = d.primitive_count;
+      call.fvf = d.fvf;
+      call.vertices = d.vertex_count ? vertex_bytes.data() + d.vertex_offset : nullptr;
+      call.stride = d.stride;
+      call.vertex_count = d.vertex_count;
+      call.indices = d.indexed ? index_bytes.data() + d.index_offset : nullptr;
+      call.indices_32bit = d.indices_32bit;
+      static const DrawState kNone;
+      call.state = d.state == kNoState ? &kNone : &states[d.state];
+      call.target = c.target;
+      build_geometry(call, c, &t->geometry);
+      out.primitives.clear();
+      out.spans.clear();
+      out.pixel_estimate = 0;
+      setup_primitives(c, t->geometry, &out, specialised);
+      int top = 0, bottom = 0;
+      if (!out.primitives.empty()) {
+        top = out.primitives.front().y_begin;
+        bottom = out.primitives.front().y_end;
+        for (const Primitive& p : out.primitives) {
+          top = std::min(top, p.y_begin);
+          bottom = std::max(bottom, p.y_end);
+        }
       }
+      t->y_begin[i] = top;
+      t->y_end[i] = bottom;
+      t->marks[i] = frames;
     }
-    return s;
+    *y_begin = t->y_begin[i];
+    *y_end = t->y_end[i];
+    return out;
   }
 
   void shade_span(const PipelineConfig& c, const FastSpans& fast, const Primitive& p, int y, int x0, int x1,
@@ -349,42 +492,48 @@ struct Rasterizer::Impl {
     }
   }
 
-  // Rows [strip * kStripRows, (strip + 1) * kStripRows) of every recorded draw, in order.
-  void fill_strip(int strip) {
-    SpanAttributes a;
-    PipelineConfig local;
-    uint32_t base = kNoState;
-    const int row0 = strip * kStripRows, row1 = row0 + kStripRows;
-    for (size_t i = 0; i < draws.size(); ++i) {
-      const DrawSetup& s = wait_set_up(i);
-      if (s.y_end <= row0 || s.y_begin >= row1) continue;
-      const FrameDraw& d = draws[i];
-      fill_rows(draw_config(d, &local, &base), d.fast, outputs[i], row0, row1, &a);
+  // Rows [strip * kStripRows, (strip + 1) * kStripRows) of draws [from, to), in order, on
+  // thread `thread`, or up to the draw at which `*stop` was seen set. Returns the draw it
+  // stopped before.
+  size_t fill_strip(int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop = nullptr) {
+    ThreadSetups* t = thread_setups[static_cast<size_t>(thread)].get();
+    if (t->base_frame != frames) {  // config numbers start again with every frame
+      t->base = kNoState;
+      t->base_frame = frames;
     }
+    SpanAttributes a;
+    const int row0 = strip * kStripRows, row1 = row0 + kStripRows;
+    for (size_t i = from; i < to; ++i) {
+      if (stop && stop->load(std::memory_order_relaxed)) return i;
+      const FrameDraw& d = draws[i];
+      if (d.y_end <= row0 || d.y_begin >= row1) continue;  // skipped without setting it up
+      const PipelineConfig& c = draw_config(d, &t->local, &t->base);
+      int top, bottom;
+      const PrimitiveList& list = set_up(t, i, c, &top, &bottom);
+      if (bottom <= row0 || top >= row1) continue;
+      fill_rows(c, d.fast, list, row0, row1, &a);
+    }
+    return to;
   }
 
-  void flush() {
-    const size_t n = draws.size();
-    if (n == 0) return;
-    if (setup_capacity < n) {
-      setup_capacity = std::max(2 * setup_capacity, n);
-      setups.reset(new DrawSetup[setup_capacity]);
-    }
-    if (outputs.size() < n) outputs.resize(std::max(2 * outputs.size(), n));
-    if (++flushes == 0) {  // after 2^32 flushes: marks of the first could match again
-      for (size_t i = 0; i < setup_capacity; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
-      flushes = 1;
-    }
-    next_setup.store(0, std::memory_order_relaxed);
+  DrawStatus record(const DrawCall& call, bool stream);
 
-    const bool threads =
-        pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
-    const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
-    if (rows_end > rows_begin) {
+  void flush() {
+    const size_t n = draw_count;
+    if (n == 0) return;
+    end_stream_();
+    published.store(n, std::memory_order_relaxed);
+    if (streamed) {
+      // What the stream left, by the same workers, strip for strip.
+      pool->run(stream_strips, [this, n](int k, int thread) { fill_strip(k, strip_done[k], n, thread); }, false);
+    } else if (rows_end > rows_begin) {
+      const bool threads =
+          pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
+      const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
       if (threads) {
-        pool->run(strips, [this, first](int k) { fill_strip(first + k); });
+        pool->run(strips, [this, first, n](int k, int thread) { fill_strip(first + k, 0, n, thread); });
       } else {
-        for (int k = 0; k < strips; ++k) fill_strip(first + k);
+        for (int k = 0; k < strips; ++k) fill_strip(first + k, 0, n, 0);
       }
     }
     clear_frame();
@@ -407,17 +556,19 @@ void Rasterizer::set_specialised_spans(bool on) {
   impl_->specialised = on;
 }
 const std::string& Rasterizer::last_refusal() const { return impl_->refusal; }
-bool Rasterizer::pending() const { return !impl_->draws.empty(); }
+bool Rasterizer::pending() const { return impl_->draw_count > 0; }
 void Rasterizer::flush() { impl_->flush(); }
 
 DrawStatus Rasterizer::draw(const DrawCall& call) {
-  const DrawStatus status = record(call);
+  const DrawStatus status = impl_->record(call, false);
   flush();
   return status;
 }
 
-DrawStatus Rasterizer::record(const DrawCall& call) {
-  Impl& im = *impl_;
+DrawStatus Rasterizer::record(const DrawCall& call) { return impl_->record(call, true); }
+
+DrawStatus Rasterizer::Impl::record(const DrawCall& call, bool stream) {
+  Impl& im = *this;
   if (!call.state) return DrawStatus::kRefused;
   build_pipeline(call, &im.config, &im.refusal);
   if (im.config.refused) return DrawStatus::kRefused;
@@ -429,7 +580,11 @@ DrawStatus Rasterizer::record(const DrawCall& call) {
   const bool reads_target = samples(im.config, im.config.target);
   im.append_draw(call);
   // A draw reading its own target is filled alone, so no later draw writes what it reads.
-  if (reads_target) im.flush();
+  if (reads_target) {
+    im.flush();
+  } else if (stream) {
+    im.begin_stream_();
+  }
   return DrawStatus::kDrawn;
 }
 

@@ -1,19 +1,20 @@
 #pragma once
 // The software rasterizer behind the simulated Direct3D 9 device's draws. A draw is recorded on
-// the caller's thread: its states are resolved and checked and its vertices and indices copied,
-// nothing more. Its pixels wait for flush(), which fills every recorded draw in horizontal
-// bands: each thread takes strips of kStripRows rows (the same ones frame after frame where it
-// can, see BandPool) and fills a strip by walking every draw in order over its rows only. A
-// draw's primitives are set up (transforms, clipping, edges, attribute planes) by the first
-// thread that needs them, the others meanwhile setting up later draws, so the threads meet once
-// per flush, not once per draw. A pixel's value depends only on the primitive and the pixel,
+// the caller's thread: its states are resolved and checked, its vertices and indices copied and
+// the rows it may reach noted, nothing more. Its pixels are filled in horizontal strips of
+// kStripRows rows, each strip by one thread walking the draws in order over its rows only. Once
+// a frame holds enough pixels, the other threads fill it while it is being recorded: each its
+// own strips (the same ones frame after frame, see BandPool), with the draws recorded so far.
+// flush() fills what is left, those threads and the caller together. A thread sets up (transforms,
+// clips, edges, attribute planes) only the draws that reach its strips, for itself, so no thread
+// waits for another within a frame. A pixel's value depends only on the primitive and the pixel,
 // never on the strip, the thread or how many draws a flush holds, so the target's bytes are the
 // same for any thread count and whether draws are flushed one by one or together.
 //
 // A recorded draw keeps no pointer into the caller's vertices, indices, states or palettes, but
-// reads its textures and writes its target when flushed: whoever changes, frees or reads those
-// pixels flushes first. A draw onto another target than the recorded ones, or sampling memory
-// of the recorded target, flushes the earlier draws itself.
+// reads its textures and writes its target from the moment it is recorded until the flush:
+// whoever changes, frees or reads those pixels flushes first. A draw onto another target than
+// the recorded ones, or sampling memory of the recorded target, flushes the earlier draws itself.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ class Rasterizer {
 
   // Records the draw and fills it at once.
   DrawStatus draw(const DrawCall& call);
-  // Records the draw for the next flush. A refused draw records nothing.
+  // Records the draw; its pixels are all there after the next flush. A refused draw records
+  // nothing.
   DrawStatus record(const DrawCall& call);
   // Fills every recorded draw, in order; afterwards nothing is recorded.
   void flush();

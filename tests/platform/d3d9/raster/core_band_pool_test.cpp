@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/raster/soft/band_pool.h"
@@ -19,8 +21,48 @@ TEST(RasterBandPool, EveryStripOnceAcrossManyDraws) {
     for (int draw = 0; draw < 3000; ++draw) {
       const int strips = 1 + draw % 60;
       for (auto& h : hits) h.store(0);
-      pool.run(strips, [&](int strip) { hits[strip].fetch_add(1); });
+      pool.run(strips, [&](int strip, int thread) {
+        hits[strip].fetch_add(1);
+        EXPECT_TRUE(thread >= 0 && thread < threads);
+      });
       for (int s = 0; s < 64; ++s) ASSERT_EQ(hits[s].load(), s < strips ? 1 : 0) << threads << " threads, draw " << draw;
+    }
+  }
+}
+
+// Lent between runs, each worker runs its own task once, while the caller goes on; a run after
+// the tasks have ended gives the workers the same shares the tasks had.
+TEST(RasterBandPool, BackgroundTasksOncePerWorkerThenRunsAgain) {
+  for (int threads : {1, 2, 7}) {
+    BandPool pool(threads);
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::atomic<int>> tasks(threads);
+      std::atomic<bool> release{false};
+      const std::function<void(int)> task = [&](int worker) {
+        tasks[worker].fetch_add(1);
+        while (!release.load()) std::this_thread::yield();
+      };
+      pool.begin_background(task);
+      release.store(true);  // the caller is free while the tasks run
+      pool.end_background();
+      EXPECT_EQ(tasks[0].load(), 0) << "the caller runs no task";
+      for (int w = 1; w < threads; ++w) ASSERT_EQ(tasks[w].load(), 1) << threads << " threads, round " << round;
+
+      const int strips = 1 + round % 40;
+      std::vector<std::atomic<int>> hits(strips);
+      pool.run(strips, [&](int strip, int) { hits[strip].fetch_add(1); }, round % 2 == 0);
+      for (int s = 0; s < strips; ++s) ASSERT_EQ(hits[s].load(), 1);
+    }
+    if (threads > 1) {
+      // Shares of the workers: consecutive, covering every job once.
+      int next = 0;
+      for (int w = 1; w < threads; ++w) {
+        int begin, end;
+        pool.worker_share(23, w, &begin, &end);
+        EXPECT_EQ(begin, next);
+        next = end;
+      }
+      EXPECT_EQ(next, 23);
     }
   }
 }

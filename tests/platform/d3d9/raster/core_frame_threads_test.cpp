@@ -1,7 +1,8 @@
-// A frame of many mixed draws recorded in the rasterizer core and filled in one flush: the same
-// bytes for any thread count and as when every draw is filled on its own. The draws' primitives
-// are set up during the flush by whichever thread needs them first, so this is also the test the
-// thread sanitizer runs.
+// Frames of many mixed draws recorded in the rasterizer core and filled in one flush each: the
+// same bytes for any thread count and as when every draw is filled on its own. While a frame is
+// recorded the workers already fill it (ending and resuming whenever the first frame's storage
+// grows); the draws' primitives are set up by whichever thread needs them first. So this is
+// also the test the thread sanitizer runs.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,7 +36,9 @@ std::vector<uint8_t> frame(int threads, bool one_at_a_time) {
   auto record = [&](const DrawCall& call) {
     ASSERT_EQ(one_at_a_time ? raster.draw(call) : raster.record(call), DrawStatus::kDrawn);
   };
-  for (int i = 0; i < 120; ++i) {
+  // The second frame, over the first, records into storage the first left grown.
+  for (int i = 0; i < 240; ++i) {
+    if (i == 120) raster.flush();
     const float x = float((i * 29) % 110) - 12.25f, y = float((i * 17) % 95) - 9.5f;
     const uint32_t tint = 0xFF000000u | uint32_t(i * 0x0A1B2C);
     switch (i % 5) {
