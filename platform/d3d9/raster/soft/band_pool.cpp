@@ -50,7 +50,8 @@ void BandPool::work_(int self, uint64_t generation) {
     Share& share = shares_[static_cast<size_t>((self + i) % n)];
     uint64_t word = share.word.load(std::memory_order_acquire);
     for (;;) {
-      if (generation_of(word) != static_cast<uint32_t>(generation)) return;  // a new run began: the caller starts over
+      // A new run began: the caller starts over.
+      if (generation_of(word) != static_cast<uint32_t>(generation)) return;
       const int front = front_of(word), back = back_of(word);
       if (front >= back) break;
       const uint64_t claimed = own ? pack(generation, front + 1, back) : pack(generation, front, back - 1);

@@ -288,7 +288,8 @@ struct Rasterizer::Impl {
     index_used = (index_used + 3) & ~size_t(3);  // 32-bit indices after 16-bit ones stay aligned
     d.index_offset = index_used;
     if (d.indexed) {
-      append_bytes_(&index_bytes, &index_used, call.indices, static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2));
+      const size_t bytes = static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2);
+      append_bytes_(&index_bytes, &index_used, call.indices, bytes);
     }
     grow_(&draws, draw_count + 1);
     draws[draw_count++] = d;
