@@ -5,7 +5,7 @@
 // runs one child process per thread count (1, 2 and every hardware thread), because llvmpipe
 // reads LP_NUM_THREADS once; each child sets PLATFORM_D3D_THREADS and LP_NUM_THREADS to its
 // count, checks that both pictures agree within a small tolerance, then times both. A table of
-// ms/frame and ratios (ours over llvmpipe's) ends the run.
+// ms/frame, ratios (ours over llvmpipe's) and ours over our 1-thread time ends the run.
 //   d3d9_frame --peer-first   times llvmpipe before ours, to see that the order changes nothing
 //   d3d9_frame --benchmark_filter=llvmpipe   times llvmpipe alone (the side left out shows "-")
 // The C library's allocator moves its mmap threshold up as large blocks are freed, so whichever
@@ -187,14 +187,18 @@ int parent(int argc, char** argv) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) status_all = 1;
   }
-  std::printf("\n%-8s %14s %18s %8s\n", "threads", "ours ms/frame", "llvmpipe ms/frame", "ratio");
+  std::printf("\n%-8s %14s %18s %8s %16s\n", "threads", "ours ms/frame", "llvmpipe ms/frame", "ratio",
+              "ours / 1 thread");
   if (FILE* f = std::fopen(summary, "r")) {
     int n;
-    double ours, peer;
+    double ours, peer, ours_one = 0;
     while (std::fscanf(f, "%d %lf %lf", &n, &ours, &peer) == 3) {
+      if (n == 1) ours_one = ours;
       const std::string ours_ms = ours > 0 ? fixed2(ours) : "-", peer_ms = peer > 0 ? fixed2(peer) : "-";
       const std::string ratio = ours > 0 && peer > 0 ? fixed2(ours / peer) : "-";
-      std::printf("%-8d %14s %18s %8s\n", n, ours_ms.c_str(), peer_ms.c_str(), ratio.c_str());
+      // How much of the 1-thread frame time this thread count takes, in the same run.
+      const std::string scaling = ours > 0 && ours_one > 0 ? fixed2(ours / ours_one) : "-";
+      std::printf("%-8d %14s %18s %8s %16s\n", n, ours_ms.c_str(), peer_ms.c_str(), ratio.c_str(), scaling.c_str());
     }
     std::fclose(f);
   }
