@@ -39,6 +39,9 @@ namespace {
 constexpr uint64_t kPixelsWorthThreads = 4096;
 // Draws shown to the streaming workers together.
 constexpr size_t kPublishedTogether = 8;
+// Draws of this many primitives or more are set up once for all threads (see DrawSetup); a
+// smaller one by each thread that needs it, for itself (see ThreadSetups).
+constexpr uint32_t kSharedPrimitives = 8;
 // How long a streaming worker with nothing to fill keeps looking before it sleeps.
 constexpr auto kStreamSpin = std::chrono::microseconds(200);
 constexpr uint32_t kNoState = UINT32_MAX;
@@ -57,11 +60,20 @@ struct FrameDraw {
   bool indexed = false, indices_32bit = false;
   size_t vertex_offset = 0, index_offset = 0;  // into the frame's vertex and index bytes
   int y_begin = 0, y_end = 0;  // rows it may touch, known before it is set up
+  bool shared = false;         // set up once for all threads
 };
 
-// What one thread set up of the frame's draws, for itself: the draws that reach its strips.
-// Kept apart per thread, so primitives are written and read in one core's cache, and no
-// thread waits for another's.
+// A large draw's primitives, set up once by the first thread that needs them, while the others
+// set up later ones. Setting it up again on every thread reaching it would cost more than
+// passing its primitives between the cores.
+struct DrawSetup {
+  std::atomic<uint32_t> ready{0};  // the frame it was set up in
+  int y_begin = 0, y_end = 0;      // rows its primitives reach
+};
+
+// What one thread set up of the frame's small draws, for itself: the ones that reach its
+// strips. Kept apart per thread, so their primitives are written and read in one core's cache,
+// and no thread waits for another's.
 struct alignas(64) ThreadSetups {
   std::vector<PrimitiveList> lists;  // entry i: draw i's primitives
   std::vector<uint32_t> marks;       // entry i: the frame draw i was set up in
@@ -71,6 +83,7 @@ struct alignas(64) ThreadSetups {
   // has another config (`base`, of frame `base_frame`).
   PipelineConfig local;
   uint32_t base = UINT32_MAX, base_frame = 0;
+  PipelineConfig scratch;  // a large draw's config while this thread sets it up for all
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -153,6 +166,11 @@ struct Rasterizer::Impl {
   std::vector<uint8_t> vertex_bytes, index_bytes;
   std::vector<FrameDraw> draws;
   std::vector<std::unique_ptr<ThreadSetups>> thread_setups;  // entry t: thread t's (the caller's is 0)
+  // The large draws: their numbers in order, and entry i of these two for draw i.
+  std::vector<uint32_t> shared_draws;
+  std::unique_ptr<DrawSetup[]> setups;
+  size_t setup_capacity = 0;
+  std::vector<PrimitiveList> outputs;
 
   // The stream: while a frame is recorded, each worker of the pool fills its own strips of the
   // target with the draws recorded so far; the flush fills what is left. The recording thread
@@ -166,13 +184,15 @@ struct Rasterizer::Impl {
   std::string refusal;                // why the last refused draw was refused
   std::deque<Palette> palettes;       // kept draws point into it: entries never move
   size_t draw_count = 0, config_count = 0, texture_count = 0, state_count = 0, vertex_used = 0, index_used = 0,
-         palette_count = 0;
+         palette_count = 0, shared_count = 0;
   int rows_begin = 0, rows_end = 0;  // the clip rectangles' rows
   uint64_t pixel_estimate = 0;
   bool streaming = false;  // the workers are in stream_()
   bool streamed = false;   // this frame streamed: strip_done covers the target's strips
 
+  alignas(64) std::atomic<size_t> next_shared{0};  // the next large draw no thread has begun to set up
   alignas(64) std::atomic<size_t> published{0};   // draws whose records are complete
+  std::atomic<size_t> shared_published{0};        // large ones among them
   alignas(64) std::atomic<bool> closing{false};
   std::atomic<int> stream_sleepers{0};
   std::mutex stream_mutex;
@@ -213,6 +233,22 @@ struct Rasterizer::Impl {
     *used += bytes;
   }
 
+  // Room for the shared set-up of draw `draw_count`, marks kept; entries move, so the stream
+  // ends first.
+  void grow_setups_() {
+    if (setup_capacity > draw_count) return;
+    end_stream_();
+    const size_t capacity = std::max(2 * setup_capacity, draw_count + 1);
+    std::unique_ptr<DrawSetup[]> grown(new DrawSetup[capacity]);
+    for (size_t i = 0; i < setup_capacity; ++i) {
+      grown[i].ready.store(setups[i].ready.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      grown[i].y_begin = setups[i].y_begin;
+      grown[i].y_end = setups[i].y_end;
+    }
+    setups = std::move(grown);
+    setup_capacity = capacity;
+  }
+
   // A frame begins with its first draw.
   void open_frame_() {
     if (++frames == 0) {  // after 2^32 frames: marks of the first could match again
@@ -220,8 +256,10 @@ struct Rasterizer::Impl {
         std::fill(t->marks.begin(), t->marks.end(), 0u);
         t->base_frame = 0;
       }
+      for (size_t i = 0; i < setup_capacity; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
       frames = 1;
     }
+    next_shared.store(0, std::memory_order_relaxed);
   }
 
   // Keeps the draw being recorded. Draws in a row differ mostly in their textures, so the
@@ -291,6 +329,13 @@ struct Rasterizer::Impl {
       const size_t bytes = static_cast<size_t>(needed) * (call.indices_32bit ? 4 : 2);
       append_bytes_(&index_bytes, &index_used, call.indices, bytes);
     }
+    d.shared = d.primitive_count >= kSharedPrimitives;
+    if (d.shared) {
+      grow_(&shared_draws, shared_count + 1);
+      shared_draws[shared_count++] = static_cast<uint32_t>(draw_count);
+      grow_(&outputs, draw_count + 1);
+      grow_setups_();
+    }
     grow_(&draws, draw_count + 1);
     draws[draw_count++] = d;
     if (draw_count % kPublishedTogether == 0) publish_();
@@ -301,6 +346,7 @@ struct Rasterizer::Impl {
   void publish_() {
     // Sequentially consistent with the workers' sleeping count: either a worker about to sleep
     // sees these draws, or this thread sees the sleeper and wakes it.
+    shared_published.store(shared_count, std::memory_order_release);
     published.store(draw_count, std::memory_order_seq_cst);
     if (streaming && stream_sleepers.load(std::memory_order_seq_cst) > 0) {
       std::lock_guard<std::mutex> lock(stream_mutex);
@@ -310,7 +356,9 @@ struct Rasterizer::Impl {
 
   void clear_frame() {
     draw_count = config_count = texture_count = state_count = vertex_used = index_used = palette_count = 0;
+    shared_count = 0;
     published.store(0, std::memory_order_relaxed);
+    shared_published.store(0, std::memory_order_relaxed);
     pixel_estimate = 0;
     streamed = false;
   }
@@ -360,7 +408,7 @@ struct Rasterizer::Impl {
         filled = true;
         if (closing.load(std::memory_order_relaxed)) return;
       }
-      if (filled) {
+      if (filled || claim_shared_(worker)) {
         polls = 0;
         continue;
       }
@@ -394,8 +442,41 @@ struct Rasterizer::Impl {
     return *local;
   }
 
-  // Draw i's primitives (with `c`, its config) as the thread owning `t` set them up in this
-  // frame, setting them up now if it has not; [*y_begin, *y_end) gets the rows they reach.
+  // Draw i's primitives into `*out` with `c`, its config; [*top, *bottom) gets the rows they
+  // reach.
+  void build_primitives_(size_t i, const PipelineConfig& c, Geometry* geometry, PrimitiveList* out, int* top,
+                         int* bottom) const {
+    const FrameDraw& d = draws[i];
+    DrawCall call;
+    call.type = d.type;
+    call.primitive_count = d.primitive_count;
+    call.fvf = d.fvf;
+    call.vertices = d.vertex_count ? vertex_bytes.data() + d.vertex_offset : nullptr;
+    call.stride = d.stride;
+    call.vertex_count = d.vertex_count;
+    call.indices = d.indexed ? index_bytes.data() + d.index_offset : nullptr;
+    call.indices_32bit = d.indices_32bit;
+    static const DrawState kNone;
+    call.state = d.state == kNoState ? &kNone : &states[d.state];
+    call.target = c.target;
+    build_geometry(call, c, geometry);
+    out->primitives.clear();
+    out->spans.clear();
+    out->pixel_estimate = 0;
+    setup_primitives(c, *geometry, out, specialised);
+    *top = *bottom = 0;
+    if (!out->primitives.empty()) {
+      *top = out->primitives.front().y_begin;
+      *bottom = out->primitives.front().y_end;
+      for (const Primitive& p : out->primitives) {
+        *top = std::min(*top, p.y_begin);
+        *bottom = std::max(*bottom, p.y_end);
+      }
+    }
+  }
+
+  // Small draw i's primitives (with `c`, its config) as the thread owning `t` set them up in
+  // this frame, setting them up now if it has not; [*y_begin, *y_end) gets the rows they reach.
   const PrimitiveList& set_up(ThreadSetups* t, size_t i, const PipelineConfig& c, int* y_begin, int* y_end) {
     if (t->marks.size() <= i) {
       const size_t size = std::max(2 * t->marks.size(), i + 1);
@@ -404,42 +485,48 @@ struct Rasterizer::Impl {
       t->y_begin.resize(size);
       t->y_end.resize(size);
     }
-    PrimitiveList& out = t->lists[i];
     if (t->marks[i] != frames) {
-      const FrameDraw& d = draws[i];
-      DrawCall call;
-      call.type = d.type;
-      call.primitive_count = d.primitive_count;
-      call.fvf = d.fvf;
-      call.vertices = d.vertex_count ? vertex_bytes.data() + d.vertex_offset : nullptr;
-      call.stride = d.stride;
-      call.vertex_count = d.vertex_count;
-      call.indices = d.indexed ? index_bytes.data() + d.index_offset : nullptr;
-      call.indices_32bit = d.indices_32bit;
-      static const DrawState kNone;
-      call.state = d.state == kNoState ? &kNone : &states[d.state];
-      call.target = c.target;
-      build_geometry(call, c, &t->geometry);
-      out.primitives.clear();
-      out.spans.clear();
-      out.pixel_estimate = 0;
-      setup_primitives(c, t->geometry, &out, specialised);
-      int top = 0, bottom = 0;
-      if (!out.primitives.empty()) {
-        top = out.primitives.front().y_begin;
-        bottom = out.primitives.front().y_end;
-        for (const Primitive& p : out.primitives) {
-          top = std::min(top, p.y_begin);
-          bottom = std::max(bottom, p.y_end);
-        }
-      }
-      t->y_begin[i] = top;
-      t->y_end[i] = bottom;
+      build_primitives_(i, c, &t->geometry, &t->lists[i], &t->y_begin[i], &t->y_end[i]);
       t->marks[i] = frames;
     }
     *y_begin = t->y_begin[i];
     *y_end = t->y_end[i];
-    return out;
+    return t->lists[i];
+  }
+
+  // Sets up, on thread `thread`, the next published large draw no thread has begun; false when
+  // there is none.
+  bool claim_shared_(int thread) {
+    const size_t limit = shared_published.load(std::memory_order_acquire);
+    // Looked at before taking, so waiting threads do not fight over the counter's line.
+    size_t next = next_shared.load(std::memory_order_relaxed);
+    while (next < limit) {
+      if (next_shared.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+        ThreadSetups* t = thread_setups[static_cast<size_t>(thread)].get();
+        const size_t i = shared_draws[next];
+        uint32_t base = kNoState;
+        const PipelineConfig& c = draw_config(draws[i], &t->scratch, &base);
+        DrawSetup& s = setups[i];
+        build_primitives_(i, c, &t->geometry, &outputs[i], &s.y_begin, &s.y_end);
+        s.ready.store(frames, std::memory_order_release);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Large draw i once it is set up; meanwhile thread `thread` sets up later ones.
+  const DrawSetup& wait_shared_(int thread, size_t i) {
+    const DrawSetup& s = setups[i];
+    for (int waits = 0; s.ready.load(std::memory_order_acquire) != frames;) {
+      if (claim_shared_(thread)) continue;
+      if (++waits < 256) {
+        FH_CPU_RELAX();
+      } else {
+        std::this_thread::yield();  // its thread may be waiting for this core
+      }
+    }
+    return s;
   }
 
   void shade_span(const PipelineConfig& c, const FastSpans& fast, const Primitive& p, int y, int x0, int x1,
@@ -508,6 +595,12 @@ struct Rasterizer::Impl {
       if (stop && stop->load(std::memory_order_relaxed)) return i;
       const FrameDraw& d = draws[i];
       if (d.y_end <= row0 || d.y_begin >= row1) continue;  // skipped without setting it up
+      if (d.shared) {
+        const DrawSetup& shared = wait_shared_(thread, i);
+        if (shared.y_end <= row0 || shared.y_begin >= row1) continue;
+        fill_rows(draw_config(d, &t->local, &t->base), d.fast, outputs[i], row0, row1, &a);
+        continue;
+      }
       const PipelineConfig& c = draw_config(d, &t->local, &t->base);
       int top, bottom;
       const PrimitiveList& list = set_up(t, i, c, &top, &bottom);
@@ -523,6 +616,7 @@ struct Rasterizer::Impl {
     const size_t n = draw_count;
     if (n == 0) return;
     end_stream_();
+    shared_published.store(shared_count, std::memory_order_relaxed);
     published.store(n, std::memory_order_relaxed);
     if (streamed) {
       // What the stream left, by the same workers, strip for strip.

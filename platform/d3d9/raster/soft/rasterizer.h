@@ -6,10 +6,11 @@
 // a frame holds enough pixels, the other threads fill it while it is being recorded: each its
 // own strips (the same ones frame after frame, see BandPool), with the draws recorded so far.
 // flush() fills what is left, those threads and the caller together. A thread sets up (transforms,
-// clips, edges, attribute planes) only the draws that reach its strips, for itself, so no thread
-// waits for another within a frame. A pixel's value depends only on the primitive and the pixel,
-// never on the strip, the thread or how many draws a flush holds, so the target's bytes are the
-// same for any thread count and whether draws are flushed one by one or together.
+// clips, edges, attribute planes) the small draws that reach its strips for itself; a large draw
+// is set up once, by the first thread that needs it, while the others set up later ones. A
+// pixel's value depends only on the primitive and the pixel, never on the strip, the thread or
+// how many draws a flush holds, so the target's bytes are the same for any thread count and
+// whether draws are flushed one by one or together.
 //
 // A recorded draw keeps no pointer into the caller's vertices, indices, states or palettes, but
 // reads its textures and writes its target from the moment it is recorded until the flush:

@@ -41,6 +41,25 @@ std::vector<uint8_t> frame(int threads, bool one_at_a_time) {
     if (i == 120) raster.flush();
     const float x = float((i * 29) % 110) - 12.25f, y = float((i * 17) % 95) - 9.5f;
     const uint32_t tint = 0xFF000000u | uint32_t(i * 0x0A1B2C);
+    if (i % 40 == 7) {
+      // A batch over the whole canvas in one draw: sprites, some turned, as one indexed list,
+      // each thread setting up only the ones reaching its own rows.
+      std::vector<TlVertex> v;
+      std::vector<uint16_t> indices;
+      for (int k = 0; k < 30; ++k) {
+        const float bx = float((k * 37 + i) % 100) - 6.5f, by = float((k * 23 + i) % 90) - 5.25f;
+        std::vector<TlVertex> q = quad(bx, by, bx + 9 + k % 4, by + 7 + k % 5, 0xB0FFFFFFu ^ uint32_t(k * 0x10305));
+        if (k % 3 == 0) q[3].x += 2.5f;  // no longer a rectangle
+        const uint16_t base = uint16_t(v.size());
+        for (uint16_t j : {0, 1, 2, 2, 1, 3}) indices.push_back(uint16_t(base + j));
+        v.insert(v.end(), q.begin(), q.end());
+      }
+      DrawCall c = make_call(PrimitiveType::kTriangleList, 60, v, textured, canvas);
+      c.indices = indices.data();
+      c.textures[0] = sprite.view();
+      record(c);
+      continue;
+    }
     switch (i % 5) {
       case 0:
       case 1: {  // sprites, some through indices
