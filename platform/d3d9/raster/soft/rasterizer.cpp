@@ -42,7 +42,8 @@ constexpr size_t kPublishedTogether = 8;
 // Draws of this many primitives or more are set up once for all threads (see DrawSetup); a
 // smaller one by each thread that needs it, for itself (see ThreadSetups).
 constexpr uint32_t kSharedPrimitives = 8;
-// How long a streaming worker with nothing to fill keeps looking before it sleeps.
+// How long a streaming worker with nothing to fill keeps looking before it sleeps until the
+// flush.
 constexpr auto kStreamSpin = std::chrono::microseconds(200);
 constexpr uint32_t kNoState = UINT32_MAX;
 
@@ -342,16 +343,11 @@ struct Rasterizer::Impl {
   }
 
   // Shows the workers every draw recorded. Draws are shown a few at a time: the line holding
-  // the count, and the records being written, then pass between the cores less often.
+  // the count, and the records being written, then pass between the cores less often. A worker
+  // asleep is not woken: that would cost the recording thread more than the worker gains.
   void publish_() {
-    // Sequentially consistent with the workers' sleeping count: either a worker about to sleep
-    // sees these draws, or this thread sees the sleeper and wakes it.
     shared_published.store(shared_count, std::memory_order_release);
-    published.store(draw_count, std::memory_order_seq_cst);
-    if (streaming && stream_sleepers.load(std::memory_order_seq_cst) > 0) {
-      std::lock_guard<std::mutex> lock(stream_mutex);
-      stream_wake.notify_all();
-    }
+    published.store(draw_count, std::memory_order_release);
   }
 
   void clear_frame() {
@@ -418,13 +414,12 @@ struct Rasterizer::Impl {
       } else if (std::chrono::steady_clock::now() - idle_since < kStreamSpin) {
         std::this_thread::yield();
       } else {
+        // Draws come slowly: what is recorded from here on waits for the flush.
         std::unique_lock<std::mutex> lock(stream_mutex);
         stream_sleepers.fetch_add(1, std::memory_order_seq_cst);
-        stream_wake.wait(lock, [&] {
-          return closing.load(std::memory_order_seq_cst) || published.load(std::memory_order_seq_cst) != limit;
-        });
+        stream_wake.wait(lock, [&] { return closing.load(std::memory_order_seq_cst); });
         stream_sleepers.fetch_sub(1, std::memory_order_seq_cst);
-        polls = 0;
+        return;
       }
     }
   }
