@@ -76,9 +76,12 @@ struct DrawSetup {
 // strips. Kept apart per thread, so their primitives are written and read in one core's cache,
 // and no thread waits for another's.
 struct alignas(64) ThreadSetups {
-  std::vector<PrimitiveList> lists;  // entry i: draw i's primitives
-  std::vector<uint32_t> marks;       // entry i: the frame draw i was set up in
-  std::vector<int> y_begin, y_end;   // entry i: rows its primitives reach
+  struct Entry {
+    PrimitiveList list;
+    uint32_t frame = 0;        // the frame it was set up in
+    int y_begin = 0, y_end = 0;  // rows its primitives reach
+  };
+  std::vector<Entry> entries;  // entry i: draw i's
   Geometry geometry;
   // The config of the draw last filled, kept between strips: copied again only when a draw
   // has another config (`base`, of frame `base_frame`).
@@ -195,7 +198,6 @@ struct Rasterizer::Impl {
   alignas(64) std::atomic<size_t> published{0};   // draws whose records are complete
   std::atomic<size_t> shared_published{0};        // large ones among them
   alignas(64) std::atomic<bool> closing{false};
-  std::atomic<int> stream_sleepers{0};
   std::mutex stream_mutex;
   std::condition_variable stream_wake;
 
@@ -254,7 +256,7 @@ struct Rasterizer::Impl {
   void open_frame_() {
     if (++frames == 0) {  // after 2^32 frames: marks of the first could match again
       for (auto& t : thread_setups) {
-        std::fill(t->marks.begin(), t->marks.end(), 0u);
+        for (ThreadSetups::Entry& e : t->entries) e.frame = 0;
         t->base_frame = 0;
       }
       for (size_t i = 0; i < setup_capacity; ++i) setups[i].ready.store(0, std::memory_order_relaxed);
@@ -379,11 +381,12 @@ struct Rasterizer::Impl {
 
   void end_stream_() {
     if (!streaming) return;
-    closing.store(true, std::memory_order_seq_cst);
-    if (stream_sleepers.load(std::memory_order_seq_cst) > 0) {
+    {
+      // Under the lock, so a worker going to sleep sees it or is woken.
       std::lock_guard<std::mutex> lock(stream_mutex);
-      stream_wake.notify_all();
+      closing.store(true, std::memory_order_release);
     }
+    stream_wake.notify_all();
     pool->end_background();
     streaming = false;
   }
@@ -416,9 +419,7 @@ struct Rasterizer::Impl {
       } else {
         // Draws come slowly: what is recorded from here on waits for the flush.
         std::unique_lock<std::mutex> lock(stream_mutex);
-        stream_sleepers.fetch_add(1, std::memory_order_seq_cst);
-        stream_wake.wait(lock, [&] { return closing.load(std::memory_order_seq_cst); });
-        stream_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        stream_wake.wait(lock, [&] { return closing.load(std::memory_order_acquire); });
         return;
       }
     }
@@ -471,22 +472,15 @@ struct Rasterizer::Impl {
   }
 
   // Small draw i's primitives (with `c`, its config) as the thread owning `t` set them up in
-  // this frame, setting them up now if it has not; [*y_begin, *y_end) gets the rows they reach.
-  const PrimitiveList& set_up(ThreadSetups* t, size_t i, const PipelineConfig& c, int* y_begin, int* y_end) {
-    if (t->marks.size() <= i) {
-      const size_t size = std::max(2 * t->marks.size(), i + 1);
-      t->lists.resize(size);
-      t->marks.resize(size, 0u);
-      t->y_begin.resize(size);
-      t->y_end.resize(size);
+  // this frame, setting them up now if it has not.
+  const ThreadSetups::Entry& set_up(ThreadSetups* t, size_t i, const PipelineConfig& c) {
+    if (t->entries.size() <= i) t->entries.resize(std::max(2 * t->entries.size(), i + 1));
+    ThreadSetups::Entry& e = t->entries[i];
+    if (e.frame != frames) {
+      build_primitives_(i, c, &t->geometry, &e.list, &e.y_begin, &e.y_end);
+      e.frame = frames;
     }
-    if (t->marks[i] != frames) {
-      build_primitives_(i, c, &t->geometry, &t->lists[i], &t->y_begin[i], &t->y_end[i]);
-      t->marks[i] = frames;
-    }
-    *y_begin = t->y_begin[i];
-    *y_end = t->y_end[i];
-    return t->lists[i];
+    return e;
   }
 
   // Sets up, on thread `thread`, the next published large draw no thread has begun; false when
@@ -597,10 +591,9 @@ struct Rasterizer::Impl {
         continue;
       }
       const PipelineConfig& c = draw_config(d, &t->local, &t->base);
-      int top, bottom;
-      const PrimitiveList& list = set_up(t, i, c, &top, &bottom);
-      if (bottom <= row0 || top >= row1) continue;
-      fill_rows(c, d.fast, list, row0, row1, &a);
+      const ThreadSetups::Entry& own = set_up(t, i, c);
+      if (own.y_end <= row0 || own.y_begin >= row1) continue;
+      fill_rows(c, d.fast, own.list, row0, row1, &a);
     }
     return to;
   }
