@@ -126,7 +126,7 @@ PLATFORM_AVX2 int opaque_avx2(std::uint8_t* dst, const std::uint8_t* src, int n)
 void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx2) i = narrow_avx2(dst, src, n);
+  if (isa >= platform::VectorIsa::kAvx2) i = narrow_avx2(dst, src, n);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += narrow_sse2(dst + 2 * i, src + 4 * i, n - i);
@@ -138,7 +138,7 @@ void convert_row_565_from_8888(std::uint8_t* dst, const std::uint8_t* src, int n
 void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, false);
+  if (isa >= platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, false);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, false);
@@ -149,7 +149,7 @@ void convert_row_rgba8888_from_565(std::uint8_t* dst, const std::uint8_t* src, i
 void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, true);
+  if (isa >= platform::VectorIsa::kAvx2) i = widen_avx2(dst, src, n, true);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += widen_sse2(dst + 4 * i, src + 2 * i, n - i, true);
@@ -160,7 +160,7 @@ void convert_row_rgbx8888_from_565(std::uint8_t* dst, const std::uint8_t* src, i
 void convert_row_rgba8888_from_rgbx8888(std::uint8_t* dst, const std::uint8_t* src, int n, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx2) i = opaque_avx2(dst, src, n);
+  if (isa >= platform::VectorIsa::kAvx2) i = opaque_avx2(dst, src, n);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += opaque_sse2(dst + 4 * i, src + 4 * i, n - i);

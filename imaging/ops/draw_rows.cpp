@@ -171,6 +171,56 @@ PLATFORM_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, 
   return i;
 }
 
+// draw_8888_avx2 with one operation less per group. Both channel pairs take the same weights,
+// the fourth byte masked out of the mix, and one three-input operation puts back the fourth byte
+// (the destination's, all ones where the source is opaque) as it joins the pairs. Keyed pixels
+// are left out of the store instead of blended back.
+template <bool Keyed>
+PLATFORM_AVX512 int draw_8888_avx512(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i green = _mm256_set1_epi32(0x0000FF00);
+  const __m256i opaque16 = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+    __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
+    if (_mm256_testz_si256(sv, alpha)) continue;
+    __mmask8 keyed = 0;
+    if constexpr (Keyed) {
+      keyed = _mm256_cmpeq_epi32_mask(sv, keys);
+      if (keyed == 0xFF) continue;
+    }
+    if (keyed == 0 && _mm256_testc_si256(sv, alpha)) {
+      _mm256_storeu_si256(at, sv);
+      continue;
+    }
+    const __m256i dv = _mm256_loadu_si256(at);
+    const __m256i a16 = _mm256_shuffle_epi8(sv, spread);
+    const __m256i opaque = _mm256_cmpeq_epi16(a16, opaque16);
+    const __m256i w = _mm256_sub_epi16(a16, opaque);
+    // A plain subtraction, which any vector port runs where the saturating one shares the
+    // multiplier's; hidden from the compiler, which would rebuild it from a16 with one more step.
+    __m256i w_opaque = w;
+    asm("" : "+v"(w_opaque));
+    const __m256i na = _mm256_sub_epi16(full, w_opaque);
+    const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), w),
+                                         _mm256_mulhi_epu16(_mm256_slli_epi16(dv, 8), na));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sv, green), w),
+                                          _mm256_mulhi_epu16(_mm256_and_si256(dv, green), na));
+    // (dv | opaque) & alpha, then low | high << 8 | that.
+    const __m256i fourth = _mm256_ternarylogic_epi32(dv, opaque, alpha, 0xA8);
+    const __m256i out = _mm256_ternarylogic_epi32(low, _mm256_slli_epi16(high, 8), fourth, 0xFE);
+    if constexpr (Keyed)
+      _mm256_mask_storeu_epi32(at, static_cast<__mmask8>(~keyed), out);
+    else
+      _mm256_storeu_si256(at, out);
+  }
+  return i;
+}
+
 // ((d na) >> 8) + ((s weight) >> 8), na = 256 - weight, on one channel of sixteen pixels.
 PLATFORM_AVX2 inline __m256i mix_565_x16(__m256i dc, __m256i sc, __m256i weight, __m256i na) {
   return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dc, na), 8),
@@ -227,6 +277,7 @@ template <bool Keyed>
 void draw_8888(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
+  if (isa == platform::VectorIsa::kAvx512) i = draw_8888_avx512<Keyed>(d, s, n, key);
   if (isa == platform::VectorIsa::kAvx2) i = draw_8888_avx2<Keyed>(d, s, n, key);
 #endif
 #if defined(__SSE2__)
@@ -239,7 +290,7 @@ template <bool Keyed>
 void draw_565(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx2) i = draw_565_avx2<Keyed>(d, s, n, key);
+  if (isa >= platform::VectorIsa::kAvx2) i = draw_565_avx2<Keyed>(d, s, n, key);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += draw_565_sse2<Keyed>(d + 2 * i, s + 4 * i, n - i, key);

@@ -7,7 +7,10 @@ namespace {
 VectorIsa detect_vector_isa() {
 #if defined(__x86_64__) && defined(__GNUC__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return VectorIsa::kAvx2;
+  if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return VectorIsa::kAvx512;
+    return VectorIsa::kAvx2;
+  }
 #endif
 #if defined(__SSE2__)
   return VectorIsa::kSse2;

@@ -200,7 +200,7 @@ TEST(WideRows, DrawRowsOnEveryInstructionSet) {
     pixels.push_back(alpha << 24 | colour);
   }
   for (std::uint32_t i = 5; i < 400; i += 37) pixels[i] = pixels[0] = 0x80123456;
-  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2, VectorIsa::kAvx512}) {
     if (!runs_vector_isa(isa)) continue;
     for (bool keyed : {false, true}) {
       // Every split of a row between the 16- or 8-pixel groups, the 4- or 8-pixel ones after

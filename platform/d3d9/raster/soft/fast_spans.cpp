@@ -432,6 +432,7 @@ FastSpans pick_blend(Blend blend, bool test) {
 template <bool kTex>
 FastSpans pick_isa(Blend blend, bool test) {
   switch (span_isa()) {
+    case VectorIsa::kAvx512:
     case VectorIsa::kAvx2:
       return pick_blend<VectorIsa::kAvx2, kTex>(blend, test);
     case VectorIsa::kSse2:
