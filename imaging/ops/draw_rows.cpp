@@ -200,12 +200,12 @@ PLATFORM_AVX512 int draw_8888_avx512(std::uint8_t* d, const std::uint8_t* s, int
     const __m256i dv = _mm256_loadu_si256(at);
     const __m256i a16 = _mm256_shuffle_epi8(sv, spread);
     const __m256i opaque = _mm256_cmpeq_epi16(a16, opaque16);
-    const __m256i w = _mm256_sub_epi16(a16, opaque);
-    // A plain subtraction, which any vector port runs where the saturating one shares the
-    // multiplier's; hidden from the compiler, which would rebuild it from a16 with one more step.
-    __m256i w_opaque = w;
-    asm("" : "+v"(w_opaque));
-    const __m256i na = _mm256_sub_epi16(full, w_opaque);
+    __m256i w = _mm256_sub_epi16(a16, opaque);
+    // 256 - w is a plain subtraction, which any vector port runs where the saturating one shares
+    // the multiplier's. w is hidden from the compiler, which would rebuild the subtraction from
+    // a16 with one more step.
+    asm("" : "+v"(w));
+    const __m256i na = _mm256_sub_epi16(full, w);
     const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), w),
                                          _mm256_mulhi_epu16(_mm256_slli_epi16(dv, 8), na));
     const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sv, green), w),
