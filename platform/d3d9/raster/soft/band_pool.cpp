@@ -2,12 +2,7 @@
 
 #include <chrono>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define FH_CPU_RELAX() _mm_pause()
-#else
-#define FH_CPU_RELAX() std::this_thread::yield()
-#endif
+#include "platform/d3d9/raster/soft/spin_wait.h"
 
 namespace platform {
 namespace d3d9 {
@@ -121,13 +116,7 @@ void BandPool::end_background() {
 }
 
 void BandPool::wait_for_(const std::atomic<int>& counter, int value) {
-  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) {
-    if (spins < 256) {
-      FH_CPU_RELAX();
-    } else {
-      std::this_thread::yield();
-    }
-  }
+  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) spin_wait(spins);
 }
 
 void BandPool::worker_(int self) {

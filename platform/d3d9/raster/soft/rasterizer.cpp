@@ -22,13 +22,7 @@
 #include "platform/d3d9/raster/soft/pipeline.h"
 #include "platform/d3d9/raster/soft/primitive_setup.h"
 #include "platform/d3d9/raster/soft/shader.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define FH_CPU_RELAX() _mm_pause()
-#else
-#define FH_CPU_RELAX() std::this_thread::yield()
-#endif
+#include "platform/d3d9/raster/soft/spin_wait.h"
 
 namespace platform {
 namespace d3d9 {
@@ -413,7 +407,7 @@ struct Rasterizer::Impl {
       }
       if (polls++ == 0) idle_since = std::chrono::steady_clock::now();
       if (polls < 64) {
-        FH_CPU_RELAX();
+        cpu_relax();
       } else if (std::chrono::steady_clock::now() - idle_since < kStreamSpin) {
         std::this_thread::yield();
       } else {
@@ -508,12 +502,7 @@ struct Rasterizer::Impl {
   const DrawSetup& wait_shared_(int thread, size_t i) {
     const DrawSetup& s = setups[i];
     for (int waits = 0; s.ready.load(std::memory_order_acquire) != frames;) {
-      if (claim_shared_(thread)) continue;
-      if (++waits < 256) {
-        FH_CPU_RELAX();
-      } else {
-        std::this_thread::yield();  // its thread may be waiting for this core
-      }
+      if (!claim_shared_(thread)) spin_wait(++waits);
     }
     return s;
   }
