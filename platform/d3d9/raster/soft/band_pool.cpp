@@ -70,10 +70,13 @@ void BandPool::publish_(uint64_t generation) {
   if (sleepers_ > 0) wake_.notify_all();
 }
 
+void BandPool::split_(int count, int parts, int part, int* begin, int* end) {
+  *begin = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(part) / static_cast<uint64_t>(parts));
+  *end = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(part + 1) / static_cast<uint64_t>(parts));
+}
+
 void BandPool::worker_share(int count, int worker, int* begin, int* end) const {
-  const uint64_t workers = workers_.size();
-  *begin = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(worker - 1) / workers);
-  *end = static_cast<int>(static_cast<uint64_t>(count) * static_cast<uint64_t>(worker) / workers);
+  split_(count, static_cast<int>(workers_.size()), worker - 1, begin, end);
 }
 
 void BandPool::run(int count, const std::function<void(int, int)>& job, bool caller_share) {
@@ -89,8 +92,7 @@ void BandPool::run(int count, const std::function<void(int, int)>& job, bool cal
   for (int i = 0; i < n; ++i) {
     int begin, end;
     if (caller_share) {
-      begin = static_cast<int>(static_cast<uint64_t>(count) * i / n);
-      end = static_cast<int>(static_cast<uint64_t>(count) * (i + 1) / n);
+      split_(count, n, i, &begin, &end);
     } else if (i == 0) {
       begin = end = 0;
     } else {

@@ -54,6 +54,8 @@ class BandPool {
   static uint64_t pack(uint64_t generation, uint64_t front, uint64_t back) {
     return generation << 32 | front << 16 | back;
   }
+  // Part `part` of `parts` nearly equal parts of [0, count), in order.
+  static void split_(int count, int parts, int part, int* begin, int* end);
   // The generation after the current one: even for a run, odd for background tasks.
   uint64_t next_generation_(bool background) const;
   void publish_(uint64_t generation);
