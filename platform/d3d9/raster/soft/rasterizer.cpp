@@ -640,22 +640,21 @@ DrawStatus Rasterizer::draw(const DrawCall& call) {
 DrawStatus Rasterizer::record(const DrawCall& call) { return impl_->record(call, true); }
 
 DrawStatus Rasterizer::Impl::record(const DrawCall& call, bool stream) {
-  Impl& im = *this;
   if (!call.state) return DrawStatus::kRefused;
-  build_pipeline(call, &im.config, &im.refusal);
-  if (im.config.refused) return DrawStatus::kRefused;
-  const Rect& clip = im.config.clip;
+  build_pipeline(call, &config, &refusal);
+  if (config.refused) return DrawStatus::kRefused;
+  const Rect& clip = config.clip;
   if (clip.left >= clip.right || clip.top >= clip.bottom) return DrawStatus::kDrawn;
   if (vertices_needed(call.type, call.primitive_count) == 0) return DrawStatus::kDrawn;
-  if (im.needs_flush_before()) im.flush();
+  if (needs_flush_before()) flush();
   // Whether it reads its own target, asked before its textures move out of the config.
-  const bool reads_target = samples(im.config, im.config.target);
-  im.append_draw(call);
+  const bool reads_target = samples(config, config.target);
+  append_draw(call);
   // A draw reading its own target is filled alone, so no later draw writes what it reads.
   if (reads_target) {
-    im.flush();
+    flush();
   } else if (stream) {
-    im.begin_stream_();
+    begin_stream_();
   }
   return DrawStatus::kDrawn;
 }
