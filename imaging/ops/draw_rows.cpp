@@ -121,12 +121,15 @@ int draw_565_sse2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t k
 
 #if defined(PLATFORM_VECTOR_AVX2)
 
+// Each pixel's alpha as the low byte of both its 16-bit lanes.
+PLATFORM_AVX2 inline __m256i spread_alpha(__m256i v) {
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                                 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+}
+
 // draw_8888_sse2 on eight pixels at a time, the weights spread by one byte shuffle.
 template <bool Keyed>
 PLATFORM_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
-  // Each pixel's alpha as the low byte of both its 16-bit lanes.
-  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
-                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i high_bytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
   const __m256i opaque16 = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
@@ -156,7 +159,7 @@ PLATFORM_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, 
       }
     }
     const __m256i dv = _mm256_loadu_si256(at);
-    const __m256i a16 = _mm256_shuffle_epi8(sv, spread);
+    const __m256i a16 = spread_alpha(sv);
     const __m256i w = _mm256_sub_epi16(a16, _mm256_cmpeq_epi16(a16, opaque16));
     const __m256i w_high = _mm256_and_si256(w, high_weight);
     const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), w),
@@ -177,8 +180,6 @@ PLATFORM_AVX2 int draw_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int n, 
 // are left out of the store instead of blended back.
 template <bool Keyed>
 PLATFORM_AVX512 int draw_8888_avx512(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key) {
-  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
-                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i green = _mm256_set1_epi32(0x0000FF00);
   const __m256i opaque16 = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
@@ -198,7 +199,7 @@ PLATFORM_AVX512 int draw_8888_avx512(std::uint8_t* d, const std::uint8_t* s, int
       continue;
     }
     const __m256i dv = _mm256_loadu_si256(at);
-    const __m256i a16 = _mm256_shuffle_epi8(sv, spread);
+    const __m256i a16 = spread_alpha(sv);
     const __m256i opaque = _mm256_cmpeq_epi16(a16, opaque16);
     __m256i w = _mm256_sub_epi16(a16, opaque);
     // 256 - w is a plain subtraction, which any vector port runs where the saturating one shares
@@ -277,8 +278,10 @@ template <bool Keyed>
 void draw_8888(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t key, platform::VectorIsa isa) {
   int i = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (isa == platform::VectorIsa::kAvx512) i = draw_8888_avx512<Keyed>(d, s, n, key);
-  if (isa == platform::VectorIsa::kAvx2) i = draw_8888_avx2<Keyed>(d, s, n, key);
+  if (isa == platform::VectorIsa::kAvx512)
+    i = draw_8888_avx512<Keyed>(d, s, n, key);
+  else if (isa == platform::VectorIsa::kAvx2)
+    i = draw_8888_avx2<Keyed>(d, s, n, key);
 #endif
 #if defined(__SSE2__)
   if (isa != platform::VectorIsa::kScalar) i += draw_8888_sse2<Keyed>(d + 4 * i, s + 4 * i, n - i, key);
