@@ -78,14 +78,16 @@ class DeferredFrame : public ::testing::Test {
     return v | 0xFF000000u;
   }
 
-  // An X8R8G8B8 render-target texture of 8x8 pixels and its surface, released with the test.
-  IDirect3DSurface9* render_target() {
+  // An X8R8G8B8 render-target texture of 8x8 pixels and its surface, released with the test;
+  // `texture`, when given, gets the texture (the surface holds it).
+  IDirect3DSurface9* render_target(IDirect3DTexture9** texture = nullptr) {
     IDirect3DTexture9* t = nullptr;
     EXPECT_EQ(d_->device()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t,
                                           nullptr),
               D3D_OK);
     IDirect3DSurface9* surface = nullptr;
     EXPECT_EQ(t->GetSurfaceLevel(0, &surface), D3D_OK);
+    if (texture) *texture = t;
     t->Release();  // the surface keeps it
     owned_.emplace_back(surface, [](IDirect3DSurface9* s) { s->Release(); });
     return surface;
@@ -148,11 +150,7 @@ TEST_F(DeferredFrame, ATextureRewrittenMidSceneKeepsWhatEarlierDrawsSampled) {
 
 TEST_F(DeferredFrame, ATextureDrawnIntoMidSceneIsSampledWithItsDraws) {
   IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(d_->device()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                        nullptr),
-            D3D_OK);
-  IDirect3DSurface9* surface = nullptr;
-  ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+  IDirect3DSurface9* surface = render_target(&target);
   ASSERT_EQ(d_->device()->BeginScene(), D3D_OK);
   ASSERT_EQ(d_->device()->SetRenderTarget(0, surface), D3D_OK);
   untextured(sprite(0, 0, 8, 8, kGreen));
@@ -160,8 +158,6 @@ TEST_F(DeferredFrame, ATextureDrawnIntoMidSceneIsSampledWithItsDraws) {
   textured(sprite(0, 0, 32, 32), target);
   ASSERT_EQ(d_->device()->EndScene(), D3D_OK);
   d_->device()->SetTexture(0, nullptr);
-  surface->Release();
-  target->Release();
   EXPECT_EQ(final_pixel(5, 5), kGreen);
   EXPECT_EQ(final_pixel(40, 5), kBlack);
 }
