@@ -5,12 +5,11 @@
 #include "q/io/istream.h"
 #include "q/io/ptr_io.h"
 #include "q/scope_profiler.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
 
 namespace {
-
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 // The name version-2 files give their one camera.
 constexpr char kFirstCameraName[] = "camera_1";

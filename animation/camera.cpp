@@ -3,12 +3,11 @@
 #include "animation/camera_matrices.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
 
 namespace {
-
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 math::Vector3<float> transformed(const math::Matrix4& m, float x, float y, float z) {
   math::Vector3<float> p(x, y, z);

@@ -6,12 +6,11 @@
 #include "animation/texture_transformation_controller.h"
 #include "q/io/containers.h"
 #include "q/io/istream.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
 
 namespace {
-
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 bool is_texture_controller(const quern::g::Controller* c) {
   return dynamic_cast<const TextureTransformationController*>(c) ||

@@ -2,6 +2,7 @@
 
 #include "q/io/containers.h"
 #include "q/io/istream.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
 
@@ -14,7 +15,6 @@ using Vector3f = math::Vector3<float>;
 static_assert(sizeof(uint32_t) + sizeof(Vector3f) + sizeof(math::Vector2<float>) + sizeof(uint32_t) == 28,
               "vertex records are 28 bytes");
 
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 // The midpoint of the bounding box of the positions; unchanged without vertices.
 void compute_centre(const std::vector<MeshVertex>& vertices, Vector3f& centre) {

@@ -11,6 +11,7 @@
 #include "framework/media/trunc_int.h"
 #include "q/io/istream.h"
 #include "q/io/ptr_io.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
 
@@ -18,7 +19,6 @@ namespace {
 
 using Vector3f = math::Vector3<float>;
 
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 // The keys of a discrete Vector3 track in time order.
 std::vector<Vector3f> key_values_of(const quern::g::detail::DiscreteVector3Track* track) {

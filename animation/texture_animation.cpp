@@ -9,14 +9,9 @@
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "q/io/ptr_io.h"
+#include "animation/stream_failed.h"
 
 namespace quern::loom::a3d {
-
-namespace {
-
-bool failed(const io::Stream& stream) { return (stream.state() & io::Stream::fail) != 0; }
-
-}  // namespace
 
 void TextureSequence::write(io::OStream& stream) const {
   const int32_t version = 0;

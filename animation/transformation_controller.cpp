@@ -7,8 +7,11 @@
 #include "q/io/ostream.h"
 #include "q/io/ptr_io.h"
 #include "q/math/matrix3.h"
+#include "animation/stream_failed.h"
 
 namespace quern::g {
+
+using quern::loom::a3d::failed;
 
 namespace {
 
@@ -16,7 +19,6 @@ namespace {
 constexpr float kSpanBeginStart = 100000.0f;
 constexpr float kSpanEndStart = 0.0f;
 
-bool failed(const io::IStream& stream) { return (stream.state() & io::Stream::fail) != 0; }
 
 // The rotation of r in the upper-left 3x3, row by row as the stored poses expect; the zero
 // quaternion gives the identity.

@@ -26,4 +26,4 @@ struct TypeNameRegistration {
 #define QUERN_TYPE_NAME_CAT_(a, b) QUERN_TYPE_NAME_CAT2_(a, b)
 #define QUERN_REGISTER_TYPE_NAME(type, name)                                              \
   static const ::quern::TypeNameRegistration<type> QUERN_TYPE_NAME_CAT_(quern_type_name_, \
-                                                                        __LINE__)(name)
+                                                                        __COUNTER__)(name)

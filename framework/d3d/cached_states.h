@@ -22,6 +22,9 @@ inline void SetTextureCached(quern::g::d3d::Device& device, DWORD stage, IDirect
   if (device.texture(stage) != texture) device.set_texture(stage, texture);
 }
 
+// The vertex format of pre-transformed screen vertices (_D3DTLVERTEX).
+constexpr DWORD kScreenVertexFvf = 0x2C4;
+
 inline void SetFvfCached(quern::g::d3d::Device& device, DWORD fvf) {
   if (device.fvf() != fvf) device.set_fvf(fvf);
 }

@@ -19,7 +19,6 @@ using quern::g::d3d::Device;
 
 namespace {
 
-constexpr DWORD kScreenVertexFvf = 0x2C4;
 constexpr UINT kScreenVertexStride = sizeof(_D3DTLVERTEX);
 
 _D3DTLVERTEX ScreenVertex(float x, float y, uint32_t diffuse) {

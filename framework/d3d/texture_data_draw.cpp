@@ -16,8 +16,6 @@ using quern::g::d3d::Device;
 
 namespace {
 
-constexpr DWORD kScreenVertexFvf = 0x2C4;
-
 // One piece part of the walk: where it starts in the source and its texture coordinates.
 struct PiecePart {
   IDirect3DTexture9* texture;

@@ -75,20 +75,20 @@ struct BOpAlphaKImplementation : BOpAlphaK {
   void visit_rgbx8888() override { run_blend<D, Rgbx8888>(*this); }
 };
 
-constexpr char missing_source[] = "blend without a source image";
+constexpr char blend_missing_source[] = "blend without a source image";
 
 void BOpAlphaK::visit_indexed() { not_implemented(); }
 void BOpAlphaK::visit_format12() { not_implemented(); }
 void BOpAlphaK::visit_format9() { not_implemented(); }
 void BOpAlphaK::visit_format10() { not_implemented(); }
 void BOpAlphaK::visit_format11() { not_implemented(); }
-void BOpAlphaK::visit_rgbx4444() { again_on_source<BOpAlphaKImplementation<Rgbx4444>>(*this, missing_source); }
-void BOpAlphaK::visit_rgba4444() { again_on_source<BOpAlphaKImplementation<Rgba4444>>(*this, missing_source); }
-void BOpAlphaK::visit_rgbx5551() { again_on_source<BOpAlphaKImplementation<Rgbx5551>>(*this, missing_source); }
-void BOpAlphaK::visit_rgba5551() { again_on_source<BOpAlphaKImplementation<Rgba5551>>(*this, missing_source); }
-void BOpAlphaK::visit_rgb565() { again_on_source<BOpAlphaKImplementation<Rgb565>>(*this, missing_source); }
-void BOpAlphaK::visit_rgb888() { again_on_source<BOpAlphaKImplementation<Rgb888>>(*this, missing_source); }
-void BOpAlphaK::visit_rgba8888() { again_on_source<BOpAlphaKImplementation<Rgba8888>>(*this, missing_source); }
-void BOpAlphaK::visit_rgbx8888() { again_on_source<BOpAlphaKImplementation<Rgbx8888>>(*this, missing_source); }
+void BOpAlphaK::visit_rgbx4444() { again_on_source<BOpAlphaKImplementation<Rgbx4444>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgba4444() { again_on_source<BOpAlphaKImplementation<Rgba4444>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgbx5551() { again_on_source<BOpAlphaKImplementation<Rgbx5551>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgba5551() { again_on_source<BOpAlphaKImplementation<Rgba5551>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgb565() { again_on_source<BOpAlphaKImplementation<Rgb565>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgb888() { again_on_source<BOpAlphaKImplementation<Rgb888>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgba8888() { again_on_source<BOpAlphaKImplementation<Rgba8888>>(*this, blend_missing_source); }
+void BOpAlphaK::visit_rgbx8888() { again_on_source<BOpAlphaKImplementation<Rgbx8888>>(*this, blend_missing_source); }
 
 }  // namespace quern::g

@@ -43,17 +43,17 @@ struct OpAssignStdImplementation : OpAssignStd {
   void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
 };
 
-constexpr char missing_source[] = "copy without a source image";
+constexpr char copy_missing_source[] = "copy without a source image";
 
 void OpAssignStd::visit_indexed() { copy_index_bytes(*this); }
 void OpAssignStd::visit_format9() { copy_index_bytes(*this); }
-void OpAssignStd::visit_rgbx4444() { again_on_source<OpAssignStdImplementation<Rgbx4444>>(*this, missing_source); }
-void OpAssignStd::visit_rgba4444() { again_on_source<OpAssignStdImplementation<Rgba4444>>(*this, missing_source); }
-void OpAssignStd::visit_rgbx5551() { again_on_source<OpAssignStdImplementation<Rgbx5551>>(*this, missing_source); }
-void OpAssignStd::visit_rgba5551() { again_on_source<OpAssignStdImplementation<Rgba5551>>(*this, missing_source); }
-void OpAssignStd::visit_rgb565() { again_on_source<OpAssignStdImplementation<Rgb565>>(*this, missing_source); }
-void OpAssignStd::visit_rgb888() { again_on_source<OpAssignStdImplementation<Rgb888>>(*this, missing_source); }
-void OpAssignStd::visit_rgba8888() { again_on_source<OpAssignStdImplementation<Rgba8888>>(*this, missing_source); }
-void OpAssignStd::visit_rgbx8888() { again_on_source<OpAssignStdImplementation<Rgbx8888>>(*this, missing_source); }
+void OpAssignStd::visit_rgbx4444() { again_on_source<OpAssignStdImplementation<Rgbx4444>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgba4444() { again_on_source<OpAssignStdImplementation<Rgba4444>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgbx5551() { again_on_source<OpAssignStdImplementation<Rgbx5551>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgba5551() { again_on_source<OpAssignStdImplementation<Rgba5551>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgb565() { again_on_source<OpAssignStdImplementation<Rgb565>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgb888() { again_on_source<OpAssignStdImplementation<Rgb888>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgba8888() { again_on_source<OpAssignStdImplementation<Rgba8888>>(*this, copy_missing_source); }
+void OpAssignStd::visit_rgbx8888() { again_on_source<OpAssignStdImplementation<Rgbx8888>>(*this, copy_missing_source); }
 
 }  // namespace quern::g

@@ -66,17 +66,17 @@ struct OpDrawStdImplementation : OpDrawStd {
   void visit_rgbx8888() override { run_copy<D, Rgbx8888>(*this); }
 };
 
-constexpr char missing_source[] = "draw without a source image";
+constexpr char draw_missing_source[] = "draw without a source image";
 
 void OpDrawStd::visit_indexed() { copy_index_bytes(*this); }
 void OpDrawStd::visit_format9() { copy_index_bytes(*this); }
-void OpDrawStd::visit_rgbx4444() { again_on_source<OpDrawStdImplementation<Rgbx4444>>(*this, missing_source); }
-void OpDrawStd::visit_rgba4444() { again_on_source<OpDrawStdImplementation<Rgba4444>>(*this, missing_source); }
-void OpDrawStd::visit_rgbx5551() { again_on_source<OpDrawStdImplementation<Rgbx5551>>(*this, missing_source); }
-void OpDrawStd::visit_rgba5551() { again_on_source<OpDrawStdImplementation<Rgba5551>>(*this, missing_source); }
-void OpDrawStd::visit_rgb565() { again_on_source<OpDrawStdImplementation<Rgb565>>(*this, missing_source); }
-void OpDrawStd::visit_rgb888() { again_on_source<OpDrawStdImplementation<Rgb888>>(*this, missing_source); }
-void OpDrawStd::visit_rgba8888() { again_on_source<OpDrawStdImplementation<Rgba8888>>(*this, missing_source); }
-void OpDrawStd::visit_rgbx8888() { again_on_source<OpDrawStdImplementation<Rgbx8888>>(*this, missing_source); }
+void OpDrawStd::visit_rgbx4444() { again_on_source<OpDrawStdImplementation<Rgbx4444>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgba4444() { again_on_source<OpDrawStdImplementation<Rgba4444>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgbx5551() { again_on_source<OpDrawStdImplementation<Rgbx5551>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgba5551() { again_on_source<OpDrawStdImplementation<Rgba5551>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgb565() { again_on_source<OpDrawStdImplementation<Rgb565>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgb888() { again_on_source<OpDrawStdImplementation<Rgb888>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgba8888() { again_on_source<OpDrawStdImplementation<Rgba8888>>(*this, draw_missing_source); }
+void OpDrawStd::visit_rgbx8888() { again_on_source<OpDrawStdImplementation<Rgbx8888>>(*this, draw_missing_source); }
 
 }  // namespace quern::g

@@ -29,7 +29,7 @@ using platform::fs::Intent;
 using platform::fs::Resolved;
 namespace detail = platform::fs::detail;
 
-HANDLE fail(DWORD code) {
+HANDLE fail_handle(DWORD code) {
   SetLastError(code);
   return INVALID_HANDLE_VALUE;
 }
@@ -61,7 +61,7 @@ HANDLE finish_open(int fd, const Resolved& r, DWORD share, bool readable, bool w
     const DWORD code = detail::fail_errno(errno);
     ::close(fd);
     if (marks >= 0) ::close(marks);
-    return fail(code);
+    return fail_handle(code);
   }
   auto* f = new FileObject(fd, readable, writable, r.native);
   f->hold_share_marks(marks);
@@ -70,10 +70,10 @@ HANDLE finish_open(int fd, const Resolved& r, DWORD share, bool readable, bool w
 }
 
 HANDLE create_file(const Resolved& r, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail_handle(ERROR_INVALID_PARAMETER);
   const bool readable = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
   const bool writable = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
-  if (disposition == TRUNCATE_EXISTING && !writable) return fail(ERROR_INVALID_PARAMETER);
+  if (disposition == TRUNCATE_EXISTING && !writable) return fail_handle(ERROR_INVALID_PARAMETER);
   const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   int mode_flags = writable ? (readable ? O_RDWR : O_WRONLY) : O_RDONLY;
   // Truncation needs a writable descriptor even when the handle may only read.
@@ -83,39 +83,39 @@ HANDLE create_file(const Resolved& r, DWORD access, DWORD share, DWORD dispositi
     struct stat st;
     const bool exists = ::stat(r.native.c_str(), &st) == 0;
     if (exists) {
-      if (disposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
+      if (disposition == CREATE_NEW) return fail_handle(ERROR_FILE_EXISTS);
       if (S_ISDIR(st.st_mode)) {
-        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || truncates) return fail(ERROR_ACCESS_DENIED);
+        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || truncates) return fail_handle(ERROR_ACCESS_DENIED);
         const int fd = open_retrying(r.native.c_str(), O_RDONLY | O_DIRECTORY, 0);
-        if (fd < 0) return fail(detail::fail_errno(errno));
+        if (fd < 0) return fail_handle(detail::fail_errno(errno));
         SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         // Writable here only means its times may be set.
         return platform::make_handle(new FileObject(fd, false, writable, r.native));
       }
       // Read-only files stay read-only even for root.
-      if ((writable || truncates) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+      if ((writable || truncates) && !(st.st_mode & S_IWUSR)) return fail_handle(ERROR_ACCESS_DENIED);
       const int fd = open_retrying(r.native.c_str(), mode_flags, 0);
-      if (fd < 0) return fail(detail::fail_errno(errno));
+      if (fd < 0) return fail_handle(detail::fail_errno(errno));
       HANDLE h = finish_open(fd, r, share, readable, writable, truncates, flags);
       if (h == INVALID_HANDLE_VALUE) return h;
       const bool reports_existing = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
       SetLastError(reports_existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
       return h;
     }
-    if (errno != ENOENT) return fail(detail::fail_errno(errno));
-    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return fail(ERROR_FILE_NOT_FOUND);
+    if (errno != ENOENT) return fail_handle(detail::fail_errno(errno));
+    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return fail_handle(ERROR_FILE_NOT_FOUND);
     const mode_t perms = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     const int fd = open_retrying(r.native.c_str(), mode_flags | O_CREAT | O_EXCL, perms);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // created meanwhile: treat it as existing
-      return fail(detail::fail_errno(errno));
+      return fail_handle(detail::fail_errno(errno));
     }
     platform::fs::note_changed(r.native);
     HANDLE h = finish_open(fd, r, share, readable, writable, false, flags);
     if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
     return h;
   }
-  return fail(ERROR_FILE_EXISTS);
+  return fail_handle(ERROR_FILE_EXISTS);
 }
 
 template <class Path>
@@ -199,19 +199,19 @@ struct timespec to_timespec(const FILETIME* t) {
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags, HANDLE) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_handle(ERROR_INVALID_PARAMETER);
   return create_file_at(std::string_view(path), access, share, disposition, flags);
 }
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags, HANDLE) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_handle(ERROR_INVALID_PARAMETER);
   return create_file_at(std::u16string_view(path), access, share, disposition, flags);
 }
 
 HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE template_file) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_handle(ERROR_INVALID_PARAMETER);
   const std::u16string units = platform::wide_to_utf16(path);
   return CreateFileW(units.c_str(), access, share, security, disposition, flags, template_file);
 }

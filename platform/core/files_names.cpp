@@ -18,7 +18,7 @@ namespace detail = platform::fs::detail;
 using platform::fs::Intent;
 using platform::fs::Resolved;
 
-BOOL fail(DWORD code) {
+BOOL fail_bool(DWORD code) {
   SetLastError(code);
   return FALSE;
 }
@@ -50,7 +50,7 @@ BOOL copy_contents(const std::string& from, const struct stat& src_st, const std
   if (out < 0) {
     const int err = errno;
     ::close(in);
-    return fail(err == EEXIST ? ERROR_FILE_EXISTS : detail::fail_errno(err));
+    return fail_bool(err == EEXIST ? ERROR_FILE_EXISTS : detail::fail_errno(err));
   }
   platform::fs::note_changed(to);
   std::vector<char> buf(1 << 16);
@@ -95,7 +95,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-  if (!from || !to || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return fail(ERROR_INVALID_PARAMETER);
+  if (!from || !to || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return fail_bool(ERROR_INVALID_PARAMETER);
   Resolved src, dst;
   if (!detail::resolve_or_fail(from, Intent::existing, src)) return FALSE;
   if (!detail::resolve_or_fail(to, Intent::create, dst)) return FALSE;
@@ -108,16 +108,16 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
       dst.native = detail::join(detail::parent_of(dst.native), last_component(to));
       if (dst.native == src.native) return TRUE;
     } else {
-      if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS);
-      if (S_ISDIR(dst_st.st_mode) || S_ISDIR(src_st.st_mode) || read_only(dst_st)) return fail(ERROR_ACCESS_DENIED);
+      if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail_bool(ERROR_ALREADY_EXISTS);
+      if (S_ISDIR(dst_st.st_mode) || S_ISDIR(src_st.st_mode) || read_only(dst_st)) return fail_bool(ERROR_ACCESS_DENIED);
       replace = true;
     }
   }
   const int r = replace ? ::rename(src.native.c_str(), dst.native.c_str()) : rename_no_replace(src.native, dst.native);
   if (r != 0) {
-    if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+    if (errno == EEXIST) return fail_bool(ERROR_ALREADY_EXISTS);
     if (errno != EXDEV) return fail_errno();
-    if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(src_st.st_mode)) return fail(ERROR_NOT_SAME_DEVICE);
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(src_st.st_mode)) return fail_bool(ERROR_NOT_SAME_DEVICE);
     if (!copy_contents(src.native, src_st, dst.native, !replace)) return FALSE;
     if (::unlink(src.native.c_str()) != 0) return fail_errno();
   }
@@ -129,52 +129,52 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED); }
 
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists) {
-  if (!from || !to) return fail(ERROR_INVALID_PARAMETER);
+  if (!from || !to) return fail_bool(ERROR_INVALID_PARAMETER);
   Resolved src, dst;
   if (!detail::resolve_or_fail(from, Intent::existing, src)) return FALSE;
   if (!detail::resolve_or_fail(to, Intent::create, dst)) return FALSE;
   struct stat src_st, dst_st;
   if (::stat(src.native.c_str(), &src_st) != 0) return fail_errno();
-  if (S_ISDIR(src_st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(src_st.st_mode)) return fail_bool(ERROR_ACCESS_DENIED);
   if (dst.exists && ::stat(dst.native.c_str(), &dst_st) == 0) {
     // Copying a file onto itself would truncate it before reading it.
-    if (same_file(src_st, dst_st)) return fail(ERROR_SHARING_VIOLATION);
-    if (fail_if_exists) return fail(ERROR_FILE_EXISTS);
-    if (S_ISDIR(dst_st.st_mode) || read_only(dst_st)) return fail(ERROR_ACCESS_DENIED);
+    if (same_file(src_st, dst_st)) return fail_bool(ERROR_SHARING_VIOLATION);
+    if (fail_if_exists) return fail_bool(ERROR_FILE_EXISTS);
+    if (S_ISDIR(dst_st.st_mode) || read_only(dst_st)) return fail_bool(ERROR_ACCESS_DENIED);
   }
   return copy_contents(src.native, src_st, dst.native, fail_if_exists != FALSE);
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_bool(ERROR_INVALID_PARAMETER);
   Resolved r;
   if (!detail::resolve_or_fail(path, Intent::existing, r)) return FALSE;
   struct stat st;
   if (::lstat(r.native.c_str(), &st) != 0) return fail_errno();
-  if (S_ISDIR(st.st_mode) || read_only(st)) return fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || read_only(st)) return fail_bool(ERROR_ACCESS_DENIED);
   if (::unlink(r.native.c_str()) != 0) return fail_errno();
   platform::fs::note_changed(r.native);
   return TRUE;
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_bool(ERROR_INVALID_PARAMETER);
   Resolved r;
   if (!detail::resolve_or_fail(path, Intent::create, r)) return FALSE;
-  if (r.exists) return fail(ERROR_ALREADY_EXISTS);
+  if (r.exists) return fail_bool(ERROR_ALREADY_EXISTS);
   if (::mkdir(r.native.c_str(), 0777) != 0) return fail_errno();
   platform::fs::note_changed(r.native);
   return TRUE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
-  if (!path) return fail(ERROR_INVALID_PARAMETER);
+  if (!path) return fail_bool(ERROR_INVALID_PARAMETER);
   Resolved r;
   if (!detail::resolve_or_fail(path, Intent::existing, r)) return FALSE;
   struct stat st;
   if (::lstat(r.native.c_str(), &st) != 0) return fail_errno();
-  if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
-  if (::rmdir(r.native.c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : detail::fail_errno(errno));
+  if (!S_ISDIR(st.st_mode)) return fail_bool(ERROR_DIRECTORY);
+  if (::rmdir(r.native.c_str()) != 0) return fail_bool(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : detail::fail_errno(errno));
   platform::fs::note_changed(r.native);
   return TRUE;
 }

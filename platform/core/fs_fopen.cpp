@@ -131,7 +131,7 @@ int text_close(void* cookie) {
   return r;
 }
 
-FILE* fail(DWORD error) {
+FILE* fail_open(DWORD error) {
   SetLastError(error);
   errno = detail::errno_from_win32(error);
   return nullptr;
@@ -140,9 +140,9 @@ FILE* fail(DWORD error) {
 }  // namespace
 
 FILE* fopen(const char* path, const char* mode) {
-  if (!path || !mode) return fail(ERROR_INVALID_PARAMETER);
+  if (!path || !mode) return fail_open(ERROR_INVALID_PARAMETER);
   const char kind = mode[0];
-  if (kind != 'r' && kind != 'w' && kind != 'a') return fail(ERROR_INVALID_PARAMETER);
+  if (kind != 'r' && kind != 'w' && kind != 'a') return fail_open(ERROR_INVALID_PARAMETER);
   bool update = false;
   bool binary = false;
   // The run-time's other mode letters (t, c, n, S, R, T, D, N) change nothing here; ",ccs=" ends
@@ -159,15 +159,15 @@ FILE* fopen(const char* path, const char* mode) {
   if (r.exists) {
     struct stat st;
     if (::stat(r.native.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+      if (S_ISDIR(st.st_mode)) return fail_open(ERROR_ACCESS_DENIED);
       // Read-only files stay read-only even for root.
-      if ((kind != 'r' || update) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+      if ((kind != 'r' || update) && !(st.st_mode & S_IWUSR)) return fail_open(ERROR_ACCESS_DENIED);
     }
     // The run time shares everything, so only handles that deny this access keep it out.
     int marks = -1;
     if (!claim_share(r.native, kind == 'r' || update, kind != 'r' || update, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      marks))
-      return fail(ERROR_SHARING_VIOLATION);
+      return fail_open(ERROR_SHARING_VIOLATION);
     if (marks >= 0) ::close(marks);
   }
   int flags = O_CLOEXEC;

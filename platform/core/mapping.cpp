@@ -51,7 +51,7 @@ Registry& registry() {
 
 constexpr uint64_t kAllocationGranularity = 65536;
 
-HANDLE fail(DWORD code) {
+HANDLE fail_mapping(DWORD code) {
   SetLastError(code);
   return nullptr;
 }
@@ -81,7 +81,7 @@ std::shared_ptr<Section> page_file_section(uint64_t size, DWORD protect, const c
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD size_high, DWORD size_low,
                           LPCSTR name) {
   const DWORD page = protect & 0xFF;
-  if (page != PAGE_READONLY && page != PAGE_READWRITE && page != PAGE_WRITECOPY) return fail(ERROR_INVALID_PARAMETER);
+  if (page != PAGE_READONLY && page != PAGE_READWRITE && page != PAGE_WRITECOPY) return fail_mapping(ERROR_INVALID_PARAMETER);
   uint64_t size = (static_cast<uint64_t>(size_high) << 32) | size_low;
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -93,26 +93,26 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
   }
   std::shared_ptr<Section> section;
   if (file == INVALID_HANDLE_VALUE) {
-    if (size == 0) return fail(ERROR_INVALID_PARAMETER);
+    if (size == 0) return fail_mapping(ERROR_INVALID_PARAMETER);
     section = page_file_section(size, page, name);
-    if (!section) return fail(platform::win32_error_from_errno(errno));
+    if (!section) return fail_mapping(platform::win32_error_from_errno(errno));
   } else {
     auto* f = platform::handle_as<platform::fs::FileObject>(file);
-    if (!f) return fail(ERROR_INVALID_HANDLE);
-    if (!f->readable() || (page == PAGE_READWRITE && !f->writable())) return fail(ERROR_ACCESS_DENIED);
+    if (!f) return fail_mapping(ERROR_INVALID_HANDLE);
+    if (!f->readable() || (page == PAGE_READWRITE && !f->writable())) return fail_mapping(ERROR_ACCESS_DENIED);
     struct stat st;
-    if (::fstat(f->fd(), &st) != 0) return fail(platform::win32_error_from_errno(errno));
+    if (::fstat(f->fd(), &st) != 0) return fail_mapping(platform::win32_error_from_errno(errno));
     const uint64_t file_size = static_cast<uint64_t>(st.st_size);
     if (size == 0) size = file_size;
-    if (size == 0) return fail(ERROR_FILE_INVALID);
+    if (size == 0) return fail_mapping(ERROR_FILE_INVALID);
     if (size > file_size) {
       // Only a writable mapping may grow its file.
-      if (page != PAGE_READWRITE) return fail(ERROR_INVALID_PARAMETER);
-      if (::ftruncate(f->fd(), static_cast<off_t>(size)) != 0) return fail(platform::win32_error_from_errno(errno));
+      if (page != PAGE_READWRITE) return fail_mapping(ERROR_INVALID_PARAMETER);
+      if (::ftruncate(f->fd(), static_cast<off_t>(size)) != 0) return fail_mapping(platform::win32_error_from_errno(errno));
     }
     section = std::make_shared<Section>();
     section->fd = ::fcntl(f->fd(), F_DUPFD_CLOEXEC, 0);
-    if (section->fd < 0) return fail(platform::win32_error_from_errno(errno));
+    if (section->fd < 0) return fail_mapping(platform::win32_error_from_errno(errno));
     section->size = size;
     section->protect = page;
   }
@@ -122,21 +122,21 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
 }
 
 HANDLE OpenFileMappingA(DWORD, BOOL, LPCSTR name) {
-  if (!name) return fail(ERROR_INVALID_PARAMETER);
+  if (!name) return fail_mapping(ERROR_INVALID_PARAMETER);
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   std::shared_ptr<Section> section = find_named(r, name);
-  if (!section) return fail(ERROR_FILE_NOT_FOUND);
+  if (!section) return fail_mapping(ERROR_FILE_NOT_FOUND);
   return platform::make_handle(new MappingObject(section));
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T bytes) {
   auto* m = platform::handle_as<MappingObject>(mapping);
-  if (!m) return fail(ERROR_INVALID_HANDLE);
+  if (!m) return fail_mapping(ERROR_INVALID_HANDLE);
   const std::shared_ptr<Section>& s = m->section;
   const uint64_t offset = (static_cast<uint64_t>(offset_high) << 32) | offset_low;
-  if (offset % kAllocationGranularity != 0) return fail(ERROR_MAPPED_ALIGNMENT);
-  if (offset >= s->size || bytes > s->size - offset) return fail(ERROR_ACCESS_DENIED);
+  if (offset % kAllocationGranularity != 0) return fail_mapping(ERROR_MAPPED_ALIGNMENT);
+  if (offset >= s->size || bytes > s->size - offset) return fail_mapping(ERROR_ACCESS_DENIED);
   if (bytes == 0) bytes = static_cast<SIZE_T>(s->size - offset);
   int prot = PROT_READ;
   int flags = MAP_SHARED;
@@ -145,11 +145,11 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
     prot |= PROT_WRITE;
     flags = MAP_PRIVATE;
   } else if (access & FILE_MAP_WRITE) {
-    if (s->protect != PAGE_READWRITE) return fail(ERROR_ACCESS_DENIED);
+    if (s->protect != PAGE_READWRITE) return fail_mapping(ERROR_ACCESS_DENIED);
     prot |= PROT_WRITE;
   }
   void* p = ::mmap(nullptr, bytes, prot, flags, s->fd, static_cast<off_t>(offset));
-  if (p == MAP_FAILED) return fail(platform::win32_error_from_errno(errno));
+  if (p == MAP_FAILED) return fail_mapping(platform::win32_error_from_errno(errno));
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   r.views[p] = View{s, bytes};

@@ -36,7 +36,7 @@ struct Dialog {
   std::vector<std::pair<int, HWND>> items;
 };
 
-struct State {
+struct DialogState {
   std::mutex lock;
   std::map<HWND, Control> controls;
   std::map<HWND, Dialog> dialogs;
@@ -44,8 +44,8 @@ struct State {
   std::vector<DialogRecord> shown;
 };
 
-State& state() {
-  static State* s = new State;
+DialogState& dialog_state() {
+  static DialogState* s = new DialogState;
   return *s;
 }
 
@@ -54,7 +54,7 @@ RECT units_to_pixels(short x, short y, short cx, short cy) {
 }
 
 LRESULT CALLBACK control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::unique_lock<std::mutex> guard(s.lock);
   auto it = s.controls.find(hwnd);
   if (it == s.controls.end()) {
@@ -143,7 +143,7 @@ DialogRecord record_of(HWND dialog, HWND owner, const DialogTemplate& t) {
   r.style = t.style;
   r.units = RECT{t.x, t.y, t.x + t.cx, t.y + t.cy};
   GetClientRect(dialog, &r.client);
-  State& s = state();
+  DialogState& s = dialog_state();
   std::vector<std::pair<int, HWND>> items;
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -175,7 +175,7 @@ DialogRecord record_of(HWND dialog, HWND owner, const DialogTemplate& t) {
 }
 
 bool ended(HWND dialog) {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.dialogs[dialog].ended;
 }
@@ -202,25 +202,25 @@ void run_action(HWND dialog, DLGPROC proc, const Action& a) {
 }  // namespace
 
 void push_script(const std::vector<Action>& actions) {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   s.scripts.push_back(actions);
 }
 
 void clear_scripts() {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   s.scripts.clear();
 }
 
 std::vector<DialogRecord> shown() {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.shown;
 }
 
 void clear_shown() {
-  State& s = state();
+  DialogState& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   s.shown.clear();
 }
@@ -228,7 +228,7 @@ void clear_shown() {
 }  // namespace dialog
 }  // namespace platform
 
-using platform::dialog::state;
+using platform::dialog::dialog_state;
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param) {
   if (!t || !proc) return -1;
@@ -241,7 +241,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
                                       outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance,
                                       nullptr);
   if (!dialog) return -1;
-  auto& s = state();
+  auto& s = dialog_state();
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.dialogs[dialog].proc = proc;
@@ -290,7 +290,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
-  auto& s = state();
+  auto& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.dialogs.find(dialog);
   if (it == s.dialogs.end()) return FALSE;
@@ -300,7 +300,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-  auto& s = state();
+  auto& s = dialog_state();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.dialogs.find(dialog);
   if (it == s.dialogs.end()) return nullptr;

@@ -15,10 +15,6 @@ namespace window {
 
 namespace {
 
-bool is_char_message(UINT m) {
-  return m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
-}
-
 std::u16string narrow_to_u16(const char* s) { return s ? cp1251_to_utf16(s) : std::u16string(); }
 std::string u16_to_narrow(const char16_t* s) { return s ? utf16_to_cp1251(s) : std::string(); }
 

@@ -16,10 +16,6 @@ namespace window {
 
 namespace {
 
-bool is_char_message(UINT m) {
-  return m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
-}
-
 bool is_key_down(UINT m) { return m == WM_KEYDOWN || m == WM_SYSKEYDOWN; }
 
 // Mouse messages that come with a WM_SETCURSOR first (not the wheel).

@@ -154,6 +154,10 @@ class State : public WindowDirectory {
 
 State& state();
 
+inline bool is_char_message(UINT m) {
+  return m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
+}
+
 // Frame insets of a style: how far the window rectangle reaches beyond the client area.
 // Screen and frame metrics for GetSystemMetrics.
 void publish_display_metrics(const DisplayInfo& display);

@@ -53,7 +53,7 @@ CriticalSection& log_lock() {
 namespace {
 
 // Node-based, so channels can keep pointers to their rules.
-std::map<std::string, LogLevels>& registry() {
+std::map<std::string, LogLevels>& log_level_sets() {
   static auto* r = new std::map<std::string, LogLevels>;
   return *r;
 }
@@ -64,15 +64,15 @@ LogLevels* find_log_levels(const std::string& name) {
   if (name == "!") return &master_log_levels;
   if (name == "*") return &default_log_levels;
   ScopedLock guard(log_lock());
-  auto it = registry().find(name);
-  return it == registry().end() ? nullptr : &it->second;
+  auto it = log_level_sets().find(name);
+  return it == log_level_sets().end() ? nullptr : &it->second;
 }
 
 LogLevels* log_levels_for(const std::string& name) {
   if (name == "!") return &master_log_levels;
   if (name == "*") return &default_log_levels;
   ScopedLock guard(log_lock());
-  auto& r = registry();
+  auto& r = log_level_sets();
   auto it = r.find(name);
   if (it == r.end()) it = r.emplace(name, default_log_levels).first;
   return &it->second;
@@ -80,14 +80,14 @@ LogLevels* log_levels_for(const std::string& name) {
 
 void propagate_default_levels(bool force) {
   ScopedLock guard(log_lock());
-  for (auto& kv : registry()) {
+  for (auto& kv : log_level_sets()) {
     if (force || kv.second.inherited) kv.second = default_log_levels;
   }
 }
 
 void for_each_log_levels(const std::function<void(const std::string&, LogLevels&)>& visit) {
   ScopedLock guard(log_lock());
-  for (auto& kv : registry()) visit(kv.first, kv.second);
+  for (auto& kv : log_level_sets()) visit(kv.first, kv.second);
 }
 
 void set_log_limits(int kinds, int value) {

@@ -22,7 +22,7 @@ UINT button_style(int buttons) {
   return MB_OK;
 }
 
-int result_of(int answer) {
+int box_result(int answer) {
   switch (answer) {
     case IDCANCEL:
     case IDABORT: return 1;
@@ -90,7 +90,7 @@ int report_error(const char* text, const char* caption, int buttons, HWND owner,
     const std::string shown = message.str();
     int answer = MessageBoxA(owner, shown.c_str(), caption,
                              button_style(buttons) | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
-    return result_of(answer);
+    return box_result(answer);
   } catch (const std::exception& e) {
     try {
       log_error.record() << "q::report_error() failed with std::exception: " << e.what() << std::endl;

@@ -25,7 +25,7 @@ int ask_box(const ThrowSite& site, const char* message) {
 }
 
 // Retry breaks into the debugger, Ignore goes on, Abort ends the process.
-bool result_of(int answer) {
+bool hook_result(int answer) {
   switch (answer) {
     case 0: return true;
     case 2: std::raise(SIGABRT); return true;
@@ -46,7 +46,7 @@ bool report_exception_(const ThrowSite& site, const std::exception& e) {
   } catch (...) {
     // The hook never throws on its own account.
   }
-  return result_of(answer);
+  return hook_result(answer);
 }
 
 bool report_unknown_exception_(const ThrowSite& site, const void*) {
@@ -56,7 +56,7 @@ bool report_unknown_exception_(const ThrowSite& site, const void*) {
     exception_log().record() << "Unknown Exception: " << "    " << site << "..." << std::endl;
   } catch (...) {
   }
-  return result_of(answer);
+  return hook_result(answer);
 }
 
 void debug_break_() { DebugBreak(); }

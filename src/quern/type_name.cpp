@@ -14,11 +14,11 @@
 namespace quern {
 namespace {
 
-struct Registry {
+struct TypeNames {
   std::mutex lock;
   std::map<std::type_index, std::string> names;
 
-  Registry() {
+  TypeNames() {
     // The standard classes the system reports, in the names the original run time gave them.
     names.emplace(typeid(std::exception), "class std::exception");
     names.emplace(typeid(std::logic_error), "class std::logic_error");
@@ -38,8 +38,8 @@ struct Registry {
 };
 
 // Never destroyed: registrations and lookups may happen during static destruction.
-Registry& registry() {
-  static Registry* r = new Registry;
+TypeNames& type_names() {
+  static TypeNames* r = new TypeNames;
   return *r;
 }
 
@@ -53,13 +53,13 @@ std::string demangled(const std::type_info& type) {
 }  // namespace
 
 void register_type_name(const std::type_info& type, const char* name) {
-  Registry& r = registry();
+  TypeNames& r = type_names();
   std::lock_guard<std::mutex> g(r.lock);
   r.names[std::type_index(type)] = name ? name : "";
 }
 
 std::string type_name(const std::type_info& type) {
-  Registry& r = registry();
+  TypeNames& r = type_names();
   {
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.names.find(std::type_index(type));

@@ -21,7 +21,7 @@ namespace quern::loom {
 
 namespace {
 
-constexpr char kSource[] = "src/quern/loom/gui/AnimationSpot";
+constexpr char kAnimationSpotSource[] = "src/quern/loom/gui/AnimationSpot";
 // Frames of no computed length last this long.
 constexpr int kFallbackFrameMs = 100;
 
@@ -236,7 +236,7 @@ bool AnimationSpot::advance_(float seconds) {
       stop();
       return false;
     default:
-      throw_reported(ThrowSite{kSource, __LINE__, "quern::loom::AnimationSpot::on_update"},
+      throw_reported(ThrowSite{kAnimationSpotSource, __LINE__, "quern::loom::AnimationSpot::on_update"},
                      Exception("NOT IMPLEMENTED"));
   }
 }

@@ -23,7 +23,7 @@ namespace quern::loom {
 
 namespace {
 
-constexpr char kSource[] = "..\\src\\quern\\loom\\gui\\BasicScreen";
+constexpr char kBasicScreenSource[] = "..\\src\\quern\\loom\\gui\\BasicScreen";
 constexpr int kAllWidgetFlags = 63;
 
 math::Point2<int> negative_screen_offset() {
@@ -91,7 +91,7 @@ BasicScreen::~BasicScreen() = default;
 
 ScreenControl* BasicScreen::control() const {
   if (!m->control) {
-    throw_logic_error(ThrowSite{kSource, __LINE__, "quern::loom::BasicScreen::control"}, "There is no control installed.");
+    throw_logic_error(ThrowSite{kBasicScreenSource, __LINE__, "quern::loom::BasicScreen::control"}, "There is no control installed.");
   }
   return m->control.get();
 }

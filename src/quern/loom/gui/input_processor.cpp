@@ -10,10 +10,10 @@ namespace quern::loom {
 namespace {
 
 // The framework's click counts.
-constexpr int kLeft = 1;
-constexpr int kLeftDouble = 2;
-constexpr int kMiddle = 3;
-constexpr int kRight = -1;
+constexpr int kClickLeft = 1;
+constexpr int kClickLeftDouble = 2;
+constexpr int kClickMiddle = 3;
+constexpr int kClickRight = -1;
 constexpr int kRightDouble = -2;
 
 constexpr int kWheelStep = 120;
@@ -45,17 +45,17 @@ bool LoomInputProcessor::MouseMove(int x, int y) {
 bool LoomInputProcessor::MouseDown(int, int, int clicks) {
   if (is_visual_edit_mode()) return true;
   switch (clicks) {
-    case kLeft:
+    case kClickLeft:
       m->owner->dispatch(SelectPressEvent(m->input));
       break;
     // The first click of the pair already pressed.
-    case kLeftDouble:
+    case kClickLeftDouble:
       m->owner->dispatch(OpenEventA(m->input));
       break;
-    case kMiddle:
+    case kClickMiddle:
       m->owner->dispatch(MiddlePressEvent(m->input));
       break;
-    case kRight:
+    case kClickRight:
       m->owner->dispatch(ContextPressEvent(m->input));
       break;
     case kRightDouble:
@@ -72,13 +72,13 @@ bool LoomInputProcessor::MouseUp(int, int, int clicks) {
   if (is_visual_edit_mode()) return true;
   // The releases of double clicks make nothing.
   switch (clicks) {
-    case kLeft:
+    case kClickLeft:
       m->owner->dispatch(SelectReleaseEvent(m->input));
       break;
-    case kRight:
+    case kClickRight:
       m->owner->dispatch(ContextReleaseEvent(m->input));
       break;
-    case kMiddle:
+    case kClickMiddle:
       m->owner->dispatch(MiddleReleaseEvent(m->input));
       break;
     default:

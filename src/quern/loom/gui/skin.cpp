@@ -31,12 +31,12 @@ namespace quern::loom {
 
 namespace {
 
-constexpr char kSource[] = "src/quern/loom/gui/Skin";
+constexpr char kSkinSource[] = "src/quern/loom/gui/Skin";
 
 [[noreturn]] void report_cast_error(const std::string& node, const std::string& attribute) {
   const std::string text =
       "Attempt to read incorrect value of parameter '" + attribute + "' on a path '" + node + "'";
-  throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::`anonymous-namespace'::report_cast_error"}, text.c_str());
+  throw_runtime_error(ThrowSite{kSkinSource, __LINE__, "quern::loom::`anonymous-namespace'::report_cast_error"}, text.c_str());
 }
 
 // The property the holder's set (or a set it inherits) has under the name; null without one.
@@ -272,7 +272,7 @@ bool Skin::value_exist(const std::string& path) {
   ScopeProfiler scope("Skin::value_exist()");
   const size_t at = path.rfind('@');
   if (at == std::string::npos)
-    throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::Skin::value_exist"},
+    throw_runtime_error(ThrowSite{kSkinSource, __LINE__, "quern::loom::Skin::value_exist"},
                         "Invalid path at attempt to check up existence of attribute");
   // The character before "@" is the separator.
   const std::string node = path.substr(0, at == 0 ? 0 : at - 1);
@@ -313,7 +313,7 @@ std::shared_ptr<Loom::Image> Skin::image(const std::string& id) {
   std::shared_ptr<Loom::Image> found = find_image(id);
   if (!found) {
     const std::string text = "Image resource not found: " + id;
-    throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::Skin::image"}, text.c_str());
+    throw_runtime_error(ThrowSite{kSkinSource, __LINE__, "quern::loom::Skin::image"}, text.c_str());
   }
   return found;
 }
@@ -322,7 +322,7 @@ std::shared_ptr<Loom::Font> Skin::font(const std::string& id) {
   std::shared_ptr<Loom::Font> found = find_font(id);
   if (!found) {
     const std::string text = "Font resource not found: " + id;
-    throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::Skin::font"}, text.c_str());
+    throw_runtime_error(ThrowSite{kSkinSource, __LINE__, "quern::loom::Skin::font"}, text.c_str());
   }
   return found;
 }
@@ -332,7 +332,7 @@ void Skin::load_resources(const std::string& group) {
   if (resources_ && resources_->LoadGroup(group)) return;
   const std::string text = resources_ ? resources_->GetErrorText() : "No resource manager to load " + group;
   log_error << text << std::endl;
-  throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::Skin::load_resources"}, text.c_str());
+  throw_runtime_error(ThrowSite{kSkinSource, __LINE__, "quern::loom::Skin::load_resources"}, text.c_str());
 }
 
 void Skin::release_resources(const std::string& group) {

@@ -25,13 +25,13 @@ using properties::make_value_updater;
 constexpr wchar_t kCaret = L'_';
 
 enum Key {
-  kBackspace = 8,
-  kReturn = 13,
-  kEnd = 35,
-  kHome = 36,
-  kLeft = 37,
-  kRight = 39,
-  kDelete = 46,
+  kKeyBackspace = 8,
+  kKeyReturn = 13,
+  kKeyEnd = 35,
+  kKeyHome = 36,
+  kKeyLeft = 37,
+  kKeyRight = 39,
+  kKeyDelete = 46,
 };
 
 bool is_paste_key(int key) { return key == 86 || key == 118; }
@@ -151,7 +151,7 @@ class TextSpotPropEventListener : public LoomVisualHoldersEventListener {
     int at = caret_(text);
     const int after = int(text.size()) - at - 1;  // characters after the caret
     switch (key) {
-      case kBackspace:
+      case kKeyBackspace:
         if (at < 1) return;
         record_(text);
         if (at >= 2 && text.size() >= 3 && is_line_break_at(text, at - 2)) {
@@ -163,30 +163,30 @@ class TextSpotPropEventListener : public LoomVisualHoldersEventListener {
         }
         prop_->set_caret_position(at);
         break;
-      case kDelete:
+      case kKeyDelete:
         if (after < 1) return;
         record_(text);
         text.erase(size_t(at + 1), is_line_break_at(text, at + 1) ? 2 : 1);
         break;
-      case kLeft:
+      case kKeyLeft:
         if (at < 1) return;
         take_caret_(text);
         place_caret_(text, at - (at >= 2 && is_line_break_at(text, at - 2) ? 2 : 1));
         break;
-      case kRight:
+      case kKeyRight:
         if (after < 1) return;
         take_caret_(text);
         place_caret_(text, at + (is_line_break_at(text, at) ? 2 : 1));
         break;
-      case kHome:
+      case kKeyHome:
         take_caret_(text);
         place_caret_(text, 0);
         break;
-      case kEnd:
+      case kKeyEnd:
         take_caret_(text);
         place_caret_(text, int(text.size()));
         break;
-      case kReturn:
+      case kKeyReturn:
         record_(text);
         text.insert(size_t(at), 1, L'\n');
         prop_->set_caret_position(at + 1);

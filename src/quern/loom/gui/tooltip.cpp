@@ -21,9 +21,20 @@ namespace quern::loom {
 
 namespace {
 
-enum Piece { kLeft, kTop, kRight, kBottom, kCenter, kLeftTop, kRightTop, kLeftBottom, kRightBottom, kPieces };
+enum Piece {
+  kPieceLeft,
+  kPieceTop,
+  kPieceRight,
+  kPieceBottom,
+  kPieceCenter,
+  kPieceLeftTop,
+  kPieceRightTop,
+  kPieceLeftBottom,
+  kPieceRightBottom,
+  kPieceCount
+};
 
-const char* const kPieceNames[kPieces] = {"left",     "top",       "right",       "bottom",      "center",
+const char* const kPieceNames[kPieceCount] = {"left",     "top",       "right",       "bottom",      "center",
                                           "left_top", "right_top", "left_bottom", "right_bottom"};
 
 // Where a piece lies in the frame image.
@@ -78,7 +89,7 @@ struct Tooltip::Impl {
   bool mirrored_horizontally = false;
   bool mirrored_vertically = false;
   math::Matrix4 mirror;
-  std::array<PieceRectangle, kPieces> pieces;
+  std::array<PieceRectangle, kPieceCount> pieces;
   LoomPropertyHolder border_holder;
   LoomPropertyHolder padding_holder;
   bool pieces_dirty = true;
@@ -117,18 +128,18 @@ void Tooltip::Impl::build_pieces() {
   const float W = static_cast<float>(frame_image->GetWidth());
   const float H = static_cast<float>(frame_image->GetHeight());
   const float L = border[0], T = border[1], R = border[2], B = border[3];
-  pieces[kLeft] = {0, T, L, H - (T + B)};
-  pieces[kTop] = {L, 0, W - (L + R), T};
-  pieces[kRight] = {W - R, T, R, H - (T + B)};
-  pieces[kBottom] = {L, H - B, W - (L + R), B};
-  pieces[kCenter] = {L, T, W - (L + R), H - (T + B)};
-  pieces[kLeftTop] = {0, 0, L, T};
-  pieces[kRightTop] = {W - R, 0, R, T};
-  pieces[kLeftBottom] = {0, H - B, L, B};
-  pieces[kRightBottom] = {W - R, H - B, R, B};
+  pieces[kPieceLeft] = {0, T, L, H - (T + B)};
+  pieces[kPieceTop] = {L, 0, W - (L + R), T};
+  pieces[kPieceRight] = {W - R, T, R, H - (T + B)};
+  pieces[kPieceBottom] = {L, H - B, W - (L + R), B};
+  pieces[kPieceCenter] = {L, T, W - (L + R), H - (T + B)};
+  pieces[kPieceLeftTop] = {0, 0, L, T};
+  pieces[kPieceRightTop] = {W - R, 0, R, T};
+  pieces[kPieceLeftBottom] = {0, H - B, L, B};
+  pieces[kPieceRightBottom] = {W - R, H - B, R, B};
   const bool image_has_area = W > 0 && H > 0;
 
-  for (int i = 0; i < kPieces; ++i) {
+  for (int i = 0; i < kPieceCount; ++i) {
     const PieceRectangle& r = pieces[i];
     auto object = std::make_shared<a3d::Object>();
     object->set_name(kPieceNames[i]);
@@ -184,52 +195,52 @@ void Tooltip::Impl::update_mirror(float w, float h) {
 
 void Tooltip::Impl::place_pieces(float w, float h) {
   const float L = border[0], T = border[1], R = border[2], B = border[3];
-  for (int i = 0; i < kPieces; ++i) {
+  for (int i = 0; i < kPieceCount; ++i) {
     const float pw = pieces[i].width, ph = pieces[i].height;
     if (!has_area(pieces[i])) continue;
     float sx = 1, sy = 1, cx = 0, cy = 0;
     switch (i) {
-      case kLeftTop:
+      case kPieceLeftTop:
         cx = pw / 2;
         cy = ph / 2;
         break;
-      case kRightTop:
+      case kPieceRightTop:
         cx = w - pw + pw / 2;
         cy = ph / 2;
         break;
-      case kLeftBottom:
+      case kPieceLeftBottom:
         cx = pw / 2;
         cy = h - ph + ph / 2;
         break;
-      case kRightBottom:
-        cx = w - pieces[kRightTop].width + pw / 2;
-        cy = h - pieces[kLeftBottom].height + ph / 2;
+      case kPieceRightBottom:
+        cx = w - pieces[kPieceRightTop].width + pw / 2;
+        cy = h - pieces[kPieceLeftBottom].height + ph / 2;
         break;
-      case kLeft:
+      case kPieceLeft:
         sx = L / pw;
         sy = (h - (T + B)) / ph;
         cx = sx * pw / 2;
         cy = sy * ph / 2 + T;
         break;
-      case kTop:
+      case kPieceTop:
         sx = (w - (L + R)) / pw;
         sy = T / ph;
         cx = L + sx * pw / 2;
         cy = sy * ph / 2;
         break;
-      case kRight:
+      case kPieceRight:
         sx = R / pw;
         sy = (h - (T + B)) / ph;
         cx = w - R + sx * pw / 2;
         cy = sy * ph / 2 + T;
         break;
-      case kBottom:
+      case kPieceBottom:
         sx = (w - (L + R)) / pw;
         sy = B / ph;
         cx = L + sx * pw / 2;
         cy = sy * ph / 2 + h - B;
         break;
-      case kCenter:
+      case kPieceCenter:
         sx = (w - (L + R)) / pw;
         sy = (h - (T + B)) / ph;
         cx = L + sx * pw / 2;
