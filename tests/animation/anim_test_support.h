@@ -92,6 +92,10 @@ struct Input {
   quern::io::IStream stream;
 };
 
+// Whether a read left the stream failed.
+inline bool failed(const quern::io::Stream& stream) { return (stream.state() & quern::io::Stream::fail) != 0; }
+inline bool failed(const Input& in) { return failed(in.stream); }
+
 struct Output {
   Output() : buffer(std::ios::out | std::ios::binary), stream(&buffer) {}
   std::string bytes() const { return buffer.str(); }

@@ -27,7 +27,7 @@ using quern::loom::a3d::Animation;
 using quern::loom::a3d::Camera;
 using quern::loom::a3d::Object;
 
-bool failed(const quern::io::Stream& stream) { return (stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
 // Bytes as hex in groups of four, so a difference shows where it lies.
 std::string hex_dump(const std::string& bytes) {

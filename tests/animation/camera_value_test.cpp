@@ -21,7 +21,7 @@ using namespace quern::loom::a3d;
 
 const char kFloatTrackName[] = "class quern::g::LinearInterpolator<struct quern::g::LinearKey<float> >";
 
-bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
 // A controller head in clamp mode over [0, +inf), offset 0, speed 1.
 const std::string kClampHead =

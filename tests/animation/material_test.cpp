@@ -22,9 +22,9 @@ const char kAlphaName[] =
     "class quern::g::MethodLinearController<class quern::loom::a3d::Material,float,{public: void __thiscall "
     "quern::loom::a3d::Material::set_alpha(float),0}>";
 
-bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
-Material read(const std::string& bytes, size_t left = 0) {
+Material parse_material(const std::string& bytes, size_t left = 0) {
   Input in(bytes);
   Material material;
   read_material(in.stream, material);
@@ -34,7 +34,7 @@ Material read(const std::string& bytes, size_t left = 0) {
 }
 
 TEST(MaterialRecord, VersionZeroIsNameAlphaAndControllers) {
-  Material m = read(hex("00000000 | 03000000 616263 | 0000003F | 00000000"));
+  Material m = parse_material(hex("00000000 | 03000000 616263 | 0000003F | 00000000"));
   EXPECT_EQ(m.alpha(), 0.5f);
   EXPECT_EQ(m.draw_mode(), 0);
   EXPECT_EQ(m.diffuse_color(), Loom::Color(255, 255, 255, 255));
@@ -46,16 +46,16 @@ TEST(MaterialRecord, VersionZeroIsNameAlphaAndControllers) {
 TEST(MaterialRecord, DrawModesOutsideTheKnownOnesBecomeZeroBeforeVersionThree) {
   // Version, no name, alpha 1, draw mode 7, frame names {"f"}, no controllers.
   const std::string rest = hex("FFFFFFFF | 0000803F | 07000000 | 01000000 01000000 66 | 00000000");
-  Material v2 = read(hex("02000000") + rest);
+  Material v2 = parse_material(hex("02000000") + rest);
   EXPECT_EQ(v2.draw_mode(), 0);
   ASSERT_EQ(v2.diffuse_map().frames().size(), 1u);
   EXPECT_EQ(v2.diffuse_map().frames()[0].name, "f");
-  Material v3 = read(hex("03000000") + rest);
+  Material v3 = parse_material(hex("03000000") + rest);
   EXPECT_EQ(v3.draw_mode(), 7);
 }
 
 TEST(MaterialRecord, VersionFourColourWordsKeepAlpha) {
-  Material m = read(hex("04000000 | FFFFFFFF | 0000803F | 01000000 | 00000000 | 00000000 |"
+  Material m = parse_material(hex("04000000 | FFFFFFFF | 0000803F | 01000000 | 00000000 | 00000000 |"
                         " 09000000 0A000000 14000000 1E000000"));
   EXPECT_EQ(m.diffuse_color(), Loom::Color(10, 20, 30, 255));
   EXPECT_EQ(m.draw_mode(), 1);
@@ -65,7 +65,7 @@ TEST(MaterialRecord, VersionFourColourWordsKeepAlpha) {
 TEST(MaterialRecord, VersionFiveMovesTextureControllersToTheDiffuseMap) {
   const std::string texture_animation = object_record(2, kTextureAnimationName, controller_head() + null_ptr());
   const std::string alpha = object_record(3, kAlphaName, controller_head() + hex("00") + null_ptr() + hex("0000803F"));
-  Material m = read(hex("05000000 | FFFFFFFF | 0000803F | 00000000 | 00000000 | 02000000") + texture_animation +
+  Material m = parse_material(hex("05000000 | FFFFFFFF | 0000803F | 00000000 | 00000000 | 02000000") + texture_animation +
                     alpha + hex("00000000 FF000000 FF000000 FF000000 | 00"));
   EXPECT_FALSE(m.two_sided());
   ASSERT_EQ(m.controllers().size(), 1u);
@@ -77,7 +77,7 @@ TEST(MaterialRecord, VersionFiveMovesTextureControllersToTheDiffuseMap) {
 
 TEST(MaterialRecord, VersionSixReadsBothMaps) {
   const std::string map = hex("01000000 | 01000000 77 | 00000000 | 00 01 | 00000000");
-  Material m = read(hex("06000000 | 0000803F | 02000000 | 00000000 | 00000000 01000000 02000000 03000000 | 01") + map +
+  Material m = parse_material(hex("06000000 | 0000803F | 02000000 | 00000000 | 00000000 01000000 02000000 03000000 | 01") + map +
                     map);
   EXPECT_EQ(m.draw_mode(), 2);
   EXPECT_EQ(m.diffuse_color(), Loom::Color(1, 2, 3, 255));

@@ -18,7 +18,7 @@ using quern::loom::a3d::MeshVertex;
 using quern::loom::a3d::read_mesh;
 using quern::loom::a3d::read_mesh_morph;
 
-bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
 // (0, 0, 0) and (2, 4, -6) with uv (1, 0.5) and colour 0x44332211 on the second; the first word
 // of each record means nothing.

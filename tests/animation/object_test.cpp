@@ -22,7 +22,7 @@ using anim_test::plain_transform;
 using quern::io::Stream;
 using namespace quern::loom::a3d;
 
-bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
 const std::string kEmptyMesh = hex("02000000 00000000 00000000 00000000 00000000 00000000");
 const std::string kSixIndexMesh =
@@ -36,9 +36,9 @@ const std::string kLegacyPlain = controller_head() + hex("00000000") + null_ptr(
 
 // The fields of versions 3 and 4: depth bias 5, link "ln", name "obj".
 const std::string kBiasAndLink = hex("05000000 02000000 6C6E");
-const std::string kName = hex("03000000 6F626A");
+const std::string kObjectName = hex("03000000 6F626A");
 
-Object read(const std::string& bytes, size_t left = 0) {
+Object parse_object(const std::string& bytes, size_t left = 0) {
   Input in(bytes);
   Object object;
   object.set_name("stale");
@@ -49,7 +49,7 @@ Object read(const std::string& bytes, size_t left = 0) {
 }
 
 TEST(ObjectRecord, VersionZeroDerivesItsKindAndKeepsTheDefaults) {
-  Object o = read(hex("00000000") + kSixIndexMesh + kEmptyMorph + kMaterial + plain_transform());
+  Object o = parse_object(hex("00000000") + kSixIndexMesh + kEmptyMorph + kMaterial + plain_transform());
   EXPECT_EQ(o.geometry_kind(), static_mesh);
   EXPECT_EQ(o.visibility(), 1.0f);
   EXPECT_EQ(o.name(), "");
@@ -59,7 +59,7 @@ TEST(ObjectRecord, VersionZeroDerivesItsKindAndKeepsTheDefaults) {
 }
 
 TEST(ObjectRecord, VersionThreeWithANullVisibilityReference) {
-  Object o = read(hex("03000000") + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
+  Object o = parse_object(hex("03000000") + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
                   null_ptr() + kBiasAndLink);
   EXPECT_TRUE(o.controllers().empty());
   EXPECT_EQ(o.depth_bias(), 5);
@@ -97,21 +97,21 @@ TEST(ObjectRecord, VersionFourDerivesTheKindFromTheIndexLists) {
                         {kEmptyMesh, kThreeIndexMorph, morph_mesh},
                         {kEmptyMesh, kEmptyMorph, none}};
   for (const Case& c : cases) {
-    Object o = read(hex("04000000") + c.mesh + c.morph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
-                    null_ptr() + kBiasAndLink + kName);
+    Object o = parse_object(hex("04000000") + c.mesh + c.morph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
+                    null_ptr() + kBiasAndLink + kObjectName);
     EXPECT_EQ(o.geometry_kind(), c.kind);
     EXPECT_EQ(o.name(), "obj");
   }
 }
 
 TEST(ObjectRecord, VersionSixKeepsItsStoredKindAndVersionSevenHasNoLegacyTransform) {
-  const std::string tail = kBiasAndLink + kName + hex("01000000 | 0000003F | 00000000");
-  Object six = read(hex("06000000") + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
+  const std::string tail = kBiasAndLink + kObjectName + hex("01000000 | 0000003F | 00000000");
+  Object six = parse_object(hex("06000000") + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + kLegacyPlain + hex("00") +
                     tail);
   EXPECT_EQ(six.geometry_kind(), morph_mesh);
   EXPECT_EQ(six.visibility(), 0.5f);
   for (const char* version : {"07000000", "09000000"}) {
-    Object seven = read(hex(version) + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + tail);
+    Object seven = parse_object(hex(version) + kEmptyMesh + kEmptyMorph + kMaterial + plain_transform() + tail);
     EXPECT_EQ(seven.geometry_kind(), morph_mesh) << version;
     EXPECT_EQ(seven.name(), "obj");
   }
@@ -183,7 +183,7 @@ void expect_example_frame(const Object& o, const char* name) {
 }
 
 TEST(LegacySprite, WithoutASwitcherTheMapGetsOneNamedByItsTexture) {
-  Object o = read(hex("04000000") + kSpriteMesh + kEmptyMorph + kMaterial + kSpriteTransform + legacy_sprite(2, 0, 0) +
+  Object o = parse_object(hex("04000000") + kSpriteMesh + kEmptyMorph + kMaterial + kSpriteTransform + legacy_sprite(2, 0, 0) +
                   null_ptr() + hex("00000000 FFFFFFFF FFFFFFFF"));
   expect_example_frame(o, "spr");
 }
@@ -198,7 +198,7 @@ TEST(LegacySprite, WithASwitcherTheFrameNamesComeFromTheMapsFrames) {
                                    " 01000000") +
                                object_record(2, kAnimation, controller_head() + object_record(3, kSwitcher, switcher) +
                                                                  count_block(4));
-  Object o = read(hex("04000000") + kSpriteMesh + kEmptyMorph + material + kSpriteTransform + legacy_sprite(5, 3, 3) +
+  Object o = parse_object(hex("04000000") + kSpriteMesh + kEmptyMorph + material + kSpriteTransform + legacy_sprite(5, 3, 3) +
                   null_ptr() + hex("00000000 FFFFFFFF FFFFFFFF"));
   expect_example_frame(o, "b");
 }
@@ -208,14 +208,14 @@ TEST(LegacySprite, CasesWithoutBoundsOrWithShortScaleTracksStayInsideTheirLists)
   const std::string two_keys = hex("00 00000000 0000803F 02000000 00002041 0000A040 00000000 00000000"
                                    " 00002041 0000A040 00000000 0000803F");
   const std::string tail = null_ptr() + hex("00000000 FFFFFFFF FFFFFFFF");
-  Object two = read(hex("04000000") + kSpriteMesh + kEmptyMorph + kMaterial + kSpriteTransform +
+  Object two = parse_object(hex("04000000") + kSpriteMesh + kEmptyMorph + kMaterial + kSpriteTransform +
                     legacy_sprite(2, 0, 0, two_keys) + tail);
   const Map& map = two.material().diffuse_map();
   ASSERT_EQ(map.frames().size(), 2u);
   EXPECT_EQ(map.frames()[1].size[0], 50);
   EXPECT_EQ(map.frames()[1].size[1], 25);
   // A mesh without vertices has no bounds: no frames, and the switcher counts none.
-  Object empty = read(hex("04000000") + kEmptyMesh + kEmptyMorph + kMaterial + kSpriteTransform +
+  Object empty = parse_object(hex("04000000") + kEmptyMesh + kEmptyMorph + kMaterial + kSpriteTransform +
                       legacy_sprite(2, 0, 0, two_keys) + tail);
   EXPECT_EQ(empty.geometry_kind(), sprite);
   EXPECT_TRUE(empty.material().diffuse_map().frames().empty());

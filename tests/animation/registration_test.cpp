@@ -24,7 +24,7 @@ using anim_test::Output;
 using quern::find_factory;
 using namespace quern::loom::a3d;
 
-bool failed(const quern::io::Stream& s) { return (s.state() & quern::io::Stream::fail) != 0; }
+using anim_test::failed;
 
 TEST(Registration, ThirtyNineNamesInTableOrderMakeTwentyEightClasses) {
   register_animation_classes();

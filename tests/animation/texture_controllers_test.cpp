@@ -25,10 +25,10 @@ using namespace quern::loom::a3d;
 const char kSequenceName[] = "class quern::loom::a3d::TextureSequence";
 const char kVisibilityTrackName[] = "class quern::g::LinearInterpolator<struct quern::g::LinearFloatKey>";
 
-bool failed(const Input& in) { return (in.stream.state() & Stream::fail) != 0; }
+using anim_test::failed;
 
 // A scene object with a visibility and its controllers.
-class Node : public quern::g::ControlledObj, public VisibilityTarget {
+class VisibleNode : public quern::g::ControlledObj, public VisibilityTarget {
  public:
   void set_visibility(float value) override { visibility = value; }
   float visibility = 7;
@@ -208,7 +208,7 @@ TEST(VisibilityController, FadesBetweenKeysWithTheirRangeAndHoldsWithoutThem) {
   EXPECT_EQ(in.left(), 0u);
   EXPECT_EQ(c.range_begin(), 0.0f);
   EXPECT_EQ(c.range_end(), 2.0f);
-  Node node;
+  VisibleNode node;
   c.set_target(&node);
   c.update(0.5f);
   EXPECT_EQ(node.visibility, 0.25f);
@@ -229,11 +229,12 @@ TEST(VisibilityController, FadesBetweenKeysWithTheirRangeAndHoldsWithoutThem) {
 
 TEST(DiscreteVisibilityController, HoldsEachKeyUntilTheNext) {
   DiscreteVisibilityController c;
-  boost::shared_ptr<detail::DiscreteVisibilityTrack> keys(new detail::DiscreteVisibilityTrack);
+  using Keys = quern::loom::a3d::detail::DiscreteVisibilityTrack;
+  boost::shared_ptr<Keys> keys(new Keys);
   keys->insert({0, 0});
   keys->insert({1, 2});
   c.set_keys(keys);
-  Node node;
+  VisibleNode node;
   c.set_target(&node);
   c.update(1.9f);
   EXPECT_EQ(node.visibility, 0.0f);

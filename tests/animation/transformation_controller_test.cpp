@@ -21,7 +21,7 @@ using quern::math::Matrix4;
 using quern::math::Quaternion;
 using quern::math::Vector3;
 using quern::math::Vector4;
-namespace detail = quern::g::detail;
+namespace g_detail = quern::g::detail;
 
 namespace {
 
@@ -40,7 +40,7 @@ void expect_near(const Matrix4& actual, const Matrix4& expected, float tolerance
 }
 
 // A scene object with nothing but its controllers.
-class Node : public quern::g::ControlledObj {};
+class PlainNode : public quern::g::ControlledObj {};
 
 Matrix4 translation(float x, float y, float z) {
   Matrix4 m;
@@ -56,8 +56,8 @@ void set_pose(C& c, Vector3<float> position, Quaternion<float> rotation, Vector3
   c.set_matrix(matrix);
 }
 
-Ptr<detail::LinearVector3Track> position_track(Vector3<float> a, float ta, Vector3<float> b, float tb) {
-  Ptr<detail::LinearVector3Track> t(new detail::LinearVector3Track);
+Ptr<g_detail::LinearVector3Track> position_track(Vector3<float> a, float ta, Vector3<float> b, float tb) {
+  Ptr<g_detail::LinearVector3Track> t(new g_detail::LinearVector3Track);
   t->insert({a, ta});
   t->insert({b, tb});
   t->set_start_time(ta);
@@ -65,8 +65,8 @@ Ptr<detail::LinearVector3Track> position_track(Vector3<float> a, float ta, Vecto
   return t;
 }
 
-Ptr<detail::LinearQuaternionTrack> rotation_track(Quaternion<float> q) {
-  Ptr<detail::LinearQuaternionTrack> t(new detail::LinearQuaternionTrack);
+Ptr<g_detail::LinearQuaternionTrack> rotation_track(Quaternion<float> q) {
+  Ptr<g_detail::LinearQuaternionTrack> t(new g_detail::LinearQuaternionTrack);
   t->insert({q, 0});
   return t;
 }
@@ -169,7 +169,7 @@ TEST(TransformationControllerTest, UpdateFollowsTheTracksUntilDisabled) {
 }
 
 TEST(TransformationControllerTest, CopiesShareTracksAndAssignmentTakesTheTargetToo) {
-  Node node;
+  PlainNode node;
   quern::g::ControlledObj* owner = &node;
   TransformationController source;
   set_pose(source, {1, 2, 3}, {0, 0, 1, 0}, {2, 2, 2}, translation(5, 0, 0));

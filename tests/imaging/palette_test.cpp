@@ -18,7 +18,7 @@ Palette rgb888_palette(std::initializer_list<std::uint32_t> colours) {
   return p;
 }
 
-unsigned nearest(const Palette& p, std::uint32_t rgb) {
+unsigned nearest_entry(const Palette& p, std::uint32_t rgb) {
   const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                                static_cast<std::uint8_t>(rgb >> 16)};
   return p.nearest_index(bgr);
@@ -29,23 +29,23 @@ unsigned nearest(const Palette& p, std::uint32_t rgb) {
 TEST(Palette, NearestIndexTiesThresholdAndEmpty) {
   // 0x640000 lies at squared distance 100^2 = 10000 from black: never close enough.
   const Palette far = rgb888_palette({0x640000, 0x006400});
-  EXPECT_EQ(nearest(far, 0x000000), 0u);
+  EXPECT_EQ(nearest_entry(far, 0x000000), 0u);
   const Palette ties = rgb888_palette({0xFF0000, 0x000010, 0x100000, 0x000010});
-  EXPECT_EQ(nearest(ties, 0x080000), 2u);  // 0x000010 is farther (64+256) than 0x100000 (64)
-  EXPECT_EQ(nearest(ties, 0x000008), 1u);  // index 1 and 3 tie: the earlier wins
-  EXPECT_EQ(nearest(ties, 0x000010), 1u);
+  EXPECT_EQ(nearest_entry(ties, 0x080000), 2u);  // 0x000010 is farther (64+256) than 0x100000 (64)
+  EXPECT_EQ(nearest_entry(ties, 0x000008), 1u);  // index 1 and 3 tie: the earlier wins
+  EXPECT_EQ(nearest_entry(ties, 0x000010), 1u);
   // 99^2 = 9801 is below the threshold.
   const Palette just = rgb888_palette({0xFFFFFF, 0x630000});
-  EXPECT_EQ(nearest(just, 0x000000), 1u);
-  EXPECT_EQ(nearest(Palette(), 0x123456), 0u);
+  EXPECT_EQ(nearest_entry(just, 0x000000), 1u);
+  EXPECT_EQ(nearest_entry(Palette(), 0x123456), 0u);
 }
 
 TEST(Palette, NearestIndexOfA16BitPaletteComparesIn8Bits) {
   Palette p(format_rgb565, 2);
   p.set_entry(0, 0xF800);  // red 255
   p.set_entry(1, 0x001F);  // blue 255
-  EXPECT_EQ(nearest(p, 0x0000F0), 1u);
-  EXPECT_EQ(nearest(p, 0xFF0000), 0u);
+  EXPECT_EQ(nearest_entry(p, 0x0000F0), 1u);
+  EXPECT_EQ(nearest_entry(p, 0xFF0000), 0u);
 }
 
 TEST(Palette, ConvertedCacheFollowsTheLastCode) {

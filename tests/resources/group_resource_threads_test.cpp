@@ -54,9 +54,9 @@ class Gate {
   bool open_ = false;
 };
 
-class SizedResource : public Resource {
+class MeteredResource : public Resource {
  public:
-  SizedResource(const std::string& name, uint64_t size, bool in_use = false)
+  MeteredResource(const std::string& name, uint64_t size, bool in_use = false)
       : Resource(name, ""), size_(size), in_use_(in_use) {}
   uint32_t memory_size() override {
     ++sized;
@@ -70,7 +70,7 @@ class SizedResource : public Resource {
   uint64_t size_;
   bool in_use_;
 };
-std::atomic<int> SizedResource::sized{0};
+std::atomic<int> MeteredResource::sized{0};
 
 // Loads of a gated name wait until the test opens its gate. Gates are set before the threads
 // start.
@@ -84,7 +84,7 @@ class GatedLoader : public quern::resources::ResourceLoader {
     }
     auto gate = gates.find(name);
     if (gate != gates.end()) gate->second.pass();
-    return std::make_shared<SizedResource>(name, 1);
+    return std::make_shared<MeteredResource>(name, 1);
   }
   int loads(const std::string& name) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -203,21 +203,21 @@ TEST_F(GroupThreadsTest, TheSameLevelAgainLeavesTheBackgroundQueue) {
   // Two more ruler passes first: the rebuild just seen may have begun before the level was set,
   // and the flag it left behind is taken by the pass after it.
   for (const char* name : {"x0", "x00"}) {
-    const int sized = SizedResource::sized;
+    const int sized = MeteredResource::sized;
     manager.do_load("t", name, "");
-    ASSERT_TRUE(eventually([&] { return SizedResource::sized > sized; }));
+    ASSERT_TRUE(eventually([&] { return MeteredResource::sized > sized; }));
   }
   ASSERT_EQ(background(), std::vector<std::string>{key("a")});
 
   manager.group("g")->add_resource("t", "b", "");
   manager.set_group_level("g", 1);
   // Two more memory checks: the second runs in a pass that began after the level was set.
-  const int before = SizedResource::sized;
+  const int before = MeteredResource::sized;
   manager.do_load("t", "x1", "");
-  ASSERT_TRUE(eventually([&] { return SizedResource::sized >= before + 1; }));
-  const int after_first = SizedResource::sized;
+  ASSERT_TRUE(eventually([&] { return MeteredResource::sized >= before + 1; }));
+  const int after_first = MeteredResource::sized;
   manager.do_load("t", "x2", "");
-  ASSERT_TRUE(eventually([&] { return SizedResource::sized >= after_first + 2; }));
+  ASSERT_TRUE(eventually([&] { return MeteredResource::sized >= after_first + 2; }));
   EXPECT_EQ(background(), std::vector<std::string>{key("a")});
 
   manager.set_group_level("g", 2);
@@ -294,7 +294,7 @@ TEST(GroupMemoryTest, FreesUnheldResourcesLevelByLevelUntilBelowTheLimits) {
     GroupResourceManager manager;
     std::vector<std::shared_ptr<Resource>> held;
     for (const Item& item : c.items) {
-      auto resource = std::make_shared<SizedResource>(item.name, item.mib * MiB, item.in_use);
+      auto resource = std::make_shared<MeteredResource>(item.name, item.mib * MiB, item.in_use);
       manager.loaded[key(item.name)] = resource;
       if (item.held) held.push_back(resource);
       if (item.level == 0 || item.level == 4) manager.group("low")->add_resource("t", item.name, "");

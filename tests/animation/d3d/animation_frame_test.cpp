@@ -158,8 +158,6 @@ TEST_F(AnimationFrameTest, ASpriteWithFramesBeforeACamera) {
   EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_sprites", BackBuffer()));
 }
 
-}  // namespace
-
 TEST_F(AnimationFrameTest, ThePixelQueryAgreesInSoftwareAndOnTheRenderTarget) {
   const std::shared_ptr<Loom::Image> flat = MakeImage(app_.get(), 16, 16, [](int, int) { return 0xFF3060C0u; });
   std::istringstream in("object a\nquad 10 10 40 40 flat\n");
@@ -191,3 +189,5 @@ TEST_F(AnimationFrameTest, ThePixelQueryAgreesInSoftwareAndOnTheRenderTarget) {
     EXPECT_NEAR(a, b, 10) << shift;
   }
 }
+
+}  // namespace

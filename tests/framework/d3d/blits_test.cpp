@@ -14,8 +14,6 @@ using Loom::Color;
 using Loom::Graphics;
 using Loom::Rect;
 
-const Color kWhite(255, 255, 255, 255);
-
 class BlitsTest : public DrawingTest {};
 
 TEST_F(BlitsTest, ATenByTenImageIsCopiedTexelForTexel) {

@@ -28,6 +28,9 @@ float VertexV(const td::DrawRecord& r, UINT i);
 uint32_t Pattern(int x, int y);
 std::unique_ptr<Loom::MemoryImage> ExactImage(Loom::LoomAppBase* app, int width, int height);
 
+// Full opacity and no tint: draws show the image's own texels.
+inline const Loom::Color kWhite(255, 255, 255, 255);
+
 // The rectangle of the pixels at (x, y), width x height, inside them.
 td::Pixels Cropped(const td::Pixels& pixels, int x, int y, int width, int height);
 

@@ -18,8 +18,6 @@ using Loom::Graphics;
 using Loom::TexRect;
 using Loom::TriVertex;
 
-const Color kWhite(255, 255, 255, 255);
-
 TriVertex Corner(float x, float y, float u, float v, uint32_t color = 0) {
   TriVertex c;
   c.x = x;

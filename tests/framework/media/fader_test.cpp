@@ -46,8 +46,6 @@ protected:
   RecordingImage screen{800, 600, "screen"};
 };
 
-}  // namespace
-
 TEST_F(FaderTest, DrawAloneGivesTheCover) {
   Loom::BlackWidgetsFaderEffect fader;
   EXPECT_FALSE(fader.IsActive());
@@ -119,3 +117,5 @@ TEST_F(FaderTest, CursorImageDrawerCentresTheImage) {
   drawer.Draw(&g, 100, 50);
   EXPECT_EQ(screen.log, (Lines{"begin_draw", "Blit cursor 84,40 src 0,0,33,20 rgba(255,255,255,255)"}));
 }
+
+}  // namespace

@@ -76,8 +76,6 @@ protected:
 };
 
 
-}  // namespace
-
 // The same face in the three encodings.
 TEST_F(FontDataTest, FixtureFacesInEveryEncoding) {
   const std::string root = std::string(std::getenv("FH_SOURCE_DIR")) + "/tests/fixtures/fonts/";
@@ -346,3 +344,5 @@ TEST_F(FontDataTest, WithoutAnApplicationNothingIsShown) {
   EXPECT_TRUE(platform::message_box_log().empty());
   EXPECT_EQ(shelf.lookups.size(), 0u);
 }
+
+}  // namespace

@@ -34,8 +34,6 @@ protected:
   RecordingImage src;
 };
 
-}  // namespace
-
 TEST_F(GraphicsTest, ConstructionBeginsAndDestructionEnds) {
   {
     Graphics g(&dest);
@@ -326,3 +324,5 @@ TEST(GraphicsTruncTest, SaturatesAndTruncatesTowardZero) {
   EXPECT_EQ(Graphics::Trunc(-1e20), INT_MIN);
   EXPECT_EQ(Graphics::Trunc(std::nan("")), 0);
 }
+
+}  // namespace

@@ -61,6 +61,9 @@ struct TextureImage : Loom::MemoryImage {
   }
 };
 
+// An opaque white texel.
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
 class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,7 +12,7 @@
 namespace raster_test {
 namespace {
 
-constexpr int kSide = 24;
+constexpr int kSweepSide = 24;
 constexpr int kTextureSide = 8;
 
 TEST_F(RasterTest, EveryEntryEqualsTheReferenceOnRandomStrips) {
@@ -32,21 +32,21 @@ TEST_F(RasterTest, EveryEntryEqualsTheReferenceOnRandomStrips) {
 
     std::vector<SpanVertex> strip(6);
     for (SpanVertex& v : strip) {
-      v.x = int32_t(pick(kSide << 16));
-      v.y = int32_t(pick(kSide << 16));
+      v.x = int32_t(pick(kSweepSide << 16));
+      v.y = int32_t(pick(kSweepSide << 16));
       v.u = int32_t(pick((kTextureSide + 2) << 16)) - (1 << 16);
       v.v = int32_t(pick((kTextureSide + 2) << 16)) - (1 << 16);
       // Channels of 0 at two vertices give edges along which the walk rounds below zero.
       int32_t* channel[4] = {&v.alpha, &v.red, &v.green, &v.blue};
       for (int32_t* c : channel) *c = int32_t((pick(2) ? byte() : 0) << 16);
     }
-    std::vector<uint32_t> background(kSide * kSide);
+    std::vector<uint32_t> background(kSweepSide * kSweepSide);
     for (uint32_t& p : background) p = byte() << 24 | pick(0x1000000);
 
     for (int entry = 0; entry < kSpanFillEntries; ++entry) {
       const raster_reference::Routine routine = raster_reference::RoutineOf(entry);
-      const int pitch = kSide * raster_reference::PixelSize(routine.format);
-      std::vector<uint8_t> actual(size_t(pitch) * kSide);
+      const int pitch = kSweepSide * raster_reference::PixelSize(routine.format);
+      std::vector<uint8_t> actual(size_t(pitch) * kSweepSide);
       std::memcpy(actual.data(), background.data(), actual.size());
       std::vector<uint8_t> expected = actual;
       for (size_t t = 0; t + 2 < strip.size(); ++t) {

@@ -35,8 +35,6 @@ void Check(const Case* begin, const Case* end) {
   }
 }
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-
 // On an opaque white texture the sample's alpha is 255 (point) or P_a = 254 with P = 0xFEFDFDFD
 // (bilinear, at a texel centre), so the routines with and without the alpha switch agree.
 TEST_F(RasterTest, TintedSpansWithAndWithoutAlphaAgreeOnOpaqueTexels) {

@@ -10,10 +10,9 @@
 namespace raster_test {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr SpanTint kWhiteTint = {255, 255, 255, 255};
 
-struct Case {
+struct VertexCase {
   int entry;
   int vertex[4];  // alpha, red, green, blue at all three vertices
   SpanTint tint;
@@ -24,7 +23,7 @@ struct Case {
 };
 
 // Point entries sample a one-texel texture; bilinear ones a 4x4 texture filled with the texel.
-uint32_t Draw(const Case& c) {
+uint32_t DrawVertexCase(const VertexCase& c) {
   const bool bilinear = (c.entry & kSwitchBilinear) != 0;
   const std::vector<uint32_t> texels(bilinear ? 16 : 1, c.texel);
   const SpanTexture texture = {texels.data(), bilinear ? 4 : 1, int32_t(texels.size())};
@@ -34,18 +33,18 @@ uint32_t Draw(const Case& c) {
   return DrawPixel(c.entry, c.destination, values, &texture, &c.tint);
 }
 
-void Check(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    EXPECT_EQ(Draw(*c), c->expected) << "entry " << c->entry << ", vertex alpha " << c->vertex[0] << ", tint alpha "
-                                     << c->tint.alpha << ", texel " << std::hex << c->texel << " over "
-                                     << c->destination;
+void CheckVertexCases(const VertexCase* begin, const VertexCase* end) {
+  for (const VertexCase* c = begin; c != end; ++c) {
+    EXPECT_EQ(DrawVertexCase(*c), c->expected)
+        << "entry " << c->entry << ", vertex alpha " << c->vertex[0] << ", tint alpha " << c->tint.alpha << ", texel "
+        << std::hex << c->texel << " over " << c->destination;
   }
 }
 
 #define WHITE 255, 255, 255
 
 TEST_F(RasterTest, VertexColouredSpansTakeTheirAlphaFromTheVertices) {
-  const Case cases[] = {
+  const VertexCase cases[] = {
       {20, {255, WHITE}, kWhiteTint, kWhite, 0x12345678, 0xFFFEFEFE},
       {kGroup888 | 20, {255, WHITE}, kWhiteTint, kWhite, 0x12345678, 0xFFFEFEFE},
       {kGroup565 | 20, {255, WHITE}, kWhiteTint, kWhite, 0x1234, 0xFFFF},
@@ -80,11 +79,11 @@ TEST_F(RasterTest, VertexColouredSpansTakeTheirAlphaFromTheVertices) {
       // A texture transparent everywhere filters to black.
       {21, {255, WHITE}, kWhiteTint, 0x00FFFFFF, 0x12345678, 0xFF000000},
   };
-  Check(std::begin(cases), std::end(cases));
+  CheckVertexCases(std::begin(cases), std::end(cases));
 }
 
 TEST_F(RasterTest, VertexColouredAlphaSpansMultiplyTheSampleAlphaByTheVertexAlpha) {
-  const Case cases[] = {
+  const VertexCase cases[] = {
       // The sample's alpha alone decides the skip.
       {28, {255, WHITE}, kWhiteTint, 0x08FFFFFF, 0xFF000000, 0xFF000000},
       {28, {255, WHITE}, kWhiteTint, 0x09FFFFFF, 0xFF000000, 0xFF070707},
@@ -117,7 +116,7 @@ TEST_F(RasterTest, VertexColouredAlphaSpansMultiplyTheSampleAlphaByTheVertexAlph
       {29, {255, WHITE}, kWhiteTint, 0x09FFFFFF, 0x12345678, 0x12345678},
       {kGroup555 | 29, {255, WHITE}, kWhiteTint, 0x09FFFFFF, 0x1234, 0x1234},
   };
-  Check(std::begin(cases), std::end(cases));
+  CheckVertexCases(std::begin(cases), std::end(cases));
 }
 
 TEST_F(RasterTest, VertexColouredAlphaSpansSkipTexelsPastTheTexture) {
@@ -134,7 +133,7 @@ TEST_F(RasterTest, VertexColouredAlphaSpansSkipTexelsPastTheTexture) {
 
 TEST_F(RasterTest, TintedVertexColouredSpansApplyTheTintTwice) {
   const SpanTint half = {128, 255, 255, 255};
-  const Case cases[] = {
+  const VertexCase cases[] = {
       {22, {255, WHITE}, kWhiteTint, kWhite, 0x12345678, 0xFFFCFCFC},
       {kGroup888 | 22, {255, WHITE}, kWhiteTint, kWhite, 0x12345678, 0xFFFCFCFC},
       {kGroup565 | 22, {255, WHITE}, kWhiteTint, kWhite, 0x1234, 0xFFFF},
@@ -164,12 +163,12 @@ TEST_F(RasterTest, TintedVertexColouredSpansApplyTheTintTwice) {
       {kGroup565 | 23, {255, WHITE}, kWhiteTint, kWhite, 0, 0xF7BE, 2.0},
       {kGroup555 | 23, {255, WHITE}, kWhiteTint, kWhite, 0, 0x7BDE, 2.0},
   };
-  Check(std::begin(cases), std::end(cases));
+  CheckVertexCases(std::begin(cases), std::end(cases));
 }
 
 TEST_F(RasterTest, TintedVertexColouredAlphaSpansCombineThreeAlphas) {
   const SpanTint half = {128, 255, 255, 255};
-  const Case cases[] = {
+  const VertexCase cases[] = {
       {30, {255, WHITE}, {254, 255, 255, 255}, kWhite, 0, 0xFFFCFCFC},
       {31, {255, WHITE}, {254, 255, 255, 255}, kWhite, 0, 0xFFF5F5F5},
       {kGroup888 | 31, {255, WHITE}, {254, 255, 255, 255}, kWhite, 0, 0xFFF5F5F5},
@@ -195,7 +194,7 @@ TEST_F(RasterTest, TintedVertexColouredAlphaSpansCombineThreeAlphas) {
       {31, {84, WHITE}, half, 0xFAFFFFFF, 0x01000000, 0x14F3F3F3},
       {31, {84, WHITE}, half, 0xFAFFFFFF, 0x00000000, 0x13FFFFFF},
   };
-  Check(std::begin(cases), std::end(cases));
+  CheckVertexCases(std::begin(cases), std::end(cases));
 }
 
 // Near the edge whose two vertices have red 0, the walk's rounding leaves red at pixel (4, 7) a

@@ -21,24 +21,24 @@ struct Mark {
   void operator()(uint32_t* p, const int32_t*) const { ++*p; }
 };
 
-constexpr int kSide = 8;
+constexpr int kWalkSide = 8;
 
 // The rows of the canvas as text, '#' for a marked pixel.
 std::vector<std::string> Cover(SpanVertex a, SpanVertex b, SpanVertex c) {
-  uint32_t canvas[kSide * kSide] = {};
+  uint32_t canvas[kWalkSide * kWalkSide] = {};
   const SpanVertex records[3] = {a, b, c};
   Mark mark;
-  WalkTriangle(records, canvas, kSide * 4, mark);
+  WalkTriangle(records, canvas, kWalkSide * 4, mark);
   std::vector<std::string> rows;
-  for (int y = 0; y < kSide; ++y) {
+  for (int y = 0; y < kWalkSide; ++y) {
     std::string row;
-    for (int x = 0; x < kSide; ++x) row += canvas[y * kSide + x] == 1 ? '#' : canvas[y * kSide + x] ? '2' : '.';
+    for (int x = 0; x < kWalkSide; ++x) row += canvas[y * kWalkSide + x] == 1 ? '#' : canvas[y * kWalkSide + x] ? '2' : '.';
     rows.push_back(row);
   }
   return rows;
 }
 
-const std::vector<std::string> kEmpty(kSide, std::string(kSide, '.'));
+const std::vector<std::string> kEmpty(kWalkSide, std::string(kWalkSide, '.'));
 
 TEST(WalkTest, WholePixelTriangleCoversRowsOfFourThreeTwoOne) {
   const std::vector<std::string> expected = {"####....", "###.....", "##......", "#.......",

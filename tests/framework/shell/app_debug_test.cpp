@@ -83,8 +83,6 @@ public:
   std::shared_ptr<Loom::Image> image;
 };
 
-}  // namespace
-
 TEST_F(DialogRegistryTest, DialogsAreCentredRegisteredByIdAndReplaced) {
   TestApp app;
   app.mWidth = 800;
@@ -431,5 +429,7 @@ TEST_F(AppTest, TheScreenSaverEndsOnTheFourthMoveOrAKey) {
   app.mScreenSaverMode = false;
   app.Shutdown();
 }
+
+}  // namespace
 
 }  // namespace app_test

@@ -29,8 +29,6 @@ class LeakReportTest : public testing::Test {
   test_support::ScratchFolder folder_;
 };
 
-}  // namespace
-
 TEST_F(LeakReportTest, RecordsInAddressOrderWithTheirTotal) {
   ASSERT_TRUE(Loom::IsLeakTrackerEnabled());
   Loom::TrackAllocation(0x3000, 2048, "garden.cpp", 12);
@@ -86,3 +84,5 @@ TEST(LeakReportExitTest, DISABLED_ExitInFolder) {
   ASSERT_TRUE(folder);
   std::filesystem::current_path(folder);
 }
+
+}  // namespace

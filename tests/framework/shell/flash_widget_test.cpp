@@ -59,8 +59,6 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-}  // namespace
-
 TEST_F(FlashWidgetTest, TheControlComesFromTheModuleAndIsReleasedInOrder) {
   {
     Loom::FlashWidget widget(4, &listener);
@@ -265,5 +263,7 @@ TEST_F(FlashWidgetTest, TheBackgroundIsTheColourAndThenThePicture) {
   EXPECT_EQ(drawn[1], "Blit movie 0,0 src 0,0,64,64");
   EXPECT_EQ(drawn[3], "Blit movie 0,0 src 4,5,16,8");
 }
+
+}  // namespace
 
 }  // namespace app_test

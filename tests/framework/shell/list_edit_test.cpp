@@ -13,9 +13,9 @@ namespace app_test {
 namespace {
 
 // Every character 10 pixels wide, except 'W' (100) and U+0001 (no glyph).
-class FixedFont : public Loom::Font {
+class TenPixelFont : public Loom::Font {
 public:
-  FixedFont() {
+  TenPixelFont() {
     mHeight = 20;
     mAscent = 15;
   }
@@ -25,7 +25,7 @@ public:
     return width;
   }
   int CharWidth(wchar_t c) override { return c == L'W' ? 100 : c == 1 ? 0 : 10; }
-  Loom::Font* Clone() override { return new FixedFont(*this); }
+  Loom::Font* Clone() override { return new TenPixelFont(*this); }
 };
 
 class RecordingListListener : public Loom::ListListener {
@@ -48,14 +48,12 @@ public:
   std::wstring entered;
 };
 
-std::vector<std::wstring> Lines(Loom::ListWidget& list) { return list.mLines; }
+std::vector<std::wstring> ListLines(Loom::ListWidget& list) { return list.mLines; }
 
 class ListEditTest : public AppTest {
 protected:
-  std::shared_ptr<FixedFont> font = std::make_shared<FixedFont>();
+  std::shared_ptr<TenPixelFont> font = std::make_shared<TenPixelFont>();
 };
-
-}  // namespace
 
 TEST_F(ListEditTest, SortedLinesGoInOrderAndChainedColumnsGetDashes) {
   RecordingListListener listener;
@@ -71,8 +69,8 @@ TEST_F(ListEditTest, SortedLinesGoInOrderAndChainedColumnsGetDashes) {
   EXPECT_EQ(names.AddLine(L"b", true), 1);
   EXPECT_EQ(names.AddLine(L"ab", true), 1);  // a prefix sorts before its extensions
   EXPECT_EQ(names.AddLine(L"z", true), 4);
-  EXPECT_EQ(Lines(names), (std::vector<std::wstring>{L"a", L"ab", L"b", L"c", L"z"}));
-  EXPECT_EQ(Lines(prices), (std::vector<std::wstring>{L"10", L"-", L"-", L"30", L"-"}));
+  EXPECT_EQ(ListLines(names), (std::vector<std::wstring>{L"a", L"ab", L"b", L"c", L"z"}));
+  EXPECT_EQ(ListLines(prices), (std::vector<std::wstring>{L"10", L"-", L"-", L"30", L"-"}));
   EXPECT_EQ(prices.mLineColors[2], Loom::Color(9, 8, 7));
 
   // Bad indexes: ignored, or the empty string.
@@ -85,8 +83,8 @@ TEST_F(ListEditTest, SortedLinesGoInOrderAndChainedColumnsGetDashes) {
   names.RemoveLine(-1);
   EXPECT_EQ(names.GetLineCount(), 5);
   prices.RemoveLine(1);  // a chain operation from any column
-  EXPECT_EQ(Lines(names), (std::vector<std::wstring>{L"a", L"b", L"c", L"z"}));
-  EXPECT_EQ(Lines(prices), (std::vector<std::wstring>{L"10", L"-", L"30", L"-"}));
+  EXPECT_EQ(ListLines(names), (std::vector<std::wstring>{L"a", L"b", L"c", L"z"}));
+  EXPECT_EQ(ListLines(prices), (std::vector<std::wstring>{L"10", L"-", L"30", L"-"}));
   EXPECT_EQ(names.FindLine(L"c"), 2);
   EXPECT_EQ(names.FindLine(L"C"), -1);
 }
@@ -104,14 +102,14 @@ TEST_F(ListEditTest, SortingUsesPaddedKeysOfEveryColumn) {
   }
   amounts.SetLineColor(1, Loom::Color(1, 2, 3));
   amounts.Sort(true);
-  EXPECT_EQ(Lines(amounts), (std::vector<std::wstring>{L"3", L"20", L"20", L"100"}));
-  EXPECT_EQ(Lines(names), (std::vector<std::wstring>{L"plum", L"apple", L"pear", L"fig"}));
+  EXPECT_EQ(ListLines(amounts), (std::vector<std::wstring>{L"3", L"20", L"20", L"100"}));
+  EXPECT_EQ(ListLines(names), (std::vector<std::wstring>{L"plum", L"apple", L"pear", L"fig"}));
   EXPECT_EQ(names.mLineColors[3], Loom::Color(1, 2, 3));  // colours travel with their lines
   // The following column first.
   amounts.mSortFromChild = true;
   names.Sort(false);
-  EXPECT_EQ(Lines(names), (std::vector<std::wstring>{L"plum", L"pear", L"fig", L"apple"}));
-  EXPECT_EQ(Lines(amounts), (std::vector<std::wstring>{L"3", L"20", L"100", L"20"}));
+  EXPECT_EQ(ListLines(names), (std::vector<std::wstring>{L"plum", L"pear", L"fig", L"apple"}));
+  EXPECT_EQ(ListLines(amounts), (std::vector<std::wstring>{L"3", L"20", L"100", L"20"}));
 }
 
 TEST_F(ListEditTest, PageSizePreferredSizesAndTheScrollBar) {
@@ -189,8 +187,6 @@ TEST_F(ListEditTest, TheWheelScrollsEveryColumnAndDetachingIsReported) {
   EXPECT_EQ(listener.events.back(), "removed 1");
 }
 
-namespace {
-
 struct Step {
   enum Kind { kChar, kKey, kShift, kCtrl, kSetText } kind;
   int value;
@@ -210,8 +206,6 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-}  // namespace
 
 TEST_F(ListEditTest, EditKeySequences) {
   TestApp app;
@@ -322,7 +316,7 @@ TEST_F(ListEditTest, PixelLimitsCutTheText) {
   edit.mMaxPixels = 35;
   for (wchar_t c : std::wstring(L"abcdef")) edit.KeyChar(c);
   EXPECT_EQ(edit.mString, L"abc");
-  auto wide = std::make_shared<FixedFont>();
+  auto wide = std::make_shared<TenPixelFont>();
   edit.AddWidthCheckFont(wide, 15);
   edit.KeyChar(L'x');
   EXPECT_EQ(edit.mString, L"a");
@@ -341,11 +335,6 @@ TEST_F(ListEditTest, EnterReachesTheListenerAndDoubleClicksSelectAWord) {
   EXPECT_EQ(edit.mCursorPos, 9);
 }
 
-}  // namespace app_test
-
-namespace app_test {
-namespace {
-
 // The fills up to the outline (whose own sides follow as fills).
 std::vector<std::string> Fills(test_support::RecordingImage& image) {
   std::vector<std::string> fills;
@@ -356,8 +345,6 @@ std::vector<std::string> Fills(test_support::RecordingImage& image) {
   image.log.clear();
   return fills;
 }
-
-}  // namespace
 
 TEST_F(ListEditTest, ListDrawsTheSelectionBarAndTheOutline) {
   Loom::ListWidget list(1, font, nullptr);
@@ -393,5 +380,7 @@ TEST_F(ListEditTest, EditDrawsTheCaretOrTheSelectionBand) {
   edit.Draw(&g);
   EXPECT_EQ(Fills(screen).size(), 2u);
 }
+
+}  // namespace
 
 }  // namespace app_test

@@ -15,6 +15,7 @@ namespace {
 
 using ogv_fixture::Colour;
 using video_test::ColourOf;
+using video_test::kWhite;
 using video_test::Rgba;
 
 // Six frames at 10 per second, 30x20: black, white, red, green, blue, grey.
@@ -22,7 +23,6 @@ const std::vector<Colour> kFrames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 2
                                      {145, 54, 34},  {41, 240, 110},  {126, 128, 128}};
 const Rgba kColours[] = {{0, 0, 0, 255},   {255, 255, 255, 255}, {255, 0, 0, 255},
                          {0, 255, 0, 255}, {0, 0, 255, 255},     {128, 128, 128, 255}};
-const Rgba kWhite[] = {{255, 255, 255, 255}};
 
 // Hands out a few bytes per read; reads from other threads wait while the gate is shut.
 class GatedSource : public ogv_fixture::MemorySource {

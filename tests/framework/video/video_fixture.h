@@ -60,6 +60,9 @@ struct Rgba {
   int r, g, b, a;
 };
 
+// Opaque white alone, for ColourOf.
+inline const Rgba kWhite[] = {{255, 255, 255, 255}};
+
 inline Rgba PixelAt(Loom::MemoryImage& image, int x, int y) {
   const uint32_t p = image.GetBits()[size_t(y) * image.GetWidth() + x];
   return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF), int(p >> 24)};

@@ -15,22 +15,22 @@ namespace {
 
 using ivf_fixture::Yuv;
 using video_test::ColourOf;
+using video_test::kWhite;
 using video_test::PixelAt;
 using video_test::Rgba;
 
 // Black, white, red, blue in BT.601 studio range.
-const std::vector<Yuv> kFrames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {41, 240, 110}};
-const Rgba kColours[] = {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}};
+const std::vector<Yuv> kVp8Frames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {41, 240, 110}};
+const Rgba kVp8Colours[] = {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}};
 // Grey frames for an alpha video: alpha is the blue each would show.
 const std::vector<Yuv> kMask = {{16, 128, 128}, {126, 128, 128}, {235, 128, 128}, {126, 128, 128}};
 const int kMaskAlpha[] = {0, 128, 255, 128};
-const Rgba kWhite[] = {{255, 255, 255, 255}};
 
 constexpr float kFd = 1.0f / 15.0f;  // rate 30, scale 1
 
 class Vp8Video : public video_test::VideoTest {
 protected:
-  std::string Clip(const std::string& name = "clip.ivf") { return Put(name, ivf_fixture::encode(kFrames)); }
+  std::string Clip(const std::string& name = "clip.ivf") { return Put(name, ivf_fixture::encode(kVp8Frames)); }
 
   // A new image, opened and set to time t.
   std::unique_ptr<Loom::VP8VideoImage> At(const std::string& path, float t, int state = 1) {
@@ -60,7 +60,7 @@ TEST_F(Vp8Video, TimingFollowsTheHeaderRateAndScale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string file = ivf_fixture::encode(kFrames);
+    std::string file = ivf_fixture::encode(kVp8Frames);
     ivf_fixture::set_rate(file, c.rate, c.scale);
     if (c.countZero) ivf_fixture::set_frame_count(file, 0);
     Loom::VP8Stream stream(Put("timing.ivf", file));
@@ -76,8 +76,8 @@ TEST_F(Vp8Video, TimingFollowsTheHeaderRateAndScale) {
 }
 
 TEST_F(Vp8Video, FilesThatAreNotIvfRaiseThePathAndAFixedText) {
-  const std::string header = ivf_fixture::encode(kFrames).substr(0, 31);
-  std::string wrongMagic = ivf_fixture::encode(kFrames);
+  const std::string header = ivf_fixture::encode(kVp8Frames).substr(0, 31);
+  std::string wrongMagic = ivf_fixture::encode(kVp8Frames);
   wrongMagic[0] = 'X';
   for (const std::string& path : {Put("text.ivf", "not a video at all, just text"), Put("short.ivf", header),
                                   Put("magic.ivf", wrongMagic), scratch / "missing.ivf"}) {
@@ -175,10 +175,10 @@ TEST_F(Vp8Video, FrameKShowsFromKTimesTheFrameDuration) {
   const std::string path = Clip();
   for (int k = 1; k < 4; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(ColourOf(*At(path, k * kFd - 0.002f), kColours), k - 1);
-    EXPECT_EQ(ColourOf(*At(path, k * kFd), kColours), k);
+    EXPECT_EQ(ColourOf(*At(path, k * kFd - 0.002f), kVp8Colours), k - 1);
+    EXPECT_EQ(ColourOf(*At(path, k * kFd), kVp8Colours), k);
   }
-  EXPECT_EQ(ColourOf(*At(path, 0.0f), kColours), 0);
+  EXPECT_EQ(ColourOf(*At(path, 0.0f), kVp8Colours), 0);
 }
 
 TEST_F(Vp8Video, OpenMakesAnOpaqueWhiteImageOfTheVideoSize) {
@@ -195,30 +195,30 @@ TEST_F(Vp8Video, PlayingOnceStopsOnTheLastFrameAndLoopingStartsAgain) {
   const std::string path = Clip();
   auto once = At(path, 5 * kFd);
   EXPECT_EQ(once->GetState(), 0);
-  EXPECT_EQ(ColourOf(*once, kColours), 3);
+  EXPECT_EQ(ColourOf(*once, kVp8Colours), 3);
   once->SetTime(6 * kFd);  // stays put
-  EXPECT_EQ(ColourOf(*once, kColours), 3);
+  EXPECT_EQ(ColourOf(*once, kVp8Colours), 3);
 
   auto looping = At(path, 4 * kFd + 0.01f, 3);
   EXPECT_EQ(looping->GetState(), 3);
-  EXPECT_EQ(ColourOf(*looping, kColours), 0);
+  EXPECT_EQ(ColourOf(*looping, kVp8Colours), 0);
   EXPECT_EQ(looping->GetFramesRead(), 1);
   EXPECT_FLOAT_EQ(looping->GetStreamPosition(), 0.0f);
   // Plain playback moves on from the restart.
   looping->SetTime(4 * kFd + 0.01f + 1.5f * kFd);
-  EXPECT_EQ(ColourOf(*looping, kColours), 1);
+  EXPECT_EQ(ColourOf(*looping, kVp8Colours), 1);
 }
 
 TEST_F(Vp8Video, SettingAnEarlierTimeReopensAndDecodesForward) {
   auto image = At(Clip(), 3.5f * kFd);
-  EXPECT_EQ(ColourOf(*image, kColours), 3);
+  EXPECT_EQ(ColourOf(*image, kVp8Colours), 3);
   image->SetTime(1.5f * kFd);
   EXPECT_EQ(image->GetFramesRead(), 2);
-  EXPECT_EQ(ColourOf(*image, kColours), 1);
+  EXPECT_EQ(ColourOf(*image, kVp8Colours), 1);
   // Before the start: back to the first frame.
   image->SetTime(-1.0f);
   image->SetTime(0.2f * kFd);
-  EXPECT_EQ(ColourOf(*image, kColours), 0);
+  EXPECT_EQ(ColourOf(*image, kVp8Colours), 0);
 }
 
 TEST_F(Vp8Video, CatchingUpDecodesEveryFrameButTimesAndConvertsOnlyTheDueOne) {
@@ -232,7 +232,7 @@ TEST_F(Vp8Video, CatchingUpDecodesEveryFrameButTimesAndConvertsOnlyTheDueOne) {
   app->mVideoTime = 0;
   image.SetTime(3.5f * kFd);
   EXPECT_EQ(image.GetFramesRead(), 4);
-  EXPECT_EQ(ColourOf(image, kColours), 3);  // right only when frames 1 and 2 were decoded too
+  EXPECT_EQ(ColourOf(image, kVp8Colours), 3);  // right only when frames 1 and 2 were decoded too
   EXPECT_EQ(app->mVideoTime, 6);
   EXPECT_EQ(image.mChangeCount, changes + 1);  // one conversion
   // Nothing new is due: nothing decoded, nothing converted.
@@ -243,13 +243,13 @@ TEST_F(Vp8Video, CatchingUpDecodesEveryFrameButTimesAndConvertsOnlyTheDueOne) {
 
 TEST_F(Vp8Video, AnUnderscoreNeighbourSuppliesTheAlpha) {
   const std::string path = Clip();
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(ColourOf(*At(path, (k + 0.5f) * kFd), kColours, 255), k) << "no neighbour";
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(ColourOf(*At(path, (k + 0.5f) * kFd), kVp8Colours, 255), k) << "no neighbour";
 
   Put("_clip.ivf", ivf_fixture::encode(kMask));
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     auto image = At(path, (k + 0.5f) * kFd);
-    EXPECT_EQ(ColourOf(*image, kColours, kMaskAlpha[k]), k);
+    EXPECT_EQ(ColourOf(*image, kVp8Colours, kMaskAlpha[k]), k);
   }
 }
 
@@ -272,12 +272,12 @@ TEST_F(Vp8Video, ALargerAlphaVideoWritesOnlyInsideTheImage) {
   Put("_clip.ivf", ivf_fixture::encode(kMask, big));
   auto image = At(path, 2.5f * kFd);
   EXPECT_EQ(image->GetWidth(), 16);
-  EXPECT_EQ(ColourOf(*image, kColours, 255), 2);
+  EXPECT_EQ(ColourOf(*image, kVp8Colours, 255), 2);
   EXPECT_EQ(image->GetBits()[16 * 16], Loom::MemoryImage::kGuardWord);
 }
 
 TEST_F(Vp8Video, FrameSizesPastTheEndOfTheFileAreCut) {
-  std::string file = ivf_fixture::encode(kFrames);
+  std::string file = ivf_fixture::encode(kVp8Frames);
   const std::vector<size_t> frames = ivf_fixture::frame_offsets(file);
   ASSERT_EQ(frames.size(), 4u);
   ivf_fixture::set_frame_count(file, 0);
@@ -296,7 +296,7 @@ TEST_F(Vp8Video, FrameSizesPastTheEndOfTheFileAreCut) {
 }
 
 TEST_F(Vp8Video, AVideoWithoutFramesEndsAtOnceEvenWhenLooping) {
-  const std::string header = ivf_fixture::encode(kFrames).substr(0, 32);
+  const std::string header = ivf_fixture::encode(kVp8Frames).substr(0, 32);
   std::string empty = header;
   ivf_fixture::set_frame_count(empty, 0);
   const std::string path = Put("empty.ivf", empty);

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "font_fixture.h"
 #include "platform/gdi.h"
 
 namespace {
 
-HFONT font(int height, const char* face, int weight = FW_NORMAL, DWORD charset = RUSSIAN_CHARSET) {
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
-}
+using gdi_test::font;
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "font_fixture.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -50,10 +51,7 @@ struct Canvas {
   uint32_t* bits = nullptr;
 };
 
-HFONT font(int height, const char* face, int weight = FW_NORMAL, DWORD charset = RUSSIAN_CHARSET, bool underline = false) {
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, underline, FALSE, charset, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
-}
+using gdi_test::font;
 
 TEXTMETRICA metrics_of(HFONT f) {
   HDC dc = GetDC(nullptr);

@@ -10,12 +10,11 @@
 
 namespace {
 
-using ogv_fixture::Colour;
 using ogv_fixture::MemorySource;
 
 // Six frames at 10 per second; BT.601 studio range: black, white, red, green, blue, grey.
-const std::vector<Colour> kFrames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240},
-                                     {145, 54, 34},  {41, 240, 110},  {126, 128, 128}};
+const std::vector<ogv_fixture::Colour> kFrames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240},
+                                                  {145, 54, 34},  {41, 240, 110},  {126, 128, 128}};
 struct Rgb {
   int r, g, b;
 };

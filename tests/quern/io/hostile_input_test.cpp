@@ -94,10 +94,6 @@ class HostileInputTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(Counted::alive, 0); }
 };
 
-}  // namespace hostile_test
-
-using namespace hostile_test;
-
 TEST_F(HostileInputTest, AnObjectFailingItsLengthCheckUnderTheMaskIsDestroyed) {
   // The item says 8 bytes and reads 4.
   Bytes b;
@@ -289,3 +285,5 @@ TEST_F(HostileInputTest, AMapKeyStoredTwiceKeepsTheReplacedObjectForLaterReferen
   EXPECT_EQ(later.use_count(), 1) << "the stream let go of the replaced entry when it closed";
   EXPECT_EQ(Counted::alive, 2);
 }
+
+}  // namespace hostile_test

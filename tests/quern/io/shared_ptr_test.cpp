@@ -55,8 +55,6 @@ class SharedPtrTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(Item::alive, 0); }
 };
 
-}  // namespace
-
 TEST_F(SharedPtrTest, PointersCountOwnersAndHolders) {
   Ptr<Item> a(new Item(1));
   EXPECT_EQ(a.use_count(), 1);
@@ -332,3 +330,5 @@ TEST(VitalityTest, WatchersSeeTheInformerGoAndTheLastPartyFreesTheBlock) {
   EXPECT_FALSE(late.alive());
   // ASan reports the block if the last of the three does not free it.
 }
+
+}  // namespace

@@ -16,7 +16,7 @@ using quern::io::OFStream;
 using quern::io::Stream;
 using saved_game::Game;
 
-const int kMask = Stream::bad | Stream::fail | Stream::skipped;
+const int kSaveMask = Stream::bad | Stream::fail | Stream::skipped;
 
 class SavedGameTest : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ void expect_sample(const Game& g) {
 TEST_F(SavedGameTest, AGameIsWrittenByteExactAndReadBackShared) {
   {
     const Game g = saved_game::sample();
-    OFStream out(path("game.sav").c_str(), 18, kMask);
+    OFStream out(path("game.sav").c_str(), 18, kSaveMask);
     g.write(out);
     out.close();
     EXPECT_TRUE(out.good());
@@ -52,7 +52,7 @@ TEST_F(SavedGameTest, AGameIsWrittenByteExactAndReadBackShared) {
 
   Game g;
   {
-    IFStream in(path("game.sav").c_str(), 1, kMask);
+    IFStream in(path("game.sav").c_str(), 1, kSaveMask);
     g.read(in);
     EXPECT_TRUE(in.good());
   }
@@ -64,7 +64,7 @@ TEST_F(SavedGameTest, AGameIsWrittenByteExactAndReadBackShared) {
 
   // What was read writes the same bytes again.
   {
-    OFStream out(path("again.sav").c_str(), 18, kMask);
+    OFStream out(path("again.sav").c_str(), 18, kSaveMask);
     g.write(out);
   }
   EXPECT_EQ(quern_test::read_bytes(path("again.sav")), saved_game::sample_bytes());
@@ -89,7 +89,7 @@ TEST_F(SavedGameTest, ATruncatedGameEndsWithFailAndKeepsWhatWasRead) {
     SCOPED_TRACE(cut);
     quern_test::write_bytes(path("cut.sav"), bytes.substr(0, cut));
     Game g;
-    IFStream in(path("cut.sav").c_str(), 1, kMask);
+    IFStream in(path("cut.sav").c_str(), 1, kSaveMask);
     EXPECT_THROW(g.read(in), quern::io::Failure);
   }
 }
@@ -126,7 +126,7 @@ TEST_F(SavedGameTest, StatisticsBlocksLoadOlderVersionsAndRefuseNewerOnes) {
     s.client = "1.028";
     s.sessions = 12;
     s.minutes = 340;
-    OFStream out(path("stats.dat").c_str(), 18, kMask);
+    OFStream out(path("stats.dat").c_str(), 18, kSaveMask);
     ws_version.write_version(out);
     out << s.client;
     ws_ingame_data.write_version(out);
@@ -141,7 +141,7 @@ TEST_F(SavedGameTest, StatisticsBlocksLoadOlderVersionsAndRefuseNewerOnes) {
   for (const Case& c : {Case{1, -1}, Case{2, 340}}) {
     SCOPED_TRACE(c.version);
     quern_test::write_bytes(path("stats.dat"), stats_file(c.version));
-    IFStream in(path("stats.dat").c_str(), 1, kMask);
+    IFStream in(path("stats.dat").c_str(), 1, kSaveMask);
     Stats s;
     s.read(in);
     EXPECT_EQ(s.client, "1.028");
@@ -149,7 +149,7 @@ TEST_F(SavedGameTest, StatisticsBlocksLoadOlderVersionsAndRefuseNewerOnes) {
     EXPECT_EQ(s.minutes, c.minutes);
   }
   quern_test::write_bytes(path("stats.dat"), stats_file(3));
-  IFStream in(path("stats.dat").c_str(), 1, kMask);
+  IFStream in(path("stats.dat").c_str(), 1, kSaveMask);
   Stats s;
   try {
     s.read(in);

@@ -1,5 +1,6 @@
 // The configuration registry: conversions, the file format, registered values and the values
 // a demo carries.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -224,7 +225,8 @@ TEST(ConfigValueTest, TheApplicationConfigurationHoldsItsOwnKeys) {
                                                 {"mouse_hover_time", "-1"},
                                                 {"save_window_pos", "false"},
                                                 {"grm_create", "false"}}));
-  EXPECT_EQ(entries_of(config, "debug"), (Entries{{"can_edit_text", "false"}}));
+  // Other linked modules (the skins' texts) may add debug keys of their own beside it.
+  EXPECT_THAT(entries_of(config, "debug"), ::testing::Contains(Entries::value_type{"can_edit_text", "false"}));
   EXPECT_TRUE(quern::loom::config_allow_sleep.value());
   EXPECT_FALSE(quern::loom::config_can_edit_text.value());
   EXPECT_FALSE(quern::loom::config_grm_create.value());

@@ -22,7 +22,7 @@ namespace {
 namespace ql = quern::loom;
 using quern::math::Point2;
 
-constexpr int kWidth = 260, kHeight = 50;
+constexpr int kSpotWidth = 260, kSpotHeight = 50;
 
 class AnimationSpotFrameTest : public d3d_interface_test::DrawingTest {
  protected:
@@ -88,8 +88,8 @@ TEST_F(AnimationSpotFrameTest, FramesMirroredTurnedAddedAndThroughAMatrix) {
     g.FillRect(176, 6, 28, 28);
     for (const auto& spot : spots) spot->draw(&g);
   }
-  EXPECT_TRUE(d3d_interface_test::MatchesGolden("animation_spot_frames",
-                                                d3d_interface_test::Cropped(BackBuffer(), 0, 0, kWidth, kHeight)));
+  EXPECT_TRUE(d3d_interface_test::MatchesGolden(
+      "animation_spot_frames", d3d_interface_test::Cropped(BackBuffer(), 0, 0, kSpotWidth, kSpotHeight)));
 }
 
 }  // namespace

@@ -377,7 +377,11 @@ TEST_F(InputDispatchTest, DisplayInputReachesControlsAndALeaveAsksForTheNextHove
   TRACKMOUSEEVENT query = {sizeof(TRACKMOUSEEVENT), TME_QUERY, main_window, 0};
   ASSERT_TRUE(TrackMouseEvent(&query));
   EXPECT_TRUE(query.dwFlags & TME_HOVER);
-  EXPECT_EQ(query.dwHoverTime, static_cast<DWORD>(ql::config_mouse_hover_time.value()));
+  // The configured time; its default -1 asks for the system's hover time.
+  const auto configured = static_cast<DWORD>(ql::config_mouse_hover_time.value());
+  UINT system_hover = 0;
+  SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &system_hover, 0);
+  EXPECT_EQ(query.dwHoverTime, configured == HOVER_DEFAULT ? system_hover : configured);
 }
 
 }  // namespace

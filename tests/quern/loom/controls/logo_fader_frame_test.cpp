@@ -19,7 +19,7 @@ namespace {
 namespace ql = quern::loom;
 namespace td = platform::testing::d3d;
 
-constexpr int kWidth = 160, kHeight = 120;
+constexpr int kFaderWidth = 160, kFaderHeight = 120;
 const Loom::Color kLogoColour(200, 100, 40, 255);
 
 // A flat picture with a darker frame and a light cross, so its stretching shows.
@@ -36,8 +36,8 @@ class LogoFaderFrameTest : public d3d_interface_test::DrawingTest {
   void SetUp() override {
     DrawingTest::SetUp();
     OpenScreen();
-    app_->mWidth = kWidth;
-    app_->mHeight = kHeight;
+    app_->mWidth = kFaderWidth;
+    app_->mHeight = kFaderHeight;
     // Eight steps to the second, exact in floats.
     app_->mUpdateFrameTime = 125;
     widgets_ = std::make_unique<Loom::WidgetManager>(app_.get());
@@ -67,10 +67,10 @@ class LogoFaderFrameTest : public d3d_interface_test::DrawingTest {
     {
       Loom::Graphics g(d3d_->GetScreen());
       g.SetColor(Loom::Color(0, 0, 0, 255));
-      g.FillRect(0, 0, kWidth, kHeight);
+      g.FillRect(0, 0, kFaderWidth, kFaderHeight);
       widgets_->DrawTopLevelWidgets(&g);
     }
-    return d3d_interface_test::Cropped(BackBuffer(), 0, 0, kWidth, kHeight);
+    return d3d_interface_test::Cropped(BackBuffer(), 0, 0, kFaderWidth, kFaderHeight);
   }
   static int red_at(const td::Pixels& p, int x, int y) { return (p.argb[y * p.width + x] >> 16) & 0xFF; }
   // The red of a plain part of the picture over black at the alpha, from its red when opaque
@@ -102,8 +102,8 @@ TEST_F(LogoFaderFrameTest, AnImageLogoFadesInOverTwoSecondsStaysTwoAndFadesOutOv
     const float alpha = n <= 16 ? n / 16.0f : n <= 32 ? 1.0f : 1.0f - (n - 32) / 16.0f;
     EXPECT_NEAR(red_at(frame, 35, 25), faded(opaque, alpha), 1);
     // Outside the desired size the background shows.
-    EXPECT_EQ(frame.argb[60 * kWidth + 19] & 0xFFFFFFu, 0u);
-    EXPECT_EQ(frame.argb[105 * kWidth + 80] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(frame.argb[60 * kFaderWidth + 19] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(frame.argb[105 * kFaderWidth + 80] & 0xFFFFFFu, 0u);
     if (n == 8) {
       EXPECT_TRUE(d3d_interface_test::MatchesGolden("logo_fader_half", frame));
     }

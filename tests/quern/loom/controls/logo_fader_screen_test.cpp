@@ -37,8 +37,8 @@ namespace {
 
 namespace ql = quern::loom;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kLogoScreenWidth = 160;
+constexpr int kLogoScreenHeight = 120;
 // Eight steps to the second, exact in floats.
 constexpr int kStepMs = 125;
 const Loom::Color kBlack(0, 0, 0, 255);
@@ -76,11 +76,11 @@ class LogoFaderScreenTest : public app_test::LoomAppTest {
     LoomAppTest::SetUp();
     app = std::make_unique<app_test::AppInItsFolder>();
     app->SetUpApp();
-    app->mWidth = kWidth;
-    app->mHeight = kHeight;
+    app->mWidth = kLogoScreenWidth;
+    app->mHeight = kLogoScreenHeight;
     app->mUpdateFrameTime = kStepMs;
     system = std::make_unique<ql::ScreenSystem>(&app->manager(), nullptr);
-    frame.Create(kWidth, kHeight);
+    frame.Create(kLogoScreenWidth, kLogoScreenHeight);
   }
   void TearDown() override {
     if (system) system->clear();
@@ -225,7 +225,7 @@ TEST_F(LogoFaderScreenTest, AnA3dLogoShowsItsAnimationForItsPlayTimeWithoutFades
     // The square, unfaded from the first frame to the end of the play time (where its track
     // is back at the start), then nothing.
     int coloured = 0;
-    for (int x = 0; x < kWidth; ++x) coloured += frame.GetPixel(x, 60) != kBlack;
+    for (int x = 0; x < kLogoScreenWidth; ++x) coloured += frame.GetPixel(x, 60) != kBlack;
     EXPECT_EQ(coloured, n <= 8 ? 40 : 0);
     if (n <= 8) {
       const int left = n == 8 ? 20 : 20 + 5 * n;
@@ -244,14 +244,14 @@ TEST_F(LogoFaderScreenTest, AFlashLogoShowsItsCoverAndEndsAfterTheDefaultTimes) 
     auto screen = logo_screen(true);
     screen->set_background_colour(background);
     auto flash = boost::make_shared<ql::FlashLogoFaderObject>("logo.swf");
-    EXPECT_EQ(flash->flash_widget()->mWidth, kWidth);
-    EXPECT_EQ(flash->flash_widget()->mHeight, kHeight);
+    EXPECT_EQ(flash->flash_widget()->mWidth, kLogoScreenWidth);
+    EXPECT_EQ(flash->flash_widget()->mHeight, kLogoScreenHeight);
     screen->add_logo(flash);
     system->push(screen);
     std::vector<int> grey;  // one pixel's red, frame by frame
     for (int n = 1; n <= 48; ++n) {
       step();
-      const Loom::Color seen = frame.GetPixel(n % kWidth, (n * 7) % kHeight);
+      const Loom::Color seen = frame.GetPixel(n % kLogoScreenWidth, (n * 7) % kLogoScreenHeight);
       EXPECT_TRUE(seen.mRed == seen.mGreen && seen.mGreen == seen.mBlue) << n;
       grey.push_back(seen.mRed);
       EXPECT_EQ(count("done"), n == 48 ? 1 : 0) << n;

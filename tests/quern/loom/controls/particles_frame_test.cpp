@@ -24,10 +24,10 @@ namespace {
 namespace ql = quern::loom;
 namespace td = platform::testing::d3d;
 
-const Loom::Color kBackground(20, 24, 40);
+const Loom::Color kParticlesBackground(20, 24, 40);
 
 // The frame around the effect: it starts near the top and its sparks fall.
-constexpr int kLeft = 100, kTop = 0, kWidth = 120, kHeight = 160;
+constexpr int kAreaLeft = 100, kAreaTop = 0, kAreaWidth = 120, kAreaHeight = 160;
 
 class ParticlesFrameTest : public d3d_interface_test::DrawingTest {
  protected:
@@ -75,15 +75,15 @@ TEST_F(ParticlesFrameTest, AnEffectFromTheSkinHalfASecondOnDrawnAdditively) {
   Loom::SeededRandomGuard seeded;
   Loom::SeedRandom(2026);
   ql::StaticParticles particles;
-  ASSERT_NE(particles.add_emitter("root/sparkle", kLeft + kWidth / 2.0f, kTop + 20.0f), nullptr);
+  ASSERT_NE(particles.add_emitter("root/sparkle", kAreaLeft + kAreaWidth / 2.0f, kAreaTop + 20.0f), nullptr);
   for (int i = 0; i < 5; ++i) particles.update(0.1f);
   {
     Loom::Graphics g(d3d_->GetScreen());
-    g.SetColor(kBackground);
+    g.SetColor(kParticlesBackground);
     g.FillRect(0, 0, 800, 600);
     particles.on_draw(&g);
   }
-  const td::Pixels pixels = d3d_interface_test::Cropped(BackBuffer(), kLeft, kTop, kWidth, kHeight);
+  const td::Pixels pixels = d3d_interface_test::Cropped(BackBuffer(), kAreaLeft, kAreaTop, kAreaWidth, kAreaHeight);
   // Sparks show: an empty frame must never pass. The far corner is background as stored.
   const uint32_t background = BackBuffer().argb.back();
   int lit = 0;

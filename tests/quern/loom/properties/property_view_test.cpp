@@ -10,7 +10,7 @@ namespace qp = quern::properties;
 
 namespace {
 
-const qp::UpdaterPtr kNone;
+const qp::UpdaterPtr kNoUpdater;
 
 class ViewTest : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, WithoutTheViewHolderNothingIsRegistered) {
   qp::PropertyHolder holder(&manager, "button");
-  holder.property("size", 1, kNone);
+  holder.property("size", 1, kNoUpdater);
   EXPECT_EQ(qp::property_view_holder(), nullptr);
   EXPECT_EQ(qp::find_view("button", "size"), nullptr);
   qp::create_property_view_holder();
@@ -35,10 +35,10 @@ TEST_F(ViewTest, TheLastReadDecidesTheEditorType) {
     const char* name;
     const char* type;
   } cases[] = {{"text", "string"}, {"flag", "bool"}, {"count", "integer"}, {"scale", "float"}};
-  holder.property_text("text", "", kNone);
-  holder.property("flag", false, kNone);
-  holder.property("count", 1, kNone);
-  holder.property("scale", 1.0f, kNone);
+  holder.property_text("text", "", kNoUpdater);
+  holder.property("flag", false, kNoUpdater);
+  holder.property("count", 1, kNoUpdater);
+  holder.property("scale", 1.0f, kNoUpdater);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qp::PropertyView* view = qp::find_view("button", c.name);
@@ -47,7 +47,7 @@ TEST_F(ViewTest, TheLastReadDecidesTheEditorType) {
     EXPECT_EQ(view->parameter, "");
   }
   // A later text read of the same name turns it back to plain text.
-  holder.property_text("scale", "", kNone);
+  holder.property_text("scale", "", kNoUpdater);
   EXPECT_EQ(qp::find_view("button", "scale")->type, "string");
   EXPECT_EQ(qp::find_view("other", "scale"), nullptr);
 }
