@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash deps/install.sh
 export LC_ALL=C.UTF-8 TZ=UTC
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFH_SANITIZE=ON >/dev/null
+# FH_UNITY=ON compiles in batches: a cold build costs far less, a one-file change more (CI sets it).
+# Benchmarks time nothing under sanitizers: a Release tree builds them (see the README).
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFH_SANITIZE=ON -DFH_UNITY="${FH_UNITY:-OFF}" \
+      -DFH_BUILD_BENCH=OFF >/dev/null
 cmake --build build-test -j"$(nproc)"
 # Tests never touch the user's real folders.
 scratch="$(mktemp -d)"
