@@ -1,0 +1,110 @@
+#include "game/screens/paths.h"
+
+#include "framework/shell/app_data_folder.h"
+#include "q/file.h"
+#include "src/quern/loom/gui/skin_settings.h"
+
+namespace quern::fern_hollow {
+
+namespace {
+
+struct GamePathsCache {
+  std::string profiles, legacy_profiles, users_id, last_logged_user, default_scores, items, skills;
+};
+
+GamePathsCache& game_paths_cache() {
+  static GamePathsCache cache;
+  return cache;
+}
+
+std::string& publisher_folder_name_storage() {
+  static std::string name;
+  return name;
+}
+
+// The file keeps its name in the legacy profiles folder. Nothing is looked for until both
+// folders are known.
+void copy_from_legacy_profiles(const std::string& path, const std::string& name) {
+  const std::string& legacy_folder = legacy_profiles_folder();
+  if (profiles_folder().empty() || legacy_folder.empty()) return;
+  const std::string legacy_path = legacy_folder + "/" + name;
+  if (!quern::file_exists(path) && quern::file_exists(legacy_path))
+    quern::copy_file(legacy_path.c_str(), path.c_str(), false);
+}
+
+// The application-data folder is empty until the application exists: a path built from it then
+// would point into the current folder, so nothing is kept until it is known.
+const std::string& profile_path_once(std::string& kept, const std::string& folder, const std::string& tail) {
+  if (kept.empty() && !Loom::GetAppDataFolder().empty()) kept = folder + tail;
+  return kept;
+}
+
+}  // namespace
+
+const char* xml_folder() { return "xml"; }
+
+const std::string& publisher_folder_name() { return publisher_folder_name_storage(); }
+void set_publisher_folder(const std::string& name) { publisher_folder_name_storage() = name; }
+
+const std::string& profiles_folder() {
+  GamePathsCache& cache = game_paths_cache();
+  return profile_path_once(cache.profiles, Loom::GetAppDataFolder(), publisher_folder_name() + "/profiles");
+}
+
+const std::string& legacy_profiles_folder() {
+  GamePathsCache& cache = game_paths_cache();
+  return profile_path_once(cache.legacy_profiles, Loom::GetAppDataFolder(), "profiles");
+}
+
+const std::string& users_id_path() {
+  GamePathsCache& cache = game_paths_cache();
+  profile_path_once(cache.users_id, profiles_folder(), "/users.id");
+  copy_from_legacy_profiles(cache.users_id, "users.id");
+  return cache.users_id;
+}
+
+const std::string& last_logged_user_path() {
+  GamePathsCache& cache = game_paths_cache();
+  profile_path_once(cache.last_logged_user, profiles_folder(), "/last_logged_user.dat");
+  copy_from_legacy_profiles(cache.last_logged_user, "last_logged_user.dat");
+  return cache.last_logged_user;
+}
+
+std::string high_scores_path(const std::string& name) {
+  const std::string path = profiles_folder() + "/" + name + ".hs";
+  copy_from_legacy_profiles(path, name + ".hs");
+  return path;
+}
+
+const std::string& default_scores_path() {
+  std::string& kept = game_paths_cache().default_scores;
+  if (kept.empty()) {
+    const std::string& language = quern::loom::language_id();
+    kept = std::string(xml_folder()) + "/" + language + "/default_scores_" + language + ".xml";
+  }
+  return kept;
+}
+
+const std::string& items_file_path() {
+  std::string& kept = game_paths_cache().items;
+  if (kept.empty()) kept = std::string(xml_folder()) + "/locations/items.xml";
+  return kept;
+}
+
+const std::string& skills_file_path() {
+  std::string& kept = game_paths_cache().skills;
+  if (kept.empty()) kept = std::string(xml_folder()) + "/locations/skills.xml";
+  return kept;
+}
+
+std::string location_file_path(const std::string& location) {
+  return std::string(xml_folder()) + "/locations/" + location + ".xml";
+}
+
+std::string location_quests_file_path(const std::string& location) {
+  return std::string(xml_folder()) + "/locations/" + location + "_quests.xml";
+}
+
+void reset_game_paths() { game_paths_cache() = GamePathsCache(); }
+
+}  // namespace quern::fern_hollow
