@@ -24,11 +24,18 @@ class MergeError(Exception):
     pass
 
 
-def element_key(element):
+def key_attribute(element):
     for attribute in KEY_ATTRIBUTES:
         if attribute in element.attrib:
-            return "%s[@%s='%s']" % (element.tag, attribute, element.attrib[attribute])
-    return element.tag
+            return attribute
+    return None
+
+
+def element_key(element):
+    attribute = key_attribute(element)
+    if attribute is None:
+        return element.tag
+    return "%s[@%s='%s']" % (element.tag, attribute, element.attrib[attribute])
 
 
 def has_text(text):
@@ -90,7 +97,11 @@ def merge_children(node, element, fragment, path):
 
 
 def merge_into(node, element, fragment, path):
+    # The attribute that names the element is what joined the two, not a second setting.
+    naming = key_attribute(element)
     for name, value in element.attrib.items():
+        if name == naming:
+            continue
         if name in node.attrib:
             raise MergeError("%s and %s both set %s/@%s" % (node.attrib[name][1], fragment, path, name))
         node.attrib[name] = (value, fragment)
