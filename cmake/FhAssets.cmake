@@ -56,6 +56,34 @@ function(fh_synth kind src out)
   endif()
 endfunction()
 
+# An image font from a "NAME.font" spec: the descriptor OUT and one glyph strip per layer beside
+# it ("NAME_LAYER.png"); METRICS, when not empty, receives the generator's metrics. The list of
+# files made goes to OUTPUTS_VAR.
+function(fh_make_font src out metrics outputs_var)
+  fh_asset_mkdir_("${out}")
+  get_filename_component(dir "${out}" DIRECTORY)
+  get_filename_component(base "${out}" NAME_WE)
+  set(outputs "${out}")
+  file(STRINGS "${src}" layer_lines REGEX "^[ \t]*layer[ \t]")
+  if(NOT layer_lines)
+    set(layer_lines "layer Main")
+  endif()
+  foreach(line ${layer_lines})
+    string(REGEX MATCH "layer[ \t]+([^ \t]+)" matched "${line}")
+    string(TOLOWER "${CMAKE_MATCH_1}" layer)
+    list(APPEND outputs "${dir}/${base}_${layer}.png")
+  endforeach()
+  set(extra)
+  if(metrics)
+    list(APPEND outputs "${metrics}")
+    set(extra "${metrics}")
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/make_font.py" "${src}" "${out}" ${extra}
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/make_font.py" VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # One shipped XML file joined from its fragments (in name order).
 function(fh_merge_xml out)
   fh_asset_mkdir_("${out}")
@@ -84,8 +112,8 @@ function(fh_pack root out)
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.files")
   file(CONFIGURE OUTPUT "${list_file}" CONTENT "${listing}\n" @ONLY)
   fh_asset_mkdir_("${out}")
-  file(MAKE_DIRECTORY "${root}")
   add_custom_command(OUTPUT "${out}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${root}"
     COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/prune_stage.py" "${list_file}" "${root}"
     COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${FH_SOURCE_DATE_EPOCH} $<TARGET_FILE:fhpak> "${root}" "${out}"
     DEPENDS ${deps} "${list_file}" fhpak VERBATIM)

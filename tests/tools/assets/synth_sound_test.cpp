@@ -19,11 +19,11 @@ uint16_t Le16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
 }
 
-std::string Made(const std::string& name) { return std::string(FH_ASSET_MADE_DIR) + "/" + name; }
+std::string SynthMade(const std::string& name) { return std::string(FH_ASSET_MADE_DIR) + "/" + name; }
 
 // The recipe asks for 0.2 s at 22050 Hz, mono: 4410 samples, loud but never clipped.
 TEST(SynthWave, HeaderLengthAndPeak) {
-  const std::string wav = test_support::ReadWholeFile(Made("beep.wav"));
+  const std::string wav = test_support::ReadWholeFile(SynthMade("beep.wav"));
   ASSERT_EQ(wav.size(), 44u + 4410 * 2);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
@@ -61,7 +61,7 @@ TEST_F(SynthDecode, EffectsAndTunesLoadAtTheirLength) {
   unsigned id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(manager.LoadSound(id, Made(c.name)));
+    ASSERT_TRUE(manager.LoadSound(id, SynthMade(c.name)));
     const WAVEFORMATEX format = manager.Format(id);
     EXPECT_EQ(format.nChannels, 1);
     EXPECT_EQ(format.nSamplesPerSec, c.rate);
