@@ -11,14 +11,21 @@ find_package(Boost 1.74 REQUIRED COMPONENTS thread)
 set(ROOT "@FH_ROOT@")
 add_compile_options(-fsanitize=thread -g -O1)
 add_link_options(-fsanitize=thread)
-# The engine core and the platform layer under it, without the SDL back-ends; the linker takes
-# only what the manager reaches.
-file(GLOB CORE_SOURCES "${ROOT}/src/quern/*.cpp" "${ROOT}/src/quern/io/*.cpp" "${ROOT}/platform/core/*.cpp"
-     "${ROOT}/platform/window/*.cpp")
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/sdl_[^/]*\\.cpp$")
-add_library(core_tsan STATIC ${CORE_SOURCES} "${ROOT}/platform/window/sdl_unavailable.cpp")
-target_include_directories(core_tsan PUBLIC "${ROOT}" "${ROOT}/platform/include" "${ROOT}/platform")
-target_link_libraries(core_tsan PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+# The engine core and the platform layer under it, without the SDL back-ends, as the same three
+# libraries as the main build (so unity batches meet the same neighbours); the linker takes only
+# what the manager reaches.
+file(GLOB PLATFORM_CORE_SOURCES "${ROOT}/platform/core/*.cpp")
+set_source_files_properties("${ROOT}/platform/core/winsock_posix.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+add_library(platform_core_tsan STATIC ${PLATFORM_CORE_SOURCES})
+target_include_directories(platform_core_tsan PUBLIC "${ROOT}" "${ROOT}/platform/include" "${ROOT}/platform")
+target_link_libraries(platform_core_tsan PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+file(GLOB PLATFORM_WINDOW_SOURCES "${ROOT}/platform/window/*.cpp")
+list(FILTER PLATFORM_WINDOW_SOURCES EXCLUDE REGEX "/sdl_[^/]*\\.cpp$")
+add_library(platform_window_tsan STATIC ${PLATFORM_WINDOW_SOURCES} "${ROOT}/platform/window/sdl_unavailable.cpp")
+target_link_libraries(platform_window_tsan PUBLIC platform_core_tsan)
+file(GLOB CORE_SOURCES "${ROOT}/src/quern/*.cpp" "${ROOT}/src/quern/io/*.cpp")
+add_library(core_tsan STATIC ${CORE_SOURCES})
+target_link_libraries(core_tsan PUBLIC platform_window_tsan platform_core_tsan)
 file(GLOB RESOURCE_SOURCES "${ROOT}/src/resources/*.cpp")
 add_executable(group_threads_tsan ${RESOURCE_SOURCES} "${ROOT}/tests/resources/group_resource_threads_test.cpp")
 target_include_directories(group_threads_tsan PRIVATE "${ROOT}/tests")
