@@ -8,24 +8,24 @@ namespace Loom {
 
 namespace {
 
-const Color kFace(212, 212, 212);
-const Color kShade(132, 132, 132);
-const Color kLight(255, 255, 255);
-const Color kDark(0, 0, 0);
+const Color kScrollbarFace(212, 212, 212);
+const Color kScrollbarShade(132, 132, 132);
+const Color kScrollbarLight(255, 255, 255);
+const Color kScrollbarDark(0, 0, 0);
 
-void Fill(Graphics* g, const Color& c, int x, int y, int w, int h) {
+void FillScrollbarRect(Graphics* g, const Color& c, int x, int y, int w, int h) {
   g->SetColor(c);
   g->FillRect(x, y, w, h);
 }
 
 // The raised look shared by the arrow buttons and the thumb.
-void RaisedBevel(Graphics* g, int x, int y, int w, int h) {
-  Fill(g, kLight, x + 1, y + 1, w - 2, 1);
-  Fill(g, kLight, x + 1, y + 1, 1, h - 2);
-  Fill(g, kDark, x, y + h - 1, w, 1);
-  Fill(g, kDark, x + w - 1, y, 1, h);
-  Fill(g, kShade, x + 1, y + h - 2, w - 2, 1);
-  Fill(g, kShade, x + w - 2, y + 1, 1, h - 2);
+void ScrollbarRaisedBevel(Graphics* g, int x, int y, int w, int h) {
+  FillScrollbarRect(g, kScrollbarLight, x + 1, y + 1, w - 2, 1);
+  FillScrollbarRect(g, kScrollbarLight, x + 1, y + 1, 1, h - 2);
+  FillScrollbarRect(g, kScrollbarDark, x, y + h - 1, w, 1);
+  FillScrollbarRect(g, kScrollbarDark, x + w - 1, y, 1, h);
+  FillScrollbarRect(g, kScrollbarShade, x + 1, y + h - 2, w - 2, 1);
+  FillScrollbarRect(g, kScrollbarShade, x + w - 2, y + 1, 1, h - 2);
 }
 
 }  // namespace
@@ -35,14 +35,14 @@ ScrollbuttonWidget::ScrollbuttonWidget(int id, ButtonListener* listener, int arr
 
 void ScrollbuttonWidget::Draw(Graphics* g) {
   const bool pressed = IsPressedOver();
-  Fill(g, kFace, 0, 0, mWidth, mHeight);
+  FillScrollbarRect(g, kScrollbarFace, 0, 0, mWidth, mHeight);
   if (pressed) {
-    g->SetColor(kShade);
+    g->SetColor(kScrollbarShade);
     g->DrawRect(0, 0, mWidth - 1, mHeight - 1);
   } else {
-    RaisedBevel(g, 0, 0, mWidth, mHeight);
+    ScrollbarRaisedBevel(g, 0, 0, mWidth, mHeight);
   }
-  g->SetColor(mDisabled ? kShade : kDark);
+  g->SetColor(mDisabled ? kScrollbarShade : kScrollbarDark);
   const bool vertical = !mHorizontal && mArrowType != 3 && mArrowType != 4;
   const bool forward = mId != 0 && mArrowType != (vertical ? 1 : 3);
   const int s = pressed ? 0 : 1;
@@ -220,8 +220,8 @@ void ScrollbarWidget::Update() {
 }
 
 void ScrollbarWidget::DrawThumb(Graphics* g, int x, int y, int w, int h) {
-  Fill(g, kFace, x, y, w, h);
-  RaisedBevel(g, x, y, w, h);
+  FillScrollbarRect(g, kScrollbarFace, x, y, w, h);
+  ScrollbarRaisedBevel(g, x, y, w, h);
 }
 
 void ScrollbarWidget::Draw(Graphics* g) {
@@ -233,9 +233,9 @@ void ScrollbarWidget::Draw(Graphics* g) {
   const int breadth = mHorizontal ? mHeight : mWidth;
   auto part = [&](const Color& c, int from, int to) {
     if (mHorizontal)
-      Fill(g, c, from, 0, to - from, breadth);
+      FillScrollbarRect(g, c, from, 0, to - from, breadth);
     else
-      Fill(g, c, 0, from, breadth, to - from);
+      FillScrollbarRect(g, c, 0, from, breadth, to - from);
   };
   part(mUpdateMode == 1 ? paging : idle, start, position);
   part(mUpdateMode == 2 ? paging : idle, position + size, end);

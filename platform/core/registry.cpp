@@ -254,29 +254,35 @@ LONG query_value_ex_(HKEY key, const std::u16string& name, LPDWORD reserved, LPD
 }  // namespace registry
 }  // namespace platform
 
-using namespace platform::registry;
+// Each function opens the registry namespace itself: a file-scope directive would reach into
+// every later source of a unity batch.
 
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM desired, PHKEY result) {
+  using namespace platform::registry;
   return open_key_(key, name_of_(sub_key), desired, result);
 }
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM desired, PHKEY result) {
+  using namespace platform::registry;
   return open_key_(key, name_of_(sub_key), desired, result);
 }
 
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD, LPCSTR, DWORD, REGSAM desired,
                         const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+  using namespace platform::registry;
   if (!sub_key) return ERROR_INVALID_PARAMETER;
   return create_key_(key, name_of_(sub_key), desired, result, disposition);
 }
 
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPCWSTR, DWORD, REGSAM desired,
                         const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+  using namespace platform::registry;
   if (!sub_key) return ERROR_INVALID_PARAMETER;
   return create_key_(key, name_of_(sub_key), desired, result, disposition);
 }
 
 LSTATUS RegCloseKey(HKEY key) {
+  using namespace platform::registry;
   if (predefined_(key)) return ERROR_SUCCESS;
   {
     std::lock_guard<std::mutex> guard(handles().mutex);
@@ -287,6 +293,7 @@ LSTATUS RegCloseKey(HKEY key) {
 }
 
 LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  using namespace platform::registry;
   if (!data && size) return ERROR_NOACCESS;
   std::vector<uint8_t> bytes = bytes_of_(data, size);
   if (string_type_(type)) bytes = widen_(bytes);
@@ -294,21 +301,25 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* dat
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  using namespace platform::registry;
   if (!data && size) return ERROR_NOACCESS;
   return set_value_(key, name_of_(name), type, bytes_of_(data, size));
 }
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD size) {
+  using namespace platform::registry;
   return query_value_ex_(key, name_of_(name), reserved, type, data, size, true);
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD size) {
+  using namespace platform::registry;
   return query_value_ex_(key, name_of_(name), reserved, type, data, size, false);
 }
 
 LSTATUS RegSetValueA(HKEY key, LPCSTR sub_key, DWORD type, LPCSTR data, DWORD) {
+  using namespace platform::registry;
   if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
   HKEY target = key;
   bool opened = sub_key && *sub_key;
@@ -323,6 +334,7 @@ LSTATUS RegSetValueA(HKEY key, LPCSTR sub_key, DWORD type, LPCSTR data, DWORD) {
 }
 
 LSTATUS RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG size) {
+  using namespace platform::registry;
   if (data && !size) return ERROR_INVALID_PARAMETER;
   HKEY target = key;
   bool opened = sub_key && *sub_key;
@@ -346,6 +358,7 @@ LSTATUS RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG size) {
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
+  using namespace platform::registry;
   Target t;
   if (!target_of_(key, &t)) return ERROR_INVALID_HANDLE;
   if (!t.user || !(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -359,6 +372,7 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
 }
 
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
+  using namespace platform::registry;
   if (!sub_key) return ERROR_INVALID_PARAMETER;
   Target t;
   if (!target_of_(key, &t)) return ERROR_INVALID_HANDLE;

@@ -8,39 +8,39 @@
 
 namespace {
 // As many slots as Windows offers a process.
-constexpr DWORD kSlots = 1088;
+constexpr DWORD kTlsSlots = 1088;
 
 // A slot's generation is odd while it is allocated. Every allocation starts a new generation,
 // so values a thread stored under an earlier one read as null, as a fresh slot does on Windows,
 // and reads need no lock.
-struct Slots {
+struct TlsSlots {
   std::mutex lock;  // serialises allocation and freeing
-  std::array<std::atomic<uint32_t>, kSlots> generation{};
+  std::array<std::atomic<uint32_t>, kTlsSlots> generation{};
 };
 
-Slots& slots() {
-  static Slots* s = new Slots;
+TlsSlots& tls_slots() {
+  static TlsSlots* s = new TlsSlots;
   return *s;
 }
 
-struct Value {
+struct TlsValue {
   void* value = nullptr;
   uint32_t generation = 0;
 };
-thread_local std::vector<Value> t_values;
+thread_local std::vector<TlsValue> t_tls_values;
 
 // The slot's live generation, or 0 when the index is not allocated.
 uint32_t live_generation_(DWORD index) {
-  if (index >= kSlots) return 0;
-  const uint32_t g = slots().generation[index].load(std::memory_order_acquire);
+  if (index >= kTlsSlots) return 0;
+  const uint32_t g = tls_slots().generation[index].load(std::memory_order_acquire);
   return (g & 1) ? g : 0;
 }
 }  // namespace
 
 DWORD TlsAlloc() {
-  Slots& s = slots();
+  TlsSlots& s = tls_slots();
   std::lock_guard<std::mutex> g(s.lock);
-  for (DWORD i = 0; i < kSlots; ++i) {
+  for (DWORD i = 0; i < kTlsSlots; ++i) {
     if ((s.generation[i].load() & 1) == 0) {
       s.generation[i].fetch_add(1, std::memory_order_release);
       return i;
@@ -51,9 +51,9 @@ DWORD TlsAlloc() {
 }
 
 BOOL TlsFree(DWORD index) {
-  Slots& s = slots();
+  TlsSlots& s = tls_slots();
   std::lock_guard<std::mutex> g(s.lock);
-  if (index >= kSlots || (s.generation[index].load() & 1) == 0) {
+  if (index >= kTlsSlots || (s.generation[index].load() & 1) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -69,8 +69,8 @@ LPVOID TlsGetValue(DWORD index) {
   }
   // A successful read clears the last error, so callers can tell a stored null from a failure.
   SetLastError(ERROR_SUCCESS);
-  if (index >= t_values.size()) return nullptr;
-  const Value& v = t_values[index];
+  if (index >= t_tls_values.size()) return nullptr;
+  const TlsValue& v = t_tls_values[index];
   return v.generation == generation ? v.value : nullptr;
 }
 
@@ -80,7 +80,7 @@ BOOL TlsSetValue(DWORD index, LPVOID value) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (index >= t_values.size()) t_values.resize(index + 1);
-  t_values[index] = Value{value, generation};
+  if (index >= t_tls_values.size()) t_tls_values.resize(index + 1);
+  t_tls_values[index] = TlsValue{value, generation};
   return TRUE;
 }

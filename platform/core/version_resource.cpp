@@ -16,19 +16,19 @@ namespace platform {
 
 namespace {
 
-constexpr char kTag[] = "VSTR";
+constexpr char kVersionBlockTag[] = "VSTR";
 
-struct Table {
+struct VersionTable {
   std::mutex lock;
   std::map<std::string, std::string> blocks;  // folded path to the whole version block
 };
 
-Table& table() {
-  static Table* t = new Table;
+VersionTable& version_table() {
+  static VersionTable* t = new VersionTable;
   return *t;
 }
 
-std::string key_of_(const std::string& path) {
+std::string version_key_of_(const std::string& path) {
   std::string key = cp1251_lower(path);
   for (char& c : key) {
     if (c == '\\') c = '/';
@@ -36,11 +36,11 @@ std::string key_of_(const std::string& path) {
   return key;
 }
 
-bool block_of_(LPCSTR path, std::string* block) {
+bool version_block_of_(LPCSTR path, std::string* block) {
   if (!path) return false;
-  Table& t = table();
+  VersionTable& t = version_table();
   std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.blocks.find(key_of_(path));
+  auto it = t.blocks.find(version_key_of_(path));
   if (it == t.blocks.end()) return false;
   *block = it->second;
   block->push_back('\0');  // an empty name ends the entries
@@ -51,10 +51,10 @@ bool block_of_(LPCSTR path, std::string* block) {
 
 void set_version_strings(const std::string& path, const std::string& block,
                          const std::map<std::string, std::string>& strings) {
-  Table& t = table();
+  VersionTable& t = version_table();
   std::lock_guard<std::mutex> guard(t.lock);
-  std::string& data = t.blocks[key_of_(path)];
-  if (data.empty()) data.assign(kTag, 4);
+  std::string& data = t.blocks[version_key_of_(path)];
+  if (data.empty()) data.assign(kVersionBlockTag, 4);
   for (const auto& s : strings) {
     data += "\\StringFileInfo\\" + block + "\\" + s.first;
     data += '\0';
@@ -64,7 +64,7 @@ void set_version_strings(const std::string& path, const std::string& block,
 }
 
 void clear_version_strings() {
-  Table& t = table();
+  VersionTable& t = version_table();
   std::lock_guard<std::mutex> guard(t.lock);
   t.blocks.clear();
 }
@@ -74,7 +74,7 @@ void clear_version_strings() {
 DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
   if (handle) *handle = 0;
   std::string block;
-  if (!platform::block_of_(path, &block)) {
+  if (!platform::version_block_of_(path, &block)) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return 0;
   }
@@ -83,7 +83,7 @@ DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
 
 BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD size, LPVOID data) {
   std::string block;
-  if (!platform::block_of_(path, &block)) {
+  if (!platform::version_block_of_(path, &block)) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return FALSE;
   }
@@ -96,7 +96,7 @@ BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD size, LPVOID data) {
 }
 
 BOOL VerQueryValueA(LPCVOID data, LPCSTR sub_block, LPVOID* value, UINT* length) {
-  if (!data || !sub_block || std::memcmp(data, platform::kTag, 4) != 0) return FALSE;
+  if (!data || !sub_block || std::memcmp(data, platform::kVersionBlockTag, 4) != 0) return FALSE;
   const char* at = static_cast<const char*>(data) + 4;
   // Entries end where the block's own size ends; every entry is two zero-terminated texts.
   for (;;) {

@@ -9,7 +9,7 @@ namespace quern {
 namespace {
 
 // Copies run on the main thread only.
-CloneContext* g_current = nullptr;
+CloneContext* g_current_clone_context = nullptr;
 
 }  // namespace
 
@@ -40,14 +40,14 @@ void CloneContext::keep_shared(const void* source, const boost::shared_ptr<void>
   map_->shared[source] = copy;
 }
 
-CloneContext* CloneContext::current() { return g_current; }
+CloneContext* CloneContext::current() { return g_current_clone_context; }
 
 CloneScope::CloneScope() {
-  context.previous_ = g_current;
-  g_current = &context;
+  context.previous_ = g_current_clone_context;
+  g_current_clone_context = &context;
 }
 
-CloneScope::~CloneScope() { g_current = context.previous_; }
+CloneScope::~CloneScope() { g_current_clone_context = context.previous_; }
 
 void* clone_object_(const void* source, const TypeNameOf& type_name_of, CloneContext& context) {
   const std::string name = type_name_of();

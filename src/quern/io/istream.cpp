@@ -13,7 +13,6 @@ namespace io {
 
 namespace {
 
-const uint32_t kEmptyMarker = 0xFFFFFFFFu;
 // Texts longer than this arrive in pieces that grow with what has arrived.
 const size_t kFirstPiece = 64 * 1024;
 // The most a stored count may reserve before its elements are read.

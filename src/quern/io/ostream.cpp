@@ -73,12 +73,6 @@ bool OStream::write_value_(const void* value, unsigned n) {
   return write_bytes(value, n);
 }
 
-namespace {
-
-const uint32_t kEmptyMarker = 0xFFFFFFFFu;
-
-}  // namespace
-
 void OStream::write_long_(long value) {
   if (value < INT32_MIN || value > INT32_MAX) {
     fail_long_too_wide_(std::to_string(value).c_str());

@@ -9,11 +9,11 @@ namespace quern::loom {
 namespace {
 
 // Sites as the report hook prints them for this file.
-constexpr char kSource[] = "..\\src\\quern\\loom\\ConfigAttribute";
+constexpr char kConfigAttributeSource[] = "..\\src\\quern\\loom\\ConfigAttribute";
 constexpr char kAssign[] = "quern::loom::ConfigAttribute::operator =";
 
 [[noreturn]] void fail(int line, const char* function, const char* text) {
-  quern::throw_reported(quern::ThrowSite{kSource, line, function}, quern::Exception(text));
+  quern::throw_reported(quern::ThrowSite{kConfigAttributeSource, line, function}, quern::Exception(text));
 }
 
 template <class T>

@@ -13,7 +13,7 @@ namespace quern::loom {
 
 namespace {
 
-constexpr char kSource[] = "src/quern/loom/PositionsPath";
+constexpr char kPositionsPathSource[] = "src/quern/loom/PositionsPath";
 
 // Halves round up, and negative values toward zero, as the stored points always have.
 int stored(float value) { return static_cast<int>(value + 0.5f); }
@@ -96,7 +96,7 @@ bool PositionsPath::empty() const { return m_->points.empty(); }
 
 const math::Point2<int>& PositionsPath::position(unsigned index) const {
   if (index >= m_->points.size())
-    throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::PositionsPath::position"},
+    throw_runtime_error(ThrowSite{kPositionsPathSource, __LINE__, "quern::loom::PositionsPath::position"},
                         "Attempt to take non-existent positions-path's position");
   return m_->points[index];
 }

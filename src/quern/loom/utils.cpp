@@ -27,7 +27,7 @@ namespace quern::loom {
 
 namespace {
 
-constexpr char kSource[] = "..\\src\\quern\\loom\\utils";
+constexpr char kUtilsSource[] = "..\\src\\quern\\loom\\utils";
 
 Loom::WidgetManager* app_widget_manager() {
   Loom::LoomAppBase* a = app();
@@ -161,7 +161,7 @@ std::shared_ptr<Loom::RTImage> capture_widgets_app_size() {
 void capture_screen(Loom::MemoryImage* target) {
   Loom::LoomAppBase* a = app();
   if (!target || target->GetWidth() != a->mWidth || target->GetHeight() != a->mHeight) {
-    throw_runtime_error(ThrowSite{kSource, __LINE__, "quern::loom::capture_screen"},
+    throw_runtime_error(ThrowSite{kUtilsSource, __LINE__, "quern::loom::capture_screen"},
                         "Attempt to capture the screen in the invalid size of the image");
   }
   ScopeProfiler profiler("capture_screen");

@@ -24,7 +24,7 @@ const Loom::Color kSelectionOutline(0, 0, 255, 255);
 const Loom::Color kHoverFill(255, 255, 255, 25);
 const Loom::Color kGrabbedFill(255, 255, 155, 25);
 const Loom::Color kActiveOutline(255, 0, 0, 255);
-const Loom::Color kLabelFill(0, 0, 0, 180);
+const Loom::Color kHolderLabelFill(0, 0, 0, 180);
 const Loom::Color kLabelText(255, 255, 255, 255);
 
 // Fills in the colour, keeping the context's own colour.
@@ -105,7 +105,7 @@ void LoomVisualHoldersManager::Impl::draw_labels_(Loom::Graphics* g, const Recta
   const math::Dimensions2<int> d = holder->dimensions();
 
   auto label = [&](const Loom::Rect& box, const std::wstring& text, int x, int baseline) {
-    fill_in(g, box, kLabelFill);
+    fill_in(g, box, kHolderLabelFill);
     font->DrawString(g, x, baseline, text, kLabelText, clip);
   };
   // Position and name sit above the frame, or inside it one pixel in when the top is too close.

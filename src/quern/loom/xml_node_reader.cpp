@@ -9,7 +9,7 @@ namespace quern::loom::xml {
 
 namespace {
 
-OverlayRegistry& overlays() {
+OverlayRegistry& xml_reader_overlays() {
   static OverlayRegistry* registry = new OverlayRegistry;
   return *registry;
 }
@@ -114,7 +114,7 @@ bool XmlNodeReader::load(const std::string& file_name) {
   NodeInput input{parser, text};
   while (NodePtr node = read_node(input, nullptr)) roots_.push_back(node);
 
-  for (const std::string& overlay_name : overlays().find(name)) {
+  for (const std::string& overlay_name : xml_reader_overlays().find(name)) {
     if (overlay_name.empty()) continue;
     LoomXMLParser overlay;
     if (!overlay.Open(overlay_name)) continue;
@@ -126,7 +126,7 @@ bool XmlNodeReader::load(const std::string& file_name) {
 }
 
 void XmlNodeReader::register_overlay(const std::string& file_name, const std::string& overlay_file_name) {
-  overlays().add(with_backslashes(file_name), overlay_file_name);
+  xml_reader_overlays().add(with_backslashes(file_name), overlay_file_name);
 }
 
 NodePtr node_by_path(const NodeList& nodes, const std::string& path) {

@@ -11,7 +11,7 @@ namespace quern::loom {
 
 namespace {
 
-using Registry = impl::WidgetRegistry<EditBox, impl::EBListener>;
+using EditBoxRegistry = impl::WidgetRegistry<EditBox, impl::EBListener>;
 
 }  // namespace
 
@@ -26,13 +26,13 @@ struct EditBox::Record {
 };
 
 EditBox::EditBox(Loom::WidgetContainer* parent, const std::string& skin_path)
-    : Loom::EditWidget(Registry::instance().add(this), Registry::instance().listener()),
+    : Loom::EditWidget(EditBoxRegistry::instance().add(this), EditBoxRegistry::instance().listener()),
       record_(new Record{skin_path, nullptr, nullptr, nullptr, std::wstring(), nullptr, parent}) {
   try {
     if (!skin_path.empty()) apply_skin_();
   } catch (...) {
     // The half-made widget gives its id up, so the listener never finds it.
-    Registry::instance().erase(mId);
+    EditBoxRegistry::instance().erase(mId);
     throw;
   }
   if (parent) parent->AddWidget(this);
@@ -41,7 +41,7 @@ EditBox::EditBox(Loom::WidgetContainer* parent, const std::string& skin_path)
 EditBox::EditBox(Loom::WidgetContainer* parent) : EditBox(parent, std::string()) {}
 
 EditBox::~EditBox() {
-  Registry::instance().erase(mId);
+  EditBoxRegistry::instance().erase(mId);
   leave_parent(record_->parent, *this);
   record_.reset();
 }
@@ -99,22 +99,22 @@ void EditBox::set_char_filter(std::function<bool(wchar_t)> filter) { record_->ch
 namespace impl {
 
 void EBListener::OnEditEnter(int id, const std::wstring&) {
-  EditBox* box = Registry::instance().find(id);
+  EditBox* box = EditBoxRegistry::instance().find(id);
   if (box && box->record_->on_enter) box->record_->on_enter(box->text());
 }
 
 bool EBListener::FilterKey(int id, int key) {
-  EditBox* box = Registry::instance().find(id);
+  EditBox* box = EditBoxRegistry::instance().find(id);
   return box && box->filter_key(key);
 }
 
 bool EBListener::FilterChar(int id, wchar_t c) {
-  EditBox* box = Registry::instance().find(id);
+  EditBox* box = EditBoxRegistry::instance().find(id);
   return box && box->filter_char(c);
 }
 
 bool EBListener::FilterText(int id, const std::wstring& text) {
-  EditBox* box = Registry::instance().find(id);
+  EditBox* box = EditBoxRegistry::instance().find(id);
   return box && box->filter_text(text);
 }
 

@@ -15,7 +15,7 @@ namespace quern::loom {
 
 namespace {
 
-using Registry = impl::WidgetRegistry<ListBox, impl::LBListener>;
+using ListBoxRegistry = impl::WidgetRegistry<ListBox, impl::LBListener>;
 
 // Room the shortened lines leave for the scroll bar.
 constexpr int kLineMargin = 30;
@@ -33,20 +33,20 @@ struct ListBox::Record {
 };
 
 ListBox::ListBox(Loom::WidgetContainer* parent, const std::string& skin_path)
-    : Loom::ListWidget(Registry::instance().add(this), nullptr, Registry::instance().listener()),
+    : Loom::ListWidget(ListBoxRegistry::instance().add(this), nullptr, ListBoxRegistry::instance().listener()),
       record_(new Record{skin_path, nullptr, nullptr, nullptr, {}, parent, nullptr}) {
   try {
     apply_skin_();
   } catch (...) {
     // The half-made widget gives its id up, so the listener never finds it.
-    Registry::instance().erase(mId);
+    ListBoxRegistry::instance().erase(mId);
     throw;
   }
   if (parent) parent->AddWidget(this);
 }
 
 ListBox::~ListBox() {
-  Registry::instance().erase(mId);
+  ListBoxRegistry::instance().erase(mId);
   leave_parent(record_->parent, *this);
   record_.reset();
 }
@@ -165,7 +165,7 @@ void ListBox::Draw(Loom::Graphics* g) {
 namespace impl {
 
 void LBListener::OnListItemClicked(int id, int index, int click_count) {
-  ListBox* box = Registry::instance().find(id);
+  ListBox* box = ListBoxRegistry::instance().find(id);
   if (!box) return;
   if (click_count == 1) box->on_item_clicked(index);
   if (click_count == 2) box->on_item_double_clicked(index);
@@ -174,7 +174,7 @@ void LBListener::OnListItemClicked(int id, int index, int click_count) {
 void LBListener::OnListRemoved(int) {}
 
 void LBListener::OnListHighlightChanged(int id, int old_index, int new_index) {
-  if (ListBox* box = Registry::instance().find(id)) box->on_highlight_changed(new_index, old_index);
+  if (ListBox* box = ListBoxRegistry::instance().find(id)) box->on_highlight_changed(new_index, old_index);
 }
 
 }  // namespace impl

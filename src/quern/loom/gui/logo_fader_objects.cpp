@@ -16,7 +16,7 @@ namespace quern::loom {
 
 namespace {
 
-constexpr int kAllWidgetFlags = 63;
+constexpr int kLogoFaderAllWidgetFlags = 63;
 
 struct AppSize {
   int width = 0;
@@ -133,8 +133,8 @@ void FlashLogoFaderObject::draw(Loom::Graphics* g, float alpha) {
   if (!g) return;
   alpha_ = alpha;
   Loom::TreeFlags flags;
-  flags.above = kAllWidgetFlags;
-  flags.below = kAllWidgetFlags;
+  flags.above = kLogoFaderAllWidgetFlags;
+  flags.below = kLogoFaderAllWidgetFlags;
   flash_->DrawTree(flags, g);
 }
 

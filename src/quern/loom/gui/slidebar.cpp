@@ -9,7 +9,7 @@ namespace quern::loom {
 
 namespace {
 
-using Registry = impl::WidgetRegistry<Slidebar, impl::Listener>;
+using SlidebarRegistry = impl::WidgetRegistry<Slidebar, impl::Listener>;
 
 }  // namespace
 
@@ -32,14 +32,14 @@ Slidebar::Slidebar(Loom::WidgetContainer* parent, const std::shared_ptr<Loom::Im
     : Slidebar(parent, std::string(), Images(track, thumb)) {}
 
 Slidebar::Slidebar(Loom::WidgetContainer* parent, const std::string& skin_path, const Images& images)
-    : Loom::Slider(images.first, images.second, Registry::instance().add(this), Registry::instance().listener()),
+    : Loom::Slider(images.first, images.second, SlidebarRegistry::instance().add(this), SlidebarRegistry::instance().listener()),
       record_(new Record{skin_path, nullptr, parent}) {
   if (!skin_path.empty()) {
     try {
       place_from_skin(*this, skin_path);
     } catch (...) {
       // The half-made widget gives its id up, so the listener never finds it.
-      Registry::instance().erase(mId);
+      SlidebarRegistry::instance().erase(mId);
       throw;
     }
   }
@@ -47,7 +47,7 @@ Slidebar::Slidebar(Loom::WidgetContainer* parent, const std::string& skin_path, 
 }
 
 Slidebar::~Slidebar() {
-  Registry::instance().erase(mId);
+  SlidebarRegistry::instance().erase(mId);
   leave_parent(record_->parent, *this);
   record_.reset();
 }
@@ -59,7 +59,7 @@ void Slidebar::set_on_value(std::function<void(int)> on_value) { record_->on_val
 namespace impl {
 
 void Listener::OnSliderValue(int id, double value) {
-  Slidebar* bar = Registry::instance().find(id);
+  Slidebar* bar = SlidebarRegistry::instance().find(id);
   if (bar && bar->record_->on_value) bar->record_->on_value(static_cast<int>(value * 100));
 }
 

@@ -49,7 +49,7 @@ bool has_area(const PieceRectangle& r) { return r.width > 0 && r.height > 0; }
 int rounded(float value) { return static_cast<int>(value + 0.5f); }
 
 // The application the tooltip lives in, for its width.
-const Loom::LoomAppBase* app_of(const Control& control) {
+const Loom::LoomAppBase* tooltip_app_of(const Control& control) {
   const Loom::WidgetManager* manager = control.widget()->GetManager();
   return manager && manager->GetApp() ? manager->GetApp() : Loom::CurrentApp;
 }
@@ -349,7 +349,7 @@ void place_control_near_cursor(Control& control, int x, int y, const math::Point
   const math::Dimensions2<int> size = control.dimensions();
   int px = x - size.width / 2;
   if (px < 0) px = 0;
-  if (const Loom::LoomAppBase* app = app_of(control)) {
+  if (const Loom::LoomAppBase* app = tooltip_app_of(control)) {
     if (px + size.width > app->mWidth) px = app->mWidth - size.width;
   }
   int py = y + 2 - size.height;
