@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "framework/media/sound_manager.h"
 #include "framework/shell/loom_app_base.h"
@@ -43,6 +44,11 @@ std::map<int, Loom::SoundInstance*>& playing() {
   return instances;
 }
 int next_handle = 0;
+
+SoundPlayObserver& play_observer() {
+  static SoundPlayObserver observer;
+  return observer;
+}
 
 Loom::SoundInstance* find_instance(int handle) {
   const auto it = playing().find(handle);
@@ -109,8 +115,12 @@ void release_sound(int id) {
 
 int play_sound(const std::string& name, bool looping, bool force) {
   const int id = load_sound(name, force);
-  return id == -1 ? 0 : play_sound_id(id, looping);
+  const int handle = id == -1 ? 0 : play_sound_id(id, looping);
+  if (play_observer()) play_observer()(name, looping, handle);
+  return handle;
 }
+
+void set_sound_play_observer(SoundPlayObserver observer) { play_observer() = std::move(observer); }
 
 int play_sound_id(int id, bool looping) {
   drop_finished_instances();

@@ -3,6 +3,7 @@
 // through the application's sound manager, counted per sound id, and played under small handles
 // (1, 2, 3 ...; 0 means no sound). Loading and releasing may run on loader threads; playing and
 // the handle calls belong to the main thread.
+#include <functional>
 #include <string>
 
 namespace quern::loom {
@@ -17,6 +18,11 @@ void release_sound(int id);
 int play_sound(const std::string& name, bool looping, bool force);
 int play_sound_id(int id, bool looping);
 void stop_sound(int handle);
+
+// Told of every play_sound request after it ran, played or not (handle 0), so tests can see
+// what the game asked to hear. An empty function removes the observer.
+using SoundPlayObserver = std::function<void(const std::string& name, bool looping, int handle)>;
+void set_sound_play_observer(SoundPlayObserver observer);
 
 // Unknown handles are ignored; the query answers false for them.
 void set_sound_position(int handle, float position);

@@ -1,6 +1,7 @@
 // Sound effects by name on the real sound manager: the silent placeholder, remembered failures,
 // the error record, handles and references, and the volume shortcuts.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -147,6 +148,26 @@ TEST_F(NamedSoundsTest, UnknownHandlesAndNoSoundAreIgnored) {
   EXPECT_EQ(quern::loom::play_sound_id(-1, false), 0);
   quern::loom::release_sound(-1);
   EXPECT_EQ(quern::loom::sound_length_bytes(-1), 0);
+}
+
+// The observer hears each request as the caller spelled it, with the handle it got: a played
+// sound and one that failed to load alike; removed, it hears nothing more.
+TEST_F(NamedSoundsTest, ThePlayObserverHearsEveryRequestWithItsHandle) {
+  write("sfx/chirp.wav", audio_fixtures::wav16(std::vector<int16_t>(441, 8000), 1, 44100));
+  std::vector<std::string> heard;
+  quern::loom::set_sound_play_observer([&heard](const std::string& name, bool looping, int handle) {
+    heard.push_back(name + (looping ? " looping " : " once ") + std::to_string(handle));
+  });
+  const int played = quern::loom::play_sound("sfx/chirp.wav", true, false);
+  ASSERT_GT(played, 0);
+  EXPECT_EQ(quern::loom::play_sound("sfx/none", false, false), 0);
+  quern::loom::set_sound_play_observer(nullptr);
+  quern::loom::stop_sound(quern::loom::play_sound("sfx/chirp", false, false));
+  EXPECT_EQ(heard, (std::vector<std::string>{"sfx/chirp.wav looping " + std::to_string(played), "sfx/none once 0"}));
+  quern::loom::stop_sound(played);
+  // Each of the two plays holds a reference, as does this load.
+  const int id = quern::loom::load_sound("sfx/chirp", false);
+  for (int i = 0; i < 3; ++i) quern::loom::release_sound(id);
 }
 
 TEST_F(NamedSoundsTest, VolumesArePercentOfFull) {

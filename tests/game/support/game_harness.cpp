@@ -1,0 +1,164 @@
+#include "game/support/game_harness.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "framework/imagecodecs/image_codecs.h"
+#include "framework/media/resource_manager.h"
+#include "framework/shell/app_data_folder.h"
+#include "framework/shell/recording_services.h"
+#include "game/screens/paths.h"
+#include "game/screens/resource_manager.h"
+#include "game/screens/screen_system_access.h"
+#include "game/screens/xml_data.h"
+#include "platform/clock.h"
+#include "platform/crt.h"
+#include "platform/message_box.h"
+#include "src/quern/loom/named_sounds.h"
+#include "src/quern/loom/properties/property_view.h"
+#include "src/quern/loom/property_manager_selecter.h"
+#include "src/quern/loom/property_managers.h"
+#include "support/scratch_folder.h"
+#include "tests/quern/loom/gui/language_skin_scope.h"
+#include "win32/debug.h"
+
+namespace game_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+namespace ql = quern::loom;
+
+// Pictures by path from the current folder, decoded once each.
+class FixturePictures : public Loom::AppMakersResourceManager {
+ public:
+  void RegisterFrameworkLoader(const std::string&) override {}
+  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
+    auto kept = images_.find(name);
+    if (kept != images_.end()) return kept->second;
+    std::unique_ptr<ImageCodecs::Image> decoded(ImageCodecs::LoadImageFile(name, false));
+    if (!decoded) return nullptr;
+    auto image = std::make_shared<Loom::MemoryImage>();
+    image->mPath = name;
+    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), true);
+    images_[name] = image;
+    return image;
+  }
+  std::shared_ptr<Loom::Font> LoadFontResource(const std::string&) override { return nullptr; }
+
+ private:
+  std::map<std::string, std::shared_ptr<Loom::Image>> images_;
+};
+
+// The framework computes the application-data folder once per process, so the player's data of
+// every harness of a program share one scratch folder.
+const test_support::ScratchFolder& harness_data_home() {
+  static test_support::ScratchFolder folder("fh-game-harness-data");
+  return folder;
+}
+
+// The game layer's process-wide caches, which would otherwise keep what another root held.
+void forget_game_caches() {
+  fh::reset_game_paths();
+  fh::reset_xml_data();
+  fh::ResourceManager::set_instance({});
+}
+
+HarnessLog* current_log = nullptr;
+
+}  // namespace
+
+void RecordingScreenSystem::note_(const char* kind, const boost::shared_ptr<quern::screens::Screen>& screen) {
+  size_t number = 0;
+  while (number < requested.size() && requested[number] != screen) ++number;
+  if (number == requested.size()) requested.push_back(screen);
+  pushes.push_back(kind + std::to_string(number + 1));
+}
+
+std::string GameHarness::fixture_root() { return FH_GAME_FIXTURE_ROOT; }
+
+GameHarness::GameHarness(unsigned seed) : root_(std::make_unique<test_support::ScratchFolder>("fh-game-root")) {
+  fs::copy(fixture_root(), root_->path(), fs::copy_options::recursive);
+  current_ = std::make_unique<test_support::CurrentFolder>(root_->path());
+  setenv("XDG_DATA_HOME", harness_data_home().path().c_str(), 1);
+  forget_game_caches();
+
+  platform::clock::set_virtual(0);
+  platform::crt::srand(seed);
+  platform::clear_message_box_log();
+  platform::debug::capture_output(true);
+  platform::debug::take_output();
+  current_log = &log_;
+  ql::set_sound_play_observer([](const std::string& name, bool looping, int) {
+    if (current_log) current_log->sounds.push_back(looping ? name + " looping" : name);
+  });
+
+  app_test::InstallRecordingServices();
+  Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FixturePictures>(); };
+  app_ = std::make_unique<HarnessApp>();
+  app_->CreateResourceManager();
+  Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
+
+  selecter_ = std::make_unique<ql::PropertyManagerSelecter>();
+  selecter_->set_read_only();
+  ql::set_property_manager_selecter(selecter_.get());
+  selecter_->register_property_manager("vegetation", "xml/vegetation.xml");
+  selecter_->register_property_manager("bugs", "xml/bugs.xml");
+  selecter_->register_property_manager("product", "xml/product.xml");
+  selecter_->register_property_manager(ql::kCommonPropertyManagerId, "xml/properties.xml");
+  selecter_->register_property_manager(ql::kLangPropertyManagerId, "xml/lang_properties.xml");
+
+  resources_ = std::make_unique<Loom::ResourceManager>(app_.get());
+  skin_ = std::make_unique<test_support::LanguageSkinScope>("xml/skin.xml", resources_.get());
+
+  screens_ = std::make_unique<RecordingScreenSystem>();
+  fh::set_screen_system(screens_.get());
+
+  frame_ = std::make_unique<Loom::MemoryImage>();
+  frame_->Create(800, 600);
+  frame_->Clear();
+}
+
+GameHarness::~GameHarness() {
+  fh::set_screen_system(nullptr);
+  screens_.reset();
+  skin_.reset();
+  resources_.reset();
+  for (const char* id : {"vegetation", "bugs", "product", ql::kCommonPropertyManagerId, ql::kLangPropertyManagerId})
+    selecter_->unregister_property_manager(id);
+  ql::set_property_manager_selecter(nullptr);
+  quern::properties::delete_property_view_holder();
+  selecter_.reset();
+  frame_.reset();
+  forget_game_caches();
+  app_.reset();
+  app_test::RemoveServices();
+
+  ql::set_sound_play_observer(nullptr);
+  current_log = nullptr;
+  platform::debug::capture_output(false);
+  platform::clear_message_box_log();
+  platform::clock::set_real();
+  current_.reset();
+}
+
+const std::string& GameHarness::root() const { return root_->path(); }
+
+void GameHarness::advance_ms(uint64_t ms) { platform::clock::advance_ms(ms); }
+
+const HarnessLog& GameHarness::log() {
+  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
+  for (; boxes_taken_ < boxes.size(); ++boxes_taken_) {
+    const platform::MessageBoxRequest& box = boxes[boxes_taken_].request;
+    char type[16];
+    std::snprintf(type, sizeof type, "%x", box.type);
+    log_.boxes.push_back(box.caption + "|" + box.text + "|" + type);
+  }
+  log_.debug += platform::debug::take_output();
+  log_.cursors = app_->cursors;
+  log_.pushes = screens_->pushes;
+  return log_;
+}
+
+}  // namespace game_test
