@@ -70,23 +70,33 @@ class TgaByteSource {
   long mEnd = 0;
 };
 
-// Run-length packets into `count` pixels in file order; packets may run across rows. A file that
-// ends early leaves the rest as it was (zero).
-void DecodeTgaRuns(TgaByteSource& source, uint32_t* pixels, size_t count) {
+// Where a run-length decode stands between rows: packets may run on past a row's end.
+struct TgaRunState {
+  size_t left = 0;
+  bool repeat = false;
+  uint32_t pixel = 0;
+};
+
+// Fills one row from the packets; false when the data ends inside it.
+bool DecodeTgaRunRow(TgaByteSource& source, TgaRunState& state, uint32_t* row, size_t width) {
   size_t at = 0;
-  while (at < count) {
-    uint8_t head = 0;
-    if (!source.Byte(head)) return;
-    const size_t length = std::min<size_t>((head & 0x7F) + 1, count - at);
-    if (head & 0x80) {
-      uint32_t pixel = 0;
-      if (source.Pixels(&pixel, 1) != 1) return;
-      std::fill(pixels + at, pixels + at + length, pixel);
-    } else if (source.Pixels(pixels + at, length) != length) {
-      return;
+  while (at < width) {
+    if (state.left == 0) {
+      uint8_t head = 0;
+      if (!source.Byte(head)) return false;
+      state.left = (head & 0x7F) + 1u;
+      state.repeat = (head & 0x80) != 0;
+      if (state.repeat && source.Pixels(&state.pixel, 1) != 1) return false;
     }
-    at += length;
+    const size_t n = std::min(state.left, width - at);
+    if (state.repeat)
+      std::fill(row + at, row + at + n, state.pixel);
+    else if (source.Pixels(row + at, n) != n)
+      return false;
+    at += n;
+    state.left -= n;
   }
+  return true;
 }
 
 }  // namespace
@@ -110,25 +120,19 @@ Image* ReadTGA(const std::string& path) {
 
   auto image = std::make_unique<Image>();
   uint32_t* bits = image->Allocate(width, height);
-  // Blue, green, red, alpha bytes are the record's own layout. A short file leaves the rest zero.
+  // Blue, green, red, alpha bytes are the record's own layout. Rows go straight to their place
+  // (most files store the bottom row first), so a short file leaves the rest zero and untouched.
   TgaByteSource source(file);
   const long mapBytes = colourMapType == 1 ? static_cast<long>(colourMapLength) * ((colourMapEntryBits + 7) / 8) : 0;
-  const size_t count = static_cast<size_t>(width) * height;
-  if (source.Skip(idLength + mapBytes)) {
-    if (imageType == kTgaRunLengthTrueColour) {
-      DecodeTgaRuns(source, bits, count);
-    } else {
-      source.Pixels(bits, count);
-    }
-  }
-  // The pixels came in file order; most files store the bottom row first.
-  if (!(descriptor & kTgaTopToBottom)) {
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-      std::swap_ranges(bits + static_cast<size_t>(top) * width, bits + static_cast<size_t>(top + 1) * width,
-                       bits + static_cast<size_t>(bottom) * width);
-  }
-  if (descriptor & kTgaRightToLeft) {
-    for (int row = 0; row < height; ++row) std::reverse(bits + static_cast<size_t>(row) * width, bits + static_cast<size_t>(row + 1) * width);
+  if (!source.Skip(idLength + mapBytes)) return image.release();
+  TgaRunState runs;
+  for (int i = 0; i < height; ++i) {
+    uint32_t* row = bits + static_cast<size_t>(descriptor & kTgaTopToBottom ? i : height - 1 - i) * width;
+    const bool whole = imageType == kTgaRunLengthTrueColour ? DecodeTgaRunRow(source, runs, row, width)
+                                                            : source.Pixels(row, width) == static_cast<size_t>(width);
+    // Pixels stored from the right; a row the file ends in keeps its pixels where they belong.
+    if (descriptor & kTgaRightToLeft) std::reverse(row, row + width);
+    if (!whole) break;
   }
   return image.release();
 }
