@@ -5,8 +5,10 @@
 
 #include "animation/animation.h"
 #include "framework/shell/pak_ifstream.h"
+#include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
 #include "q/file.h"
+#include "q/log.h"
 #include "src/quern/loom/file_exists.h"
 #include "src/quern/loom/resource_sound.h"
 
@@ -36,12 +38,35 @@ std::shared_ptr<int> sound_id(const std::string& base) {
   return std::shared_ptr<int>(sound, &sound->id);
 }
 
-void find_sound_files(Animation::SoundInfo& sound, const std::string& folder) {
+// More variants than any sound has: a search that gets this far is chasing a broken name.
+constexpr int kMostSoundVariants = 1000;
+
+// The entry's name for a log line, control bytes shown as "?".
+std::string printable_sound_name(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return shown;
+}
+
+void find_sound_files(Animation::SoundInfo& sound, const std::string& folder, const std::string& list_path) {
   if (Loom::ToLowerNarrow(sound.name).find("loop") != std::string::npos) {
     sound.fade_in = true;
     sound.looping = true;
   }
+  // The name becomes paths that are looked up and, for a missing sound, written: it must stay
+  // inside the animation's folder.
+  if (!Loom::IsContainedName(sound.name)) {
+    log_warning.record() << list_path << ": sound \"" << printable_sound_name(sound.name)
+                         << "\" refused: an empty name, a NUL byte, a drive, a leading slash or \"..\"" << std::endl;
+    return;
+  }
   for (int variant = 0;; ++variant) {
+    if (variant == kMostSoundVariants) {
+      log_warning.record() << list_path << ": sound \"" << sound.name << "\" has more than " << kMostSoundVariants
+                           << " variants; the rest are not looked for" << std::endl;
+      break;
+    }
     const std::string base = folder + "/" + sound.name + "_" + std::to_string(variant);
     if (!any_sound_file(base)) break;
     if (std::shared_ptr<int> id = sound_id(base)) sound.ids.push_back(id);
@@ -52,12 +77,13 @@ void find_sound_files(Animation::SoundInfo& sound, const std::string& folder) {
 
 void read_sounds(Animation& animation, const std::string& folder, const std::string& name) {
   // The separator is added even without a folder.
-  PakIFStream stream((folder + "/" + name + ".snd").c_str());
+  const std::string list_path = folder + "/" + name + ".snd";
+  PakIFStream stream(list_path.c_str());
   if (!stream.is_open()) return;
   throw_on_failure(stream);
   read_sound_list(stream, animation);
   for (const std::shared_ptr<Animation::SoundInfo>& sound : animation.sounds)
-    if (sound) find_sound_files(*sound, folder);
+    if (sound) find_sound_files(*sound, folder, list_path);
   stream.close();
 }
 

@@ -181,8 +181,11 @@ bool chunk_state(const Material& material, float chunk_alpha, int red, int green
   const int a = Loom::TruncToInt(static_cast<float>(alpha) * (chunk_alpha * 255.0f) / 255.0f);
   const Map& diffuse = material.diffuse_map();
   if (a <= 0 || !diffuse.texture()) return false;
+  // Channels are taken as bytes before scaling: a colour set by a controller or a caller
+  // outside 0 to 255 cannot overflow the products.
   const Loom::Color& c = material.diffuse_color();
-  state.color = Loom::Color(c.mRed * red / 255, c.mGreen * green / 255, c.mBlue * blue / 255, a);
+  const auto scaled = [](int channel, int by) { return (channel & 0xFF) * (by & 0xFF) / 255; };
+  state.color = Loom::Color(scaled(c.mRed, red), scaled(c.mGreen, green), scaled(c.mBlue, blue), a);
   state.texture = diffuse.texture().get();
   state.second = material.second_map().texture().get();
   state.draw_mode = draw_mode != -1 ? draw_mode : material.draw_mode();

@@ -77,10 +77,11 @@ void read_material(io::IStream& stream, Material& material) {
     int32_t words[4] = {0, 0, 0, 0};
     for (int32_t& w : words) stream.read_int32(&w);
     if (failed(stream)) return;
-    // The first word has no meaning; alpha stays.
-    material.diffuse_color_.mRed = words[1];
-    material.diffuse_color_.mGreen = words[2];
-    material.diffuse_color_.mBlue = words[3];
+    // The first word has no meaning; alpha stays. Channels are bytes: any word gives a colour
+    // the renderer can scale without overflow.
+    material.diffuse_color_.mRed = words[1] & 0xFF;
+    material.diffuse_color_.mGreen = words[2] & 0xFF;
+    material.diffuse_color_.mBlue = words[3] & 0xFF;
   } else {
     material.diffuse_color_ = Loom::Color(255, 255, 255, 255);
   }

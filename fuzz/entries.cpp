@@ -24,6 +24,7 @@
 #include "tools/pak/pak_writer.h"
 #include "framework/shell/xml_parser.h"
 #include "fuzz/anim_savable.h"
+#include "fuzz/game_entries.h"
 #include "fuzz/savable.h"
 #include "fuzz/seeds.h"
 #include "platform/fs.h"
@@ -502,8 +503,10 @@ bool ivf_video(const uint8_t* data, size_t size) {
   return clean;
 }
 
-uint32_t be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
-uint32_t be32(const uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
+uint32_t image_header_be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+uint32_t image_header_be32(const uint8_t* p) { return (image_header_be16(p) << 16) | image_header_be16(p + 2); }
+
+}  // namespace
 
 // A few bytes can ask the JPEG, WebP and JPEG 2000 decoders to fill a picture of a billion
 // pixels, which is slow, not wrong: such inputs skip those readers. Any frame header, size
@@ -514,14 +517,16 @@ bool claims_large_picture(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 14 <= size; ++i) {
     const uint8_t* p = data + i;
     if (p[0] == 0xFF && p[1] >= 0xC0 && p[1] <= 0xCF && p[1] != 0xC4 && p[1] != 0xC8 && p[1] != 0xCC &&
-        large(be16(p + 7), be16(p + 5)))
+        large(image_header_be16(p + 7), image_header_be16(p + 5)))
       return true;
-    if (p[0] == 0xFF && p[1] == 0x51 && large(be32(p + 6), be32(p + 10))) return true;
-    if (std::memcmp(p, "ihdr", 4) == 0 && large(be32(p + 8), be32(p + 4))) return true;
+    if (p[0] == 0xFF && p[1] == 0x51 && large(image_header_be32(p + 6), image_header_be32(p + 10))) return true;
+    if (std::memcmp(p, "ihdr", 4) == 0 && large(image_header_be32(p + 8), image_header_be32(p + 4))) return true;
   }
   int width = 0, height = 0;
   return WebPGetInfo(data, size, &width, &height) && large(width, height);
 }
+
+namespace {
 
 // Every reader on the same bytes, the JPEG 2000 one through the codec module; clean when one of
 // them decodes them. Sizes past 32 bits end in std::bad_alloc, as the readers promise.
@@ -602,6 +607,12 @@ const std::vector<Target>& targets() {
       {"resource_manifest", resource_manifest, resource_manifest_seeds},
       {"sprite_frames", sprite_frames, sprite_frames_seeds},
       {"positions_path", positions_path, positions_path_seeds},
+      {"image_pak", image_pak, image_pak_seeds},
+      {"music_backends", music_backends, music_backends_seeds},
+      {"theora_video", theora_video, theora_video_seeds},
+      {"demo_file", demo_file, demo_file_seeds},
+      {"a3d_folder", a3d_folder, a3d_folder_seeds},
+      {"http_response", http_response, http_response_seeds},
   };
   return all;
 }

@@ -27,6 +27,10 @@ const Target* find_target(const std::string& name);
 // A folder of its own for the files the entries write, made on first use.
 const std::string& scratch_folder();
 
+// Whether the bytes hold an image header anywhere that asks the JPEG, WebP or JPEG 2000 decoders
+// for a picture so large that filling it only measures them.
+bool claims_large_picture(const uint8_t* data, size_t size);
+
 // A sound manager with a device, made on first use and kept for the whole run.
 Loom::DSoundManager& sound_manager();
 

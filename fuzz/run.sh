@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
   # Image headers may ask for pictures of up to 4 GiB: the pixels are allocated zeroed and only
   # touched where data arrives, so the resident limit still catches real growth.
   extra=()
-  [ "$t" = image_file ] && extra=(-malloc_limit_mb=4200)
+  case "$t" in image_file | image_pak) extra=(-malloc_limit_mb=4200) ;; esac
   build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
       -artifact_prefix="fuzz/crashes/$t/" "$work/corpus/$t" "$work/seeds/$t" || status=1
 done

@@ -31,5 +31,11 @@ std::vector<std::string> particle_definition_seeds();
 std::vector<std::string> resource_manifest_seeds();
 std::vector<std::string> sprite_frames_seeds();
 std::vector<std::string> positions_path_seeds();
+std::vector<std::string> image_pak_seeds();
+std::vector<std::string> music_backends_seeds();
+std::vector<std::string> theora_video_seeds();
+std::vector<std::string> demo_file_seeds();
+std::vector<std::string> a3d_folder_seeds();
+std::vector<std::string> http_response_seeds();
 
 }  // namespace fuzz

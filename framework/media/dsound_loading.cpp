@@ -19,9 +19,10 @@ constexpr uint16_t kMaxDependencyPath = 255;
 
 bool IsTag(const char tag[4], const char* text) { return std::memcmp(tag, text, 4) == 0; }
 
-// Names that are too short, absolute or on a drive keep no decoded copy.
+// Names that are too short, absolute, on a drive or climbing out with ".." keep no decoded copy:
+// the copy is written under the cache folder by the same name.
 std::string CachePathFor(const std::string& cacheFolder, const std::string& name) {
-  if (name.size() <= 2 || name[0] == '\\' || name[0] == '/' || name[1] == ':') return std::string();
+  if (name.size() <= 2 || !IsContainedName(name)) return std::string();
   return cacheFolder + "\\" + name + ".wav";
 }
 

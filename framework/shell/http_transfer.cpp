@@ -7,6 +7,8 @@
 #include "framework/shell/number_parse.h"
 #include "framework/shell/string_utils.h"
 #include "q/log.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
 #include "win32/threads.h"
 #include "win32/time.h"
 
@@ -25,7 +27,14 @@ HTTPTransfer::HTTPTransfer() : id(gNextTransferId++) {}
 HTTPTransfer::~HTTPTransfer() {
   exit = true;
   aborted = true;
-  while (running) Sleep(20);
+  JoinWorker_();
+}
+
+void HTTPTransfer::JoinWorker_() {
+  HANDLE worker = worker_.exchange(nullptr);
+  if (!worker) return;
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
 }
 
 void HTTPTransfer::Reset() {
@@ -34,6 +43,7 @@ void HTTPTransfer::Reset() {
     aborted = true;
     WaitFinished();
   }
+  JoinWorker_();
   id = gNextTransferId++;
   result = kIdle;
   recorded_result = kIdle;
@@ -83,15 +93,25 @@ void HTTPTransfer::SendRequest(const std::string& address, const std::string& re
   CrashReportApp* app = GetCrashReportApp();
   if (app && app->IsPlayingDemo()) return;
   running = true;
-  if (_beginthread(&HTTPTransfer::RunThread_, 0, this) == static_cast<uintptr_t>(-1)) {
+  // A thread that can be joined: the transfer is never reused or freed under its worker.
+  HANDLE worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &HTTPTransfer::RunThread_, this, 0, nullptr));
+  if (!worker) {
     // No worker: the request ends as a socket failure instead of waiting for ever.
     result = kSocketFailed;
     busy = false;
     running = false;
+    return;
+  }
+  if (HANDLE earlier = worker_.exchange(worker)) {
+    WaitForSingleObject(earlier, INFINITE);
+    CloseHandle(earlier);
   }
 }
 
-void HTTPTransfer::RunThread_(void* self) { static_cast<HTTPTransfer*>(self)->Run(); }
+unsigned WINAPI HTTPTransfer::RunThread_(void* self) {
+  static_cast<HTTPTransfer*>(self)->Run();
+  return 0;
+}
 
 void HTTPTransfer::UpdateStatus() { DemoStep_(); }
 
@@ -201,16 +221,15 @@ void HTTPTransfer::Run() {
   if (socket) closesocket(socket);
   socket = 0;
   WSACleanup();
+  // The result is final before the transfer says it is done.
   if (aborted) {
     result = kAborted;
-    running = false;
-    busy = false;
   } else {
-    busy = false;
-    running = false;
     int expected = kInProgress;
     result.compare_exchange_strong(expected, kFinished);
   }
+  busy = false;
+  running = false;
 }
 
 void HTTPTransfer::Receive_() {

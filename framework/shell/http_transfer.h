@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "win32/base.h"
 #include "win32/winsock.h"
 
 namespace Loom {
@@ -31,7 +32,7 @@ public:
   HTTPTransfer(const HTTPTransfer&) = delete;
   HTTPTransfer& operator=(const HTTPTransfer&) = delete;
 
-  // Stops a running request and waits for it; then idle with a fresh id.
+  // Stops a running request and waits for its worker to end; then idle with a fresh id.
   void Reset();
   // Reset, another fresh id, and the url split into scheme, host, port and path.
   void PrepareTransfer(const std::string& url);
@@ -66,7 +67,14 @@ protected:
   void Fail_(int code);
   void Receive_();
   void DemoStep_();
-  static void RunThread_(void* self);
+  // Waits for the last worker thread to end and closes its handle; nothing without one.
+  void JoinWorker_();
+  static unsigned WINAPI RunThread_(void* self);
+
+private:
+  // The worker's thread, joined before the transfer is reused or freed: the worker writes its
+  // fields up to its last statement.
+  std::atomic<HANDLE> worker_{nullptr};
 };
 
 // Ids of transfers: every take advances the counter.

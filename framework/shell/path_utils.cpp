@@ -145,4 +145,16 @@ void SetSharedDataFolder(const std::string& folder) {
 
 std::string GetSharedDataFolder() { return gSharedDataFolder; }
 
+bool IsContainedName(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("/\\", start);
+    if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 }  // namespace Loom

@@ -25,6 +25,10 @@ bool DeleteTree(const std::string& folder);
 std::string GetCurrentDir();
 // A file or folder of that name exists.
 bool FileExists(const std::string& path);
+// A name read from a data file that stays inside the folder it is joined to: not empty, no NUL
+// byte, no leading separator, no drive and no ".." part. Only such names may become paths that
+// are written.
+bool IsContainedName(const std::string& name);
 
 // The process-wide shared data folder, "" until set. Setting it takes effect only on Windows
 // Vista or later, and adds a backslash unless the folder ends with a separator.

@@ -10,6 +10,20 @@
 namespace platform {
 namespace media {
 
+namespace {
+
+// The next whole page in the sync, or false when it needs more bytes. Junk before a page is
+// skipped (the library answers -1 for it and leaves the page unfilled).
+bool theora_next_page(ogg_sync_state& sync, ogg_page& page) {
+  for (;;) {
+    const int r = ogg_sync_pageout(&sync, &page);
+    if (r > 0) return true;
+    if (r == 0) return false;
+  }
+}
+
+}  // namespace
+
 TheoraDecoder::TheoraDecoder(TheoraDataSource* source) : source_(source) {}
 
 TheoraDecoder::~TheoraDecoder() { close_(); }
@@ -52,7 +66,7 @@ bool TheoraDecoder::read_headers_() {
   // Beginning-of-stream pages: find the Theora stream; pass over the others (Vorbis audio too).
   bool first_data_page = false;
   while (!first_data_page) {
-    if (ogg_sync_pageout(&sync_, &page) <= 0) {
+    if (!theora_next_page(sync_, page)) {
       if (!feed_()) return false;
       continue;
     }
@@ -89,7 +103,7 @@ bool TheoraDecoder::read_headers_() {
     const int r = ogg_stream_packetout(&stream_, &packet);
     if (r < 0) return false;
     if (r == 0) {
-      if (ogg_sync_pageout(&sync_, &page) > 0) {
+      if (theora_next_page(sync_, page)) {
         if (ogg_page_serialno(&page) == serial_) ogg_stream_pagein(&stream_, &page);
       } else if (!feed_()) {
         return false;
@@ -135,7 +149,7 @@ int TheoraDecoder::count_frames_() {
       if (got <= 0) break;
       ogg_sync_wrote(&tail, got);
       ogg_page page;
-      while (ogg_sync_pageout(&tail, &page) != 0) {
+      while (theora_next_page(tail, page)) {
         if (ogg_page_serialno(&page) == serial_ && ogg_page_granulepos(&page) >= 0) last = ogg_page_granulepos(&page);
       }
     }
@@ -161,7 +175,7 @@ bool TheoraDecoder::next(DecodedFrame& out, int planes_from) {
     if (r < 0) continue;  // a gap in the data: go on with the next packet
     if (r == 0) {
       ogg_page page;
-      if (ogg_sync_pageout(&sync_, &page) > 0) {
+      if (theora_next_page(sync_, page)) {
         if (ogg_page_serialno(&page) == serial_) ogg_stream_pagein(&stream_, &page);
       } else if (!feed_()) {
         return false;

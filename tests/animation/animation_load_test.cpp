@@ -3,6 +3,8 @@
 // damaged and changed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -160,6 +162,41 @@ TEST_F(AnimationLoadTest, EveryEntryOfTheSoundListFindsItsVariantFilesBesideTheA
   EXPECT_EQ(read("data/anims/ghost.wav").size(), 50u);
   EXPECT_FALSE(std::filesystem::exists(path("data/anims/ghost_0.wav")));
   EXPECT_GE(sounds().LoadSoundByName("data\\anims\\ghost"), 0);
+}
+
+// Names that hold a NUL byte, are empty, or leave the animation's folder are refused with a log
+// line: the search for their variants ends at once, and no placeholder lands outside the folder.
+TEST_F(AnimationLoadTest, SoundNamesThatLeaveTheFolderOrHoldNoNameAreRefused) {
+  std::istringstream in("object bg\nquad 0 0 4 4 sky\nsounds 3\nsound a 0\nsound b 0\nsound c 0\nsound d 0\n"
+                        "sound e 0\nsound f 0\nsound g 0\nsound hit 0\n");
+  a3d_build::Description description = a3d_build::parse_description(in);
+  const std::vector<std::string> refused = {std::string("\0hit", 4), std::string("hit\0", 4), "",
+                                            "../up", "voices/../../deep", "/abs", "C:drive"};
+  for (size_t i = 0; i < refused.size(); ++i) description.animation->sounds[i]->name = refused[i];
+  write("data/anims/scene.a3d", a3d_build::animation_file(description));
+  write("data/anims/scene.snd", a3d_build::sound_list_file(description));
+  write("data/anims/hit_0.wav", wav(3));
+  write("data/up_0.wav", wav(3));  // what "../up" would find
+
+  const auto before = std::chrono::steady_clock::now();
+  std::shared_ptr<Animation> scene;
+  const std::string log = quern_test::main_log_text_of([&] { scene = quern::loom::a3d::load_animation("data/anims/scene.a3d", 2); });
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(scene->sounds.size(), refused.size() + 1);
+  for (size_t i = 0; i < refused.size(); ++i) EXPECT_TRUE(scene->sounds[i]->ids.empty()) << i;
+  EXPECT_EQ(scene->sounds.back()->ids.size(), 1u);
+  EXPECT_NE(log.find("sound \"../up\" refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("sound \"?hit\" refused"), std::string::npos) << log;
+
+  // The only files are the ones written here; nothing appeared above the animation's folder.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cwd_.folder().path()))
+    if (entry.is_regular_file() && entry.path().extension() == ".wav")
+      files.push_back(std::filesystem::relative(entry.path(), cwd_.folder().path()).string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"data/anims/hit_0.wav", "data/up_0.wav"}));
+  EXPECT_FALSE(std::filesystem::exists("/abs.wav"));
 }
 
 TEST_F(AnimationLoadTest, AnAnimationInsideAPakFindsItsSoundsAndTexturesThere) {

@@ -150,6 +150,20 @@ TEST(RenderT, ChunkAlphaTimesColourAlphaAndTheFilter) {
   EXPECT_EQ(dest.calls[1].draw_mode, 1);
 }
 
+// Channels past a byte, from a controller's keys or a caller, are taken as bytes before they are
+// scaled: the products cannot overflow (checked under UndefinedBehaviorSanitizer).
+TEST(RenderT, ColoursOutsideAByteScaleAsBytes) {
+  const auto a = animation("object a\nquad 0 0 10 10 t\n", texture(64, 64));
+  a->objects[0]->material().set_diffuse_color({1e30f, -1e30f, 2.0f, 1.0f});
+  Recorder dest(800, 600);
+  Loom::Graphics g(&dest);
+  a->render(g, Matrix4(), 0, 255, 0x7FFFFFFF, 0x1FF, 255, -1, -1);
+  ASSERT_EQ(dest.calls.size(), 1u);
+  // 2147483647, -2147483648 and 510 as bytes: 255, 0 and 254; the caller's 0x7FFFFFFF and 0x1FF
+  // are 255 too.
+  EXPECT_EQ(dest.calls[0].color, Loom::Color(255, 0, 254, 255));
+}
+
 TEST(RenderT, ObjectsThatDoNotDrawMakeNoChunk) {
   const auto a = animation("object a\nquad 0 0 10 10 t\nobject b\nquad 20 0 10 10 t\nobject c\nquad 40 0 10 10 t\n",
                            texture(64, 64));

@@ -62,6 +62,12 @@ TEST(MaterialRecord, VersionFourColourWordsKeepAlpha) {
   EXPECT_TRUE(m.two_sided());
 }
 
+TEST(MaterialRecord, ColourWordsAreTakenAsBytes) {
+  Material m = read(hex("04000000 | FFFFFFFF | 0000803F | 01000000 | 00000000 | 00000000 |"
+                        " FFFFFFFF FFFFFF7F 00000080 FF010000"));
+  EXPECT_EQ(m.diffuse_color(), Loom::Color(0xFF, 0x00, 0xFF, 255));
+}
+
 TEST(MaterialRecord, VersionFiveMovesTextureControllersToTheDiffuseMap) {
   const std::string texture_animation = object_record(2, kTextureAnimationName, controller_head() + null_ptr());
   const std::string alpha = object_record(3, kAlphaName, controller_head() + hex("00") + null_ptr() + hex("0000803F"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "framework/crash/recording_crash_app.h"
@@ -113,6 +114,44 @@ TEST(HTTPTransfer, RefusedConnectionIsAConnectFailure) {
   HTTPTransfer t;
   t.SendRequest("127.0.0.1:" + std::to_string(LoopbackHttpServer::closed_port()), kGet);
   EXPECT_EQ(finish(t), HTTPTransfer::kConnectFailed);
+}
+
+// The worker's last write comes before it says it is done, and the destructor waits for the
+// worker itself: a transfer freed the moment it finishes is never written to afterwards (run
+// under AddressSanitizer), and "not busy" always comes with the final result.
+TEST(HTTPTransfer, AFinishedTransferIsFinalAndCanBeFreedAtOnce) {
+  const std::string refused = "127.0.0.1:" + std::to_string(LoopbackHttpServer::closed_port());
+  for (int i = 0; i < 2000; ++i) {
+    auto t = std::make_unique<HTTPTransfer>();
+    t->SendRequest(refused, kGet);
+    // Freed the moment the worker says it no longer runs.
+    while (t->running) {
+    }
+    t.reset();
+  }
+  for (int i = 0; i < 100; ++i) {
+    LoopbackHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    auto t = std::make_unique<HTTPTransfer>();
+    t->SendRequest(server.url(), kGet);
+    while (t->busy) {
+    }
+    ASSERT_EQ(t->result, HTTPTransfer::kFinished) << i;
+    EXPECT_EQ(t->content, "ok");
+    t.reset();
+  }
+}
+
+// The destructor waits for the worker thread itself, not for the flag it clears: a worker still
+// waiting on its socket when the flag already reads false ends before the memory goes (under
+// AddressSanitizer a late touch would be a use after free).
+TEST(HTTPTransfer, TheDestructorJoinsTheWorkerWhateverTheFlagsSay) {
+  LoopbackHttpServer server({}, true);
+  auto t = std::make_unique<HTTPTransfer>();
+  t->SendRequest(server.url(), kGet);
+  server.request();  // the request is in; the worker waits for a reply
+  t->running = false;
+  t.reset();
+  server.stop();
 }
 
 TEST(HTTPTransfer, PlaybackTakesTheResultFromTheDemo) {

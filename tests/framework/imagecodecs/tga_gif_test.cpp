@@ -72,6 +72,86 @@ TEST_F(HandMadeFiles, ShortTgaLeavesTheRowsItLacksZero) {
   EXPECT_EQ(PixelsOf(*image), (std::vector<uint32_t>{0, 0, 0x0C0B0A09, 0, 0x04030201, 0x08070605}));
 }
 
+// One 3 by 2 picture in the layouts other tools write by default: rows from the top, an
+// identification field, a colour map before the pixels, run-length packets (also across a row's
+// end) and pixels from the right. Each reads as the same pixels.
+TEST_F(HandMadeFiles, TgaLayoutsOfOtherToolsGiveTheSamePixels) {
+  const uint32_t a = 0x80112233, b = 0xFF445566, c = 0x01778899, d = 0x00AABBCC;
+  const std::vector<uint32_t> picture = {a, a, b,   // top row
+                                         b, c, d};  // bottom row
+  auto pixels = [](std::initializer_list<uint32_t> list) {
+    Bytes out;
+    for (uint32_t p : list)
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(p >> (8 * i)));
+    return out;
+  };
+  auto run = [&](int count, uint32_t p) {
+    Bytes out = {static_cast<uint8_t>(0x80 | (count - 1))};
+    const Bytes bytes = pixels({p});
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+  };
+  auto raw = [&](std::initializer_list<uint32_t> list) {
+    Bytes out = {static_cast<uint8_t>(list.size() - 1)};
+    const Bytes bytes = pixels(list);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+  };
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  // Image type, identification length, colour map (type, length, entry bits), descriptor.
+  auto header = [](int type, int idLength, int mapType, int mapLength, int mapBits, int descriptor) {
+    Bytes h = TgaHeader(3, 2, 32);
+    h[0] = static_cast<uint8_t>(idLength);
+    h[1] = static_cast<uint8_t>(mapType);
+    h[2] = static_cast<uint8_t>(type);
+    h[5] = static_cast<uint8_t>(mapLength);
+    h[7] = static_cast<uint8_t>(mapBits);
+    h[17] = static_cast<uint8_t>(descriptor);
+    return h;
+  };
+  const Bytes bottomUp = pixels({b, c, d, a, a, b});
+  const Bytes topDown = pixels({a, a, b, b, c, d});
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"raw, bottom row first", join({header(2, 0, 0, 0, 0, 8), bottomUp})},
+      {"raw, top row first", join({header(2, 0, 0, 0, 0, 0x28), topDown})},
+      {"raw with an identification field", join({header(2, 5, 0, 0, 0, 8), Bytes{'h', 'e', 'l', 'l', 'o'}, bottomUp})},
+      {"raw with a colour map of three 24-bit entries",
+       join({header(2, 2, 1, 3, 24, 8), Bytes{'i', 'd'}, Bytes(9, 0x5A), bottomUp})},
+      {"a colour map length without a map is no map", join({header(2, 0, 0, 3, 24, 8), bottomUp})},
+      {"raw, pixels from the right", join({header(2, 0, 0, 0, 0, 0x18), pixels({d, c, b, b, a, a})})},
+      {"run-length, bottom row first", join({header(10, 0, 0, 0, 0, 8), raw({b, c, d}), run(2, a), raw({b})})},
+      {"run-length across a row's end, top row first",
+       join({header(10, 3, 0, 0, 0, 0x28), Bytes{1, 2, 3}, run(2, a), run(2, b), raw({c, d})})},
+      {"run-length, a packet longer than the picture", join({header(10, 0, 0, 0, 0, 0x28), run(2, a), run(2, b), raw({c, d, a, a})})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ImagePtr image = Tga(k.file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 3);
+    EXPECT_EQ(image->GetHeight(), 2);
+    EXPECT_EQ(PixelsOf(*image), picture);
+  }
+
+  // A run-length file cut short: the pixels it holds and zero after them (bottom row first).
+  ImagePtr cut = Tga(join({header(10, 0, 0, 0, 0, 8), raw({b, c, d}), Bytes{0x81, 0x33}}));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(PixelsOf(*cut), (std::vector<uint32_t>{0, 0, 0, b, c, d}));
+
+  // Colour-mapped, grey, empty and other compressed types are refused, not read as pixels.
+  for (int type : {0, 1, 3, 9, 11, 32}) {
+    SCOPED_TRACE(type);
+    EXPECT_FALSE(Tga(join({header(type, 0, 0, 0, 0, 8), bottomUp})));
+  }
+}
+
 // ---- GIF ----
 
 // Packs LZW codes of the given widths least significant bit first, in data sub-blocks.

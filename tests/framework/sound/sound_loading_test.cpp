@@ -293,6 +293,11 @@ TEST_F(SoundLoading, ShortAbsoluteAndDriveNamesAreNeverCached) {
     EXPECT_EQ(m.LoadSound(0, c.name), c.loads) << c.name;
     EXPECT_EQ(CachedFiles(), 0) << c.name;
   }
+  // Nor one that climbs with "..": its copy would land outside the cache folder.
+  const std::string base = std::filesystem::path(scratch_.path()).filename().string();
+  ASSERT_TRUE(Loader().LoadSound(0, "../" + base + "/zap"));
+  EXPECT_EQ(CachedFiles(), 0);
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / base));
   // A name of three characters is.
   ASSERT_TRUE(Loader().LoadSound(0, "zap"));
   EXPECT_EQ(CachedFiles(), 1);

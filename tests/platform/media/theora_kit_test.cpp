@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,30 @@ TEST_F(TheoraKit, SourcesWithoutTheoraMakeNoClip) {
   bytes.resize(60);  // the first page, cut short
   EXPECT_EQ(manager.createVideoClip(new MemorySource(bytes)), nullptr);
   EXPECT_EQ(manager.createVideoClip(nullptr), nullptr);
+}
+
+// Junk before the first page, between pages and after the last one is passed over: the clip
+// knows its six frames and shows them in order.
+TEST_F(TheoraKit, JunkAroundPagesIsSkipped) {
+  const std::vector<uint8_t> clean = ogv_fixture::encode(kFrames);
+  const std::vector<uint8_t> junk(37, 0x55);
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < clean.size(); ++i) {
+    if (clean.size() - i >= 4 && std::memcmp(&clean[i], "OggS", 4) == 0) bytes.insert(bytes.end(), junk.begin(), junk.end());
+    bytes.push_back(clean[i]);
+  }
+  bytes.insert(bytes.end(), junk.begin(), junk.end());
+  TheoraVideoClip* clip = manager.createVideoClip(new MemorySource(bytes), 5, 0, 0);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->getNumFrames(), 6);
+  for (int k = 0; k < 6; ++k) {
+    TheoraVideoFrame* f = clip->getNextFrame();
+    ASSERT_NE(f, nullptr) << k;
+    EXPECT_EQ(colour_of(clip, f), k);
+    clip->popFrame();
+    clip->update(0.1f);
+  }
+  manager.destroyVideoClip(clip);
 }
 
 // One worker decodes ahead while this thread takes frames (run under ThreadSanitizer too).

@@ -4,7 +4,9 @@
 
 #include "framework/media/memory_image.h"
 #include "framework/shell/loom_app_base.h"
+#include "framework/shell/path_utils.h"
 #include "framework/shell/widget_manager.h"
+#include "q/log.h"
 #include "q/placeholder_map.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/event_results.h"
@@ -49,7 +51,16 @@ BasicButton::BasicButton(Control* parent, const std::string& skin_path, const st
     draw_copy(*copy, *found);
     impl_->input_mask = copy;
   }
-  if (s.value_exist_at(skin_path + "/sound", "path")) impl_->sound_path = s.path(skin_path + "/sound");
+  if (s.value_exist_at(skin_path + "/sound", "path")) {
+    // A missing state sound is written as a silent placeholder under this name: it must stay
+    // inside the data folder.
+    const std::string name = s.value(skin_path + "/sound", "path", "");
+    if (Loom::IsContainedName(name))
+      impl_->sound_path = s.path(skin_path + "/sound");
+    else
+      log_warning.record() << skin_path << ": sound path \"" << name
+                           << "\" refused: a drive, a leading slash or \"..\" leaves the data folder" << std::endl;
+  }
   set_finger_cursor(true);
 }
 

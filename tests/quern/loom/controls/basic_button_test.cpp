@@ -319,6 +319,21 @@ TEST_F(BasicButtonTest, TheSkinGivesAPrivateCopyOfTheMaskAndTheSoundTemplate) {
   EXPECT_EQ(played, Log{"selected"});
 }
 
+// A skin sound path that would leave the data folder is refused: the button plays as one without
+// a sound path, so no placeholder can be written there.
+TEST_F(BasicButtonTest, SkinSoundPathsLeavingTheDataFolderAreRefused) {
+  make_skin(R"(<root><up><sound path="../sounds/up_%state%"/></up><abs><sound path="/tmp/abs_%state%"/></abs>)"
+            R"(<deep><sound path="sounds/../../x_%state%"/></deep><drive><sound path="C:x_%state%"/></drive></root>)");
+  for (const char* name : {"root/up", "root/abs", "root/deep", "root/drive"}) {
+    SCOPED_TRACE(name);
+    ql::BasicButton button(nullptr, name, ql::kLangPropertyManagerId);
+    Log played;
+    button.set_sound_player([&](const std::string& word) { played.push_back(word); });
+    button.set_selected(true);
+    EXPECT_EQ(played, Log{"selected"});
+  }
+}
+
 TEST_F(BasicButtonTest, TheTooltipShowsOnlyWhileHovered) {
   auto b = make_button();
   auto tip = boost::make_shared<ql::Control>();
