@@ -56,7 +56,7 @@ void AnimationRender::update(float elapsed) {
     if (already || s->ids.empty()) continue;
     const std::shared_ptr<int>& id = s->ids[static_cast<size_t>(Loom::Rand()) % s->ids.size()];
     const int handle = play_sound_id(id ? *id : -1, s->looping);
-    if (s->fade_in) set_sound_instance_volume(handle, kSoundFadeSpeed);
+    if (s->fade_in) fade_in_sound(handle, kSoundFadeSpeed);
     playing_sounds.push_back(PlayingSound{s, handle});
   }
   for (const PlayingSound& p : playing_sounds) {
@@ -77,7 +77,7 @@ void AnimationRender::set_time(float seconds) {
     if (!(seconds < s->start + sound_length(sound) || s->looping)) continue;
     const int handle = play_sound_id(sound, s->looping);
     set_sound_position(handle, seconds - s->start);
-    set_sound_instance_volume(handle, kSoundFadeSpeed);
+    fade_in_sound(handle, kSoundFadeSpeed);
     playing_sounds.push_back(PlayingSound{s, handle});
   }
 }

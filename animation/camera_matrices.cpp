@@ -51,7 +51,15 @@ Matrix4 orthographic(float near_plane, float far_plane, float width, float heigh
 Matrix4 look_to(const Vector3<float>& eye, const Vector3<float>& direction, const Vector3<float>& up) {
   const Vector3<float> z = unit(direction);
   Vector3<float> u = up;
-  if (std::fabs(std::fabs(math::dot(u, z)) - 1.0f) < kParallel) math::perpendicular(u, up);
+  // The test is on the unit up: a longer or shorter up along the direction is as parallel.
+  const float up_length = std::sqrt(math::dot(up, up));
+  if (up_length == 0.0f) {
+    // No up at all: any axis across the direction will do.
+    math::perpendicular(u, z);
+  } else {
+    const Vector3<float> up_unit(up.x / up_length, up.y / up_length, up.z / up_length);
+    if (std::fabs(std::fabs(math::dot(up_unit, z)) - 1.0f) < kParallel) math::perpendicular(u, up);
+  }
   const Vector3<float> x = unit(math::cross(u, z));
   const Vector3<float> y = unit(math::cross(z, x));
   Matrix4 m;

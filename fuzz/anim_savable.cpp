@@ -269,7 +269,10 @@ std::string sample_scene() {
   material.write_controllers(out);
   for (int32_t v : {0, 255, 200, 100}) w.i32(v);
   w.byte(1);
-  for (int map = 0; map < 2; ++map) {
+  // The stream tells objects apart by address until it is written: every controller lives on
+  // till then, or a later one made at a freed one's address would be written as a back reference.
+  Map holders[2];
+  for (Map& holder : holders) {
     w.i32(2);
     w.text("leaf");
     w.i32(2);
@@ -282,7 +285,6 @@ std::string sample_scene() {
     }
     w.byte(1);
     w.byte(0);
-    Map holder;
     boost::shared_ptr<TextureAnimationController> animation(new TextureAnimationController);
     auto* switcher = new TextureSwitcher;
     switcher->add_key(0, 0);

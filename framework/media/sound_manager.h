@@ -1,6 +1,8 @@
 #pragma once
 // The sound interfaces the application and the layers above play effects through: a manager of
 // up to 512 loaded sounds and 32 playing instances, and the instances it hands out.
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "win32/base.h"
@@ -37,7 +39,12 @@ public:
 
 class SoundManager {
 public:
+  SoundManager() : mGeneration(NextGeneration_()++) {}
   virtual ~SoundManager() = default;
+
+  // Tells managers apart, also one made where an earlier one stood: whoever holds instances of a
+  // manager checks this, never the address, before touching them. Never 0.
+  uint64_t GetGeneration() const { return mGeneration; }
 
   virtual bool IsReady() = 0;
   // The id holding the sound; -1 when it cannot be loaded.
@@ -63,6 +70,14 @@ public:
   virtual int FindFreeSoundId() = 0;
   virtual int CountLoadedSounds() = 0;
   virtual void GetChannelStats(int* total, int* free, int* playing) = 0;
+
+private:
+  static std::atomic<uint64_t>& NextGeneration_() {
+    static std::atomic<uint64_t> next{1};
+    return next;
+  }
+
+  const uint64_t mGeneration;
 };
 
 }  // namespace Loom

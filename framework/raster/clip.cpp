@@ -103,11 +103,16 @@ int ClipToRect(const StripVertex& a, const StripVertex& b, const StripVertex& c,
   gPoolCount = 0;
   ClipList triangle = {&a, &b, &c, nullptr};
   ClipList scratch;
-  if (ClipLeft(triangle, scratch, left) < 3) return 0;
-  if (ClipRight(scratch, result, right) < 3) return 0;
-  if (ClipTop(result, scratch, top) < 3) return 0;
+  // Whatever pass leaves too little, the result is an empty list, not what an earlier pass left.
+  const auto nothing = [result] {
+    result[0] = nullptr;
+    return 0;
+  };
+  if (ClipLeft(triangle, scratch, left) < 3) return nothing();
+  if (ClipRight(scratch, result, right) < 3) return nothing();
+  if (ClipTop(result, scratch, top) < 3) return nothing();
   const int n = ClipBottom(scratch, result, bottom);
-  return n < 3 ? 0 : n;
+  return n < 3 ? nothing() : n;
 }
 
 }  // namespace TriangleRasterizer

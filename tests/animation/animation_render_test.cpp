@@ -264,12 +264,13 @@ TEST(RenderT, EverySavedStateComesBackAndAPausedAnimationBuildsOnce) {
   EXPECT_EQ(g.GetFogDensity(), 0.25f);
   EXPECT_EQ(g.GetTexture(), nullptr);
 
-  const auto* built = a->render_chunks[0].get();
+  // Held, so that a rebuilt chunk cannot take its address.
+  const auto built = a->render_chunks[0];
   draw(*a, g, 1);
-  EXPECT_EQ(a->render_chunks[0].get(), built);
+  EXPECT_EQ(a->render_chunks[0], built);
   EXPECT_EQ(dest.calls.size(), 2u);
   draw(*a, g, 2);
-  EXPECT_NE(a->render_chunks[0].get(), built);
+  EXPECT_NE(a->render_chunks[0], built);
 }
 
 TEST(RenderT, FarthestFirstAndEqualDepthsKeepTheirOrder) {

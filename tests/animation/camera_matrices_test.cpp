@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "animation/camera_matrices.h"
 
@@ -108,6 +109,41 @@ TEST(CameraMatricesTest, ViewsAreLeftHandedAndSurviveAnUpAlongTheDirection) {
   const Matrix4 to = a3d::look_to(eye, Vector3<float>(0, 0, 3), Vector3<float>(0, 1, 0));
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(to(i, j), plain(i, j));
+}
+
+// An up along the viewing direction, of any length and either way, or no up at all, still gives
+// unit rows at right angles and never a NaN.
+TEST(CameraMatricesTest, AnUpAlongTheDirectionOfAnyLengthOrNoneGivesAnOrthonormalView) {
+  const Vector3<float> eye(1, 1, 1);
+  const Vector3<float> directions[] = {{2, 0, 0}, {0, 3, 0}, {0, 0, 0.5f}, {-1, 0, 0}, {0, 0, -4}, {1, 1, 0}};
+  for (const Vector3<float>& d : directions) {
+    const float d_length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    std::vector<Vector3<float>> ups{{0, 0, 0}};
+    for (const float length : {0.5f, 1.0f, 2.0f, -0.5f, -1.0f, -2.0f})
+      ups.emplace_back(d.x / d_length * length, d.y / d_length * length, d.z / d_length * length);
+    for (const Vector3<float>& up : ups) {
+      SCOPED_TRACE(testing::Message() << "direction " << d.x << "," << d.y << "," << d.z << " up " << up.x << ","
+                                      << up.y << "," << up.z);
+      const Vector3<float> target(eye.x + d.x, eye.y + d.y, eye.z + d.z);
+      for (const Matrix4& m : {a3d::look_at(eye, target, up), a3d::look_to(eye, d, up)}) {
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j) ASSERT_FALSE(std::isnan(m(i, j))) << "m" << i << j;
+        for (int r = 0; r < 3; ++r) {
+          for (int q = 0; q < 3; ++q) {
+            const float sum = m(r, 0) * m(q, 0) + m(r, 1) * m(q, 1) + m(r, 2) * m(q, 2);
+            EXPECT_NEAR(sum, r == q ? 1 : 0, 1e-6) << "rows " << r << " and " << q;
+          }
+        }
+        expect_view(m, eye);
+        EXPECT_NEAR(m(0, 2), d.x / d_length, 1e-6);
+        EXPECT_NEAR(m(1, 2), d.y / d_length, 1e-6);
+        EXPECT_NEAR(m(2, 2), d.z / d_length, 1e-6);
+      }
+    }
+  }
+  // The case seen in the field: eye (1, 1, 1), target (3, 1, 1), up (2, 0, 0).
+  const Matrix4 m = a3d::look_at(eye, Vector3<float>(3, 1, 1), Vector3<float>(2, 0, 0));
+  expect_view(m, eye);
 }
 
 }  // namespace

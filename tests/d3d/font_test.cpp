@@ -135,10 +135,20 @@ TEST_F(Fonts, SecondCreateReplacesTheAtlasAndKeepsEarlierGlyphs) {
   make_device(windowed_request());
   Font font;
   font.create(device_.get(), platform::gdi::kTestFace, 9, false, false, 'A', 'B');
-  Texture* first = font.texture();
+  // A mark in a corner no glyph reaches tells the first atlas from a new one, which may well be
+  // made at the first one's address.
+  const int side = static_cast<int>(font.texture()->width());
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(font.texture()->video_texture()->GetSurfaceLevel(0, &surface), D3D_OK);
+  D3DLOCKED_RECT locked = {};
+  ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+  reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + (side - 1) * locked.Pitch)[side - 1] = 0x1234;
+  surface->UnlockRect();
+  surface->Release();
+  ASSERT_EQ(atlas_texels(font).back(), 0x1234);
   const GlyphRect b = font.glyph('B');
   font.create(device_.get(), platform::gdi::kTestFace, 9, false, false, 'B', 'C');
-  EXPECT_NE(font.texture(), first);
+  EXPECT_EQ(atlas_texels(font).back(), 0);
   EXPECT_EQ(device_->texture_context().resources.size(), 2u);  // the device's font and this one
   EXPECT_EQ(font.glyph_table().glyphs.size(), 3u);
   EXPECT_FALSE(is_zero(font.glyph('A')));

@@ -1,6 +1,7 @@
 #include "src/quern/loom/named_sounds.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
@@ -19,10 +20,7 @@ quern::CriticalSection& load_lock() {
   static quern::CriticalSection lock;
   return lock;
 }
-std::map<int, int>& reference_counts() {
-  static std::map<int, int> counts;
-  return counts;
-}
+
 std::set<std::string>& failed_names() {
   static std::set<std::string> names;
   return names;
@@ -30,13 +28,33 @@ std::set<std::string>& failed_names() {
 Loom::SoundManager* sound_manager() {
   return Loom::CurrentApp ? Loom::CurrentApp->GetSoundManager() : nullptr;
 }
+// 0 while there is no manager.
+uint64_t sound_manager_generation() {
+  Loom::SoundManager* manager = sound_manager();
+  return manager ? manager->GetGeneration() : 0;
+}
 
-// Main thread only. The instances belong to the manager that made them: once the current one is
-// another (its application went), they are gone with it and their handles are forgotten unread.
+// Ids and instances belong to the manager that made them. Once the current manager is another
+// one (its application went, and a new manager may stand at the old one's address), the old
+// manager has deleted them: they are forgotten unread.
+
+// Under the load lock.
+std::map<int, int>& reference_counts() {
+  static std::map<int, int> counts;
+  static uint64_t owner = 0;
+  const uint64_t current = sound_manager_generation();
+  if (current != owner) {
+    counts.clear();
+    owner = current;
+  }
+  return counts;
+}
+
+// Main thread only.
 std::map<int, Loom::SoundInstance*>& playing() {
   static std::map<int, Loom::SoundInstance*> instances;
-  static Loom::SoundManager* owner = nullptr;
-  Loom::SoundManager* const current = sound_manager();
+  static uint64_t owner = 0;
+  const uint64_t current = sound_manager_generation();
   if (current != owner) {
     instances.clear();
     owner = current;
@@ -51,18 +69,20 @@ SoundPlayObserver& play_observer() {
 }
 
 Loom::SoundInstance* find_instance(int handle) {
-  const auto it = playing().find(handle);
-  return it == playing().end() ? nullptr : it->second;
+  const auto& instances = playing();
+  const auto it = instances.find(handle);
+  return it == instances.end() ? nullptr : it->second;
 }
 
 void drop_finished_instances() {
-  for (auto it = playing().begin(); it != playing().end();) {
+  auto& instances = playing();
+  for (auto it = instances.begin(); it != instances.end();) {
     if (it->second->IsPlaying()) {
       ++it;
       continue;
     }
     it->second->Release();
-    it = playing().erase(it);
+    it = instances.erase(it);
   }
 }
 
@@ -135,19 +155,21 @@ int play_sound_id(int id, bool looping) {
 }
 
 void stop_sound(int handle) {
-  const auto it = playing().find(handle);
-  if (it == playing().end()) return;
+  auto& instances = playing();
+  const auto it = instances.find(handle);
+  if (it == instances.end()) return;
   it->second->Stop();
   it->second->Release();
-  playing().erase(it);
+  instances.erase(it);
 }
 
 void release_sound_handles() {
-  for (const auto& [handle, instance] : playing()) {
+  auto& instances = playing();
+  for (const auto& [handle, instance] : instances) {
     instance->Stop();
     instance->Release();
   }
-  playing().clear();
+  instances.clear();
 }
 
 void set_sound_position(int handle, float position) {
@@ -158,7 +180,7 @@ void fade_out_sound(int handle, bool stop_when_silent, double speed) {
   if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeOut(stop_when_silent, speed, false);
 }
 
-void set_sound_instance_volume(int handle, double speed) {
+void fade_in_sound(int handle, double speed) {
   if (Loom::SoundInstance* instance = find_instance(handle)) instance->FadeIn(speed);
 }
 

@@ -27,9 +27,11 @@ void set_sound_play_observer(SoundPlayObserver observer);
 // Unknown handles are ignored; the query answers false for them.
 void set_sound_position(int handle, float position);
 void fade_out_sound(int handle, bool stop_when_silent, double speed);
-void set_sound_instance_volume(int handle, double speed);
+// From silence, at the speed per update.
+void fade_in_sound(int handle, double speed);
 bool is_sound_playing(int handle);
-// Stops every handle and forgets it: the instances die with the application's sound manager.
+// Stops every handle and forgets it. Handles of a sound manager that has gone are forgotten
+// without this, at the next call after the manager changed.
 void release_sound_handles();
 
 // Percent of full volume, applied as the application's effects or music volume.

@@ -17,8 +17,13 @@
 #include "win32/threads.h"
 
 namespace crash_test {
-// A frame the stack walk can name: the test binary exports its symbols.
-void capture_here(CONTEXT* context) { GetThreadContext(GetCurrentThread(), context); }
+// A frame the stack walk can name: the test binary exports its symbols. It stays a frame of its
+// own in an optimised build too: not inlined, and the capture returns into it rather than being
+// its tail call, so the captured return address lies inside it.
+__attribute__((noinline)) void capture_here(CONTEXT* context) {
+  GetThreadContext(GetCurrentThread(), context);
+  asm volatile("" ::: "memory");
+}
 }  // namespace crash_test
 
 namespace {

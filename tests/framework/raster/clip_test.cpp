@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "framework/raster/triangle_rasterizer.h"
 
@@ -64,6 +65,58 @@ TEST(ClipTest, TouchingKeepsThreeVerticesAndOutsideKeepsNone) {
   }
 }
 
+// An emptied result is the empty list whichever pass emptied it, never an unwritten list or the
+// polygon of an earlier pass.
+TEST(ClipTest, ATriangleAPassRemovesLeavesAnEmptyList) {
+  const struct {
+    const char* what;
+    StripVertex a, b, c;
+    float left, right, top, bottom;
+  } cases[] = {
+      {"left, first pass", V(0, 0), V(4, 1), V(1, 4), 5, kFar, -kFar, kFar},
+      {"right", V(0, 0), V(4, 1), V(1, 4), -kFar, -1, -kFar, kFar},
+      {"top, after the right pass cut", V(0, 0), V(4, 1), V(1, 4), -kFar, 2, 20, kFar},
+      {"top", V(0, 0), V(4, 1), V(1, 4), -kFar, kFar, 20, kFar},
+      {"bottom, after three cuts", V(-5, -5), V(20, 0), V(0, 20), 0, 10, 0, -1},
+      {"bottom", V(0, 0), V(4, 1), V(1, 4), -kFar, kFar, -kFar, -0.5f},
+  };
+  const StripVertex stale = V(99, 99);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ClipList out;
+    for (const StripVertex*& entry : out) entry = &stale;
+    EXPECT_EQ(ClipToRect(k.a, k.b, k.c, out, k.left, k.right, k.top, k.bottom), 0);
+    EXPECT_EQ(out[0], nullptr);
+  }
+}
+
+// A single pass of a list that is no polygon (an input of 3 or more vertices never leaves 1 or 2):
+// the count and the null after it.
+TEST(ClipTest, PassesOfOneOrTwoVerticesEndTheirList) {
+  const StripVertex in_a = V(5, 5), in_b = V(6, 7), out_a = V(-5, 5);
+  const struct {
+    const char* what;
+    std::vector<const StripVertex*> in;
+    int count;
+  } cases[] = {
+      {"one inside", {&in_a}, 1},
+      {"one outside", {&out_a}, 0},
+      {"two inside", {&in_a, &in_b}, 2},
+      {"one in, one out", {&in_a, &out_a}, 3},
+      {"none", {}, 0},
+  };
+  const StripVertex stale = V(99, 99);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<const StripVertex*> in = k.in;
+    in.push_back(nullptr);
+    ClipList out;
+    for (const StripVertex*& entry : out) entry = &stale;
+    ASSERT_EQ(ClipLeft(in.data(), out, 0), k.count);
+    EXPECT_EQ(out[k.count], nullptr);
+  }
+}
+
 TEST(ClipTest, NanCoordinatesCountAsInside) {
   const StripVertex a = V(NAN, 0), b = V(-5, 0), c = V(-5, 5);
   const StripVertex* in[4] = {&a, &b, &c, nullptr};
@@ -84,8 +137,8 @@ TEST(ClipTest, RandomTrianglesKeepCountsWithinTheLists) {
     const int n = ClipToRect(a, b, c, out, 0, 99, 0, 99);
     ASSERT_TRUE(n == 0 || (n >= 3 && n <= 48)) << n;
     ++histogram[n];
-    if (n == 0) continue;
     ASSERT_EQ(out[n], nullptr);
+    if (n == 0) continue;
     for (int k = 0; k < n; ++k) {
       ASSERT_GE(out[k]->x, -1e-3f);
       ASSERT_LE(out[k]->x, 99 + 1e-3f);

@@ -2,6 +2,7 @@
 #include "src/quern/loom/gui/screen_stack.h"
 
 #include <algorithm>
+#include <boost/weak_ptr.hpp>
 #include <set>
 
 #include "q/exception.h"
@@ -37,6 +38,8 @@ struct ScreenSystem_Impl_ {
   void pop_to(Screen* target);
   void refresh();
   void remove(const Screen* screen);
+  // Empties the queue and the stack (in that order, or the stack first).
+  void drop_all(bool stack_first);
   // Calls step on the top screen and, while the screen just passed is a popup, on the next
   // lower one. Each screen is held alive for its turn.
   template <class Step>
@@ -165,16 +168,31 @@ void ScreenSystem_Impl_::refresh() {
   if (!stack.empty() && stack.back()) stack.back()->activate_();
 }
 
+// Screens the system held alone die here and still find it whole. A screen kept elsewhere as
+// well (a cached menu) is detached, so it never reaches the system once that is gone.
+void ScreenSystem_Impl_::drop_all(bool stack_first) {
+  std::vector<boost::weak_ptr<Screen>> dropped;
+  for (const boost::shared_ptr<Screen>& screen : stack)
+    if (screen) dropped.emplace_back(screen);
+  for (const ScreenRequest& request : queue)
+    if (request.screen_ref) dropped.emplace_back(request.screen_ref);
+  std::vector<ScreenRequest> old_queue;
+  old_queue.swap(queue);
+  ScreenSystem::Stack old_stack;
+  old_stack.swap(stack);
+  if (stack_first) old_stack.clear();
+  old_queue.clear();
+  old_stack.clear();
+  for (const boost::weak_ptr<Screen>& weak : dropped) {
+    const boost::shared_ptr<Screen> kept = weak.lock();
+    if (kept && kept->screen_system() == owner) kept->set_system_(nullptr);
+  }
+}
+
 ScreenSystem::ScreenSystem() : m(std::make_unique<ScreenSystem_Impl_>(this)) {}
 
 ScreenSystem::~ScreenSystem() {
-  // Screens the stack owned alone die here; they still find their system whole.
-  std::vector<ScreenRequest> queue;
-  queue.swap(m->queue);
-  queue.clear();
-  Stack stack;
-  stack.swap(m->stack);
-  stack.clear();
+  m->drop_all(false);
   m.reset();
 }
 
@@ -297,12 +315,7 @@ void ScreenSystem::resume() {
 }
 
 void ScreenSystem::clear() {
-  std::vector<ScreenRequest> queue;
-  queue.swap(m->queue);
-  Stack stack;
-  stack.swap(m->stack);
-  stack.clear();
-  queue.clear();
+  m->drop_all(true);
   on_cleared();
 }
 

@@ -34,7 +34,8 @@ class ScreenSystem {
   ScreenSystem();
   ScreenSystem(const ScreenSystem&) = delete;
   ScreenSystem& operator=(const ScreenSystem&) = delete;
-  // Drops the queue, then the stack, without a screen hook.
+  // Drops the queue, then the stack, without a screen hook; a dropped screen that lives on is
+  // detached.
   virtual ~ScreenSystem();
 
   // Requests: each is queued and returns at once; the stack changes in calculate. A pushed
@@ -62,7 +63,8 @@ class ScreenSystem {
   // While paused, calculate runs neither requests nor screens, and the top is inactive.
   void pause();
   void resume();
-  // Drops the stack and the queue without a screen hook, then on_cleared.
+  // Drops the stack and the queue without a screen hook, then on_cleared; a dropped screen that
+  // lives on is detached.
   void clear();
 
  protected:

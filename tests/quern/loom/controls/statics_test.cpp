@@ -16,6 +16,7 @@
 #include "src/quern/loom/gui/image_spot.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/text_reveal.h"
 #include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/properties/properties.h"
 #include "src/quern/loom/properties/property.h"
@@ -187,14 +188,80 @@ TEST_F(StaticsTest, TheTypewriterStepsOnlyPastEachFullStep) {
   EXPECT_EQ(text.text_spot().shown_chars(), 3);
   EXPECT_TRUE(text.typewriter_finished());
 
-  // A negative step time runs the typewriter without ever stepping.
-  text.set_typewriter(2, -0.1f);
-  text.update_typewriter(0.5f);
-  EXPECT_EQ(text.shown_characters(), 0);
   // A step time of 0 turns it off.
   text.set_typewriter(2, 0.0f);
   text.set_text(L"abc");
   EXPECT_EQ(text.text_spot().shown_chars(), 3);
+}
+
+// A step too short to wait for (or none at all) shows the whole text in the first update, at
+// once: the steps are counted in one go, not one by one.
+TEST_F(StaticsTest, TheTypewriterFinishesAtOnceWithoutAStepToWaitFor) {
+  for (const float step : {1e-10f, 1e-8f, 1e-30f, -1.0f, -0.1f}) {
+    SCOPED_TRACE(step);
+    ql::StaticText text;
+    text.set_text(L"abcdefghij");
+    text.set_typewriter(2, step);
+    EXPECT_EQ(text.text_spot().shown_chars(), 0);
+    text.update_typewriter(1.0f / 60);
+    EXPECT_TRUE(text.typewriter_finished());
+    EXPECT_GE(text.text_spot().shown_chars(), 10);
+    // Later updates, however long, neither overflow the count nor hide anything.
+    for (float seconds : {1.0f / 60, 1.0f, 1000.0f}) text.update_typewriter(seconds);
+    EXPECT_TRUE(text.typewriter_finished());
+    EXPECT_GE(text.text_spot().shown_chars(), 10);
+  }
+  // The engine under the typewriter, stepped by 0 (which the controls take as off).
+  ql::TextSpot spot;
+  spot.set_text(L"abcdefghij");
+  ql::TextReveal reveal;
+  reveal.chars_per_step = 2;
+  reveal.restart(spot);
+  reveal.advance(spot, 1.0f / 60);
+  EXPECT_EQ(spot.shown_chars(), 10);
+  EXPECT_TRUE(reveal.finished(spot));
+}
+
+// Counting the steps at once reveals what stepping one by one does, frame by frame. Where an
+// update ends exactly on a step the two may differ by that step taken or left at a full fade,
+// which shows the same characters: so the characters shown in full plus the fading ones times
+// their fade are compared.
+TEST_F(StaticsTest, TheTypewriterRevealsWhatSteppingOneByOneDoes) {
+  struct Stepper {
+    int shown = 0;
+    float elapsed = 0;
+    float fraction = 0;
+    void advance(float step, int chars, float seconds) {
+      elapsed += seconds;
+      while (step < elapsed) {
+        elapsed -= step;
+        shown += chars;
+      }
+      fraction = elapsed / step;
+    }
+  };
+  const std::vector<float> frames60(240, 1.0f / 60);
+  const std::vector<float> mixed{0.25f, 0.1f, 0.016f, 0.5f, 0.033f, 0.0f, 0.2f, 1.0f, 0.004f};
+  for (const float step : {0.1f, 0.05f, 0.03f, 1.0f / 60, 0.2f, 0.0125f}) {
+    for (const auto* frames : {&frames60, &mixed}) {
+      ql::TextSpot spot;
+      spot.set_text(std::wstring(400, L'x'));
+      ql::TextReveal reveal;
+      reveal.chars_per_step = 3;
+      reveal.seconds_per_step = step;
+      reveal.restart(spot);
+      Stepper expected;
+      for (size_t i = 0; i < frames->size(); ++i) {
+        reveal.advance(spot, (*frames)[i]);
+        expected.advance(step, 3, (*frames)[i]);
+        ASSERT_NEAR(reveal.shown + 3 * reveal.fraction, expected.shown + 3 * expected.fraction, 1e-3)
+            << "step " << step << " frame " << i;
+        ASSERT_GE(reveal.fraction, 0);
+        ASSERT_LE(reveal.fraction, 1);
+        ASSERT_EQ(spot.shown_chars(), reveal.shown);
+      }
+    }
+  }
 }
 
 TEST_F(StaticsTest, StaticImagesFindTheirPictureAndKeepTheirSize) {

@@ -329,15 +329,23 @@ TEST_F(TextSpotPropTest, TheRevealShowsCharactersStepByStep) {
   p.update_reveal(0.3f);
   EXPECT_TRUE(p.reveal_finished());
 
-  // A new path starts over; a time of 0 switches it off, a negative one never steps.
+  // A new path starts over; a time of 0 switches it off.
+  ql::skin().set_value("root/shop/other", L"other");
   p.set_text_path("root/shop/other");
-  EXPECT_EQ(p.shown_chars(), 0);
-  p.set_reveal(2, -0.1f);
-  p.update_reveal(1.0f);
   EXPECT_EQ(p.shown_chars(), 0);
   p.set_reveal(2, 0.0f);
   p.update_reveal(1.0f);
   EXPECT_EQ(p.shown_chars(), 0);
+  // A negative time, or one too short to wait for (as "time_appear" may be edited by hand), has
+  // the whole text at the first update.
+  for (const float step : {-0.1f, 1e-10f}) {
+    p.set_reveal(2, step);
+    p.restart_reveal();
+    EXPECT_FALSE(p.reveal_finished());
+    p.update_reveal(1.0f / 60);
+    EXPECT_TRUE(p.reveal_finished()) << step;
+    EXPECT_GE(p.text_spot()->shown_chars(), int(p.text_spot()->text().size()));
+  }
 }
 
 }  // namespace

@@ -391,4 +391,43 @@ TEST_F(ScreenStackTest, DestructionDropsQueueThenStackAndLogsOnce) {
   EXPECT_EQ(log_text, "[ScreenSystem] screens::~ScreenSystem_Impl_\n");
 }
 
+// A screen the game keeps elsewhere (a cached menu) outlives what the system dropped: it is no
+// longer attached, and its pop reaches nothing. A screen another system took over keeps that one.
+TEST_F(ScreenStackTest, ScreensThatOutliveTheirSystemAreDetached) {
+  for (const bool by_clear : {false, true}) {
+    SCOPED_TRACE(by_clear ? "clear" : "destructor");
+    auto doomed = std::make_unique<RecordingSystem>(&trace);
+    const auto bottom = screen("A");
+    const auto popup = screen("P");
+    const auto queued = screen("Q");
+    const auto moved = screen("M");
+    doomed->push(bottom);
+    doomed->push_popup(popup);
+    doomed->calculate();
+    doomed->push(queued);
+    doomed->push(moved);
+    system.push(moved);
+    ASSERT_TRUE(bottom->is_attached());
+    ASSERT_TRUE(queued->is_attached());
+    if (by_clear) {
+      doomed->clear();
+      EXPECT_TRUE(doomed->has_no_pending_requests());
+    }
+    doomed.reset();
+    for (const auto& kept : {bottom, popup, queued}) {
+      EXPECT_FALSE(kept->is_attached()) << kept->name();
+      EXPECT_EQ(kept->screen_system(), nullptr);
+      EXPECT_FALSE(kept->is_top());
+      kept->pop();
+    }
+    EXPECT_EQ(moved->screen_system(), &system);
+    take();
+    EXPECT_EQ(step(), (Trace{"system pushed M", "M load", "M start", "M show", "M activated", "system queue applied",
+                             "M calculate", "system calculated"}));
+    system.clear();
+    EXPECT_FALSE(moved->is_attached());
+    take();
+  }
+}
+
 }  // namespace

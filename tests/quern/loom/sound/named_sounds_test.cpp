@@ -142,7 +142,7 @@ TEST_F(NamedSoundsTest, UnknownHandlesAndNoSoundAreIgnored) {
   quern::loom::stop_sound(0);
   quern::loom::stop_sound(12345);
   quern::loom::set_sound_position(0, 0.5f);
-  quern::loom::set_sound_instance_volume(0, 0.1);
+  quern::loom::fade_in_sound(0, 0.1);
   quern::loom::fade_out_sound(0, true, 0.1);
   EXPECT_FALSE(quern::loom::is_sound_playing(0));
   EXPECT_EQ(quern::loom::play_sound_id(-1, false), 0);
@@ -196,10 +196,49 @@ TEST_F(NamedSoundsTest, HandlesDieWithTheApplicationThatPlayedThem) {
   EXPECT_FALSE(quern::loom::is_sound_playing(handle));
   quern::loom::stop_sound(handle);
   quern::loom::fade_out_sound(handle, true, 0.5);
-  // The load's and the play's references, so that the next application's sound of this id is
-  // not held.
-  quern::loom::release_sound(id);
-  quern::loom::release_sound(id);
+}
+
+// Applications made one after another, as a process that starts the game twice does; an
+// optimised build's allocator tends to put the second sound manager where the first one stood.
+// Nothing of the first may reach the second: neither its playing handles nor its reference counts.
+TEST_F(NamedSoundsTest, ApplicationsInTurnShareNoHandlesOrReferences) {
+  write("sfx/hum.wav", audio_fixtures::wav16(std::vector<int16_t>(44100, 8000), 1, 44100));
+  std::vector<int> first_handles;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      app_ = std::make_unique<app_test::TestApp>();
+      app_->mStartFolder = cwd_.folder().path();
+      app_->SetUpApp();
+    }
+    for (int h : first_handles) {
+      EXPECT_FALSE(quern::loom::is_sound_playing(h));
+      quern::loom::stop_sound(h);
+      quern::loom::fade_in_sound(h, 0.1);
+    }
+    // Two references in this application's manager; the earlier application's are not counted.
+    const int id = quern::loom::load_sound("sfx/hum", false);
+    ASSERT_GE(id, 0);
+    const int looping = quern::loom::play_sound_id(id, true);
+    const int stopped = quern::loom::play_sound_id(id, false);
+    ASSERT_GT(stopped, looping);
+    for (int h : first_handles) EXPECT_LT(h, looping);
+    quern::loom::stop_sound(stopped);
+    EXPECT_FALSE(quern::loom::is_sound_playing(stopped));
+    EXPECT_TRUE(quern::loom::is_sound_playing(looping));
+    const int again = quern::loom::load_sound("sfx/hum", false);
+    EXPECT_EQ(again, id);
+    quern::loom::release_sound(id);
+    EXPECT_EQ(quern::loom::sound_length_bytes(id), 88200);
+    quern::loom::release_sound(id);
+    EXPECT_EQ(quern::loom::sound_length_bytes(id), 0);
+    // Loaded again and left playing, with its reference, for the application's end.
+    ASSERT_EQ(quern::loom::load_sound("sfx/hum", false), id);
+    const int left = quern::loom::play_sound_id(id, true);
+    ASSERT_GT(left, 0);
+    first_handles.insert(first_handles.end(), {looping, stopped, left});
+    app_.reset();
+  }
 }
 
 }  // namespace
