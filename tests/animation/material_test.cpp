@@ -63,8 +63,8 @@ TEST(MaterialRecord, VersionFourColourWordsKeepAlpha) {
 }
 
 TEST(MaterialRecord, ColourWordsAreTakenAsBytes) {
-  Material m = read(hex("04000000 | FFFFFFFF | 0000803F | 01000000 | 00000000 | 00000000 |"
-                        " FFFFFFFF FFFFFF7F 00000080 FF010000"));
+  Material m = parse_material(hex("04000000 | FFFFFFFF | 0000803F | 01000000 | 00000000 | 00000000 |"
+                                  " FFFFFFFF FFFFFF7F 00000080 FF010000"));
   EXPECT_EQ(m.diffuse_color(), Loom::Color(0xFF, 0x00, 0xFF, 255));
 }
 
