@@ -84,6 +84,21 @@ function(fh_make_font src out metrics outputs_var)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# A 3D scene from an a3d_build description: BASE.a3d, and BASE.snd when the description has a
+# "sounds" line. The list of files made goes to OUTPUTS_VAR.
+function(fh_a3d src base outputs_var)
+  fh_asset_mkdir_("${base}")
+  set(outputs "${base}.a3d")
+  file(STRINGS "${src}" sound_lines REGEX "^[ \t]*sounds[ \t]")
+  if(sound_lines)
+    list(APPEND outputs "${base}.snd")
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND $<TARGET_FILE:a3d_build> "${src}" "${base}"
+    DEPENDS "${src}" a3d_build VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # One shipped XML file joined from its fragments (in name order).
 function(fh_merge_xml out)
   fh_asset_mkdir_("${out}")
