@@ -99,6 +99,15 @@ function(fh_a3d src base outputs_var)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# A review sheet of pictures (paths relative to ROOT), each labelled with its path.
+function(fh_contact_sheet out root)
+  set(pictures ${ARGN})
+  list(TRANSFORM pictures PREPEND "${root}/" OUTPUT_VARIABLE deps)
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/contact_sheet.py" "${out}" "${FH_RSVG_CONVERT}" "${root}" ${ARGN}
+    DEPENDS ${deps} "${FH_ASSET_TOOLS}/contact_sheet.py" VERBATIM)
+endfunction()
+
 # One shipped XML file joined from its fragments (in name order).
 function(fh_merge_xml out)
   fh_asset_mkdir_("${out}")
