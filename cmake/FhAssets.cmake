@@ -84,6 +84,30 @@ function(fh_make_font src out metrics outputs_var)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# A 3D scene from an a3d_build description: BASE.a3d, and BASE.snd when the description has a
+# "sounds" line. The list of files made goes to OUTPUTS_VAR.
+function(fh_a3d src base outputs_var)
+  fh_asset_mkdir_("${base}")
+  set(outputs "${base}.a3d")
+  file(STRINGS "${src}" sound_lines REGEX "^[ \t]*sounds[ \t]")
+  if(sound_lines)
+    list(APPEND outputs "${base}.snd")
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND $<TARGET_FILE:a3d_build> "${src}" "${base}"
+    DEPENDS "${src}" a3d_build VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# A review sheet of pictures (paths relative to ROOT), each labelled with its path.
+function(fh_contact_sheet out root)
+  set(pictures ${ARGN})
+  list(TRANSFORM pictures PREPEND "${root}/" OUTPUT_VARIABLE deps)
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/contact_sheet.py" "${out}" "${FH_RSVG_CONVERT}" "${root}" ${ARGN}
+    DEPENDS ${deps} "${FH_ASSET_TOOLS}/contact_sheet.py" VERBATIM)
+endfunction()
+
 # One shipped XML file joined from its fragments (in name order).
 function(fh_merge_xml out)
   fh_asset_mkdir_("${out}")

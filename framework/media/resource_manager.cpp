@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <strings.h>
 
+#include "framework/media/asset_misses.h"
 #include "framework/media/image_font.h"
 #include "framework/media/font_data.h"
 #include "framework/media/memory_image.h"
@@ -300,7 +301,10 @@ bool ResourceManager::ReadDefaultsEntry(const XMLElement& element) {
 bool ResourceManager::LoadImageEntry(ImageRes* resource) {
   std::shared_ptr<Image> image = mApp ? mApp->LookupImage(resource->mPath) : GetResourceImage(resource->mPath);
   auto* memoryImage = dynamic_cast<MemoryImage*>(image.get());
-  if (!memoryImage) return RecordError("Failed to load image: " + resource->mPath);
+  if (!memoryImage) {
+    ReportAssetMiss(AssetMissKind::Image, resource->mPath);
+    return RecordError("Failed to load image: " + resource->mPath);
+  }
 
   resource->mImage = image;
   memoryImage->mPurgeWish = resource->mPurgeBits;
@@ -317,7 +321,10 @@ bool ResourceManager::LoadSoundEntry(SoundRes* resource) {
   SoundManager* sounds = mApp ? mApp->GetSoundManager() : nullptr;
   const int id = sounds ? sounds->FindFreeSoundId() : -1;
   if (id < 0) return RecordError("Out of free sound ids");
-  if (!sounds->LoadSound(id, resource->mPath)) return RecordError("Failed to load sound: " + resource->mPath);
+  if (!sounds->LoadSound(id, resource->mPath)) {
+    ReportAssetMiss(AssetMissKind::Sound, resource->mPath);
+    return RecordError("Failed to load sound: " + resource->mPath);
+  }
   if (resource->mVolume >= 0) sounds->SetDefaultVolume(id, resource->mVolume);
   if (resource->mPan != 0) sounds->SetDefaultPan(id, resource->mPan);
   resource->mSoundId = id;
@@ -356,6 +363,7 @@ bool ResourceManager::LoadFontEntry(FontRes* resource) {
 
   auto* imageFont = dynamic_cast<ImageFont*>(font.get());
   if (!font || (imageFont && (!imageFont->mFontData || !imageFont->mFontData->mInitialized))) {
+    ReportAssetMiss(AssetMissKind::Font, resource->mPath);
     return RecordError("Failed to load font: " + resource->mPath);
   }
   if (imageFont && !resource->mTags.empty()) {
@@ -457,6 +465,12 @@ int ResourceManager::CountGroupEntries(const std::string& group) const {
 }
 
 std::shared_ptr<Image> ResourceManager::FetchImage(const std::string& id) {
+  std::shared_ptr<Image> image = FetchImage_(id);
+  if (!image) ReportAssetMiss(AssetMissKind::Image, id);
+  return image;
+}
+
+std::shared_ptr<Image> ResourceManager::FetchImage_(const std::string& id) {
   auto found = mImages.find(id);
   if (found == mImages.end()) return nullptr;
   auto* resource = static_cast<ImageRes*>(found->second);
@@ -466,6 +480,12 @@ std::shared_ptr<Image> ResourceManager::FetchImage(const std::string& id) {
 }
 
 std::shared_ptr<Font> ResourceManager::FetchFont(const std::string& id) {
+  std::shared_ptr<Font> font = FetchFont_(id);
+  if (!font) ReportAssetMiss(AssetMissKind::Font, id);
+  return font;
+}
+
+std::shared_ptr<Font> ResourceManager::FetchFont_(const std::string& id) {
   auto found = mFonts.find(id);
   if (found == mFonts.end()) return nullptr;
   auto* resource = static_cast<FontRes*>(found->second);
@@ -476,12 +496,16 @@ std::shared_ptr<Font> ResourceManager::FetchFont(const std::string& id) {
 
 std::shared_ptr<Image> ResourceManager::FindImage(const std::string& id) const {
   auto found = mImages.find(id);
-  return found == mImages.end() ? nullptr : static_cast<ImageRes*>(found->second)->mImage;
+  std::shared_ptr<Image> image = found == mImages.end() ? nullptr : static_cast<ImageRes*>(found->second)->mImage;
+  if (!image) ReportAssetMiss(AssetMissKind::Image, id);
+  return image;
 }
 
 std::shared_ptr<Font> ResourceManager::FindFont(const std::string& id) const {
   auto found = mFonts.find(id);
-  return found == mFonts.end() ? nullptr : static_cast<FontRes*>(found->second)->mFont;
+  std::shared_ptr<Font> font = found == mFonts.end() ? nullptr : static_cast<FontRes*>(found->second)->mFont;
+  if (!font) ReportAssetMiss(AssetMissKind::Font, id);
+  return font;
 }
 
 std::shared_ptr<Image> ResourceManager::GetImageOrThrow(const std::string& id) {
@@ -490,6 +514,7 @@ std::shared_ptr<Image> ResourceManager::GetImageOrThrow(const std::string& id) {
     auto* resource = static_cast<ImageRes*>(found->second);
     if (dynamic_cast<MemoryImage*>(resource->mImage.get())) return resource->mImage;
   }
+  ReportAssetMiss(AssetMissKind::Image, id);
   RecordError("Image resource not found: " + id);
   throw ResourceManagerException(mError);
 }
@@ -500,6 +525,7 @@ int ResourceManager::GetSoundOrThrow(const std::string& id) {
     const int soundId = static_cast<SoundRes*>(found->second)->mSoundId;
     if (soundId != -1) return soundId;
   }
+  ReportAssetMiss(AssetMissKind::Sound, id);
   RecordError("Sound resource not found: " + id);
   throw ResourceManagerException(mError);
 }
@@ -510,6 +536,7 @@ std::shared_ptr<Font> ResourceManager::GetFontOrThrow(const std::string& id) {
     auto* resource = static_cast<FontRes*>(found->second);
     if (resource->mFont) return resource->mFont;
   }
+  ReportAssetMiss(AssetMissKind::Font, id);
   RecordError("Font resource not found: " + id);
   throw ResourceManagerException(mError);
 }

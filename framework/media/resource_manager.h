@@ -119,7 +119,8 @@ public:
   virtual int GetSoundOrThrow(const std::string& id);
   virtual std::shared_ptr<Font> GetFontOrThrow(const std::string& id);
 
-  // Load on demand; empty for an unknown id or a failed load.
+  // Load on demand; empty for an unknown id or a failed load. Every empty answer here and from
+  // the Find and OrThrow forms is reported as an asset miss (framework/media/asset_misses.h).
   std::shared_ptr<Image> FetchImage(const std::string& id);
   std::shared_ptr<Font> FetchFont(const std::string& id);
   // Only what is loaded.
@@ -165,6 +166,8 @@ protected:
 
 private:
   bool ParseResources_();
+  std::shared_ptr<Image> FetchImage_(const std::string& id);
+  std::shared_ptr<Font> FetchFont_(const std::string& id);
   bool ReadEntryEnd_();
 };
 

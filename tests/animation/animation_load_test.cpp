@@ -220,6 +220,25 @@ TEST_F(AnimationLoadTest, AnAnimationInsideAPakFindsItsSoundsAndTexturesThere) {
                 [this](const std::shared_ptr<int>& id) { return length_bytes(id); });
 }
 
+// fixtures/bell.scene, turned into its two files by a3d_build when the tests were built.
+TEST_F(AnimationLoadTest, ADescriptionBuiltAtBuildTimeLoadsWithItsSoundList) {
+  for (const char* extension : {".a3d", ".snd"})
+    write(std::string("data/anims/bell") + extension,
+          quern_test::read_bytes(std::string(FH_A3D_BUILT_DIR) + "/bell" + extension));
+  write("data/anims/ring.wav", wav(5));
+
+  RecordingLoader loader;
+  Animation bell;
+  ASSERT_TRUE(quern::loom::a3d::load(bell, "data/anims/bell.a3d", 0, loader));
+  EXPECT_EQ(loader.asked, std::vector<std::string>{"data/anims/bell"});
+  ASSERT_EQ(bell.objects.size(), 1u);
+  EXPECT_EQ(bell.objects[0]->name(), "bell");
+  EXPECT_TRUE(bell.loop);
+  EXPECT_FLOAT_EQ(bell.play_time(), 2.0f);
+  expect_sounds(bell, {{"ring", {10}, false}}, [this](const std::shared_ptr<int>& id) { return length_bytes(id); });
+  EXPECT_FLOAT_EQ(bell.sounds[0]->start, 0.5f);
+}
+
 TEST_F(AnimationLoadTest, TexturesComeFromTheAnimationsFolderWithTheGivenMessageMode) {
   write_animation("object a\nquad 0 0 4 4 Sky.png\nobject b\nquad 0 0 4 4 sea\n", "data/anims/tree");
   write_animation("object a\nquad 0 0 4 4 bark\n", "tree");

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "framework/media/asset_misses.h"
 #include "framework/media/sound_manager.h"
 #include "framework/shell/loom_app_base.h"
 #include "framework/media/dsound_manager.h"
@@ -102,7 +103,10 @@ int load_sound(const std::string& name, bool force) {
   quern::ScopedLock lock(load_lock());
   std::string path = name;
   std::replace(path.begin(), path.end(), '/', '\\');
-  if (!force && failed_names().count(path)) return -1;
+  if (!force && failed_names().count(path)) {
+    Loom::ReportAssetMiss(Loom::AssetMissKind::Sound, path);
+    return -1;
+  }
 
   Loom::SoundManager* manager = sound_manager();
   const std::string base = sound_base_name(path);
@@ -112,6 +116,7 @@ int load_sound(const std::string& name, bool force) {
     id = manager->LoadSoundByName(base);
   }
   if (id < 0) {
+    Loom::ReportAssetMiss(Loom::AssetMissKind::Sound, path);
     failed_names().insert(path);
     if (force) {
       log_error.record() << "can't load sound: " << path << " num loaded sources: "

@@ -10,6 +10,10 @@
 #include "framework/media/font_data.h"
 #include "framework/media/image_font.h"
 #include "framework/media/font_fixture.h"
+#include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
+#include "platform/d3d9/golden.h"
+#include "support/memory_image_pixels.h"
 
 namespace {
 
@@ -42,6 +46,31 @@ TEST_F(GeneratedFont, LoadsAndMeasuresAsItsMetricsSay) {
   EXPECT_EQ(font.CharWidth(L'A'), advance.at('A'));
   EXPECT_EQ(font.StringWidth(L"Ag"), advance.at('A') + advance.at('g'));
   EXPECT_EQ(font.GetAscent(), ascent);
+}
+
+// The strips decoded into memory images, so the font draws real pixels.
+TEST_F(GeneratedFont, DrawsAgIntoAMemoryImageAsItsGolden) {
+  for (const char* strip : {"label_edge.png", "label_face.png"}) {
+    std::unique_ptr<ImageCodecs::Image> png(ImageCodecs::ReadPNG(FontMade(strip)));
+    ASSERT_TRUE(png) << strip;
+    auto image = std::make_shared<Loom::MemoryImage>();
+    image->SetBits(png->GetBits(), png->GetWidth(), png->GetHeight(), true);
+    shelf.images[FontMade(strip)] = image;
+  }
+  auto font = std::make_shared<Loom::ImageFont>(app.get(), FontMade("label.txt"));
+  ASSERT_TRUE(font->mFontData->mInitialized);
+  Loom::MemoryImage canvas;
+  canvas.Create(48, 28);
+  {
+    Loom::Graphics g(&canvas);
+    g.SetColor(Loom::Color(96, 140, 200));
+    g.FillRect(0, 0, 48, 28);
+    g.SetFont(font);
+    g.SetColor(Loom::Color(255, 255, 255));
+    g.DrawString(L"Ag", 6, 4 + font->GetAscent());
+  }
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_ASSET_GOLDENS, "label_ag", test_support::pixels_of(canvas), false));
+  shelf.images.clear();
 }
 
 }  // namespace

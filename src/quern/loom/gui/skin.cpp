@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/media/asset_misses.h"
 #include "framework/media/resource_manager.h"
 #include "framework/media/trunc_int.h"
 #include "framework/shell/xml_parser.h"
@@ -152,7 +153,9 @@ void Skin::close_text_file_() {
 std::string Skin::skin_attribute_(const std::string& node, const std::string& attribute,
                                   const std::string& default_value) const {
   auto found = attributes_.find(node + "/@" + attribute);
-  return found == attributes_.end() ? default_value : to_ansi(found->second);
+  if (found != attributes_.end()) return to_ansi(found->second);
+  Loom::ReportAssetMiss(Loom::AssetMissKind::Value, node + "/@" + attribute);
+  return default_value;
 }
 
 std::string Skin::node_part_(const std::string& path) {

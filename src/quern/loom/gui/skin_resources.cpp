@@ -7,6 +7,7 @@
 
 #include "animation/animation_playback.h"
 
+#include "framework/media/asset_misses.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "framework/media/resource_types.h"
@@ -65,7 +66,10 @@ std::shared_ptr<T> cached_load(std::map<std::string, std::shared_ptr<T>>& cache,
 std::shared_ptr<Loom::Image> Skin::get_image(const std::string& path, bool no_cache) {
   ScopeProfiler scope("Skin::get_image");
   ScopedLock guard(image_lock);
-  return cached_load(images_, path, no_cache, [](const std::string& p) { return Loom::GetResourceImage(p); });
+  std::shared_ptr<Loom::Image> image =
+      cached_load(images_, path, no_cache, [](const std::string& p) { return Loom::GetResourceImage(p); });
+  if (!image) Loom::ReportAssetMiss(Loom::AssetMissKind::Image, path);
+  return image;
 }
 
 std::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path, bool no_cache) {
@@ -85,6 +89,7 @@ std::shared_ptr<Loom::Font> Skin::get_font(const std::string& path, bool no_cach
   if (cached == fonts_.end()) cached = fonts_.find(key);
   if (cached != fonts_.end()) return cached->second;
   std::shared_ptr<Loom::Font> font = Loom::GetResourceFont(key);
+  if (!font) Loom::ReportAssetMiss(Loom::AssetMissKind::Font, path);
   if (font && !no_cache) fonts_[key] = font;
   return font;
 }

@@ -1,6 +1,7 @@
 // The skin's texts: the language document, looked up, written, removed and saved by path.
 #include <cwchar>
 
+#include "framework/media/asset_misses.h"
 #include "q/text.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/gui/skin.h"
@@ -36,6 +37,7 @@ std::wstring Skin::lookup_text_(const std::string& path, bool& found) {
   std::wstring out;
   found = find_text_(path, out);
   if (found) return out;
+  Loom::ReportAssetMiss(Loom::AssetMissKind::Text, path);
   if (config_create_path_in_language_xml.value()) {
     set_value(path, std::wstring());
     std::wstring made;
