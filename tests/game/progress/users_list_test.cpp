@@ -84,13 +84,20 @@ TEST_F(UsersListTest, UserRecordBytesAndFlagsSurviveALoad) {
   EXPECT_TRUE(loaded->has_flag("b"));
 }
 
-TEST_F(UsersListTest, AUsersListOnlyInTheLegacyFolderIsCopiedBeforeItIsRead) {
+TEST_F(UsersListTest, FilesOnlyInTheLegacyFolderAreCopiedBeforeTheyAreRead) {
   const std::string legacy = fh::legacy_profiles_folder() + "/users.id";
   const std::string bytes = header() + le32(5) + le32(1) + str("ann") + str("4");
   profile_bytes::write_file(legacy, bytes);
   fh::UsersList list;
   EXPECT_EQ(list.names(), std::set<std::string>{"ann"});
   EXPECT_EQ(read(profile("users.id")), bytes);
+  // So is a user's record.
+  const std::string record = header() + le32(0) + le32(1) + str("seen_map");
+  profile_bytes::write_file(fh::legacy_profiles_folder() + "/4/user.dat", record);
+  auto ann = list.load_user("ann");
+  ASSERT_NE(ann, nullptr);
+  EXPECT_TRUE(ann->has_flag("seen_map"));
+  EXPECT_EQ(read(profile("4/user.dat")), record);
   EXPECT_EQ(list.create_user("bo")->folder(), "5");
 }
 
