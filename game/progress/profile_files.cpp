@@ -1,0 +1,51 @@
+#include "game/progress/profile_files.h"
+
+#include <stdexcept>
+
+#include "q/file.h"
+#include "q/io/file_stream.h"
+#include "win32/debug.h"
+#include "win32/files.h"
+
+namespace quern::fern_hollow {
+
+bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
+  if (path.empty()) return false;
+  const std::string temporary = path + ".tmp";
+  bool written = false;
+  try {
+    quern::create_file_directories(path);
+    io::OFStream out(temporary.c_str(), kProfileWriteMode, kProfileExceptions);
+    if (out.good()) {
+      write(out);
+      // Closing detaches the stream, so the flush result is taken from the file itself.
+      written = out.good() && out.file_buffer().close();
+      out.close();
+    }
+  } catch (...) {
+    written = false;
+  }
+  if (written && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  quern::delete_file(temporary.c_str());
+  return false;
+}
+
+void keep_damaged_profile_file(const std::string& path) {
+  if (path.empty() || !quern::file_exists(path)) return;
+  const std::string copy = path + ".damaged";
+  if (quern::copy_file(path.c_str(), copy.c_str(), true))
+    OutputDebugStringA(("\nUnreadable profile file kept as " + copy + "\n").c_str());
+  else
+    OutputDebugStringA(("\nUnreadable profile file: " + path + "\n").c_str());
+}
+
+int32_t read_profile_count(io::IStream& in, bool escape) {
+  int32_t count = 0;
+  in.read_int32(&count);
+  if (escape && count == -2) in.read_int32(&count);
+  if (!in.good()) throw std::runtime_error("profile file ends early");
+  if (count < 0) throw std::runtime_error("negative count in a profile file");
+  return count;
+}
+
+}  // namespace quern::fern_hollow

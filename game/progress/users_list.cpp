@@ -1,0 +1,168 @@
+#include "game/progress/users_list.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "game/progress/profile_files.h"
+#include "game/screens/paths.h"
+#include "q/file.h"
+#include "q/io/file_stream.h"
+#include "win32/debug.h"
+
+namespace quern::fern_hollow {
+
+namespace users_list_file {
+
+std::string user_folder_path(const std::string& folder) { return profiles_folder() + "/" + folder; }
+
+std::string user_dat_path(const std::string& folder) {
+  const std::string path = user_folder_path(folder) + "/user.dat";
+  const std::string& legacy = legacy_profiles_folder();
+  if (!profiles_folder().empty() && !legacy.empty()) {
+    const std::string legacy_path = legacy + "/" + folder + "/user.dat";
+    if (!quern::file_exists(path) && quern::file_exists(legacy_path))
+      quern::copy_file(legacy_path.c_str(), path.c_str(), false);
+  }
+  return path;
+}
+
+// Only folders the list itself names (decimal numbers) are ever deleted: a damaged record must
+// not reach the profiles folder itself or anything outside it.
+bool is_user_folder_name(const std::string& folder) {
+  return !folder.empty() && std::all_of(folder.begin(), folder.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace users_list_file
+
+struct UsersList::Impl {
+  std::vector<std::pair<std::string, std::string>> records;
+  std::set<std::string> names;
+  int32_t next_id = 0;
+  std::string last_user;
+
+  void read_users() {
+    const std::string& path = users_id_path();
+    try {
+      io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
+      if (!in.good()) return;
+      in.read_int32(&next_id);
+      const int32_t count = read_profile_count(in, false);
+      records.clear();
+      names.clear();
+      for (int32_t i = 0; i < count; ++i) {
+        std::string name, folder;
+        in.read_string(name);
+        in.read_string(folder);
+        records.emplace_back(name, folder);
+        names.insert(name);
+      }
+    } catch (...) {
+      keep_damaged_profile_file(path);
+    }
+  }
+
+  void write_users() const {
+    write_profile_file(users_id_path(), [this](io::OStream& out) {
+      const int32_t count = static_cast<int32_t>(records.size());
+      out.write_int32(&next_id);
+      out.write_int32(&count);
+      for (const auto& record : records) {
+        out.write_string(record.first);
+        out.write_string(record.second);
+      }
+    });
+  }
+
+  // A folder number no record holds and no folder on disk uses: after a damaged list the stored
+  // number may be behind, and a reused folder would mix two users' files.
+  std::string take_folder() {
+    for (;;) {
+      const std::string folder = std::to_string(next_id);
+      ++next_id;
+      const bool listed = std::any_of(records.begin(), records.end(),
+                                      [&folder](const auto& record) { return record.second == folder; });
+      if (!listed && !quern::file_exists(users_list_file::user_folder_path(folder))) return folder;
+    }
+  }
+
+  const std::pair<std::string, std::string>* find(const std::string& name) const {
+    for (const auto& record : records)
+      if (record.first == name) return &record;
+    return nullptr;
+  }
+};
+
+UsersList::UsersList() : impl_(std::make_unique<Impl>()) { impl_->read_users(); }
+
+UsersList::~UsersList() = default;
+
+std::set<std::string> UsersList::names() const { return impl_->names; }
+
+std::shared_ptr<User> UsersList::create_user(const std::string& name) {
+  auto user = std::make_shared<User>(name, impl_->take_folder());
+  impl_->records.emplace_back(name, user->folder());
+  impl_->names.insert(name);
+  impl_->write_users();
+  return user;
+}
+
+std::shared_ptr<User> UsersList::load_user(const std::string& name) {
+  const auto* record = impl_->find(name);
+  if (!record) return nullptr;
+  const std::string folder = record->second;
+  std::string path;
+  try {
+    path = users_list_file::user_dat_path(folder);
+    io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
+    if (!in.good()) return nullptr;
+    auto user = std::make_shared<User>(name, folder);
+    user->read(in);
+    if (in.good()) return user;
+  } catch (...) {
+  }
+  OutputDebugStringA(("\nRecreate User: " + name + "\n\n").c_str());
+  // The folder holds the saved games: only the record file is made afresh.
+  keep_damaged_profile_file(path);
+  auto user = std::make_shared<User>(name, folder);
+  save_user(*user);
+  return user;
+}
+
+void UsersList::remove_user(const std::string& name) {
+  auto& records = impl_->records;
+  auto found = std::find_if(records.begin(), records.end(), [&name](const auto& record) { return record.first == name; });
+  if (found != records.end()) {
+    if (users_list_file::is_user_folder_name(found->second))
+      quern::delete_directory_tree(users_list_file::user_folder_path(found->second).c_str());
+    *found = records.back();
+    records.pop_back();
+    impl_->names.erase(name);
+  }
+  impl_->write_users();
+}
+
+void UsersList::save_user(const User& user) {
+  try {
+    write_profile_file(users_list_file::user_dat_path(user.folder()), [&user](io::OStream& out) { user.write(out); });
+  } catch (...) {
+  }
+}
+
+std::string UsersList::last_user() {
+  impl_->last_user.clear();
+  try {
+    io::IFStream in(last_logged_user_path().c_str(), kProfileReadMode, kProfileExceptions);
+    if (in.good()) in.read_string(impl_->last_user);
+  } catch (...) {
+    impl_->last_user.clear();
+  }
+  return impl_->last_user;
+}
+
+void UsersList::set_last_user(const std::string& name) {
+  impl_->last_user = name;
+  write_profile_file(last_logged_user_path(), [&name](io::OStream& out) { out.write_string(name); });
+}
+
+}  // namespace quern::fern_hollow

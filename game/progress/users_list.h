@@ -1,0 +1,43 @@
+#pragma once
+// The local players of the installation: one record (name, folder) per user in "users.id", the
+// number new folders are named after, and the name of the user who played last. Every user's
+// files lie in a folder of their own under the profiles folder.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game/progress/user.h"
+
+namespace quern::fern_hollow {
+
+class UsersList {
+ public:
+  // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing).
+  UsersList();
+  ~UsersList();
+  UsersList(const UsersList&) = delete;
+  UsersList& operator=(const UsersList&) = delete;
+
+  std::set<std::string> names() const;
+
+  // A new user with the next free folder number and no flags; "users.id" is written. The folder
+  // and "user.dat" appear with the first save_user. Names are not checked for uniqueness.
+  std::shared_ptr<User> create_user(const std::string& name);
+  // Null when no record has the name. A missing or damaged "user.dat" is replaced by a fresh one
+  // without flags in the same folder; the user keeps the record and the saved games.
+  std::shared_ptr<User> load_user(const std::string& name);
+  // Deletes the user's folder with everything in it and writes "users.id" (also when no record
+  // had the name). The last record takes the removed one's place.
+  void remove_user(const std::string& name);
+  void save_user(const User& user);
+
+  // Read from "last_logged_user.dat" on every call; empty when missing.
+  std::string last_user();
+  void set_last_user(const std::string& name);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,202 @@
+// The users list, the user records and the last user, in a scratch profiles folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/progress/users_list.h"
+#include "game/screens/paths.h"
+#include "profile_bytes.h"
+#include "support/scratch_folder.h"
+#include "tests/game/screens/game_app_scope.h"
+#include "win32/debug.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+using profile_bytes::header;
+using profile_bytes::le32;
+using profile_bytes::str;
+
+class UsersListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fh::set_publisher_folder("Publisher");
+    fh::reset_game_paths();
+    std::error_code ec;
+    fs::remove_all(game_test::GameAppScope::data_folder(), ec);
+  }
+  void TearDown() override {
+    platform::debug::capture_output(false);
+    fh::reset_game_paths();
+    fh::set_publisher_folder("");
+  }
+  static std::string profile(const std::string& name) { return profile_bytes::slashes(fh::profiles_folder() + "/" + name); }
+  static std::string read(const std::string& path) { return test_support::ReadWholeFile(profile_bytes::slashes(path)); }
+
+  game_test::GameAppScope app_;
+};
+
+TEST_F(UsersListTest, FolderNumbersAreNeverReusedAndRemovalMovesTheLastRecordIntoTheHole) {
+  fh::UsersList list;
+  auto ann = list.create_user("ann");
+  auto bo = list.create_user("bo");
+  EXPECT_EQ(ann->folder(), "0");
+  EXPECT_EQ(bo->folder(), "1");
+  list.save_user(*ann);
+  list.save_user(*bo);
+  profile_bytes::write_file(profile("0/adventure.game"), "saved");
+  auto cy = list.create_user("cy");
+  EXPECT_EQ(cy->folder(), "2");
+
+  list.remove_user("ann");
+  EXPECT_FALSE(fs::exists(profile("0")));
+  EXPECT_TRUE(fs::exists(profile("1/user.dat")));
+  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("cy") + str("2") + str("bo") + str("1"));
+  EXPECT_EQ(list.names(), (std::set<std::string>{"bo", "cy"}));
+
+  // Removing a name nobody has still writes the list.
+  fs::remove(profile_bytes::slashes(fh::users_id_path()));
+  list.remove_user("nobody");
+  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("cy") + str("2") + str("bo") + str("1"));
+
+  fh::UsersList again;
+  EXPECT_EQ(again.names(), (std::set<std::string>{"bo", "cy"}));
+  EXPECT_EQ(again.create_user("dee")->folder(), "3");
+  EXPECT_EQ(again.load_user("nobody"), nullptr);
+}
+
+TEST_F(UsersListTest, UserRecordBytesAndFlagsSurviveALoad) {
+  fh::UsersList list;
+  auto ann = list.create_user("ann");
+  ann->set_flag("first_flower");
+  ann->set_flag("b");
+  EXPECT_TRUE(ann->has_flag("b"));
+  EXPECT_FALSE(ann->has_flag("c"));
+  list.save_user(*ann);
+  EXPECT_EQ(read(profile("0/user.dat")), header() + le32(0) + le32(2) + str("b") + str("first_flower"));
+  auto loaded = list.load_user("ann");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->name(), "ann");
+  EXPECT_EQ(loaded->folder(), "0");
+  EXPECT_TRUE(loaded->has_flag("first_flower"));
+  EXPECT_TRUE(loaded->has_flag("b"));
+}
+
+TEST_F(UsersListTest, FilesOnlyInTheLegacyFolderAreCopiedBeforeTheyAreRead) {
+  const std::string legacy = fh::legacy_profiles_folder() + "/users.id";
+  const std::string bytes = header() + le32(5) + le32(1) + str("ann") + str("4");
+  profile_bytes::write_file(legacy, bytes);
+  fh::UsersList list;
+  EXPECT_EQ(list.names(), std::set<std::string>{"ann"});
+  EXPECT_EQ(read(profile("users.id")), bytes);
+  // So is a user's record.
+  const std::string record = header() + le32(0) + le32(1) + str("seen_map");
+  profile_bytes::write_file(fh::legacy_profiles_folder() + "/4/user.dat", record);
+  auto ann = list.load_user("ann");
+  ASSERT_NE(ann, nullptr);
+  EXPECT_TRUE(ann->has_flag("seen_map"));
+  EXPECT_EQ(read(profile("4/user.dat")), record);
+  EXPECT_EQ(list.create_user("bo")->folder(), "5");
+}
+
+TEST_F(UsersListTest, AMissingOrDamagedUserRecordIsMadeAfreshInTheSameFolder) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: the file is missing
+  };
+  const Case cases[] = {
+      {"missing", ""},
+      {"cut short", header() + le32(0) + le32(2) + str("first_flower")},
+      {"negative count", header() + le32(0) + le32(-1)},
+      {"huge count", header() + le32(0) + le32(0x7FFFFFFF)},
+      {"not a stream", "garbage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(fh::profiles_folder(), ec);
+    fh::UsersList list;
+    auto ann = list.create_user("ann");
+    ann->set_flag("first_flower");
+    list.save_user(*ann);
+    profile_bytes::write_file(profile("0/adventure.game"), "saved game");
+    if (c.bytes.empty())
+      fs::remove(profile("0/user.dat"));
+    else
+      profile_bytes::write_file(profile("0/user.dat"), c.bytes);
+    const std::string users_id = read(fh::users_id_path());
+
+    platform::debug::capture_output(true);
+    auto loaded = list.load_user("ann");
+    const std::string output = platform::debug::take_output();
+    platform::debug::capture_output(false);
+
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->folder(), "0");
+    EXPECT_FALSE(loaded->has_flag("first_flower"));
+    const std::string text = "\nRecreate User: ann\n\n";
+    ASSERT_NE(output.find(text), std::string::npos) << output;
+    EXPECT_EQ(output.find(text, output.find(text) + 1), std::string::npos) << output;
+    EXPECT_EQ(read(profile("0/adventure.game")), "saved game");
+    EXPECT_EQ(read(fh::users_id_path()), users_id);
+    EXPECT_EQ(read(profile("0/user.dat")), header() + le32(0) + le32(0));
+    if (!c.bytes.empty()) EXPECT_EQ(read(profile("0/user.dat.damaged")), c.bytes);
+  }
+}
+
+TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
+  // The stored number is behind the folders on disk, and one record names no number at all.
+  profile_bytes::write_file(profile("users.id"),
+                            header() + le32(0) + le32(2) + str("odd") + str("") + str("ann") + str("1"));
+  profile_bytes::write_file(profile("0/adventure.game"), "someone's game");
+  fh::UsersList list;
+  EXPECT_EQ(list.create_user("bo")->folder(), "2");
+  list.remove_user("odd");
+  EXPECT_EQ(read(profile("0/adventure.game")), "someone's game");
+  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("bo") + str("2") + str("ann") + str("1"));
+
+  // A list that cannot be read keeps its bytes beside the rewritten one.
+  const std::string damaged = header() + le32(4) + le32(-3);
+  profile_bytes::write_file(fh::users_id_path(), damaged);
+  fh::UsersList broken;
+  EXPECT_TRUE(broken.names().empty());
+  broken.create_user("cy");
+  EXPECT_EQ(read(fh::users_id_path() + ".damaged"), damaged);
+}
+
+TEST_F(UsersListTest, LastUserIsReadOnEveryCall) {
+  fh::UsersList list;
+  EXPECT_EQ(list.last_user(), "");
+  list.set_last_user("ann");
+  EXPECT_EQ(read(profile("last_logged_user.dat")), header() + str("ann"));
+  EXPECT_EQ(list.last_user(), "ann");
+  profile_bytes::write_file(profile("last_logged_user.dat"), header() + str("bo"));
+  EXPECT_EQ(list.last_user(), "bo");
+  profile_bytes::write_file(profile("last_logged_user.dat"), header() + le32(50) + "bo");
+  EXPECT_EQ(list.last_user(), "");
+}
+
+TEST_F(UsersListTest, AFailedWriteKeepsThePreviousFileByteForByte) {
+  fh::UsersList list;
+  auto ann = list.create_user("ann");
+  ann->set_flag("x");
+  list.save_user(*ann);
+  list.set_last_user("ann");
+  const std::string users_id = read(fh::users_id_path());
+  const std::string user_dat = read(profile("0/user.dat"));
+  const std::string last = read(profile("last_logged_user.dat"));
+  // A folder in the way of each temporary file makes every write fail.
+  for (const char* name : {"users.id.tmp", "0/user.dat.tmp", "last_logged_user.dat.tmp"})
+    fs::create_directories(profile(name));
+  list.create_user("bo");
+  ann->set_flag("y");
+  list.save_user(*ann);
+  list.set_last_user("bo");
+  EXPECT_EQ(read(fh::users_id_path()), users_id);
+  EXPECT_EQ(read(profile("0/user.dat")), user_dat);
+  EXPECT_EQ(read(profile("last_logged_user.dat")), last);
+}
+
+}  // namespace
