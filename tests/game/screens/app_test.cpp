@@ -11,10 +11,18 @@
 #include "game/screens/paths.h"
 #include "quern/loom/loom_app_fixture.h"
 #include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/properties/property_manager.h"
+#include "src/quern/loom/property_managers.h"
 
 namespace {
 
 namespace fh = quern::fern_hollow;
+
+// Keeps the test's own folder as the current one through set-up.
+class GameAppInItsFolder : public fh::App {
+ public:
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
+};
 
 class GameAppTest : public app_test::LoomAppTest {
  protected:
@@ -77,7 +85,7 @@ TEST_F(GameAppTest, ShutdownCallbacksRunFromACopyInIdOrderAndEmptyOnesAreSkipped
 }
 
 TEST_F(GameAppTest, QuitsOnlyWithAnEmptyStackAndNothingQueued) {
-  fh::App app;
+  GameAppInItsFolder app;
   EXPECT_FALSE(app.should_quit());  // no screen system yet
   app.SetUpApp();
   quern::loom::ScreenSystem* screens = app.screen_system();
@@ -93,11 +101,11 @@ TEST_F(GameAppTest, QuitsOnlyWithAnEmptyStackAndNothingQueued) {
 
 namespace {
 
-class ModeCountingApp : public fh::App {
+class ModeCountingApp : public GameAppInItsFolder {
  public:
   void SwitchScreenMode(bool windowed, bool is3d, bool force) override {
     switches.push_back(std::string(windowed ? "windowed" : "full") + (is3d ? " 3d" : " soft") + (force ? " forced" : ""));
-    fh::App::SwitchScreenMode(windowed, is3d, force);
+    GameAppInItsFolder::SwitchScreenMode(windowed, is3d, force);
   }
   std::vector<std::string> switches;
 };
@@ -120,6 +128,25 @@ TEST_F(GameAppTest, ApplyOptionsSetsTheVolumesAndSwitchesOnlyAChangedMode) {
   fh::set_full_screen_option(true);
   fh::apply_options(app);
   EXPECT_EQ(app.switches, std::vector<std::string>{"full 3d"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameAppTest, LanguagePropertiesComeFromTheConfiguredLanguage) {
+  GameAppInItsFolder app;
+  app.SetUpApp();
+  const std::filesystem::path xml = cwd_.folder() / "xml";
+  std::filesystem::create_directories(xml);
+  std::ofstream(xml / "language_id.xml") << "<language lang=\"de\"/>";
+  std::ofstream(xml / "properties_de.xml") << "<root><a x=\"1\"/></root>";
+  std::ofstream(xml / "properties.xml") << "<root><b y=\"2\"/></root>";
+  fh::load_language_properties(app);
+  ASSERT_NE(quern::loom::lang_property_manager(), nullptr);
+  ASSERT_NE(quern::loom::common_property_manager(), nullptr);
+  EXPECT_EQ(quern::loom::lang_property_manager()->path(), "xml/properties_de.xml");
+  EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
 }
 
 }  // namespace
