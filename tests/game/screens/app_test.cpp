@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "quern/loom/loom_app_fixture.h"
+#include "src/quern/loom/config_files.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/properties/property_manager.h"
 #include "src/quern/loom/property_managers.h"
@@ -147,6 +149,25 @@ TEST_F(GameAppTest, LanguagePropertiesComeFromTheConfiguredLanguage) {
   ASSERT_NE(quern::loom::common_property_manager(), nullptr);
   EXPECT_EQ(quern::loom::lang_property_manager()->path(), "xml/properties_de.xml");
   EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameAppTest, OptionsReachTheUserFileOnlyWhenTheApplicationGoes) {
+  auto app = std::make_unique<GameAppInItsFolder>();
+  app->SetUpApp();
+  const std::string file = quern::loom::user_config_path("config");
+  fh::set_full_screen_option(false);
+  fh::set_music_volume_option(35);
+  const std::string before = test_support::ReadWholeFile(file);
+  EXPECT_EQ(before.find("full_screen"), std::string::npos) << before;
+  app.reset();
+  const std::string after = test_support::ReadWholeFile(file);
+  EXPECT_EQ(after,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
+            "    full_screen=\"false\"\r\n    music_volume=\"35\"/>\r\n</root>\r\n");
 }
 
 }  // namespace
