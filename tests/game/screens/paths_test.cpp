@@ -135,6 +135,12 @@ TEST_F(GamePathsTest, AProfileFileOnlyInTheLegacyFolderIsCopiedOnceAndNeverOverw
     c.path();
     EXPECT_EQ(test_support::ReadWholeFile(now), "new");
     EXPECT_EQ(test_support::ReadWholeFile(legacy), "older still");
+
+    // Only the new one: left alone, nothing appears in the legacy folder.
+    fs::remove(legacy);
+    c.path();
+    EXPECT_EQ(test_support::ReadWholeFile(now), "new");
+    EXPECT_FALSE(fs::exists(legacy));
   }
 }
 
