@@ -2,6 +2,7 @@
 
 #include "framework/shell/app_data_folder.h"
 #include "q/file.h"
+#include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/skin_settings.h"
 
 namespace quern::fern_hollow {
@@ -9,7 +10,8 @@ namespace quern::fern_hollow {
 namespace {
 
 struct GamePathsCache {
-  std::string profiles, legacy_profiles, users_id, last_logged_user, default_scores, items, skills;
+  std::string profiles, legacy_profiles, users_id, last_logged_user, default_scores, items, skills, skin;
+  std::string publisher, language;
 };
 
 GamePathsCache& game_paths_cache() {
@@ -39,9 +41,31 @@ const std::string& profile_path_once(std::string& kept, const std::string& folde
   return kept;
 }
 
+// An empty kept value is read again: a missing file may appear later.
+const std::string& flat_xml_value_once(std::string& kept, const char* file, const char* key) {
+  if (kept.empty()) {
+    quern::loom::xml::FlatXml xml;
+    if (xml.load(std::string(xml_folder()) + file)) kept = xml.get(key);
+  }
+  return kept;
+}
+
+std::string language_file_path(const char* stem) {
+  const std::string& language = quern::loom::language_id();
+  return std::string(xml_folder()) + "/" + language + "/" + stem + language + ".xml";
+}
+
 }  // namespace
 
 const char* xml_folder() { return "xml"; }
+
+const std::string& publisher_folder() {
+  return flat_xml_value_once(game_paths_cache().publisher, "/publisher.xml", "path/@folder");
+}
+
+const std::string& configured_language() {
+  return flat_xml_value_once(game_paths_cache().language, "/language_id.xml", "language/@lang");
+}
 
 const std::string& publisher_folder_name() { return publisher_folder_name_storage(); }
 void set_publisher_folder(const std::string& name) { publisher_folder_name_storage() = name; }
@@ -78,12 +102,19 @@ std::string high_scores_path(const std::string& name) {
 
 const std::string& default_scores_path() {
   std::string& kept = game_paths_cache().default_scores;
-  if (kept.empty()) {
-    const std::string& language = quern::loom::language_id();
-    kept = std::string(xml_folder()) + "/" + language + "/default_scores_" + language + ".xml";
-  }
+  if (kept.empty()) kept = language_file_path("default_scores_");
   return kept;
 }
+
+const std::string& skin_file_path() {
+  std::string& kept = game_paths_cache().skin;
+  if (kept.empty()) kept = language_file_path("skin_");
+  return kept;
+}
+
+const char* play_list_file_path() { return "data/music/play_list.txt"; }
+
+std::string saved_games_folder(const std::string& folder) { return folder + "/saved_games"; }
 
 const std::string& items_file_path() {
   std::string& kept = game_paths_cache().items;

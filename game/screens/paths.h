@@ -8,6 +8,12 @@ namespace quern::fern_hollow {
 
 const char* xml_folder();
 
+// "path/@folder" of "xml/publisher.xml" and "language/@lang" of "xml/language_id.xml". An empty
+// answer (file missing or key absent) is read again on the next call, so a file made later is
+// still found; once non-empty the same string is kept for good.
+const std::string& publisher_folder();
+const std::string& configured_language();
+
 // The publisher sub-folder of the player's data that the profile folder is built from.
 const std::string& publisher_folder_name();
 void set_publisher_folder(const std::string& name);
@@ -28,11 +34,16 @@ std::string high_scores_path(const std::string& name);
 const std::string& default_scores_path();
 const std::string& items_file_path();
 const std::string& skills_file_path();
+// "xml/<language>/skin_<language>.xml".
+const std::string& skin_file_path();
+const char* play_list_file_path();
 // Per call.
+std::string saved_games_folder(const std::string& folder);
 std::string location_file_path(const std::string& location);
 std::string location_quests_file_path(const std::string& location);
 
-// Forgets every kept path; the publisher folder name stays.
+// Forgets every kept path and the publisher and language readings; the publisher folder name
+// stays.
 void reset_game_paths();
 
 }  // namespace quern::fern_hollow

@@ -8,6 +8,7 @@
 
 #include "game/screens/paths.h"
 #include "game_app_scope.h"
+#include "support/scratch_folder.h"
 #include "src/quern/loom/gui/skin_settings.h"
 
 namespace {
@@ -62,9 +63,43 @@ TEST_F(GamePathsTest, DataPaths) {
   EXPECT_EQ(fh::skills_file_path(), "xml/locations/skills.xml");
   EXPECT_EQ(fh::location_file_path("location_1"), "xml/locations/location_1.xml");
   EXPECT_EQ(fh::location_quests_file_path("location_1"), "xml/locations/location_1_quests.xml");
+  EXPECT_EQ(fh::skin_file_path(), "xml/en/skin_en.xml");
+  EXPECT_STREQ(fh::play_list_file_path(), "data/music/play_list.txt");
+  EXPECT_EQ(fh::saved_games_folder("profiles/u1"), "profiles/u1/saved_games");
   // Built once: the language changing later is not seen.
   quern::loom::set_language_id("ru");
   EXPECT_EQ(fh::default_scores_path(), "xml/en/default_scores_en.xml");
+  EXPECT_EQ(fh::skin_file_path(), "xml/en/skin_en.xml");
+}
+
+TEST_F(GamePathsTest, PublisherAndLanguageAreReadAgainWhileEmptyAndKeptOnceRead) {
+  struct Case {
+    const char* file;
+    const char* xml;
+    const char* later_xml;
+    const char* value;
+    std::function<const std::string&()> read;
+  };
+  const Case cases[] = {
+      {"xml/publisher.xml", "<path folder=\"Acme\"/>", "<path folder=\"Other\"/>", "Acme",
+       [] { return std::cref(fh::publisher_folder()); }},
+      {"xml/language_id.xml", "<language lang=\"en\"/>", "<language lang=\"de\"/>", "en",
+       [] { return std::cref(fh::configured_language()); }},
+  };
+  test_support::ScratchFolder data("fh-start-up");
+  test_support::CurrentFolder current(data.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(c.read(), "");  // missing file
+    write_text(data / c.file, "<?xml version=\"1.0\"?><other/>");
+    EXPECT_EQ(c.read(), "");  // key absent
+    write_text(data / c.file, c.xml);
+    const std::string& first = c.read();
+    EXPECT_EQ(first, c.value);
+    write_text(data / c.file, c.later_xml);
+    EXPECT_EQ(&c.read(), &first);
+    EXPECT_EQ(c.read(), c.value);
+  }
 }
 
 TEST_F(GamePathsTest, AProfileFileOnlyInTheLegacyFolderIsCopiedOnceAndNeverOverwritten) {
@@ -100,6 +135,12 @@ TEST_F(GamePathsTest, AProfileFileOnlyInTheLegacyFolderIsCopiedOnceAndNeverOverw
     c.path();
     EXPECT_EQ(test_support::ReadWholeFile(now), "new");
     EXPECT_EQ(test_support::ReadWholeFile(legacy), "older still");
+
+    // Only the new one: left alone, nothing appears in the legacy folder.
+    fs::remove(legacy);
+    c.path();
+    EXPECT_EQ(test_support::ReadWholeFile(now), "new");
+    EXPECT_FALSE(fs::exists(legacy));
   }
 }
 

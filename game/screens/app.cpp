@@ -1,0 +1,65 @@
+#include "game/screens/app.h"
+
+#include "framework/shell/pak_store.h"
+#include "framework/shell/widget_manager.h"
+#include "game/screens/paths.h"
+#include "q/text.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/gui/sys_font_cache.h"
+#include "src/quern/loom/paths.h"
+
+namespace quern::fern_hollow {
+
+App* app_instance = nullptr;
+
+App::App() {
+  app_instance = this;
+  // The data documents are read through the archive, so it must be known before any of them.
+  if (PakStore* store = GetPakStore()) store->RegisterPakFile("xml.pak");
+  mCompanyName = "Stonebrook";
+  mProductName = "FernHollow";
+  mProductVersion = "1.028";
+  mTitle = quern::to_wstring(mProductName);
+  mRegKey = mCompanyName + "\\" + mProductName;
+  set_publisher_folder(publisher_folder());
+  quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
+}
+
+App::~App() {
+  SysFontCache::instance().clear();
+  shutdown_callbacks_.clear();
+  if (app_instance == this) app_instance = nullptr;
+}
+
+void App::BeforeShutdownHook() {
+  const std::map<int, ShutdownCallback> callbacks = shutdown_callbacks_;
+  // An empty callback would throw out of the hook and skip the saving of the ones after it.
+  for (const auto& [id, callback] : callbacks)
+    if (callback) callback();
+}
+
+void App::OnAppFocusLost() { focus_lost_ = true; }
+
+bool App::UpdateApp() {
+  music_player_.update();
+  return quern::loom::App::UpdateApp();
+}
+
+bool App::should_quit() {
+  quern::loom::ScreenSystem* screens = screen_system();
+  return screens && screens->is_empty() && screens->has_no_pending_requests();
+}
+
+quern::loom::ScreenSystem* App::create_screen_system() {
+  return new quern::loom::ScreenSystem(dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()), loom_resource_manager());
+}
+
+int App::add_shutdown_callback(const ShutdownCallback& callback) {
+  const int id = next_callback_id_++;
+  shutdown_callbacks_[id] = callback;
+  return id;
+}
+
+void App::remove_shutdown_callback(int id) { shutdown_callbacks_.erase(id); }
+
+}  // namespace quern::fern_hollow

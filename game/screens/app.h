@@ -1,0 +1,47 @@
+#pragma once
+// The game's application object: the product's identity and its extra data archive, the menu and
+// game music, the lost-focus flag that sends a running day into the pause screen, the callbacks
+// run before the framework shuts down, and the game's quit rule.
+#include <functional>
+#include <map>
+
+#include "src/quern/loom/app.h"
+#include "src/quern/loom/music_player.h"
+
+namespace quern::fern_hollow {
+
+class App : public quern::loom::App {
+ public:
+  using ShutdownCallback = std::function<void()>;
+
+  // Publishes itself in app_instance.
+  App();
+  ~App() override;
+
+  // Runs a copy of the callbacks in ascending id order, so a callback may add or remove others.
+  void BeforeShutdownHook() override;
+  void OnAppFocusLost() override;
+  // The music first, then the library's frame step.
+  bool UpdateApp() override;
+  // Only once the stack is empty and nothing waits to change it.
+  bool should_quit() override;
+  quern::loom::ScreenSystem* create_screen_system() override;
+
+  quern::loom::MusicPlayer& music_player() { return music_player_; }
+  void set_focus_lost(bool lost) { focus_lost_ = lost; }
+  bool focus_lost() const { return focus_lost_; }
+  // The id to remove it by.
+  int add_shutdown_callback(const ShutdownCallback& callback);
+  void remove_shutdown_callback(int id);
+
+ private:
+  quern::loom::MusicPlayer music_player_;
+  bool focus_lost_ = false;
+  int next_callback_id_ = 0;
+  std::map<int, ShutdownCallback> shutdown_callbacks_;
+};
+
+// The one application object while it exists; not owned.
+extern App* app_instance;
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,173 @@
+// The game's application object: its identity, the quit rule and the shutdown callbacks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/screens/app.h"
+#include "game/screens/options.h"
+#include "game/screens/paths.h"
+#include "quern/loom/loom_app_fixture.h"
+#include "src/quern/loom/config_files.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/properties/property_manager.h"
+#include "src/quern/loom/property_managers.h"
+
+namespace {
+
+namespace fh = quern::fern_hollow;
+
+// Keeps the test's own folder as the current one through set-up.
+class GameAppInItsFolder : public fh::App {
+ public:
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
+};
+
+class GameAppTest : public app_test::LoomAppTest {
+ protected:
+  void SetUp() override {
+    LoomAppTest::SetUp();
+    fh::reset_game_paths();
+  }
+  void TearDown() override {
+    fh::reset_game_paths();
+    fh::set_publisher_folder("");
+    LoomAppTest::TearDown();
+  }
+};
+
+TEST_F(GameAppTest, ConstructionSetsTheIdentityAndThePublisherAndPublishesItself) {
+  std::filesystem::create_directories(cwd_.folder() / "xml");
+  std::ofstream(cwd_.folder() / "xml/publisher.xml") << "<path folder=\"Acme\"/>";
+  {
+    fh::App app;
+    EXPECT_EQ(fh::app_instance, &app);
+    EXPECT_EQ(app.mCompanyName, "Stonebrook");
+    EXPECT_EQ(app.mProductName, "FernHollow");
+    EXPECT_EQ(app.mProductVersion, "1.028");
+    EXPECT_EQ(app.mTitle, L"FernHollow");
+    EXPECT_EQ(app.mRegKey, "Stonebrook\\FernHollow");
+    EXPECT_EQ(fh::publisher_folder_name(), "Acme");
+    EXPECT_FALSE(app.focus_lost());
+    app.OnAppFocusLost();
+    EXPECT_TRUE(app.focus_lost());
+    app.set_focus_lost(false);
+    EXPECT_FALSE(app.focus_lost());
+  }
+  EXPECT_EQ(fh::app_instance, nullptr);
+}
+
+TEST_F(GameAppTest, ShutdownCallbacksRunFromACopyInIdOrderAndEmptyOnesAreSkipped) {
+  fh::App app;
+  std::vector<int> ran;
+  EXPECT_EQ(app.add_shutdown_callback([&] { ran.push_back(0); }), 0);
+  EXPECT_EQ(app.add_shutdown_callback(fh::App::ShutdownCallback()), 1);
+  int removed_id = -1;
+  // Removing a later callback while the hook runs does not stop it this time.
+  EXPECT_EQ(app.add_shutdown_callback([&] {
+    ran.push_back(2);
+    app.remove_shutdown_callback(removed_id);
+  }), 2);
+  removed_id = app.add_shutdown_callback([&] { ran.push_back(3); });
+  EXPECT_EQ(removed_id, 3);
+  const int gone = app.add_shutdown_callback([&] { ran.push_back(4); });
+  app.remove_shutdown_callback(gone);
+  app.remove_shutdown_callback(99);
+
+  app.BeforeShutdownHook();
+  EXPECT_EQ(ran, (std::vector<int>{0, 2, 3}));
+  ran.clear();
+  app.BeforeShutdownHook();
+  EXPECT_EQ(ran, (std::vector<int>{0, 2}));
+  // Ids are never given twice.
+  EXPECT_EQ(app.add_shutdown_callback([] {}), 5);
+}
+
+TEST_F(GameAppTest, QuitsOnlyWithAnEmptyStackAndNothingQueued) {
+  GameAppInItsFolder app;
+  EXPECT_FALSE(app.should_quit());  // no screen system yet
+  app.SetUpApp();
+  quern::loom::ScreenSystem* screens = app.screen_system();
+  ASSERT_NE(screens, nullptr);
+  EXPECT_TRUE(app.should_quit());
+  screens->pop_top();
+  EXPECT_FALSE(app.should_quit());
+  screens->calculate();
+  EXPECT_TRUE(app.should_quit());
+}
+
+}  // namespace
+
+namespace {
+
+class ModeCountingApp : public GameAppInItsFolder {
+ public:
+  void SwitchScreenMode(bool windowed, bool is3d, bool force) override {
+    switches.push_back(std::string(windowed ? "windowed" : "full") + (is3d ? " 3d" : " soft") + (force ? " forced" : ""));
+    GameAppInItsFolder::SwitchScreenMode(windowed, is3d, force);
+  }
+  std::vector<std::string> switches;
+};
+
+TEST_F(GameAppTest, ApplyOptionsSetsTheVolumesAndSwitchesOnlyAChangedMode) {
+  ModeCountingApp app;
+  app.mWindowed = true;
+  app.SetUpApp();
+  app.switches.clear();
+  fh::set_music_volume_option(50);
+  fh::set_sound_volume_option(100);
+  fh::set_acceleration_option(true);
+  fh::set_full_screen_option(false);
+
+  fh::apply_options(app);
+  EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.5);
+  EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 1.0);
+  EXPECT_TRUE(app.switches.empty());
+
+  fh::set_full_screen_option(true);
+  fh::apply_options(app);
+  EXPECT_EQ(app.switches, std::vector<std::string>{"full 3d"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameAppTest, LanguagePropertiesComeFromTheConfiguredLanguage) {
+  GameAppInItsFolder app;
+  app.SetUpApp();
+  const std::filesystem::path xml = cwd_.folder() / "xml";
+  std::filesystem::create_directories(xml);
+  std::ofstream(xml / "language_id.xml") << "<language lang=\"de\"/>";
+  std::ofstream(xml / "properties_de.xml") << "<root><a x=\"1\"/></root>";
+  std::ofstream(xml / "properties.xml") << "<root><b y=\"2\"/></root>";
+  fh::load_language_properties(app);
+  ASSERT_NE(quern::loom::lang_property_manager(), nullptr);
+  ASSERT_NE(quern::loom::common_property_manager(), nullptr);
+  EXPECT_EQ(quern::loom::lang_property_manager()->path(), "xml/properties_de.xml");
+  EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameAppTest, OptionsReachTheUserFileOnlyWhenTheApplicationGoes) {
+  auto app = std::make_unique<GameAppInItsFolder>();
+  app->SetUpApp();
+  const std::string file = quern::loom::user_config_path("config");
+  fh::set_full_screen_option(false);
+  fh::set_music_volume_option(35);
+  const std::string before = test_support::ReadWholeFile(file);
+  EXPECT_EQ(before.find("full_screen"), std::string::npos) << before;
+  app.reset();
+  const std::string after = test_support::ReadWholeFile(file);
+  EXPECT_EQ(after,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
+            "    full_screen=\"false\"\r\n    music_volume=\"35\"/>\r\n</root>\r\n");
+}
+
+}  // namespace
