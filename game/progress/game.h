@@ -1,0 +1,128 @@
+#pragma once
+// The running game of one player: money, days, experience and skill points, the locations with
+// their enabled farms and towns, the named marks and the quest items bugs may still drop. The
+// session's game file owns it; screens, the farm and the quests reach the game through it.
+//
+// The farms, towns, inventories, item creator, skills, tutorial and helper join this object as
+// their classes arrive; until then their steps of the new game, the day change, the location
+// change and the destruction are not done at all.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game/farm/game_events.h"
+#include "game/farm/whether_coefficients.h"
+#include "game/progress/exp_levels.h"
+#include "game/progress/shop_item_set.h"
+
+namespace quern::fern_hollow {
+
+class GameSession;
+class Vegetation;
+
+class Game {
+ public:
+  // A new game of the given mode ("adventure").
+  explicit Game(const std::string& mode);
+  // An empty game that a load is about to fill.
+  Game();
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  GameSession* session() const { return session_; }
+  const std::string& mode() const { return mode_; }
+  int32_t money() const { return money_; }
+  int32_t total_earned() const { return total_earned_; }
+  int32_t day() const { return day_; }
+  int32_t experience() const { return experience_; }
+  int32_t level() const { return level_; }
+  int32_t skill_points() const { return skill_points_; }
+  const ExpLevels& exp_levels() const { return exp_levels_; }
+  WhetherCoefficients& weather_coefficients() { return weather_; }
+  GameEvents& game_events() { return events_; }
+  // Null when no shop library installed its maker.
+  ShopItemSet* shop_items() const { return shop_items_.get(); }
+  const std::string& location() const { return location_; }
+  bool on_farm() const { return on_farm_; }
+  bool in_town() const { return in_town_; }
+  Vegetation* tutorial_vegetation() const { return tutorial_vegetation_; }
+  bool comics_shown() const { return comics_shown_; }
+  bool map_changed() const { return map_changed_; }
+  const std::set<std::string>& enabled_towns() const { return enabled_towns_; }
+  const std::set<std::string>& enabled_farms() const { return enabled_farms_; }
+  const std::set<std::string>& marks() const { return marks_; }
+  // Kept only for the saved game: nothing reads or changes it.
+  const std::set<std::string>& reserved_names() const { return reserved_names_; }
+
+  // Money never drops below 0 here; only gains count as earned. Returns delta.
+  int32_t add_money(int32_t delta);
+  // No floor, and the earned total stays: a quest sets the money as it stands.
+  int32_t set_money(int32_t value);
+  // Returns the new level; points follow the level both ways.
+  int32_t add_exp(int32_t amount);
+  // Returns the points left after spending n; below 0 means nothing was spent.
+  int32_t spend_skill_points(int32_t n);
+
+  void next_day();
+
+  // Leaves the farm and the town of the previous location.
+  void set_location(const std::string& name);
+  void enter_town();
+  void leave_town();
+  bool town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
+  bool farm_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
+  // Tells the global map even when the town was open already.
+  void enable_town(const std::string& name);
+  void enable_farm(const std::string& name);
+  // A town that closes under the player sends them out of it.
+  void disable_town(const std::string& name);
+  void disable_farm(const std::string& name);
+  void clear_map_changed() { map_changed_ = false; }
+  void set_comics_shown() { comics_shown_ = true; }
+
+  void set_mark(const std::string& name);
+  void reset_mark(const std::string& name);
+  bool has_mark(const std::string& name) const { return marks_.count(name) != 0; }
+
+  // 0 for a name bugs were never allowed to drop.
+  int32_t bug_items_left(const std::string& name) const;
+  int32_t bug_items_total(const std::string& name) const;
+  bool bug_item_enabled(const std::string& name) const { return bug_items_left(name) > 0; }
+  void enable_bug_item(const std::string& name, int32_t count);
+  void reset_bug_item(const std::string& name);
+
+  // Not owned.
+  void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
+
+ private:
+  // Members in this order: the destructor relies on it.
+  GameSession* session_ = nullptr;
+  std::string mode_;
+  int32_t total_earned_ = 0;
+  int32_t money_ = 0;
+  int32_t day_ = 0;
+  int32_t experience_ = 0;
+  int32_t level_ = 0;
+  int32_t skill_points_ = 0;
+  ExpLevels exp_levels_;
+  WhetherCoefficients weather_;
+  GameEvents events_;
+  std::string location_;
+  bool on_farm_ = false;
+  bool in_town_ = false;
+  std::set<std::string> enabled_towns_;
+  std::set<std::string> enabled_farms_;
+  std::map<std::string, int32_t> bug_items_left_;
+  std::map<std::string, int32_t> bug_items_total_;
+  std::set<std::string> reserved_names_;
+  bool comics_shown_ = false;
+  bool map_changed_ = false;
+  std::unique_ptr<ShopItemSet> shop_items_;
+  std::set<std::string> marks_;
+  Vegetation* tutorial_vegetation_ = nullptr;
+};
+
+}  // namespace quern::fern_hollow
