@@ -143,6 +143,9 @@ TEST_F(QuestFileTest, ALaterQuestOfOneNameTakesTheState) {
   EXPECT_EQ(q->sub_quests().size(), 1u);
   EXPECT_NE(q->find_sub_quest("c"), nullptr);
   EXPECT_EQ(q->pending_sub_quests(), (std::list<std::string>{"b"}));
+  // Within one file the later element wins as well.
+  map.load_xml(put("third.xml", "<quests><r header=\"one\"/><r header=\"two\"/></quests>"));
+  EXPECT_EQ(map.find("r")->header(), L"two");
   // Different name lists: the file's pending list stays.
   EXPECT_EQ(map.find("p")->pending_sub_quests(), (std::list<std::string>{"b"}));
   EXPECT_TRUE(map.find("p")->enabled());
