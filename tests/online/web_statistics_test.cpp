@@ -329,7 +329,13 @@ TEST_F(WebStatisticsFixture, NewerOrBrokenStateGivesANewIdAndAVersionZeroFile) {
   ws_put32(truncated, 2);
   ws_put32(truncated, 0);
   ws_put32(truncated, 0xFFFFFFF0u);  // a corrupt count, then nothing
-  for (const std::string& bytes : {newer, truncated}) {
+  std::string long_text = "quern::io::Stream";
+  ws_put32(long_text, 2);
+  ws_put32(long_text, 0);
+  ws_put32(long_text, 1);
+  ws_put32(long_text, 0x7FFFFFF0u);  // a corrupt length over a few bytes
+  long_text += "abc";
+  for (const std::string& bytes : {newer, truncated, long_text}) {
     std::ofstream(state, std::ios::binary) << bytes;
     std::string rewritten;
     WebStatistics::set_hardware_source([&] {
@@ -374,6 +380,23 @@ TEST_F(WebStatisticsFixture, TimeCountingHourMarkAndNewGame) {
   client->new_game();
   EXPECT_EQ(client->queued().back(), "session=1&game=2&stime=4203&gtime=0&value=#new_game");
   client->finish();
+}
+
+TEST_F(WebStatisticsFixture, FinishCutsOffAStalledTransfer) {
+  platform::clock::VirtualScope clock;
+  // Reads the request and never answers.
+  LoopbackHttpServer peer({}, true);
+  WebStatistics::set_service_address("127.0.0.1:" + std::to_string(peer.port()));
+  WebStatistics::set_finish_wait_ms(200);
+  auto client = WebStatisticsTestAccess::make();
+  client->start(path("ws.dat"));
+  const auto begun = std::chrono::steady_clock::now();
+  client->finish();
+  WebStatistics::set_finish_wait_ms(10000);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+  EXPECT_FALSE(client->sending());
+  ASSERT_EQ(client->queued().size(), 3u);  // "#start", "#hardware", "#exit" stay for the next run
+  EXPECT_NE(peer.request().find("POST /ws/ws.php HTTP/1.1"), std::string::npos);
 }
 
 TEST_F(WebStatisticsFixture, FinishActsOnceAndOnlyAfterStart) {
