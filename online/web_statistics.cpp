@@ -395,7 +395,9 @@ void WebStatistics::start(const std::string& state_path) {
             "&os=" + std::to_string(facts.os_major) + "." + std::to_string(facts.os_minor));
   started_ = true;
   send_pending();
-  if (quern::LogRecord record = wsd::ws_log().log("User id: ")) record << user_id() << std::endl;
+  // Read before the record holds the log's lock: the sender logs its file work under ours.
+  const std::string id = user_id();
+  if (quern::LogRecord record = wsd::ws_log().log("User id: ")) record << id << std::endl;
 }
 
 void WebStatistics::update() {
