@@ -30,6 +30,16 @@ bool request_complete(const std::string& r) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(std::vector<Piece> reply, bool hold) : reply_(std::move(reply)), hold_(hold) {
+  listen_();
+  thread_ = std::thread([this] { serve_(); });
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Service) : hold_(false) {
+  listen_();
+  thread_ = std::thread([this] { accept_loop_(); });
+}
+
+void LoopbackHttpServer::listen_() {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -38,12 +48,12 @@ LoopbackHttpServer::LoopbackHttpServer(std::vector<Piece> reply, bool hold) : re
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
     port_ = ntohs(a.sin_port);
-  thread_ = std::thread([this] { serve_(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   stop();
   thread_.join();
+  for (std::thread& t : connections_) t.join();
   ::close(listener_);
 }
 
@@ -87,6 +97,95 @@ void LoopbackHttpServer::serve_() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ::close(c);
   closed_ = true;
+}
+
+std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests(std::size_t count, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(log_lock_);
+      if (log_.size() >= count || std::chrono::steady_clock::now() >= until) return log_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string LoopbackHttpServer::header(const Request& request, const std::string& name) {
+  const std::string key = "\r\n" + name + ": ";
+  const std::string lines = "\r\n" + request.headers;
+  const size_t at = lines.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  return lines.substr(from, lines.find("\r\n", from) - from);
+}
+
+void LoopbackHttpServer::accept_loop_() {
+  // Every connection thread polls the stop flag, so the destructor's joins stay bounded.
+  int number = 0;
+  while (!stop_) {
+    if (!readable(listener_, 50)) continue;
+    const int c = ::accept(listener_, nullptr, nullptr);
+    if (c < 0) continue;
+    ++number;
+    connections_.emplace_back([this, c, number] { serve_connection_(c, number); });
+  }
+}
+
+void LoopbackHttpServer::serve_connection_(int fd, int number) {
+  std::string got;
+  bool continued = false;
+  while (!stop_) {
+    const size_t end = got.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      Request r;
+      r.connection = number;
+      const size_t line_end = got.find("\r\n");
+      const std::string line = got.substr(0, line_end);
+      const size_t s1 = line.find(' ');
+      const size_t s2 = line.find(' ', s1 + 1);
+      r.method = line.substr(0, s1);
+      r.path = line.substr(s1 + 1, s2 - s1 - 1);
+      r.version = line.substr(s2 + 1);
+      r.headers = got.substr(line_end + 2, end + 2 - line_end - 2);
+      const std::string length_text = header(r, "Content-Length");
+      const size_t length = length_text.empty() ? 0 : std::strtoul(length_text.c_str(), nullptr, 10);
+      if (got.size() >= end + 4 + length) {
+        r.body = got.substr(end + 4, length);
+        got.erase(0, end + 4 + length);
+        continued = false;
+        {
+          std::lock_guard<std::mutex> hold(log_lock_);
+          log_.push_back(r);
+        }
+        std::string answer;
+        if (r.method == "POST" && r.path == "/ws/ws.php") {
+          const WsMode mode = ws_mode_;
+          if (mode == WsMode::reset) {
+            linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            break;
+          }
+          answer = mode == WsMode::ok ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK"
+                                      : "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nError";
+        } else {
+          answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nNot found";
+        }
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        continue;
+      }
+      if (!continued && header(r, "Expect") == "100-continue") {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        continued = true;
+      }
+    }
+    if (!readable(fd, 50)) continue;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
 }
 
 int LoopbackHttpServer::closed_port() {

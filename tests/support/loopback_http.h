@@ -5,6 +5,7 @@
 // Kept apart from the Winsock names: its sources use the POSIX socket headers.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +19,24 @@ class LoopbackHttpServer {
     int pause_ms = 0;  // before the piece is sent
   };
 
+  // One request as the service peer received it.
+  struct Request {
+    int connection = 0;  // numbered from 1 in the order accepted
+    std::string method;
+    std::string path;
+    std::string version;
+    std::string headers;  // the header lines, each ending in CRLF
+    std::string body;
+  };
+  // How the service peer answers POST /ws/ws.php.
+  enum class WsMode { ok, status500, reset };
+  struct Service {};
+
   // Answers with the pieces in order; hold keeps the connection open after them.
   explicit LoopbackHttpServer(std::vector<Piece> reply, bool hold = false);
+  // The service peer: accepts connections until stopped, serves several HTTP/1.1 requests on
+  // each (answering "Expect: 100-continue"), logs every request and answers by path.
+  explicit LoopbackHttpServer(Service);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -34,11 +51,20 @@ class LoopbackHttpServer {
   // Whether the server has closed its side of the connection.
   bool closed() const { return closed_; }
 
+  // Service peer: the requests so far; waits (at most ms) until there are at least `count`.
+  std::vector<Request> requests(std::size_t count = 0, int ms = 5000);
+  void set_ws_mode(WsMode mode) { ws_mode_ = mode; }
+  // The value of a header line of a logged request, empty when absent.
+  static std::string header(const Request& request, const std::string& name);
+
   // A port nothing listens on.
   static int closed_port();
 
  private:
   void serve_();
+  void listen_();
+  void accept_loop_();
+  void serve_connection_(int fd, int number);
 
   std::vector<Piece> reply_;
   bool hold_;
@@ -49,6 +75,10 @@ class LoopbackHttpServer {
   std::atomic<bool> closed_{false};
   std::string request_;
   std::thread thread_;
+  std::atomic<WsMode> ws_mode_{WsMode::ok};
+  std::mutex log_lock_;
+  std::vector<Request> log_;
+  std::vector<std::thread> connections_;
 };
 
 }  // namespace test_support
