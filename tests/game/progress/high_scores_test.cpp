@@ -67,11 +67,8 @@ TEST(HighScoresOrderTest, ACurrentEntryOfTheSameNameIsReplaced) {
 class HighScoresFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fh::set_publisher_folder("Publisher");
-    fh::reset_game_paths();
+    game_test::GameAppScope::start_fresh_profiles();
     fh::HighScores::reset_tables();
-    std::error_code ec;
-    fs::remove_all(game_test::GameAppScope::data_folder(), ec);
     quern::loom::set_language_id("en");
   }
   void TearDown() override {

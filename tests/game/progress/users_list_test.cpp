@@ -22,10 +22,7 @@ using profile_bytes::str;
 class UsersListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fh::set_publisher_folder("Publisher");
-    fh::reset_game_paths();
-    std::error_code ec;
-    fs::remove_all(game_test::GameAppScope::data_folder(), ec);
+    game_test::GameAppScope::start_fresh_profiles();
   }
   void TearDown() override {
     platform::debug::capture_output(false);

@@ -3,12 +3,14 @@
 // data under one scratch folder for the whole program: the framework computes the
 // application-data folder once per process.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "framework/shell/loom_app_base.h"
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/recording_services.h"
+#include "game/screens/paths.h"
 #include "support/scratch_folder.h"
 #include "tests/framework/media/counting_resources.h"
 
@@ -44,6 +46,14 @@ class GameAppScope {
   Loom::LoomAppBase& app() { return *app_; }
   // The application-data folder with slashes.
   static std::string data_folder() { return program_data_home().path() + "/Stonebrook/FernHollow/"; }
+  // An empty application data folder under the publisher "Publisher", with the game's paths to be
+  // worked out again.
+  static void start_fresh_profiles() {
+    quern::fern_hollow::set_publisher_folder("Publisher");
+    quern::fern_hollow::reset_game_paths();
+    std::error_code ec;
+    std::filesystem::remove_all(data_folder(), ec);
+  }
 
  private:
   media_test::CountingResources* files_ = nullptr;

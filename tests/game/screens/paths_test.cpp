@@ -24,10 +24,7 @@ void write_text(const std::string& path, const std::string& text) {
 class GamePathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fh::set_publisher_folder("Publisher");
-    fh::reset_game_paths();
-    std::error_code ec;
-    fs::remove_all(game_test::GameAppScope::data_folder(), ec);
+    game_test::GameAppScope::start_fresh_profiles();
   }
   void TearDown() override {
     fh::reset_game_paths();
