@@ -4,6 +4,7 @@
 // screen stack.
 #include "src/quern/loom/gui/basic_screen.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,8 +235,9 @@ TEST_F(BasicScreenTest, AHeatMapPressQueuesItsRecord) {
   const std::deque<std::string> queued = WebStatistics::instance().queued();
   ASSERT_EQ(queued.size(), before + 1);
   const POINT offset = app->GetScreenOffset();
-  EXPECT_EQ(queued.back(), "#heatmap&group=g&location=l&x=" + std::to_string(12 + offset.x) +
-                               "&y=" + std::to_string(34 + offset.y));
+  // A statistics record carries the heat-map text as its value.
+  EXPECT_THAT(queued.back(), ::testing::EndsWith("&value=#heatmap&group=g&location=l&x=" + std::to_string(12 + offset.x) +
+                                                 "&y=" + std::to_string(34 + offset.y)));
 }
 
 TEST_F(BasicScreenTest, AZeroSizeRootTakesItsBackgroundImagesSize) {
