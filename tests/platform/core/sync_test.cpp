@@ -45,8 +45,12 @@ TEST(Waits, SleepOnAnotherThreadEndsAVirtualTimedWait) {
     result = WaitForSingleObject(never, 30);
   });
   while (!waiting) std::this_thread::yield();
-  // Each Sleep advances virtual time; the wait times out once its deadline is passed.
-  for (int i = 0; i < 1000 && result == 0; ++i) Sleep(10);
+  // Each Sleep advances virtual time; the wait times out once its deadline is passed. The waiter
+  // may take its deadline only after many Sleeps on a busy machine, so keep sleeping until it ends.
+  for (int i = 0; i < 1000000 && result == 0; ++i) {
+    Sleep(10);
+    std::this_thread::yield();
+  }
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
   CloseHandle(never);
