@@ -1,5 +1,6 @@
 #include "game/progress/game.h"
 
+#include "game/farm/farm.h"
 #include "game/progress/common_param.h"
 
 namespace quern::fern_hollow {
@@ -19,6 +20,8 @@ Game::Game(const std::string& mode)
 Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {}
 
 Game::~Game() {
+  // A farm held by nobody else goes while the rest of the game still exists.
+  farms_.clear();
   // The values read stay with the parameters; the holder must not outlive the property managers.
   CommonParam::instance().release_holder();
 }
@@ -49,13 +52,31 @@ int32_t Game::spend_skill_points(int32_t n) {
   return rest;
 }
 
-void Game::next_day() { ++day_; }
+void Game::next_day() {
+  ++day_;
+  if (!location_.empty()) current_farm()->start_day();
+}
 
 void Game::set_location(const std::string& name) {
   location_ = name;
   on_farm_ = false;
   in_town_ = false;
 }
+
+boost::shared_ptr<Farm> Game::farm(const std::string& name) {
+  auto it = farms_.find(name);
+  if (it != farms_.end()) return it->second;
+  boost::shared_ptr<Farm> made(new Farm(this, name));
+  farms_[name] = made;
+  return made;
+}
+
+boost::shared_ptr<Farm> Game::enter_farm() {
+  on_farm_ = true;
+  return current_farm();
+}
+
+void Game::detach_helper() { on_farm_ = false; }
 
 void Game::enter_town() { in_town_ = true; }
 

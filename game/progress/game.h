@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
 #include "game/farm/game_events.h"
 #include "game/farm/whether_coefficients.h"
 #include "game/progress/exp_levels.h"
@@ -19,6 +21,7 @@
 
 namespace quern::fern_hollow {
 
+class Farm;
 class GameSession;
 class Vegetation;
 
@@ -72,6 +75,13 @@ class Game {
   void set_location(const std::string& name);
   void enter_town();
   void leave_town();
+  // The location's farm, made on first use and kept by name.
+  boost::shared_ptr<Farm> farm(const std::string& name);
+  // Only while a location is set.
+  boost::shared_ptr<Farm> current_farm() { return farm(location_); }
+  boost::shared_ptr<Farm> enter_farm();
+  void detach_helper();
+  const std::map<std::string, boost::shared_ptr<Farm>>& farms() const { return farms_; }
   bool town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
   bool farm_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
   // Tells the global map even when the town was open already.
@@ -110,6 +120,7 @@ class Game {
   ExpLevels exp_levels_;
   WhetherCoefficients weather_;
   GameEvents events_;
+  std::map<std::string, boost::shared_ptr<Farm>> farms_;
   std::string location_;
   bool on_farm_ = false;
   bool in_town_ = false;

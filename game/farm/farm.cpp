@@ -1,0 +1,118 @@
+#include "game/farm/farm.h"
+
+#include <algorithm>
+
+#include "game/progress/game.h"
+#include "platform/include/platform/crt.h"
+#include "src/quern/loom/named_sounds.h"
+
+namespace quern::fern_hollow {
+
+namespace {
+// Deletes a control after its pointer is cleared, so nothing reaches it half destroyed.
+template <class Control>
+void delete_control_(std::unique_ptr<Control>& control) {
+  std::unique_ptr<Control> doomed = std::move(control);
+  doomed.reset();
+}
+}  // namespace
+
+Farm::Farm(Game* game, const std::string& name) : game_(game), name_(name) {
+  weather_chosen_ = true;
+  weather_ = 0;
+}
+
+Farm::Farm(Game* game) : game_(game) {}
+
+Farm::~Farm() {
+  if (game_) game_->detach_helper();
+  delete_control_(item_stat_control_);
+  delete_control_(weather_time_control_);
+  delete_control_(field_control_);
+  delete_control_(well_control_);
+}
+
+void Farm::set_well_control(std::unique_ptr<WellControl> well) { well_control_ = std::move(well); }
+
+bool Farm::menu_requested() const { return item_stat_control_ && item_stat_control_->menu_requested(); }
+
+void Farm::clear_menu_request() {
+  if (item_stat_control_) item_stat_control_->clear_menu_request();
+}
+
+void Farm::update(float seconds) {
+  field_step_(seconds);
+  game_->game_events().tick(seconds);
+  // The controls exist only while a game screen shows the farm; loading screens and tests
+  // run frames without them.
+  if (item_stat_control_) item_stat_control_->advance_time(seconds);
+  if (weather_time_control_) {
+    weather_time_control_->set_time_left(time_left_);
+    weather_time_control_->mark_dirty();
+  }
+  if (field_control_) field_control_->mark_dirty();
+  if (well_control_) well_control_->update(seconds);
+  if (day_start_pending_) {
+    quern::loom::play_sound("data/sounds/day_start", false, true);
+    day_start_pending_ = false;
+  }
+}
+
+void Farm::field_step_(float seconds) {
+  time_left_ -= seconds;
+  if (time_left_ <= 0.0f) {
+    time_left_ = 0.0f;
+    return;
+  }
+}
+
+void Farm::new_day() {
+  time_left_ = day_length_;
+  if (well_control_) well_control_->refill();
+  if (!weather_chosen_) {
+    weather_chosen_ = true;
+    weather_ = game_->day() >= 5 ? platform::crt::rand() % 3 : 0;
+    if (weather_time_control_) weather_time_control_->set_weather(weather_);
+  }
+}
+
+void Farm::start_day() {
+  weather_chosen_ = false;
+  day_start_pending_ = true;
+}
+
+void Farm::attach_controls(quern::loom::Control* parent) {
+  field_control_ = field_control_maker().make(parent, *this);
+  if (well_control_ && parent) parent->add_child(well_control_.get());
+  weather_time_control_ = whether_time_control_maker().make(parent, "root/game_screen/whether_time_ctrl");
+  item_stat_control_ = item_stat_control_maker().make(parent, *game_);
+  if (weather_time_control_) {
+    weather_time_control_->set_day_length(day_length_);
+    weather_time_control_->set_time_left(time_left_);
+    weather_time_control_->set_weather(weather_);
+  }
+}
+
+void Farm::detach_controls() {
+  delete_control_(item_stat_control_);
+  delete_control_(weather_time_control_);
+  // The well stays with the farm.
+  if (well_control_) well_control_->remove_from_parent();
+  delete_control_(field_control_);
+}
+
+std::vector<Farm::DrawItem> Farm::drawing_list() {
+  std::vector<DrawItem> items;
+  if (WellControl* well = well_control_.get()) {
+    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_at(g, well->position().x, well->position().y); }});
+  }
+  sort_for_drawing(items);
+  return items;
+}
+
+void Farm::sort_for_drawing(std::vector<DrawItem>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
+}
+
+}  // namespace quern::fern_hollow

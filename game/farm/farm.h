@@ -1,0 +1,113 @@
+#pragma once
+// The playing field of one location and its day clock. The game keeps one farm per location and
+// makes it on first use; a farm never draws itself and never takes input directly: the game
+// screen drives its frames, the field control draws its objects and hands it the clicks.
+//
+// The field's objects (ridges, bugs, storages, flying products, effects, controllers, the bug
+// waves) join this class as their own classes arrive; each brings its steps of the update, the
+// end and the start of a day and its place in the drawing list.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/farm/control_makers.h"
+
+namespace Loom {
+class Graphics;
+}
+
+namespace quern::fern_hollow {
+
+class Game;
+
+class Farm {
+ public:
+  // One entry of the field's depth-ordered drawing list.
+  struct DrawItem {
+    int order = 0;
+    std::function<void(Loom::Graphics*)> draw;
+  };
+
+  // A farm of a location, set up from the location's data.
+  Farm(Game* game, const std::string& name);
+  // An empty farm that a saved record is about to fill.
+  explicit Farm(Game* game);
+  ~Farm();
+  Farm(const Farm&) = delete;
+  Farm& operator=(const Farm&) = delete;
+
+  Game* game() const { return game_; }
+  const std::string& name() const { return name_; }
+  float day_length() const { return day_length_; }
+  float time_left() const { return time_left_; }
+  int32_t weather_kind() const { return weather_; }
+  bool weather_chosen() const { return weather_chosen_; }
+  const std::string& well_name() const { return well_name_; }
+  const std::string& pail_name() const { return pail_name_; }
+  bool buy_well_enabled() const { return buy_well_enabled_; }
+  bool buy_water_enabled() const { return buy_water_enabled_; }
+  void set_buy_water_enabled(bool enabled) { buy_water_enabled_ = enabled; }
+  bool manual_work_enabled() const { return manual_work_enabled_; }
+  void set_manual_work_enabled(bool enabled) { manual_work_enabled_ = enabled; }
+  bool bug_topic_queued() const { return bug_topic_queued_; }
+  int32_t reserved_a() const { return reserved_a_; }
+  int32_t reserved_b() const { return reserved_b_; }
+
+  // Null while no game screen shows the farm (the well: while none is installed).
+  FieldControl* field_control() const { return field_control_.get(); }
+  ItemStatControl* item_stat_control() const { return item_stat_control_.get(); }
+  WhetherTimeControl* weather_time_control() const { return weather_time_control_.get(); }
+  WellControl* well_control() const { return well_control_.get(); }
+  // The farm owns the well; the one it replaces is deleted.
+  void set_well_control(std::unique_ptr<WellControl> well);
+
+  bool is_day_over() const { return time_left_ == 0.0f; }
+  // The game screen ends the day at its next frame.
+  void end_day_now() { time_left_ = 0.0f; }
+  bool menu_requested() const;
+  void clear_menu_request();
+
+  // One frame of play.
+  void update(float seconds);
+  // Ends the current day and prepares the next.
+  void new_day();
+  // Starts the day the game has just counted.
+  void start_day();
+
+  // The game screen's constructor and destructor.
+  void attach_controls(quern::loom::Control* parent);
+  void detach_controls();
+
+  // Sorted ascending by draw order, equal orders in gathering order.
+  std::vector<DrawItem> drawing_list();
+  static void sort_for_drawing(std::vector<DrawItem>& items);
+
+ private:
+  void field_step_(float seconds);
+
+  Game* game_ = nullptr;
+  std::string name_;
+  float day_length_ = 10.0f;
+  float time_left_ = 10.0f;
+  // Written to and read from the saved record only.
+  int32_t reserved_a_ = 0;
+  int32_t reserved_b_ = 0;
+  bool day_start_pending_ = false;
+  std::unique_ptr<FieldControl> field_control_;
+  std::unique_ptr<ItemStatControl> item_stat_control_;
+  std::unique_ptr<WhetherTimeControl> weather_time_control_;
+  std::unique_ptr<WellControl> well_control_;
+  std::string well_name_;
+  std::string pail_name_;
+  bool buy_well_enabled_ = true;
+  bool buy_water_enabled_ = true;
+  bool manual_work_enabled_ = true;
+  bool weather_chosen_ = false;
+  int32_t weather_ = 0;
+  int32_t next_bouquet_ = 0;
+  bool bug_topic_queued_ = false;
+};
+
+}  // namespace quern::fern_hollow
