@@ -49,7 +49,10 @@ int32_t Game::spend_skill_points(int32_t n) {
   return rest;
 }
 
-void Game::next_day() { ++day_; }
+void Game::next_day() {
+  ++day_;
+  marks_by_day_.apply(*this, day_);
+}
 
 void Game::set_location(const std::string& name) {
   location_ = name;
