@@ -14,6 +14,7 @@ Game::Game(const std::string& mode)
   enable_town("location_1");
   set_location("location_1");
   set_location("");
+  tutorial_.add_topic("town_location_1", "town_talker");
 }
 
 Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {}

@@ -17,6 +17,7 @@
 #include "game/progress/exp_levels.h"
 #include "game/progress/set_mark_by_day.h"
 #include "game/progress/shop_item_set.h"
+#include "game/progress/tutorial_trigger.h"
 
 namespace quern::fern_hollow {
 
@@ -44,6 +45,7 @@ class Game {
   const ExpLevels& exp_levels() const { return exp_levels_; }
   WhetherCoefficients& weather_coefficients() { return weather_; }
   GameEvents& game_events() { return events_; }
+  TutorialTrigger& tutorial_trigger() { return tutorial_; }
   SetMarkByDay& marks_by_day() { return marks_by_day_; }
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
@@ -120,6 +122,7 @@ class Game {
   std::map<std::string, int32_t> bug_items_left_;
   std::map<std::string, int32_t> bug_items_total_;
   std::set<std::string> reserved_names_;
+  TutorialTrigger tutorial_;
   SetMarkByDay marks_by_day_;
   bool comics_shown_ = false;
   bool map_changed_ = false;
