@@ -15,6 +15,7 @@ Game::Game(const std::string& mode)
   enable_town("location_1");
   set_location("location_1");
   set_location("");
+  tutorial_.add_topic("town_location_1", "town_talker");
 }
 
 Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {}
@@ -54,6 +55,7 @@ int32_t Game::spend_skill_points(int32_t n) {
 
 void Game::next_day() {
   ++day_;
+  marks_by_day_.apply(*this, day_);
   if (!location_.empty()) current_farm()->start_day();
 }
 

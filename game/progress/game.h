@@ -17,7 +17,9 @@
 #include "game/farm/game_events.h"
 #include "game/farm/whether_coefficients.h"
 #include "game/progress/exp_levels.h"
+#include "game/progress/set_mark_by_day.h"
 #include "game/progress/shop_item_set.h"
+#include "game/progress/tutorial_trigger.h"
 
 namespace quern::fern_hollow {
 
@@ -46,6 +48,8 @@ class Game {
   const ExpLevels& exp_levels() const { return exp_levels_; }
   WhetherCoefficients& weather_coefficients() { return weather_; }
   GameEvents& game_events() { return events_; }
+  TutorialTrigger& tutorial_trigger() { return tutorial_; }
+  SetMarkByDay& marks_by_day() { return marks_by_day_; }
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -129,6 +133,8 @@ class Game {
   std::map<std::string, int32_t> bug_items_left_;
   std::map<std::string, int32_t> bug_items_total_;
   std::set<std::string> reserved_names_;
+  TutorialTrigger tutorial_;
+  SetMarkByDay marks_by_day_;
   bool comics_shown_ = false;
   bool map_changed_ = false;
   std::unique_ptr<ShopItemSet> shop_items_;
