@@ -1,6 +1,8 @@
 #pragma once
 // The fall of an item a bug dropped, from the bug to its landing cell, at the speeds of a
 // falling product; the item's picture follows the rounded position.
+// Still to come with the quest item class: handing each position to the item, and the item's
+// pointer record after the target in the saved record.
 #include <boost/shared_ptr.hpp>
 
 #include "game/farm/controller.h"
