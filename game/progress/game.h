@@ -20,6 +20,8 @@
 #include "game/progress/set_mark_by_day.h"
 #include "game/progress/shop_item_set.h"
 #include "game/progress/tutorial_trigger.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
 
 namespace quern::fern_hollow {
 
@@ -38,6 +40,13 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   GameSession* session() const { return session_; }
+  // The session calls it right after it made or loaded the game.
+  void set_session(GameSession* session) { session_ = session; }
+
+  // The saved game: one record holding every part of the game in a fixed order.
+  void save(io::OStream& out) const;
+  // Fills an empty game; a damaged record throws through the stream's mask.
+  void load(io::IStream& in);
   const std::string& mode() const { return mode_; }
   int32_t money() const { return money_; }
   int32_t total_earned() const { return total_earned_; }

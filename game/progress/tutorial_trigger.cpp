@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/progress/game_session.h"
 #include "game/progress/user.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/screen_system_access.h"
@@ -77,6 +78,14 @@ void TutorialTrigger::read(io::IStream& in) {
   in.read_int32(&version);
   io::read_element(in, queue_);
   io::read_element(in, targets_);
+}
+
+bool TutorialTrigger::show(GameSession& session, const std::string& group, const std::string& topic) {
+  return show(session, session.user(), group, topic);
+}
+
+bool TutorialTrigger::show_pending(GameSession& session, const std::string& group) {
+  return show_pending(session, session.user(), group);
 }
 
 }  // namespace quern::fern_hollow

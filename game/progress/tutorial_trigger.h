@@ -48,6 +48,9 @@ class TutorialTrigger {
   // Lets go of the screen shown last, then takes the group's topics off its queue in order until
   // one is shown; a group left empty is erased. Without a user the queue stays as it is.
   bool show_pending(GameSession& session, User* user, const std::string& group);
+  // The same for the session's current user.
+  bool show(GameSession& session, const std::string& group, const std::string& topic);
+  bool show_pending(GameSession& session, const std::string& group);
 
   // Version 0, the queue, then the points; the held screen is not stored.
   void write(io::OStream& out) const;

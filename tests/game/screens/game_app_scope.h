@@ -24,7 +24,7 @@ inline const test_support::ScratchFolder& program_data_home() {
 class GameAppScope {
  public:
   GameAppScope() {
-    setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
+    pin_data_folder();
     app_test::InstallRecordingServices();
     Loom::GetAppServiceFactories().makersResourceManager = [this] {
       auto files = std::make_unique<media_test::CountingResources>();
@@ -33,6 +33,11 @@ class GameAppScope {
     };
     app_ = std::make_unique<Loom::LoomAppBase>();
     app_->CreateResourceManager();
+  }
+  // The framework works the folder out once per process: every test that reaches a profile path
+  // must ask for this one first, whatever application it runs under.
+  static void pin_data_folder() {
+    setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
   }
   ~GameAppScope() {

@@ -1,0 +1,59 @@
+#include "game/progress/game_file.h"
+
+#include "game/progress/game.h"
+#include "game/progress/profile_files.h"
+#include "q/file.h"
+#include "q/io/file_stream.h"
+#include "win32/debug.h"
+
+namespace quern::fern_hollow {
+
+GameFile::GameFile(std::string folder) : folder_(std::move(folder)) {}
+
+GameFile::~GameFile() = default;
+
+bool GameFile::exists(const std::string& mode) const { return quern::file_exists(path(mode)); }
+
+void GameFile::new_game(const std::string& mode) {
+  name_ = mode;
+  std::unique_ptr<Game> fresh = std::make_unique<Game>(mode);
+  game_ = std::move(fresh);
+}
+
+bool GameFile::load(const std::string& mode) {
+  name_ = mode;
+  std::unique_ptr<Game> fresh = std::make_unique<Game>();
+  game_ = std::move(fresh);
+  const std::string file = path(mode);
+  try {
+    io::IFStream in(file.c_str(), kProfileReadMode, kProfileExceptions);
+    if (in.good()) {
+      game_->load(in);
+      in.close();
+    }
+  } catch (...) {
+    // The player's only copy of a damaged game stays beside the profile for inspection.
+    keep_damaged_profile_file(file);
+    discard();
+  }
+  return has_game();
+}
+
+void GameFile::save() {
+  if (!game_) return;
+  const Game& game = *game_;
+  if (!write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); }))
+    OutputDebugStringA(("\nThe game could not be saved to " + path(name_) + "\n").c_str());
+}
+
+void GameFile::close() {
+  name_.clear();
+  game_.reset();
+}
+
+void GameFile::discard() {
+  quern::delete_file(path(name_).c_str());
+  close();
+}
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,44 @@
+#pragma once
+// One user's saved games: the folder of the user and the game of one mode, kept in the file
+// "<folder>/<mode>.game". Owns the running game.
+#include <memory>
+#include <string>
+
+namespace quern::fern_hollow {
+
+class Game;
+
+class GameFile {
+ public:
+  explicit GameFile(std::string folder);
+  ~GameFile();
+  GameFile(const GameFile&) = delete;
+  GameFile& operator=(const GameFile&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  // The mode of the game held; empty when none.
+  const std::string& name() const { return name_; }
+  std::string path(const std::string& mode) const { return folder_ + "/" + mode + ".game"; }
+
+  bool exists(const std::string& mode) const;
+  // The old game goes once the new one is built.
+  void new_game(const std::string& mode);
+  // A file that cannot be read is kept beside it as "<file>.damaged" and then removed, and no
+  // game is held. True when a game was read.
+  bool load(const std::string& mode);
+  // A failed write leaves the previous file as it was.
+  void save();
+  void close();
+  // Deletes the file, then closes.
+  void discard();
+
+  bool has_game() const { return static_cast<bool>(game_); }
+  Game* game() const { return game_.get(); }
+
+ private:
+  std::string folder_;
+  std::unique_ptr<Game> game_;
+  std::string name_;
+};
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,188 @@
+#include "game/progress/game_session.h"
+
+#include "game/progress/game.h"
+#include "game/progress/game_file.h"
+#include "game/progress/game_starter.h"
+#include "game/progress/high_scores.h"
+#include "game/progress/users_list.h"
+#include "game/screens/app.h"
+#include "game/screens/paths.h"
+#include "game/screens/screen_system_access.h"
+#include "q/file.h"
+#include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/properties/value_updater.h"
+#include "src/quern/loom/property_managers.h"
+
+namespace quern::fern_hollow {
+
+namespace {
+// No patch server is configured unless the common data names one.
+constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
+
+std::string& language_id_slot_() {
+  static std::string id;
+  return id;
+}
+}  // namespace
+
+struct GameSession::Impl {
+  explicit Impl(App* application, GameSession* owner) : app(application), session(owner) {}
+
+  void start(const std::string& mode, bool new_game);
+  void on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result);
+  void run_starter(const std::string& mode);
+  void set_patches_address(const std::string& address);
+
+  // Members in this order: the destructor releases them backwards.
+  App* app;
+  std::unique_ptr<GameFile> game_file;
+  std::shared_ptr<User> user;
+  UsersList users;
+  boost::shared_ptr<NewOrContinueGameScreen> choice_screen;
+  std::unique_ptr<GameStarter> starter;
+  std::unique_ptr<quern::loom::patches::PatchesDownloader> patches;
+  std::shared_ptr<quern::loom::LoomPropertyHolder> patches_url_holder;
+  bool leave_game_requested = false;
+  bool patches_url_read = false;
+  GameSession* session;
+};
+
+void GameSession::Impl::run_starter(const std::string& mode) {
+  Game* game = game_file->game();
+  game->set_session(session);
+  std::unique_ptr<GameStarter> made = GameStarterRegistry::instance().make(mode);
+  starter = std::move(made);
+  if (starter) starter->start(*session);
+}
+
+void GameSession::Impl::start(const std::string& mode, bool new_game) {
+  if (!game_file) return;
+  if (new_game) {
+    HighScores& table = HighScores::table(mode);
+    table.save();
+    game_file->new_game(mode);
+  } else {
+    game_file->load(mode);
+  }
+  if (!game_file->has_game()) return;
+  run_starter(mode);
+}
+
+void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
+  switch (result) {
+    case NewOrContinueGameScreen::new_game:
+      start(mode, true);
+      break;
+    case NewOrContinueGameScreen::continue_game:
+      if (!game_file) return;
+      game_file->load(mode);
+      if (game_file->has_game()) run_starter(mode);
+      break;
+    case NewOrContinueGameScreen::cancel:
+      break;
+    default:
+      throw "Unknown new_or_continue_game_result";
+  }
+}
+
+void GameSession::Impl::set_patches_address(const std::string& address) {
+  std::unique_ptr<quern::loom::patches::PatchesDownloader> made =
+      quern::loom::patches::make_patches_downloader(address, publisher_folder_name(), "ne", language_id());
+  patches = std::move(made);
+}
+
+GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {}
+
+GameSession::~GameSession() {
+  if (impl_->user) save();
+  // The holder's updater reaches into the implementation: it goes first.
+  impl_->patches_url_holder.reset();
+  impl_->patches.reset();
+  impl_->starter.reset();
+  impl_->choice_screen.reset();
+}
+
+App* GameSession::app() const { return impl_->app; }
+UsersList& GameSession::users() { return impl_->users; }
+User* GameSession::user() const { return impl_->user.get(); }
+bool GameSession::has_user() const { return static_cast<bool>(impl_->user); }
+Game* GameSession::game() const { return impl_->game_file ? impl_->game_file->game() : nullptr; }
+GameFile* GameSession::game_file() const { return impl_->game_file.get(); }
+
+void GameSession::set_user(std::shared_ptr<User> user) {
+  impl_->user = std::move(user);
+  if (!impl_->user) {
+    impl_->game_file.reset();
+    return;
+  }
+  const std::string& folder = impl_->user->folder();
+  const std::string old_path = legacy_profiles_folder() + "/" + folder + "/adventure.game";
+  const std::string new_path = profiles_folder() + "/" + folder + "/adventure.game";
+  if (!quern::file_exists(new_path) && quern::file_exists(old_path)) {
+    quern::create_file_directories(new_path);
+    quern::copy_file(old_path.c_str(), new_path.c_str(), true);
+  }
+  std::unique_ptr<GameFile> file = std::make_unique<GameFile>(profiles_folder() + "/" + folder);
+  impl_->game_file = std::move(file);
+}
+
+void GameSession::save() {
+  if (!impl_->user) return;
+  impl_->users.save_user(*impl_->user);
+  if (impl_->game_file) impl_->game_file->save();
+}
+
+void GameSession::end_game() {
+  save();
+  if (impl_->game_file) impl_->game_file->close();
+}
+
+void GameSession::new_or_continue(const std::string& mode) {
+  if (impl_->game_file && impl_->game_file->exists(mode)) {
+    Impl* impl = impl_.get();
+    NewOrContinueGameScreen::Callback callback = [impl, mode](NewOrContinueGameScreen::Result result) {
+      impl->on_new_or_continue(mode, result);
+    };
+    impl_->choice_screen =
+        impl_->app ? new_or_continue_game_screen_maker().make(*impl_->app, callback) : nullptr;
+    quern::loom::ScreenSystem* system = screen_system();
+    if (impl_->choice_screen && system) system->push_popup(impl_->choice_screen);
+    return;
+  }
+  start(mode, true);
+}
+
+void GameSession::start(const std::string& mode, bool new_game) { impl_->start(mode, new_game); }
+
+void GameSession::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
+  impl_->on_new_or_continue(mode, result);
+}
+
+bool GameSession::leave_game_requested() const { return impl_->leave_game_requested; }
+void GameSession::set_leave_game_requested(bool requested) { impl_->leave_game_requested = requested; }
+
+std::unique_ptr<quern::loom::patches::PatchesDownloader>& GameSession::patches_downloader() {
+  if ((impl_->patches_url_holder && impl_->patches) || impl_->patches_url_read) return impl_->patches;
+  impl_->patches_url_holder = std::make_shared<quern::loom::LoomPropertyHolder>(
+      "root/common/url_for_patches", quern::loom::kCommonPropertyManagerId);
+  impl_->patches_url_holder->property_text(
+      "url", kDefaultPatchesAddress,
+      properties::make_property_value_updater(impl_.get(), &Impl::set_patches_address));
+  impl_->patches_url_read = true;
+  return impl_->patches;
+}
+
+const std::string& GameSession::language_id() {
+  std::string& id = language_id_slot_();
+  if (id.empty()) {
+    quern::loom::xml::FlatXml file;
+    if (file.load(std::string(xml_folder()) + "/language_id.xml")) id = file.get("language/@lang");
+  }
+  return id;
+}
+
+void GameSession::reset_language_id() { language_id_slot_().clear(); }
+
+}  // namespace quern::fern_hollow

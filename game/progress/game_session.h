@@ -1,0 +1,56 @@
+#pragma once
+// Ties the running application to the current user and that user's game: the users list, the
+// current user, the game file that owns the running game, the choice between a new and a
+// continued game, the starter that opens a game's first screen, and the patch downloader.
+#include <memory>
+#include <string>
+
+#include "game/screens/screen_makers.h"
+#include "online/patches_downloader.h"
+
+namespace quern::fern_hollow {
+
+class App;
+class Game;
+class GameFile;
+class User;
+class UsersList;
+
+class GameSession {
+ public:
+  // Loads the users list; no user is current.
+  explicit GameSession(App* app);
+  // Saves the current user and the game first.
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  App* app() const;
+  UsersList& users();
+  User* user() const;
+  bool has_user() const;
+  // Only while a user is current; null when the user has no game running.
+  Game* game() const;
+  GameFile* game_file() const;
+  // Null closes the game file without saving; otherwise the user's game file replaces the old.
+  void set_user(std::shared_ptr<User> user);
+  void save();
+  void end_game();
+  // The main menu's play button: asks when a saved game exists, else starts a new one.
+  void new_or_continue(const std::string& mode);
+  void start(const std::string& mode, bool new_game);
+  void on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result);
+  bool leave_game_requested() const;
+  void set_leave_game_requested(bool requested);
+  // Reads the patch address once; also called from the background patch check's thread.
+  std::unique_ptr<quern::loom::patches::PatchesDownloader>& patches_downloader();
+  // Read from "<xml folder>/language_id.xml" until a value is found.
+  static const std::string& language_id();
+  static void reset_language_id();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,269 @@
+// The game session over scratch profiles: the current user and their game file (with the legacy
+// copy), new and continued games through the choice screen and the starter, damaged saves kept
+// aside, saving at the end, the patch address and the language id; and the saved game's record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
+#include "game/progress/game_file.h"
+#include "game/progress/game_session.h"
+#include "game/progress/game_starter.h"
+#include "game/progress/high_scores.h"
+#include "game/progress/users_list.h"
+#include "game/screens/paths.h"
+#include "game/support/game_harness.h"
+#include "profile_bytes.h"
+#include "tests/game/screens/game_app_scope.h"
+#include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/property_managers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+using Choice = fh::NewOrContinueGameScreen;
+
+class ChoiceScreen : public fh::NewOrContinueGameScreen {
+ public:
+  explicit ChoiceScreen(Callback callback) : callback(std::move(callback)) {}
+  Callback callback;
+};
+
+class MapScreen : public fh::GlobalMapScreen {};
+
+class AddressDownloader : public quern::loom::patches::PatchesDownloader {
+ public:
+  explicit AddressDownloader(std::string address) : address(std::move(address)) {}
+  std::string address;
+};
+
+class GameSessionTest : public ::testing::Test {
+ protected:
+  // The legacy folder is shared by every publisher: nothing may stay behind in it.
+  static void clear_profiles() {
+    std::error_code ec;
+    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
+    fs::remove_all(profile_bytes::slashes(fh::legacy_profiles_folder()), ec);
+  }
+  void SetUp() override {
+    game_test::GameAppScope::pin_data_folder();
+    fh::CommonParam::reset_instance();
+    fh::set_publisher_folder("GameSessionTest");
+    fh::reset_game_paths();
+    clear_profiles();
+    fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Callback callback) {
+      EXPECT_EQ(static_cast<void*>(&app), static_cast<void*>(app_));
+      choice_ = boost::shared_ptr<ChoiceScreen>(new ChoiceScreen(std::move(callback)));
+      return choice_;
+    });
+    fh::global_map_screen_maker().install([this](fh::GameSession& session) {
+      EXPECT_EQ(&session, session_.get());
+      ++maps_made_;
+      return boost::shared_ptr<fh::GlobalMapScreen>(new MapScreen);
+    });
+    session_ = std::make_unique<fh::GameSession>(app_);
+  }
+  void TearDown() override {
+    session_.reset();
+    fh::HighScores::reset_tables();
+    fh::new_or_continue_game_screen_maker().remove();
+    fh::global_map_screen_maker().remove();
+    quern::loom::patches::set_patches_downloader_maker(nullptr);
+    fh::GameSession::reset_language_id();
+    fh::CommonParam::reset_instance();
+    clear_profiles();
+    fh::set_publisher_folder("");
+    fh::reset_game_paths();
+  }
+
+  std::shared_ptr<fh::User> log_in(const std::string& name) {
+    std::shared_ptr<fh::User> user = session_->users().create_user(name);
+    session_->set_user(user);
+    return user;
+  }
+  std::string saved_game_path() const { return profile_bytes::slashes(session_->game_file()->path("adventure")); }
+  std::vector<std::string>& pushes() { return harness_.screens().pushes; }
+
+  game_test::GameHarness harness_;
+  // Never touched: the session only hands it to the choice screen's maker.
+  alignas(16) char app_storage_[16] = {};
+  fh::App* app_ = reinterpret_cast<fh::App*>(app_storage_);
+  std::unique_ptr<fh::GameSession> session_;
+  boost::shared_ptr<ChoiceScreen> choice_;
+  int maps_made_ = 0;
+};
+
+TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
+  EXPECT_FALSE(session_->has_user());
+  EXPECT_EQ(session_->game(), nullptr);
+  log_in("ann");
+  ASSERT_NE(session_->game_file(), nullptr);
+  EXPECT_EQ(session_->game_file()->folder(), fh::profiles_folder() + "/0");
+
+  session_->new_or_continue("adventure");
+  EXPECT_EQ(choice_, nullptr);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->mode(), "adventure");
+  EXPECT_EQ(session_->game()->session(), session_.get());
+  EXPECT_EQ(maps_made_, 1);
+  ASSERT_EQ(pushes().size(), 1u);
+  EXPECT_EQ(pushes()[0].rfind("push ", 0), 0u);
+  EXPECT_TRUE(fs::exists(profile_bytes::slashes(fh::high_scores_path("adventure"))));
+}
+
+TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->game()->add_money(25);
+  session_->game()->set_mark("well_found");
+  session_->save();
+  ASSERT_TRUE(fs::exists(saved_game_path()));
+  session_->end_game();
+  EXPECT_EQ(session_->game(), nullptr);
+  maps_made_ = 0;
+
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  EXPECT_EQ(pushes().back().rfind("popup ", 0), 0u);
+  EXPECT_EQ(session_->game(), nullptr);
+
+  choice_->callback(Choice::cancel);
+  EXPECT_EQ(session_->game(), nullptr);
+  EXPECT_EQ(maps_made_, 0);
+
+  choice_->callback(Choice::continue_game);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), 65);
+  EXPECT_TRUE(session_->game()->has_mark("well_found"));
+  EXPECT_EQ(session_->game()->session(), session_.get());
+  EXPECT_EQ(maps_made_, 1);
+
+  choice_->callback(Choice::new_game);
+  EXPECT_EQ(session_->game()->money(), 40);
+
+  try {
+    choice_->callback(static_cast<Choice::Result>(3));
+    ADD_FAILURE() << "an unknown answer must throw";
+  } catch (const char* text) {
+    EXPECT_STREQ(text, "Unknown new_or_continue_game_result");
+  }
+}
+
+TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndStartsNothing) {
+  log_in("ann");
+  profile_bytes::write_file(saved_game_path(), std::string("\3\0\0\0\x40\0\0\0adv", 11));
+  session_->start("adventure", false);
+  EXPECT_EQ(session_->game(), nullptr);
+  EXPECT_FALSE(fs::exists(saved_game_path()));
+  EXPECT_TRUE(fs::exists(saved_game_path() + ".damaged"));
+  EXPECT_EQ(maps_made_, 0);
+  EXPECT_TRUE(pushes().empty());
+}
+
+TEST_F(GameSessionTest, ALegacyGameIsCopiedOnlyWhenTheProfilesFolderHasNone) {
+  const std::string legacy = profile_bytes::slashes(fh::legacy_profiles_folder() + "/0/adventure.game");
+  profile_bytes::write_file(legacy, "legacy");
+  log_in("ann");
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), "legacy");
+
+  session_->set_user(nullptr);
+  EXPECT_EQ(session_->game_file(), nullptr);
+  profile_bytes::write_file(legacy, "older");
+  session_->set_user(session_->users().load_user("ann"));
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), "legacy");
+}
+
+TEST_F(GameSessionTest, EndingWithoutAUserOnlyClosesAndTheSessionSavesAtTheEnd) {
+  session_->end_game();
+  EXPECT_FALSE(session_->has_user());
+
+  log_in("bo");
+  session_->start("adventure", true);
+  session_->game()->next_day();
+  const std::string path = saved_game_path();
+  session_.reset();
+  ASSERT_TRUE(fs::exists(path));
+
+  fh::GameFile file(fs::path(path).parent_path().string());
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->day(), 1);
+}
+
+TEST_F(GameSessionTest, ThePatchAddressIsReadOnceAndEditsMakeANewDownloader) {
+  std::vector<std::string> addresses;
+  quern::loom::patches::set_patches_downloader_maker(
+      [&](const std::string& address, const std::string& folder, const std::string& distribution,
+          const std::string& language) {
+        EXPECT_EQ(folder, "GameSessionTest");
+        EXPECT_EQ(distribution, "ne");
+        EXPECT_EQ(language, "");
+        addresses.push_back(address);
+        return std::make_unique<AddressDownloader>(address);
+      });
+  auto& downloader = session_->patches_downloader();
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(&session_->patches_downloader(), &downloader);
+  EXPECT_EQ(addresses.size(), 1u);
+
+  quern::loom::LoomPropertyHolder edit("root/common/url_for_patches", quern::loom::kCommonPropertyManagerId);
+  edit.find_or_add_property("url", "", nullptr)->set_value("http://127.0.0.1:8123/list.xml");
+  ASSERT_EQ(addresses.size(), 2u);
+  EXPECT_EQ(static_cast<AddressDownloader*>(downloader.get())->address, "http://127.0.0.1:8123/list.xml");
+}
+
+TEST_F(GameSessionTest, TheLanguageIdIsReadUntilTheFileGivesOne) {
+  EXPECT_EQ(fh::GameSession::language_id(), "");
+  EXPECT_EQ(fh::GameSession::language_id(), "");
+  profile_bytes::write_file(std::string(fh::xml_folder()) + "/language_id.xml", "<language lang=\"en\"/>");
+  EXPECT_EQ(fh::GameSession::language_id(), "en");
+  fs::remove(std::string(fh::xml_folder()) + "/language_id.xml");
+  EXPECT_EQ(fh::GameSession::language_id(), "en");
+}
+
+TEST_F(GameSessionTest, OnlyTheAdventureModeHasAStarterAndThePlaceholdersSayWhatTheyAre) {
+  EXPECT_NE(fh::GameStarterRegistry::instance().make("adventure"), nullptr);
+  EXPECT_EQ(fh::GameStarterRegistry::instance().make("arcade"), nullptr);
+  fh::show_vote_box();
+  fh::show_support_box();
+  const std::vector<std::string>& boxes = harness_.log().boxes;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].rfind("ipad|This is vote|", 0), 0u);
+  EXPECT_EQ(boxes[1].rfind("ipad|This is support|", 0), 0u);
+}
+
+// A version 1 record: no total earned below the money survives, no later fields, "debug" goes.
+TEST(GameRecordTest, AnOlderRecordLoadsWithItsGapsFilled) {
+  game_test::GameHarness harness;
+  fh::CommonParam::reset_instance();
+  {
+    fh::Game saved("adventure");
+    saved.set_mark("debug");
+    saved.set_mark("win");
+    saved.enable_bug_item("ring", 2);
+    std::stringbuf bytes(std::ios::in | std::ios::out | std::ios::binary);
+    {
+      quern::io::OStream out(&bytes);
+      saved.save(out);
+    }
+    quern::io::IStream in(&bytes);
+    fh::Game loaded;
+    loaded.load(in);
+    EXPECT_EQ(loaded.mode(), "adventure");
+    EXPECT_EQ(loaded.money(), 40);
+    EXPECT_EQ(loaded.total_earned(), 40);
+    EXPECT_EQ(loaded.enabled_towns(), saved.enabled_towns());
+    EXPECT_EQ(loaded.marks(), (std::set<std::string>{"win"}));
+    EXPECT_EQ(loaded.bug_items_left("ring"), 2);
+    EXPECT_EQ(loaded.bug_items_total("ring"), 2);
+    EXPECT_FALSE(loaded.map_changed());
+  }
+  fh::CommonParam::reset_instance();
+}
+
+}  // namespace
