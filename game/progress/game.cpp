@@ -10,6 +10,8 @@ Game::Game(const std::string& mode)
       total_earned_(CommonParam::instance().gold_at_start()),
       money_(total_earned_),
       shop_items_(shop_item_set_maker().make(*this)) {
+  skill_events_.load_table();
+  events_.add_listener(&skill_events_);
   // "location_1" is current only while the new game stocks its farm; then the player is on no
   // location until the global map sends them somewhere.
   enable_town("location_1");
@@ -18,7 +20,8 @@ Game::Game(const std::string& mode)
   tutorial_.add_topic("town_location_1", "town_talker");
 }
 
-Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {}
+// The load reads the skill-event counters instead of the table.
+Game::Game() : shop_items_(shop_item_set_maker().make(*this)) { events_.add_listener(&skill_events_); }
 
 Game::~Game() {
   // A farm held by nobody else goes while the rest of the game still exists.

@@ -3,7 +3,7 @@
 // their enabled farms and towns, the named marks and the quest items bugs may still drop. The
 // session's game file owns it; screens, the farm and the quests reach the game through it.
 //
-// The farms, towns, inventories, item creator, skills, tutorial and helper join this object as
+// The farms, towns, inventories, item creator, tutorial and helper join this object as
 // their classes arrive; until then their steps of the new game, the day change, the location
 // change and the destruction are not done at all.
 #include <cstdint>
@@ -16,12 +16,14 @@
 
 #include "game/farm/game_events.h"
 #include "game/farm/whether_coefficients.h"
+#include "game/progress/character_skills.h"
 #include "game/progress/exp_levels.h"
 #include "game/progress/set_mark_by_day.h"
 #include "game/progress/shop_item_set.h"
 #include "game/progress/tutorial_trigger.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "game/progress/skill_events.h"
 
 namespace quern::fern_hollow {
 
@@ -55,10 +57,12 @@ class Game {
   int32_t level() const { return level_; }
   int32_t skill_points() const { return skill_points_; }
   const ExpLevels& exp_levels() const { return exp_levels_; }
+  CharacterSkills& skills() { return skills_; }
   WhetherCoefficients& weather_coefficients() { return weather_; }
   GameEvents& game_events() { return events_; }
   TutorialTrigger& tutorial_trigger() { return tutorial_; }
   SetMarkByDay& marks_by_day() { return marks_by_day_; }
+  SkillEvents& skill_events() { return skill_events_; }
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -131,9 +135,11 @@ class Game {
   int32_t level_ = 0;
   int32_t skill_points_ = 0;
   ExpLevels exp_levels_;
+  CharacterSkills skills_;
   WhetherCoefficients weather_;
   GameEvents events_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
+  SkillEvents skill_events_;
   std::string location_;
   bool on_farm_ = false;
   bool in_town_ = false;

@@ -48,7 +48,6 @@ TEST_F(GameTest, ANewGameOpensTheFirstTownAndLeavesThePlayerOnNoLocation) {
   EXPECT_FALSE(game.in_town());
   EXPECT_TRUE(game.marks().empty());
   EXPECT_TRUE(game.reserved_names().empty());
-  EXPECT_TRUE(game.game_events().listeners().empty());
   EXPECT_EQ(game.tutorial_vegetation(), nullptr);
   EXPECT_EQ(game.shop_items(), nullptr);
 }

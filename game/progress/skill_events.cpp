@@ -1,0 +1,103 @@
+#include "game/progress/skill_events.h"
+
+#include <cstdlib>
+
+#include "game/progress/character_skills.h"
+#include "game/screens/xml_data.h"
+#include "q/io/containers.h"
+
+namespace quern::fern_hollow {
+
+void SkillEvents::Stage::write(io::OStream& out) const {
+  const int32_t version = 0;
+  out.write_int32(&version);
+  out.write_int32(&remaining);
+  io::write_element(out, changes);
+}
+
+void SkillEvents::Stage::read(io::IStream& in) {
+  int32_t version = 0;
+  in.read_int32(&version);
+  in.read_int32(&remaining);
+  io::read_map(in, changes);
+}
+
+SkillEvents::~SkillEvents() = default;
+
+void SkillEvents::load_table() { load_table(skills_xml()); }
+
+void SkillEvents::load_table(const pugi::xml_node& document) {
+  counters_.clear();
+  for (pugi::xml_node counter : document.child("character").child("events").children()) {
+    if (counter.type() != pugi::node_element) continue;
+    Stages& stages = counters_[counter.name()];
+    for (pugi::xml_node stage_node : counter.children()) {
+      if (stage_node.type() != pugi::node_element) continue;
+      Stage stage;
+      stage.remaining = static_cast<float>(std::atof(stage_node.attribute("value").value()));
+      for (pugi::xml_node change : stage_node.children()) {
+        if (change.type() != pugi::node_element) continue;
+        const pugi::xml_attribute k = change.attribute("k");
+        if (k) stage.changes[change.name()] += static_cast<float>(std::atof(k.value()));
+      }
+      stages.push_back(std::move(stage));
+    }
+  }
+}
+
+void SkillEvents::count_kill(const std::string& bug_type, const CharacterSkills& skills) {
+  count_event("attack_specific_" + bug_type, "kill_bugs_specific", skills);
+}
+
+void SkillEvents::count_harvest(const std::string& vegetation_name, const CharacterSkills* skills) {
+  if (!skills) return;
+  count_event("new_product_specific_" + vegetation_name, "gather_product", *skills);
+}
+
+void SkillEvents::count_event(const std::string& event_key, const std::string& template_key,
+                              const CharacterSkills& skills) {
+  auto entry = counters_.find(event_key);
+  // The limit is asked only when a counter starts: stages under way always finish.
+  if (entry == counters_.end() && !skills.limit_reached(event_key)) {
+    auto pattern = counters_.find(template_key);
+    if (pattern == counters_.end()) return;
+    const Stages copy = pattern->second;
+    entry = counters_.emplace(event_key, copy).first;
+  }
+  if (entry == counters_.end()) return;
+  Stages& stages = entry->second;
+  if (stages.empty()) {
+    counters_.erase(entry);
+    return;
+  }
+  Stage& front = stages.front();
+  front.remaining -= 1.0f;
+  if (!(front.remaining > 0.0f)) {
+    for (const auto& change : front.changes) pending_[event_key] += change.second;
+    stages.pop_front();
+  }
+  if (stages.empty()) counters_.erase(entry);
+}
+
+bool SkillEvents::take_pending(std::map<std::string, float>& out) {
+  if (pending_.empty()) return false;
+  out = pending_;
+  pending_.clear();
+  return true;
+}
+
+void SkillEvents::write(io::OStream& out) const {
+  const int32_t version = 0;
+  out.write_int32(&version);
+  io::write_element(out, pending_);
+  io::write_element(out, counters_);
+}
+
+void SkillEvents::read(io::IStream& in) {
+  int32_t version = 0;
+  in.read_int32(&version);
+  io::read_map(in, pending_);
+  io::read_map(in, counters_);
+}
+
+}  // namespace quern::fern_hollow
