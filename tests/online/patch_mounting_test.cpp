@@ -181,6 +181,26 @@ TEST_F(PatchMountingTest, DescriptorLookupThroughItsOwnStore) {
   EXPECT_EQ(patches::patch_dat_game_version(""), 1e9f);
 }
 
+TEST_F(PatchMountingTest, DescriptorTextsInTheRunsLanguage) {
+  // Russian for "Patch" and "Fix", in UTF-8: the XML reader decodes UTF-8 documents.
+  put(game_ + "/loose/patch.dat",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><patch id=\"loose\" patch_size=\"x\" name_en=\"Patch\" "
+      "name_ru=\"\xD0\x9F\xD0\xB0\xD1\x82\xD1\x87\" desc_ru=\"\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0\"/></root>");
+  patches::patch_digests()[user_ + "loose.pak"] = "0123456789abcdef";
+  patches::read_patch_dat("loose/patch.dat", user_ + "other.pak", "ru");
+  patches::read_patch_dat("loose/patch.dat", user_ + "loose.pak", "ru");
+  ASSERT_EQ(installed_ids(), (std::vector<std::string>{"loose", "loose"}));
+  const patches::PatchInfo& plain = patches::installed_patches()[0];
+  EXPECT_EQ(plain.name, L"\u041f\u0430\u0442\u0447");
+  EXPECT_EQ(plain.desc, L"\u041f\u0440\u0430\u0432\u043a\u0430");
+  EXPECT_EQ(plain.patch_size, 0u);
+  EXPECT_EQ(plain.url, "");
+  EXPECT_EQ(plain.md5, "");
+  EXPECT_EQ(plain.file_name, "");
+  EXPECT_EQ(patches::installed_patches()[1].md5, "0123456789abcdef");
+  EXPECT_EQ(patches::installed_patches()[1].file_name, "loose.pak");
+}
+
 TEST_F(PatchMountingTest, SameArchiveNameInBothFolders) {
   put_pak(user_ + "p1.pak", {{"patches\\dup\\patch.dat", descriptor("dup", kApplies)},
                              {"patches\\dup\\note.xml", "<note v=\"user\"/>"}});
@@ -252,7 +272,8 @@ TEST_F(PatchMountingTest, BrokenPatchesAreSkippedAndLoggedWhileOthersMount) {
   put(user_ + "x.pak", "");
   fs::create_symlink(scratch_.path() + "/nowhere.pak", user_ + "bad.pak");
   put_pak(user_ + "broken.pak", {{"patches\\broken\\patch.dat", "<root><patch id=\"broken\""}});
-  put_pak(user_ + "good.pak", {{"patches\\good\\patch.dat", descriptor("good", kApplies)}});
+  // The search matches "*.pak" whatever the letter case.
+  put_pak(user_ + "good.PAK", {{"patches\\good\\patch.dat", descriptor("good", kApplies)}});
   put(game_ + "/patches/pf/patch.dat", "<root><patch");
   put(game_ + "/patches/pf/xml/items2.xml", "<i/>");
   put(game_ + "/xml/items2.xml", "<i v=\"game\"/>");
@@ -263,7 +284,7 @@ TEST_F(PatchMountingTest, BrokenPatchesAreSkippedAndLoggedWhileOthersMount) {
   EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_good"}));
   EXPECT_EQ(patches::patch_digests().count(user_ + "x.pak"), 1u);
   EXPECT_EQ(patches::patch_digests().count(user_ + "bad.pak"), 0u);
-  EXPECT_EQ(patches::patch_digests().count(user_ + "good.pak"), 1u);
+  EXPECT_EQ(patches::patch_digests().count(user_ + "good.PAK"), 1u);
 
   // A record of another channel writes the pending ones out.
   quern::LogChannel marker("test.patches.marker", 4, 0);
