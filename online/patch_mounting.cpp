@@ -1,6 +1,10 @@
 #include "online/patch_mounting.h"
 
+#include <cfloat>
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
 #include <exception>
 #include <memory>
 
@@ -156,7 +160,18 @@ float parse_descriptor_float(const std::string& text) {
   const char* start = pmd::number_start(text);
   double value = 0.0;
   const std::from_chars_result result = std::from_chars(start, text.c_str() + text.size(), value);
-  if (result.ec != std::errc()) return 0.0f;
+  if (result.ec == std::errc::result_out_of_range) {
+    // As the C library reads it: too small is 0, too large is infinite (so no game accepts it).
+    const std::string_view number(start, static_cast<size_t>(result.ptr - start));
+    const size_t exponent = number.find_first_of("eE");
+    if (exponent != std::string_view::npos && number.substr(exponent + 1, 1) == "-") return 0.0f;
+    value = number.substr(0, 1) == "-" ? -HUGE_VAL : HUGE_VAL;
+  } else if (result.ec != std::errc()) {
+    return 0.0f;
+  }
+  // Out of single precision's range counts as infinite rather than undefined.
+  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
 

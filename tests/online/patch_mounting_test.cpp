@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,11 @@ TEST(PatchDescriptorNumbers, ReadInTheCLocaleWithTheAttributeRules) {
   EXPECT_EQ(patches::parse_descriptor_float(" +1.5x"), 1.5f);
   EXPECT_EQ(patches::parse_descriptor_float(""), 0.0f);
   EXPECT_EQ(patches::parse_descriptor_float("abc"), 0.0f);
+  // Out of range: a version too large for any game never applies.
+  EXPECT_EQ(patches::parse_descriptor_float("1e999"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(patches::parse_descriptor_float("1e40"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(patches::parse_descriptor_float("-1e999"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(patches::parse_descriptor_float("1e-999"), 0.0f);
   EXPECT_EQ(patches::parse_descriptor_unsigned("1234"), 1234u);
   EXPECT_EQ(patches::parse_descriptor_unsigned(" 7kb"), 7u);
   EXPECT_EQ(patches::parse_descriptor_unsigned("-5"), 0u);
