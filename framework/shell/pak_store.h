@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/shell/pak_store_base.h"
 
@@ -57,6 +58,9 @@ class PakStore : public PakStoreBase {
   HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATAA* data) override;
   bool FindNextFile(HANDLE search, WIN32_FIND_DATAA* data) override;
   bool FindClose(HANDLE search) override;
+
+  // The stored file names of the records, in record order (by upper-cased name).
+  std::vector<std::string> GetRecordNames() const;
 
  private:
   struct Impl;
