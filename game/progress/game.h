@@ -3,24 +3,30 @@
 // their enabled farms and towns, the named marks and the quest items bugs may still drop. The
 // session's game file owns it; screens, the farm and the quests reach the game through it.
 //
-// The farms, towns, inventories, item creator, skills, tutorial and helper join this object as
-// their classes arrive; until then their steps of the new game, the day change, the location
+// The farms, towns, skills, tutorial and helper join this object as their classes arrive; until then their steps of the new game, the day change, the location
 // change and the destruction are not done at all.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+
+#include <boost/shared_ptr.hpp>
 
 #include "game/farm/game_events.h"
 #include "game/farm/whether_coefficients.h"
 #include "game/progress/exp_levels.h"
+#include "game/progress/inventory_manager.h"
+#include "game/progress/item_creator.h"
 #include "game/progress/shop_item_set.h"
 
 namespace quern::fern_hollow {
 
+class GameHolder;
 class GameSession;
 class Vegetation;
+class Weapon;
 
 class Game {
  public:
@@ -43,6 +49,14 @@ class Game {
   const ExpLevels& exp_levels() const { return exp_levels_; }
   WhetherCoefficients& weather_coefficients() { return weather_; }
   GameEvents& game_events() { return events_; }
+  // The game's own items: those that do not stay on a farm.
+  InventoryManager& inventory() { return inventory_; }
+  ItemCreator& item_creator() { return item_creator_; }
+  // Empty in a game that a load has not filled yet.
+  boost::shared_ptr<GameHolder> game_holder() const { return holder_; }
+  // Null until a weapon is acquired.
+  Weapon* weapon() const { return weapon_.get(); }
+  void set_weapon(const boost::shared_ptr<Weapon>& weapon);
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -94,13 +108,35 @@ class Game {
   void enable_bug_item(const std::string& name, int32_t count);
   void reset_bug_item(const std::string& name);
 
+  // The current farm's inventory for farm items, the game's own for the others. Asking for a
+  // farm item's manager while the game has no farm throws std::logic_error.
+  InventoryManager& inventory_manager(const InventoryItem& item);
+  // The current farm's inventory; null while the game has no farm for its location. The farm
+  // and its inventory join the game with the farm's class: until then this is always null.
+  InventoryManager* current_farm_inventory();
+  // How many products the current farm's storage holds; nothing while there is no farm (the
+  // farm's product storage supplies it once the farm joins the game).
+  std::optional<int32_t> current_farm_product_capacity() const;
+  // A product that carries bonuses is neither stored nor counted; a quest item bugs may drop
+  // counts down the drops left, and both counters go when none are left.
+  void add_item(const InventoryItemPtr& item);
+  void remove_items(const InventoryItem& item, int32_t count);
+  // Drops the removed items of the game's inventory and the current farm's.
+  void remove_marked_items();
+  // The change listeners of the game's inventory, then those of the current farm's.
+  void notify_inventory_changed();
+
   // Not owned.
   void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
 
  private:
+  // Lets the item creator make the quest item of the name.
+  void register_quest_item_(const std::string& name);
+
   // Members in this order: the destructor relies on it.
   GameSession* session_ = nullptr;
   std::string mode_;
+  boost::shared_ptr<Weapon> weapon_;
   int32_t total_earned_ = 0;
   int32_t money_ = 0;
   int32_t day_ = 0;
@@ -109,6 +145,8 @@ class Game {
   int32_t skill_points_ = 0;
   ExpLevels exp_levels_;
   WhetherCoefficients weather_;
+  InventoryManager inventory_{this};
+  ItemCreator item_creator_;
   GameEvents events_;
   std::string location_;
   bool on_farm_ = false;
@@ -122,6 +160,7 @@ class Game {
   bool map_changed_ = false;
   std::unique_ptr<ShopItemSet> shop_items_;
   std::set<std::string> marks_;
+  boost::shared_ptr<GameHolder> holder_;
   Vegetation* tutorial_vegetation_ = nullptr;
 };
 
