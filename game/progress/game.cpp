@@ -100,7 +100,8 @@ void Game::add_item(const InventoryItemPtr& item) {
     if (!product->bonuses().empty()) return;
   inventory_manager(*item).add(item);
   auto left = bug_items_left_.find(item->name());
-  if (left == bug_items_left_.end()) return;
+  // A name reset to 0 stays at 0: a count below 0 would eat into the drops a later quest allows.
+  if (left == bug_items_left_.end() || left->second <= 0) return;
   if (--left->second == 0) {
     bug_items_total_.erase(left->first);
     bug_items_left_.erase(left);

@@ -109,6 +109,11 @@ TEST_F(GameItemsTest, AddingTheEnabledBugDropsCountsThemDownAndErasesBothCounter
   EXPECT_EQ(game.inventory().count(*quest_item("old_key")), 0);
   EXPECT_EQ(game.bug_items_left("old_key"), 0);
   EXPECT_EQ(game.bug_items_total("old_key"), 0);
+  // An item of a reset name leaves its counters at 0, so a later quest's drops count in full.
+  game.add_item(quest_item("old_key"));
+  EXPECT_EQ(game.bug_items_left("old_key"), 0);
+  game.enable_bug_item("old_key", 2);
+  EXPECT_EQ(game.bug_items_left("old_key"), 2);
   game.reset_bug_item("new_key");
   EXPECT_TRUE(game.item_creator().knows("new_key"));
 }
