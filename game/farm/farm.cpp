@@ -17,12 +17,14 @@ void delete_control_(std::unique_ptr<Control>& control) {
 }
 }  // namespace
 
-Farm::Farm(Game* game, const std::string& name) : game_(game), name_(name) {
+Farm::Farm(Game* game, const std::string& name) : game_(game), name_(name), inventory_manager_(game) {
+  // Products gathered on a farm are sold the same day: a fresh farm holds none.
+  inventory_manager_.reset_group("product");
   weather_chosen_ = true;
   weather_ = 0;
 }
 
-Farm::Farm(Game* game) : game_(game) {}
+Farm::Farm(Game* game) : game_(game), inventory_manager_(game) {}
 
 Farm::~Farm() {
   if (game_) game_->detach_helper();
@@ -77,6 +79,7 @@ void Farm::new_day() {
 }
 
 void Farm::start_day() {
+  inventory_manager_.on_new_day();
   weather_chosen_ = false;
   day_start_pending_ = true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/farm/control_makers.h"
+#include "game/progress/inventory_manager.h"
 
 namespace Loom {
 class Graphics;
@@ -52,6 +53,8 @@ class Farm {
   bool manual_work_enabled() const { return manual_work_enabled_; }
   void set_manual_work_enabled(bool enabled) { manual_work_enabled_ = enabled; }
   bool bug_topic_queued() const { return bug_topic_queued_; }
+  // Items that stay on this farm.
+  InventoryManager& inventory_manager() { return inventory_manager_; }
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 
@@ -94,6 +97,7 @@ class Farm {
   // Written to and read from the saved record only.
   int32_t reserved_a_ = 0;
   int32_t reserved_b_ = 0;
+  InventoryManager inventory_manager_;
   bool day_start_pending_ = false;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;

@@ -1,7 +1,16 @@
 #include "game/progress/game.h"
 
+#include <stdexcept>
+
 #include "game/farm/farm.h"
+#include "game/farm/product.h"
+#include "game/farm/quest_item.h"
+#include "game/farm/water.h"
+#include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
+#include "game/progress/game_holder.h"
+#include "game/progress/registrations.h"
+#include "q/scope_profiler.h"
 
 namespace quern::fern_hollow {
 
@@ -10,18 +19,37 @@ Game::Game(const std::string& mode)
       total_earned_(CommonParam::instance().gold_at_start()),
       money_(total_earned_),
       shop_items_(shop_item_set_maker().make(*this)) {
+  register_savable_game_classes();
+  holder_.reset(new GameHolder(this));
+  item_creator_.init(holder_);
   skill_events_.load_table();
   events_.add_listener(&skill_events_);
+
+  // Held, and current through the weapon's own apply.
+  boost::shared_ptr<Weapon> sword(new Weapon());
+  sword->set_type("simple_sword");
+  add_item(sword);
+
   // "location_1" is current only while the new game stocks its farm; then the player is on no
   // location until the global map sends them somewhere.
   enable_town("location_1");
   set_location("location_1");
+  // The starting plants ("vegetations_at_start") are planted here once the plants are items of
+  // the game. The starting water goes to the farm of "location_1", which joins the game with the
+  // farm's class.
+  if (current_farm_inventory()) {
+    const std::string water_name = Water().name();
+    for (int32_t i = 0; i < CommonParam::instance().water_at_start(); ++i) add_item(item_creator_.create(water_name));
+  }
   set_location("");
   tutorial_.add_topic("town_location_1", "town_talker");
 }
 
-// The load reads the skill-event counters instead of the table.
-Game::Game() : shop_items_(shop_item_set_maker().make(*this)) { events_.add_listener(&skill_events_); }
+// The load makes the holder, sets up the item creator and reads the skill-event counters.
+Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {
+  register_savable_game_classes();
+  events_.add_listener(&skill_events_);
+}
 
 Game::~Game() {
   // A farm held by nobody else goes while the rest of the game still exists.
@@ -60,6 +88,52 @@ void Game::next_day() {
   ++day_;
   marks_by_day_.apply(*this, day_);
   if (!location_.empty()) current_farm()->start_day();
+  inventory_.on_new_day();
+}
+
+void Game::set_weapon(const boost::shared_ptr<Weapon>& weapon) { weapon_ = weapon; }
+
+InventoryManager& Game::inventory_manager(const InventoryItem& item) {
+  quern::ScopeProfiler profile("Game::inventory_manager");
+  if (!item.is_farm_item()) return inventory_;
+  InventoryManager* farm_inventory = current_farm_inventory();
+  if (!farm_inventory) throw std::logic_error("Game::inventory_manager: a farm item without a current farm");
+  return *farm_inventory;
+}
+
+InventoryManager* Game::current_farm_inventory() {
+  if (location_.empty()) return nullptr;
+  return &current_farm()->inventory_manager();
+}
+
+std::optional<int32_t> Game::current_farm_product_capacity() const { return std::nullopt; }
+
+void Game::add_item(const InventoryItemPtr& item) {
+  if (!item) return;
+  if (const Product* product = dynamic_cast<const Product*>(item.get()))
+    if (!product->bonuses().empty()) return;
+  inventory_manager(*item).add(item);
+  auto left = bug_items_left_.find(item->name());
+  // A name reset to 0 stays at 0: a count below 0 would eat into the drops a later quest allows.
+  if (left == bug_items_left_.end() || left->second <= 0) return;
+  if (--left->second == 0) {
+    bug_items_total_.erase(left->first);
+    bug_items_left_.erase(left);
+  }
+}
+
+void Game::remove_items(const InventoryItem& item, int32_t count) { inventory_manager(item).remove(item, count); }
+
+void Game::remove_marked_items() {
+  inventory_.remove_marked();
+  if (location_.empty()) return;
+  if (InventoryManager* farm_inventory = current_farm_inventory()) farm_inventory->remove_marked();
+}
+
+void Game::notify_inventory_changed() {
+  inventory_.notify_changed();
+  if (location_.empty()) return;
+  if (InventoryManager* farm_inventory = current_farm_inventory()) farm_inventory->notify_changed();
 }
 
 void Game::set_location(const std::string& name) {
@@ -116,12 +190,22 @@ int32_t Game::bug_items_total(const std::string& name) const {
   return it == bug_items_total_.end() ? 0 : it->second;
 }
 
+void Game::register_quest_item_(const std::string& name) {
+  if (item_creator_.knows(name)) return;
+  QuestItem item;
+  item.set_name(name);
+  item_creator_.add_template(item);
+}
+
 void Game::enable_bug_item(const std::string& name, int32_t count) {
+  register_quest_item_(name);
   bug_items_left_[name] += count;
   bug_items_total_[name] += count;
 }
 
 void Game::reset_bug_item(const std::string& name) {
+  register_quest_item_(name);
+  if (InventoryItemPtr item = item_creator_.create(name)) inventory_manager(*item).remove(*item, 1000);
   bug_items_left_[name] = 0;
   bug_items_total_[name] = 0;
 }

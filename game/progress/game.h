@@ -3,12 +3,13 @@
 // their enabled farms and towns, the named marks and the quest items bugs may still drop. The
 // session's game file owns it; screens, the farm and the quests reach the game through it.
 //
-// The farms, towns, inventories, item creator, tutorial and helper join this object as
+// The farms, towns and helper join this object as
 // their classes arrive; until then their steps of the new game, the day change, the location
 // change and the destruction are not done at all.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "game/farm/whether_coefficients.h"
 #include "game/progress/character_skills.h"
 #include "game/progress/exp_levels.h"
+#include "game/progress/inventory_manager.h"
+#include "game/progress/item_creator.h"
 #include "game/progress/set_mark_by_day.h"
 #include "game/progress/shop_item_set.h"
 #include "game/progress/tutorial_trigger.h"
@@ -28,8 +31,10 @@
 namespace quern::fern_hollow {
 
 class Farm;
+class GameHolder;
 class GameSession;
 class Vegetation;
+class Weapon;
 
 class Game {
  public:
@@ -63,6 +68,14 @@ class Game {
   TutorialTrigger& tutorial_trigger() { return tutorial_; }
   SetMarkByDay& marks_by_day() { return marks_by_day_; }
   SkillEvents& skill_events() { return skill_events_; }
+  // The game's own items: those that do not stay on a farm.
+  InventoryManager& inventory() { return inventory_; }
+  ItemCreator& item_creator() { return item_creator_; }
+  // Empty in a game that a load has not filled yet.
+  boost::shared_ptr<GameHolder> game_holder() const { return holder_; }
+  // Null until a weapon is acquired.
+  Weapon* weapon() const { return weapon_.get(); }
+  void set_weapon(const boost::shared_ptr<Weapon>& weapon);
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -121,13 +134,34 @@ class Game {
   void enable_bug_item(const std::string& name, int32_t count);
   void reset_bug_item(const std::string& name);
 
+  // The current farm's inventory for farm items, the game's own for the others. Asking for a
+  // farm item's manager while the game has no farm throws std::logic_error.
+  InventoryManager& inventory_manager(const InventoryItem& item);
+  // The current farm's inventory (the farm made when missing); null while no location is set.
+  InventoryManager* current_farm_inventory();
+  // How many products the current farm's storage holds; nothing while there is no farm (the
+  // farm's product storage supplies it once the farm joins the game).
+  std::optional<int32_t> current_farm_product_capacity() const;
+  // A product that carries bonuses is neither stored nor counted; a quest item bugs may drop
+  // counts down the drops left, and both counters go when none are left.
+  void add_item(const InventoryItemPtr& item);
+  void remove_items(const InventoryItem& item, int32_t count);
+  // Drops the removed items of the game's inventory and the current farm's.
+  void remove_marked_items();
+  // The change listeners of the game's inventory, then those of the current farm's.
+  void notify_inventory_changed();
+
   // Not owned.
   void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
 
  private:
+  // Lets the item creator make the quest item of the name.
+  void register_quest_item_(const std::string& name);
+
   // Members in this order: the destructor relies on it.
   GameSession* session_ = nullptr;
   std::string mode_;
+  boost::shared_ptr<Weapon> weapon_;
   int32_t total_earned_ = 0;
   int32_t money_ = 0;
   int32_t day_ = 0;
@@ -137,6 +171,8 @@ class Game {
   ExpLevels exp_levels_;
   CharacterSkills skills_;
   WhetherCoefficients weather_;
+  InventoryManager inventory_{this};
+  ItemCreator item_creator_;
   GameEvents events_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
   SkillEvents skill_events_;
@@ -154,6 +190,7 @@ class Game {
   bool map_changed_ = false;
   std::unique_ptr<ShopItemSet> shop_items_;
   std::set<std::string> marks_;
+  boost::shared_ptr<GameHolder> holder_;
   Vegetation* tutorial_vegetation_ = nullptr;
 };
 

@@ -110,6 +110,8 @@ class GameHarness {
   Loom::MemoryImage& frame() { return *frame_; }
   // The scratch copy of the data root: the current folder.
   const std::string& root() const;
+  // The resources of the language skin: a test declares the pictures it fetches by id here.
+  Loom::ResourceManager& resources() { return *resources_; }
 
   void advance_ms(uint64_t ms);
   // Takes in the message boxes and debug output shown so far, then answers everything recorded.

@@ -1,0 +1,19 @@
+#pragma once
+// Attribute reads of the items file: names are matched exactly; a missing attribute leaves the
+// value as it was (false). Integers take a sign and digits (0 when there are none), floats a
+// decimal number, both in the "C" notation whatever the process locale; texts come out as the
+// game's narrow text.
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace quern::fern_hollow::items_file {
+
+bool read_int(const pugi::xml_node& element, const char* name, int& value);
+bool read_float(const pugi::xml_node& element, const char* name, float& value);
+bool read_text(const pugi::xml_node& element, const char* name, std::string& value);
+
+// The element at a slash path from the root of the items file; null when absent.
+pugi::xml_node element(const std::string& path);
+
+}  // namespace quern::fern_hollow::items_file

@@ -1,0 +1,55 @@
+#include "game/farm/well_item.h"
+
+#include <cstdint>
+
+#include "game/farm/items_file.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
+
+namespace quern::fern_hollow {
+
+void WellItem::write(quern::io::OStream& stream) const {
+  const int32_t version = 0;
+  stream.write_int32(&version);
+  InventoryItem::write(stream);
+  stream.write_string(name_);
+  stream.write_string(pail_);
+  for (const int* field : {&pail_height_, &price_, &delay_, &fill_time_, &water_capacity_}) stream.write_int32(field);
+}
+
+void WellItem::read(quern::io::IStream& stream) {
+  int32_t version = 0;
+  stream.read_int32(&version);
+  InventoryItem::read(stream);
+  stream.read_string(name_);
+  stream.read_string(pail_);
+  for (int* field : {&pail_height_, &price_, &delay_, &fill_time_, &water_capacity_}) stream.read_int32(field);
+}
+
+std::shared_ptr<quern::loom::AnimationSpot> WellItem::create_spot() const { return spot_at_("root/shop_items/" + name_); }
+
+InventoryItemPtr WellItem::clone() const {
+  boost::shared_ptr<WellItem> copy(new WellItem());
+  copy->set_type(name_);
+  return copy;
+}
+
+void WellItem::set_type(const std::string& name) {
+  const pugi::xml_node element = items_file::element("items/wells/" + name);
+  if (!element) throw std::string("Can't find WellItem: ") + name;
+  name_ = name;
+  pail_.clear();
+  delay_ = 10;
+  fill_time_ = 10;
+  pail_height_ = 0;
+  price_ = 0;
+  water_capacity_ = 0;
+  items_file::read_int(element, "price", price_);
+  items_file::read_int(element, "delay", delay_);
+  items_file::read_int(element, "fill_time", fill_time_);
+  items_file::read_int(element, "water_capacity", water_capacity_);
+  items_file::read_text(element, "pail", pail_);
+  items_file::read_int(element, "pail_height", pail_height_);
+}
+
+}  // namespace quern::fern_hollow
