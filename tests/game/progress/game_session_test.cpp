@@ -19,7 +19,6 @@
 #include "game/screens/paths.h"
 #include "game/support/game_harness.h"
 #include "profile_bytes.h"
-#include "tests/game/screens/game_app_scope.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/property_managers.h"
 
@@ -52,7 +51,6 @@ class GameSessionTest : public ::testing::Test {
     fs::remove_all(profile_bytes::slashes(fh::legacy_profiles_folder()), ec);
   }
   void SetUp() override {
-    game_test::GameAppScope::pin_data_folder();
     fh::CommonParam::reset_instance();
     fh::set_publisher_folder("GameSessionTest");
     fh::reset_game_paths();

@@ -11,20 +11,16 @@
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/recording_services.h"
 #include "game/screens/paths.h"
+#include "game/support/data_home.h"
 #include "support/scratch_folder.h"
 #include "tests/framework/media/counting_resources.h"
 
 namespace game_test {
 
-inline const test_support::ScratchFolder& program_data_home() {
-  static test_support::ScratchFolder folder("fh-game-data");
-  return folder;
-}
-
 class GameAppScope {
  public:
   GameAppScope() {
-    pin_data_folder();
+    setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
     app_test::InstallRecordingServices();
     Loom::GetAppServiceFactories().makersResourceManager = [this] {
       auto files = std::make_unique<media_test::CountingResources>();
@@ -33,11 +29,6 @@ class GameAppScope {
     };
     app_ = std::make_unique<Loom::LoomAppBase>();
     app_->CreateResourceManager();
-  }
-  // The framework works the folder out once per process: every test that reaches a profile path
-  // must ask for this one first, whatever application it runs under.
-  static void pin_data_folder() {
-    setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
   }
   ~GameAppScope() {

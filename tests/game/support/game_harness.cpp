@@ -19,6 +19,7 @@
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "game/support/data_home.h"
 #include "support/scratch_folder.h"
 #include "tests/quern/loom/gui/language_skin_scope.h"
 #include "win32/debug.h"
@@ -51,13 +52,6 @@ class FixturePictures : public Loom::AppMakersResourceManager {
   std::map<std::string, std::shared_ptr<Loom::Image>> images_;
 };
 
-// The framework computes the application-data folder once per process, so the player's data of
-// every harness of a program share one scratch folder.
-const test_support::ScratchFolder& harness_data_home() {
-  static test_support::ScratchFolder folder("fh-game-harness-data");
-  return folder;
-}
-
 // The game layer's process-wide caches, which would otherwise keep what another root held.
 void forget_game_caches() {
   fh::reset_game_paths();
@@ -81,7 +75,7 @@ std::string GameHarness::fixture_root() { return FH_GAME_FIXTURE_ROOT; }
 GameHarness::GameHarness(unsigned seed) : root_(std::make_unique<test_support::ScratchFolder>("fh-game-root")) {
   fs::copy(fixture_root(), root_->path(), fs::copy_options::recursive);
   current_ = std::make_unique<test_support::CurrentFolder>(root_->path());
-  setenv("XDG_DATA_HOME", harness_data_home().path().c_str(), 1);
+  setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
   forget_game_caches();
 
   platform::clock::set_virtual(0);
