@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/progress/game.h"
+#include "game/progress/game_session.h"
 #include "platform/include/platform/crt.h"
 #include "src/quern/loom/named_sounds.h"
 
@@ -82,6 +83,7 @@ void Farm::start_day() {
   inventory_manager_.on_new_day();
   weather_chosen_ = false;
   day_start_pending_ = true;
+  if (GameSession* session = game_->session()) session->save();
 }
 
 void Farm::attach_controls(quern::loom::Control* parent) {

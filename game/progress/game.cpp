@@ -10,6 +10,8 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game_holder.h"
 #include "game/progress/registrations.h"
+#include "game/screens/screen_system_access.h"
+#include "src/quern/loom/gui/screen_system.h"
 #include "q/scope_profiler.h"
 
 namespace quern::fern_hollow {
@@ -170,8 +172,11 @@ void Game::enable_farm(const std::string& name) { enabled_farms_.insert(name); }
 
 void Game::disable_town(const std::string& name) {
   enabled_towns_.erase(name);
-  // The town screen on top is popped once the session reaches this game.
-  if (name == location_ && in_town_) in_town_ = false;
+  if (name != location_ || !in_town_) return;
+  in_town_ = false;
+  // The player is sent out of a town that closes under them.
+  if (session_)
+    if (quern::loom::ScreenSystem* system = screen_system()) system->pop_top();
 }
 
 void Game::disable_farm(const std::string& name) { enabled_farms_.erase(name); }

@@ -5,6 +5,7 @@
 #include "q/file.h"
 #include "q/io/file_stream.h"
 #include "win32/debug.h"
+#include "win32/files.h"
 
 namespace quern::fern_hollow {
 
@@ -32,8 +33,11 @@ bool GameFile::load(const std::string& mode) {
       in.close();
     }
   } catch (...) {
-    // The player's only copy of a damaged game stays beside the profile for inspection.
-    keep_damaged_profile_file(file);
+    // The player's only copy of a damaged game is set aside rather than deleted; the next play
+    // starts a new game.
+    const std::string aside = file + ".bad";
+    if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+      OutputDebugStringA(("\nUnreadable saved game kept as " + aside + "\n").c_str());
     discard();
   }
   return has_game();

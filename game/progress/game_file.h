@@ -23,10 +23,10 @@ class GameFile {
   bool exists(const std::string& mode) const;
   // The old game goes once the new one is built.
   void new_game(const std::string& mode);
-  // A file that cannot be read is kept beside it as "<file>.damaged" and then removed, and no
-  // game is held. True when a game was read.
+  // A file that cannot be read is moved to "<file>.bad" (replacing an older one) and no game is
+  // held. True when a game was read.
   bool load(const std::string& mode);
-  // A failed write leaves the previous file as it was.
+  // A failed write leaves the previous file and the running game as they were.
   void save();
   void close();
   // Deletes the file, then closes.

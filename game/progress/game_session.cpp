@@ -1,5 +1,7 @@
 #include "game/progress/game_session.h"
 
+#include <mutex>
+
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
 #include "game/progress/game_starter.h"
@@ -9,6 +11,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "q/file.h"
+#include "q/log.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/loom_property_holder.h"
@@ -42,17 +45,26 @@ struct GameSession::Impl {
   UsersList users;
   boost::shared_ptr<NewOrContinueGameScreen> choice_screen;
   std::unique_ptr<GameStarter> starter;
-  std::unique_ptr<quern::loom::patches::PatchesDownloader> patches;
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> patches;
+  std::string patches_address;
   std::shared_ptr<quern::loom::LoomPropertyHolder> patches_url_holder;
   bool leave_game_requested = false;
   bool patches_url_read = false;
   GameSession* session;
 };
 
+// The lazy patch set-up, the address edits and the language id are reached from the background
+// patch check too. Recursive: the address arrives through the updater while the lookup holds it.
+std::recursive_mutex& session_patches_mutex_() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 void GameSession::Impl::run_starter(const std::string& mode) {
   Game* game = game_file->game();
   game->set_session(session);
   std::unique_ptr<GameStarter> made = GameStarterRegistry::instance().make(mode);
+  if (!made) quern::log_warning << "No game starter for the mode \"" << mode << "\"";
   starter = std::move(made);
   if (starter) starter->start(*session);
 }
@@ -88,15 +100,19 @@ void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinu
 }
 
 void GameSession::Impl::set_patches_address(const std::string& address) {
-  std::unique_ptr<quern::loom::patches::PatchesDownloader> made =
-      quern::loom::patches::make_patches_downloader(address, publisher_folder_name(), "ne", language_id());
+  std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
+  if (patches && address == patches_address) return;
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> made(
+      quern::loom::patches::make_patches_downloader(address, publisher_folder_name(), "ne", language_id()));
   patches = std::move(made);
+  patches_address = address;
 }
 
 GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {}
 
 GameSession::~GameSession() {
   if (impl_->user) save();
+  std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
   // The holder's updater reaches into the implementation: it goes first.
   impl_->patches_url_holder.reset();
   impl_->patches.reset();
@@ -163,7 +179,8 @@ void GameSession::on_new_or_continue(const std::string& mode, NewOrContinueGameS
 bool GameSession::leave_game_requested() const { return impl_->leave_game_requested; }
 void GameSession::set_leave_game_requested(bool requested) { impl_->leave_game_requested = requested; }
 
-std::unique_ptr<quern::loom::patches::PatchesDownloader>& GameSession::patches_downloader() {
+std::shared_ptr<quern::loom::patches::PatchesDownloader> GameSession::patches_downloader() {
+  std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
   if ((impl_->patches_url_holder && impl_->patches) || impl_->patches_url_read) return impl_->patches;
   impl_->patches_url_holder = std::make_shared<quern::loom::LoomPropertyHolder>(
       "root/common/url_for_patches", quern::loom::kCommonPropertyManagerId);
@@ -174,7 +191,8 @@ std::unique_ptr<quern::loom::patches::PatchesDownloader>& GameSession::patches_d
   return impl_->patches;
 }
 
-const std::string& GameSession::language_id() {
+std::string GameSession::language_id() {
+  std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
   std::string& id = language_id_slot_();
   if (id.empty()) {
     quern::loom::xml::FlatXml file;
@@ -183,6 +201,9 @@ const std::string& GameSession::language_id() {
   return id;
 }
 
-void GameSession::reset_language_id() { language_id_slot_().clear(); }
+void GameSession::reset_language_id() {
+  std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
+  language_id_slot_().clear();
+}
 
 }  // namespace quern::fern_hollow

@@ -42,10 +42,11 @@ class GameSession {
   void on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result);
   bool leave_game_requested() const;
   void set_leave_game_requested(bool requested);
-  // Reads the patch address once; also called from the background patch check's thread.
-  std::unique_ptr<quern::loom::patches::PatchesDownloader>& patches_downloader();
+  // Reads the patch address once; also called from the background patch check's thread. A
+  // downloader in use there outlives its replacement by a new address.
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> patches_downloader();
   // Read from "<xml folder>/language_id.xml" until a value is found.
-  static const std::string& language_id();
+  static std::string language_id();
   static void reset_language_id();
 
  private:

@@ -16,10 +16,15 @@ void AdventureGameStarter::start(GameSession& session) {
 GameStarterRegistry& GameStarterRegistry::instance() {
   static GameStarterRegistry* registry = [] {
     auto* made = new GameStarterRegistry;
-    made->add("adventure", [] { return std::make_unique<AdventureGameStarter>(); });
+    made->reset();
     return made;
   }();
   return *registry;
+}
+
+void GameStarterRegistry::reset() {
+  factories_.clear();
+  add("adventure", [] { return std::make_unique<AdventureGameStarter>(); });
 }
 
 void GameStarterRegistry::add(const std::string& mode, Factory factory) { factories_[mode] = std::move(factory); }

@@ -35,6 +35,8 @@ class GameStarterRegistry {
   // Holds "adventure" from the start.
   static GameStarterRegistry& instance();
   void add(const std::string& mode, Factory factory);
+  // Back to "adventure" alone.
+  void reset();
   // Null for a mode nobody registered.
   std::unique_ptr<GameStarter> make(const std::string& mode) const;
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/progress/common_param.h"
@@ -159,9 +161,44 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndStartsNothing) {
   session_->start("adventure", false);
   EXPECT_EQ(session_->game(), nullptr);
   EXPECT_FALSE(fs::exists(saved_game_path()));
-  EXPECT_TRUE(fs::exists(saved_game_path() + ".damaged"));
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".bad"), std::string("\3\0\0\0\x40\0\0\0adv", 11));
   EXPECT_EQ(maps_made_, 0);
   EXPECT_TRUE(pushes().empty());
+}
+
+TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  const std::string before = test_support::ReadWholeFile(saved_game_path());
+  ASSERT_FALSE(before.empty());
+  fs::create_directories(saved_game_path() + ".tmp");
+  fh::Game* game = session_->game();
+  game->add_money(1000);
+  session_->save();
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), before);
+  EXPECT_EQ(session_->game(), game);
+  EXPECT_EQ(game->money(), 1040);
+  fs::remove_all(saved_game_path() + ".tmp");
+}
+
+TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {
+  log_in("ann");
+  session_->start("adventure", true);
+  fh::Game* game = session_->game();
+  game->set_location("location_1");
+  game->enter_town();
+  pushes().clear();
+  game->disable_town("location_1");
+  EXPECT_FALSE(game->in_town());
+  EXPECT_EQ(pushes(), (std::vector<std::string>{"pop"}));
+
+  ASSERT_FALSE(fs::exists(saved_game_path()));
+  game->next_day();
+  ASSERT_TRUE(fs::exists(saved_game_path()));
+  fh::GameFile file(fs::path(saved_game_path()).parent_path().string());
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->day(), 1);
 }
 
 TEST_F(GameSessionTest, ALegacyGameIsCopiedOnlyWhenTheProfilesFolderHasNone) {
@@ -194,6 +231,7 @@ TEST_F(GameSessionTest, EndingWithoutAUserOnlyClosesAndTheSessionSavesAtTheEnd) 
 }
 
 TEST_F(GameSessionTest, ThePatchAddressIsReadOnceAndEditsMakeANewDownloader) {
+  std::mutex made_mutex;
   std::vector<std::string> addresses;
   quern::loom::patches::set_patches_downloader_maker(
       [&](const std::string& address, const std::string& folder, const std::string& distribution,
@@ -201,18 +239,31 @@ TEST_F(GameSessionTest, ThePatchAddressIsReadOnceAndEditsMakeANewDownloader) {
         EXPECT_EQ(folder, "GameSessionTest");
         EXPECT_EQ(distribution, "ne");
         EXPECT_EQ(language, "");
+        std::lock_guard<std::mutex> lock(made_mutex);
         addresses.push_back(address);
         return std::make_unique<AddressDownloader>(address);
       });
-  auto& downloader = session_->patches_downloader();
+  // The background patch check asks at the same time as the main thread.
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> from_thread;
+  std::thread check([&] { from_thread = session_->patches_downloader(); });
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> first = session_->patches_downloader();
+  check.join();
   ASSERT_EQ(addresses.size(), 1u);
-  EXPECT_EQ(&session_->patches_downloader(), &downloader);
-  EXPECT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(first, from_thread);
+  EXPECT_EQ(session_->patches_downloader(), first);
 
   quern::loom::LoomPropertyHolder edit("root/common/url_for_patches", quern::loom::kCommonPropertyManagerId);
-  edit.find_or_add_property("url", "", nullptr)->set_value("http://127.0.0.1:8123/list.xml");
+  quern::properties::Property* url = edit.find_or_add_property("url", "", nullptr);
+  url->set_value("http://127.0.0.1:8123/list.xml");
   ASSERT_EQ(addresses.size(), 2u);
-  EXPECT_EQ(static_cast<AddressDownloader*>(downloader.get())->address, "http://127.0.0.1:8123/list.xml");
+  std::shared_ptr<quern::loom::patches::PatchesDownloader> second = session_->patches_downloader();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(static_cast<AddressDownloader*>(first.get())->address, addresses[0]) << "kept alive by its holder";
+  EXPECT_EQ(static_cast<AddressDownloader*>(second.get())->address, "http://127.0.0.1:8123/list.xml");
+
+  url->set_value("http://127.0.0.1:8123/list.xml");
+  EXPECT_EQ(addresses.size(), 2u);
+  EXPECT_EQ(session_->patches_downloader(), second);
 }
 
 TEST_F(GameSessionTest, TheLanguageIdIsReadUntilTheFileGivesOne) {

@@ -75,7 +75,7 @@ class HarnessApp : public Loom::LoomAppBase {
   std::vector<int> cursors;
 };
 
-// Queues as the makers' system does, and notes every push request.
+// Queues as the makers' system does, and notes every push and pop request.
 class RecordingScreenSystem : public quern::loom::ScreenSystem {
  public:
   RecordingScreenSystem() : quern::loom::ScreenSystem(nullptr, nullptr) {}
@@ -89,6 +89,7 @@ class RecordingScreenSystem : public quern::loom::ScreenSystem {
   void on_push_popup_requested(const boost::shared_ptr<quern::screens::Screen>& screen) override {
     note_("popup ", screen);
   }
+  void on_pop_requested() override { pushes.push_back("pop"); }
 
  private:
   void note_(const char* kind, const boost::shared_ptr<quern::screens::Screen>& screen);
