@@ -1,5 +1,6 @@
 #include "game/progress/game.h"
 
+#include "game/farm/ridge_rectangle_holder.h"
 #include "game/progress/common_param.h"
 
 namespace quern::fern_hollow {
@@ -53,6 +54,7 @@ void Game::next_day() { ++day_; }
 
 void Game::set_location(const std::string& name) {
   location_ = name;
+  RidgeRectangleHolder::set_current_location(name);
   on_farm_ = false;
   in_town_ = false;
 }
