@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "game/farm/effects_object.h"
+#include "game/farm/obstacle.h"
+#include "game/farm/ridge.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "platform/include/platform/crt.h"
@@ -43,9 +46,16 @@ void Farm::clear_menu_request() {
   if (item_stat_control_) item_stat_control_->clear_menu_request();
 }
 
+int Farm::planted_ridge_count() const {
+  int planted = 0;
+  for (const auto& ridge : ridges_) planted += ridge->vegetation() ? 1 : 0;
+  return planted;
+}
+
 void Farm::update(float seconds) {
   field_step_(seconds);
   game_->game_events().tick(seconds);
+  controllers_.update(seconds);
   // The controls exist only while a game screen shows the farm; loading screens and tests
   // run frames without them.
   if (item_stat_control_) item_stat_control_->advance_time(seconds);
@@ -65,12 +75,15 @@ void Farm::field_step_(float seconds) {
   time_left_ -= seconds;
   if (time_left_ <= 0.0f) {
     time_left_ = 0.0f;
+    effects_.clear();
     return;
   }
 }
 
 void Farm::new_day() {
+  controllers_.clear();
   time_left_ = day_length_;
+  effects_.clear();
   if (well_control_) well_control_->refill();
   if (!weather_chosen_) {
     weather_chosen_ = true;
@@ -84,6 +97,8 @@ void Farm::start_day() {
   weather_chosen_ = false;
   day_start_pending_ = true;
   if (GameSession* session = game_->session()) session->save();
+  effects_.clear();
+  controllers_.clear();
 }
 
 void Farm::attach_controls(quern::loom::Control* parent) {
@@ -106,11 +121,22 @@ void Farm::detach_controls() {
   delete_control_(field_control_);
 }
 
+namespace {
+Farm::DrawItem farm_draw_item_(VisualObject* object) {
+  return {object->draw_order(), [object](Loom::Graphics* g) { object->draw(g); }};
+}
+}  // namespace
+
 std::vector<Farm::DrawItem> Farm::drawing_list() {
   std::vector<DrawItem> items;
   if (WellControl* well = well_control_.get()) {
     items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_at(g, well->position().x, well->position().y); }});
   }
+  for (const auto& obstacle : obstacles_) items.push_back(farm_draw_item_(obstacle.get()));
+  // A ridge's obstacle carries its own offset below everything drawn with it.
+  for (const auto& ridge : ridges_)
+    if (ridge->obstacle()) items.push_back(farm_draw_item_(ridge->obstacle().get()));
+  for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
   sort_for_drawing(items);
   return items;
 }

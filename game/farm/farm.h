@@ -8,11 +8,16 @@
 // end and the start of a day and its place in the drawing list.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
+
 #include "game/farm/control_makers.h"
+#include "game/farm/controller_list.h"
+#include "game/farm/way_map.h"
 #include "game/progress/inventory_manager.h"
 
 namespace Loom {
@@ -21,11 +26,18 @@ class Graphics;
 
 namespace quern::fern_hollow {
 
+class EffectsObject;
 class Game;
+class Obstacle;
+class Ridge;
 
 class Farm {
  public:
   // One entry of the field's depth-ordered drawing list.
+  using Obstacles = std::list<boost::shared_ptr<Obstacle>>;
+  using Ridges = std::list<boost::shared_ptr<Ridge>>;
+  using Effects = std::list<boost::shared_ptr<EffectsObject>>;
+
   struct DrawItem {
     int order = 0;
     std::function<void(Loom::Graphics*)> draw;
@@ -55,6 +67,21 @@ class Farm {
   bool bug_topic_queued() const { return bug_topic_queued_; }
   // Items that stay on this farm.
   InventoryManager& inventory_manager() { return inventory_manager_; }
+  WayMap& way_map() { return way_map_; }
+  // Static ones from the location data and the shown dynamic ones; each occupies the grid.
+  Obstacles& obstacles() { return obstacles_; }
+  // In installation order; each occupies the grid.
+  Ridges& ridges() { return ridges_; }
+  // Ridges the shop may still install; they occupy nothing.
+  Ridges& not_installed_ridges() { return not_installed_ridges_; }
+  // Put aside by a quest: neither installed nor offered.
+  Ridges& hidden_ridges() { return hidden_ridges_; }
+  ControllerList& controllers() { return controllers_; }
+  Effects& effects() { return effects_; }
+
+  int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
+  int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
+  int planted_ridge_count() const;
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 
@@ -97,7 +124,13 @@ class Farm {
   // Written to and read from the saved record only.
   int32_t reserved_a_ = 0;
   int32_t reserved_b_ = 0;
+  WayMap way_map_;
+  Obstacles obstacles_;
+  Ridges ridges_;
+  Ridges not_installed_ridges_;
+  Ridges hidden_ridges_;
   InventoryManager inventory_manager_;
+  ControllerList controllers_;
   bool day_start_pending_ = false;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;
@@ -110,6 +143,7 @@ class Farm {
   bool manual_work_enabled_ = true;
   bool weather_chosen_ = false;
   int32_t weather_ = 0;
+  Effects effects_;
   int32_t next_bouquet_ = 0;
   bool bug_topic_queued_ = false;
 };

@@ -6,6 +6,7 @@
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
 #include "game/farm/water.h"
+#include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game_holder.h"
@@ -140,6 +141,7 @@ void Game::notify_inventory_changed() {
 
 void Game::set_location(const std::string& name) {
   location_ = name;
+  RidgeRectangleHolder::set_current_location(name);
   on_farm_ = false;
   in_town_ = false;
 }

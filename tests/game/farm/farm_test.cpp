@@ -7,15 +7,24 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
+#include "game/farm/effects_object.h"
 #include "game/farm/farm.h"
+#include "game/farm/obstacle.h"
+#include "game/farm/ridge.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
 #include "platform/include/platform/crt.h"
+#include "src/quern/loom/gui/skin.h"
 
 namespace {
 
 namespace fh = quern::fern_hollow;
+using quern::math::Dimensions2;
+using quern::math::Point2;
+using quern::math::Vector2;
 using Log = std::vector<std::string>;
 
 std::string seconds_text(float seconds) { return std::to_string(seconds).substr(0, 4); }
@@ -272,6 +281,55 @@ TEST_F(FarmTest, EqualDrawOrdersKeepTheirGatheringOrder) {
   farm.set_well_control(std::make_unique<FarmWell>(log_));
   ASSERT_EQ(farm.drawing_list().size(), 1u);
   EXPECT_EQ(farm.drawing_list()[0].order, 150);
+}
+
+class CountingController : public fh::Controller {
+ public:
+  explicit CountingController(int& updates) : updates_(updates) {}
+  void update(float) override { ++updates_; }
+
+ private:
+  int& updates_;
+};
+
+TEST_F(FarmTest, FieldObjectsJoinTheDrawingListAndTheDayClearsEffectsAndControllers) {
+  fh::Farm farm(&game_, "location_1");
+  auto rock = boost::make_shared<fh::Obstacle>(Point2<int>(10, 200), Dimensions2<int>(20, 20), "rock", Vector2<int>(0, 0));
+  auto bed_obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(50, 300), Dimensions2<int>(40, 40), "bed", Vector2<int>(0, 0));
+  bed_obstacle->set_draw_offset(-10000);
+  farm.obstacles().push_back(rock);
+  farm.ridges().push_back(boost::make_shared<fh::Ridge>(Point2<int>(70, 320), Dimensions2<int>(40, 40), bed_obstacle, "ridge_1"));
+  farm.not_installed_ridges().push_back(boost::make_shared<fh::Ridge>(Point2<int>(200, 320), Dimensions2<int>(40, 40), nullptr, "ridge_2"));
+  EXPECT_EQ(farm.installed_ridge_count(), 1);
+  EXPECT_EQ(farm.ridge_count(), 2);
+  EXPECT_EQ(farm.planted_ridge_count(), 0);
+  const std::vector<fh::Farm::DrawItem> drawn = farm.drawing_list();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].order, 300 - 10000) << "the bed lies beneath everything";
+  EXPECT_EQ(drawn[1].order, 200);
+
+  // Effects read their data through the common skin.
+  quern::loom::set_common_skin_file("xml/effects_skin.xml");
+  quern::loom::create_common_skin(&harness_.resources());
+  int updates = 0;
+  farm.controllers().add(boost::make_shared<CountingController>(updates));
+  farm.effects().push_back(boost::make_shared<fh::EffectsObject>("water"));
+  farm.update(0.5f);
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(farm.effects().size(), 1u);
+  farm.update(20.0f);
+  EXPECT_TRUE(farm.effects().empty()) << "effects vanish when the time runs out";
+  EXPECT_EQ(updates, 2);
+  farm.new_day();
+  EXPECT_TRUE(farm.controllers().controllers().empty());
+
+  farm.controllers().add(boost::make_shared<CountingController>(updates));
+  farm.effects().push_back(boost::make_shared<fh::EffectsObject>("water"));
+  farm.start_day();
+  EXPECT_TRUE(farm.controllers().controllers().empty());
+  EXPECT_TRUE(farm.effects().empty());
+  quern::loom::delete_common_skin();
+  quern::loom::set_common_skin_file("");
 }
 
 TEST_F(FarmTest, TheGameKeepsOneFarmPerLocation) {

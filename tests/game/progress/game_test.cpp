@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "game/farm/ridge_rectangle_holder.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
@@ -141,6 +142,8 @@ TEST_F(GameTest, LocationsTownsFarmsAndMarks) {
   EXPECT_TRUE(game.map_changed());
 
   game.set_location("location_1");
+  // The editor shows only this location's ridges.
+  EXPECT_EQ(fh::RidgeRectangleHolder::current_location(), "location_1");
   game.enter_town();
   EXPECT_TRUE(game.in_town());
   game.set_location("location_1");
