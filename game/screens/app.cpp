@@ -1,7 +1,9 @@
 #include "game/screens/app.h"
 
+#include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -39,6 +41,16 @@ void App::BeforeShutdownHook() {
 }
 
 void App::OnAppFocusLost() { focus_lost_ = true; }
+
+void App::Redraw(const RECT* rect) {
+  if (Loom::Image* screen = GetScreenImage()) {
+    Loom::Graphics g(screen);
+    cursor_manager_.draw(g);
+  }
+  quern::loom::App::Redraw(rect);
+}
+
+void App::apply_custom_cursor_option() { cursor_manager_.set_enabled(custom_cursor_option()); }
 
 bool App::UpdateApp() {
   music_player_.update();
