@@ -3,6 +3,7 @@
 #include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/screens/farm_screen_system.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "q/text.h"
@@ -63,7 +64,8 @@ bool App::should_quit() {
 }
 
 quern::loom::ScreenSystem* App::create_screen_system() {
-  return new quern::loom::ScreenSystem(dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()), loom_resource_manager());
+  return new FarmScreenSystem(dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()), loom_resource_manager(),
+                              cursor_manager_);
 }
 
 int App::add_shutdown_callback(const ShutdownCallback& callback) {

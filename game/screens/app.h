@@ -28,6 +28,7 @@ class App : public quern::loom::App {
   bool UpdateApp() override;
   // Only once the stack is empty and nothing waits to change it.
   bool should_quit() override;
+  // The farm screen system, with the cursor manager's control on top of every screen.
   quern::loom::ScreenSystem* create_screen_system() override;
 
   CursorManager& cursor_manager() { return cursor_manager_; }

@@ -14,6 +14,7 @@
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "game/screens/app.h"
+#include "game/screens/farm_screen_system.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
@@ -104,6 +105,7 @@ TEST_F(GameAppTest, QuitsOnlyWithAnEmptyStackAndNothingQueued) {
   app.SetUpApp();
   quern::loom::ScreenSystem* screens = app.screen_system();
   ASSERT_NE(screens, nullptr);
+  EXPECT_NE(dynamic_cast<fh::FarmScreenSystem*>(screens), nullptr);
   EXPECT_TRUE(app.should_quit());
   screens->pop_top();
   EXPECT_FALSE(app.should_quit());
