@@ -29,7 +29,7 @@ std::shared_ptr<Loom::Image> cursor_picture(const std::string& name) {
   return fh::ResourceManager::instance()->get_image("cursor", "data/cursors/" + name);
 }
 
-std::shared_ptr<Loom::Image> shown(const fh::CursorManager& cursors) {
+std::shared_ptr<Loom::Image> shown_picture(const fh::CursorManager& cursors) {
   return cursors.current() ? cursors.current()->image : nullptr;
 }
 
@@ -72,8 +72,8 @@ TEST(CursorManagerTest, StartsFromTheFrameworksNumberAndEnablingShowsNormal) {
   cursors.set_enabled(true);
   EXPECT_TRUE(cursors.enabled());
   EXPECT_EQ(cursors.cursor_kind(), 1);
-  ASSERT_NE(shown(cursors), nullptr);
-  EXPECT_EQ(shown(cursors), cursor_picture("normal"));
+  ASSERT_NE(shown_picture(cursors), nullptr);
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("normal"));
   EXPECT_EQ(offset_of(cursors), std::make_pair(-2, -1));
   EXPECT_EQ(harness.app().GetCursorKind(), 0);
 
@@ -89,7 +89,7 @@ TEST(CursorManagerTest, StartsFromTheFrameworksNumberAndEnablingShowsNormal) {
   EXPECT_EQ(cursors.cursor_kind(), 1);
   // With nothing shown, the same kind loads its picture again and sets the number again.
   cursors.set_cursor(1);
-  EXPECT_EQ(shown(cursors), cursor_picture("normal"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("normal"));
   EXPECT_EQ(harness.app().cursors.size(), applied + 1);
 }
 
@@ -99,18 +99,18 @@ TEST(CursorManagerTest, TheAttackKindShowsTheWeaponsPictureFromTheNextChangeOfKi
   cursors.set_enabled(true);
 
   cursors.set_cursor(6);
-  EXPECT_EQ(shown(cursors), cursor_picture("attack"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("attack"));
   EXPECT_EQ(harness.app().GetCursorKind(), 5);
 
   // A weapon taken while the attack cursor shows leaves it as it is.
   cursors.set_attack_cursor("attack_hoe");
   cursors.set_cursor(6);
-  EXPECT_EQ(shown(cursors), cursor_picture("attack"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("attack"));
 
   cursors.set_cursor(1);
   cursors.set_cursor(6);
-  ASSERT_NE(shown(cursors), nullptr);
-  EXPECT_EQ(shown(cursors), cursor_picture("attack_hoe"));
+  ASSERT_NE(shown_picture(cursors), nullptr);
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("attack_hoe"));
   EXPECT_EQ(offset_of(cursors), std::make_pair(-3, -4));
   EXPECT_EQ(harness.app().GetCursorKind(), 5);
   EXPECT_EQ(cursors.cursor_kind(), 6);
@@ -123,19 +123,19 @@ TEST(CursorManagerTest, AWidgetsOwnCursorNumberChangesTheKindAtTheNextDraw) {
   Loom::Graphics g(&harness.frame());
 
   cursors.set_cursor(2);
-  EXPECT_EQ(shown(cursors), cursor_picture("gather_product"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("gather_product"));
   // The framework's arrow over "gather_product" (number 1).
   harness.app().SetCursorKind(0);
   EXPECT_EQ(cursors.cursor_kind(), 2);
   cursors.draw(g);
   EXPECT_EQ(cursors.cursor_kind(), 1);
-  EXPECT_EQ(shown(cursors), cursor_picture("normal"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("normal"));
 
   // The framework's hand over "normal" (number 0).
   harness.app().SetCursorKind(1);
   cursors.draw(g);
   EXPECT_EQ(cursors.cursor_kind(), 3);
-  EXPECT_EQ(shown(cursors), cursor_picture("select"));
+  EXPECT_EQ(shown_picture(cursors), cursor_picture("select"));
   EXPECT_EQ(harness.app().GetCursorKind(), 1);
 
   // Any other number is left to the widget.

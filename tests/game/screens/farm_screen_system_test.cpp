@@ -16,6 +16,8 @@
 #include "game/support/screen_harness.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/control_impl.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/visual_holders_manager.h"
 #include "win32/cursor.h"
@@ -91,6 +93,11 @@ TEST_F(FarmScreenSystemTest, TheCursorControlStaysOnTopAndClicksPassThroughIt) {
   EXPECT_EQ(app().cursor_manager().position(), quern::math::Point2<int>(120, 110));
   move(300, 200);
   EXPECT_EQ(app().cursor_manager().position(), quern::math::Point2<int>(300, 200));
+  // It wants position events only, and leaves them to the others.
+  ql::Control& cursor = *screens().cursor_control();
+  EXPECT_FALSE(cursor.handle_event(ql::PositionEvent(screens().input(), {1, 1})).handled());
+  EXPECT_TRUE(cursor.filter_event(ql::PositionEvent(screens().input(), {1, 1})).accepted());
+  EXPECT_FALSE(cursor.filter_event(ql::SelectPressEvent(screens().input())).accepted());
 }
 
 TEST_F(FarmScreenSystemTest, TheSystemCursorHidesOnlyOverTheClientAreaWithTheCustomCursorAndNoEditing) {
