@@ -62,6 +62,19 @@ class PaintedScreen : public fh::FHBasicScreen {
   std::vector<std::string>* log_;
 };
 
+// Keeps the characters typed while its screen is shown.
+class TypedText : public ql::Control {
+ public:
+  ql::EventFilterResult filter_event(const ql::events::Event& event) override {
+    return ql::EventFilterResult(dynamic_cast<const ql::CharEvent*>(&event) != nullptr);
+  }
+  ql::EventHandleResult handle_event(const ql::events::Event& event) override {
+    if (const auto* typed = dynamic_cast<const ql::CharEvent*>(&event)) text += typed->character();
+    return ql::EventHandleResult(true);
+  }
+  std::string text;
+};
+
 class LessonScreen : public fh::TutorialScreen {
  public:
   void set_target(const quern::math::Point2<int>&) override {}
@@ -149,13 +162,16 @@ TEST_F(GameScreenTest, WithATutorialOnTopInputReachingAGameScreenUnhandledIsHand
   EXPECT_TRUE(game_screen->control()->handle_event(moved).handled());
 }
 
-TEST_F(GameScreenTest, AGameScreenTakesKeysAndShowsUnderTheCustomCursorInTheFrame) {
+TEST_F(GameScreenTest, AGameScreenTakesKeysAndTextAndShowsUnderTheCustomCursorInTheFrame) {
   fh::set_custom_cursor_option(true);
   app().apply_custom_cursor_option();
   std::vector<std::string> log;
   auto painted = boost::make_shared<PaintedScreen>(app().mWidth, app().mHeight, &log);
   painted->marker_x = 200;
   painted->marker_y = 120;
+  TypedText typed;
+  typed.set_dimensions({10, 10});
+  painted->control()->add_child(&typed);
   screens().push(painted);
   step();
   ASSERT_EQ(stack().size(), 1u);
@@ -165,6 +181,11 @@ TEST_F(GameScreenTest, AGameScreenTakesKeysAndShowsUnderTheCustomCursorInTheFram
   log.clear();
   key(platform::window::scancode::Escape);
   EXPECT_NE(std::find(log.begin(), log.end(), "escape"), log.end());
+  // The Escape key types its own character (27) as well.
+  EXPECT_EQ(typed.text, "\x1b");
+  typed.text.clear();
+  type("hoe");
+  EXPECT_EQ(typed.text, "hoe");
   move(203, 123);
   step();
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "game_screen_under_the_custom_cursor"));
