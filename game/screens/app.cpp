@@ -1,7 +1,10 @@
 #include "game/screens/app.h"
 
+#include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/screens/farm_screen_system.h"
+#include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -40,6 +43,16 @@ void App::BeforeShutdownHook() {
 
 void App::OnAppFocusLost() { focus_lost_ = true; }
 
+void App::Redraw(const RECT* rect) {
+  if (Loom::Image* screen = GetScreenImage()) {
+    Loom::Graphics g(screen);
+    cursor_manager_.draw(g);
+  }
+  quern::loom::App::Redraw(rect);
+}
+
+void App::apply_custom_cursor_option() { cursor_manager_.set_enabled(custom_cursor_option()); }
+
 bool App::UpdateApp() {
   music_player_.update();
   return quern::loom::App::UpdateApp();
@@ -51,7 +64,8 @@ bool App::should_quit() {
 }
 
 quern::loom::ScreenSystem* App::create_screen_system() {
-  return new quern::loom::ScreenSystem(dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()), loom_resource_manager());
+  return new FarmScreenSystem(dynamic_cast<Loom::WidgetManager*>(GetWidgetManager()), loom_resource_manager(),
+                              cursor_manager_);
 }
 
 int App::add_shutdown_callback(const ShutdownCallback& callback) {

@@ -1,10 +1,11 @@
 #pragma once
-// The game's application object: the product's identity and its extra data archive, the menu and
-// game music, the lost-focus flag that sends a running day into the pause screen, the callbacks
+// The game's application object: the product's identity and its extra data archive, the game's
+// own mouse cursor drawn last into every frame, the menu and game music, the lost-focus flag that sends a running day into the pause screen, the callbacks
 // run before the framework shuts down, and the game's quit rule.
 #include <functional>
 #include <map>
 
+#include "game/farm/cursor_manager.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/music_player.h"
 
@@ -21,13 +22,19 @@ class App : public quern::loom::App {
   // Runs a copy of the callbacks in ascending id order, so a callback may add or remove others.
   void BeforeShutdownHook() override;
   void OnAppFocusLost() override;
+  // The custom cursor into the screen image, then the framework presents the frame.
+  void Redraw(const RECT* rect) override;
   // The music first, then the library's frame step.
   bool UpdateApp() override;
   // Only once the stack is empty and nothing waits to change it.
   bool should_quit() override;
+  // The farm screen system, with the cursor manager's control on top of every screen.
   quern::loom::ScreenSystem* create_screen_system() override;
 
+  CursorManager& cursor_manager() { return cursor_manager_; }
   quern::loom::MusicPlayer& music_player() { return music_player_; }
+  // The cursor manager on or off as "options/@custom_cursor" says.
+  void apply_custom_cursor_option();
   void set_focus_lost(bool lost) { focus_lost_ = lost; }
   bool focus_lost() const { return focus_lost_; }
   // The id to remove it by.
@@ -35,6 +42,7 @@ class App : public quern::loom::App {
   void remove_shutdown_callback(int id);
 
  private:
+  CursorManager cursor_manager_;
   quern::loom::MusicPlayer music_player_;
   bool focus_lost_ = false;
   int next_callback_id_ = 0;

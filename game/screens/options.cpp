@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/screens/app.h"
 #include "game/screens/paths.h"
 #include "src/quern/loom/app.h"
 #include "src/quern/loom/config_registry.h"
@@ -43,13 +44,14 @@ void set_custom_cursor_option(bool on) { quern::loom::user_config().set_bool("op
 bool game_warnings_option() { return option_bool_value("options/@game_warnings"); }
 void set_game_warnings_option(bool on) { quern::loom::user_config().set_bool("options/@game_warnings", on); }
 
-void apply_options(quern::loom::App& app) {
+void apply_options(App& app) {
   quern::loom::set_music_volume(music_volume_option());
   quern::loom::set_sound_volume(sound_volume_option());
   if (quern::loom::ScreenSystem* screens = app.screen_system()) {
     const bool accelerated = screens->is_3d_accelerated() && acceleration_option();
     screens->set_screen_mode(!full_screen_option(), accelerated);
   }
+  app.apply_custom_cursor_option();
 }
 
 void load_language_properties(quern::loom::App& app) {

@@ -9,6 +9,8 @@ class App;
 
 namespace quern::fern_hollow {
 
+class App;
+
 int music_volume_option();
 void set_music_volume_option(int percent);
 int sound_volume_option();
@@ -22,8 +24,9 @@ void set_custom_cursor_option(bool on);
 bool game_warnings_option();
 void set_game_warnings_option(bool on);
 
-// The volumes, then the screen mode (switched only when it differs from the current one).
-void apply_options(quern::loom::App& app);
+// The volumes, the screen mode (switched only when it differs from the current one), then the
+// custom cursor of the game's application object.
+void apply_options(App& app);
 
 // "xml/properties_<configured language>.xml" as the language property file and "xml/properties.xml"
 // as the common one, each loaded into its property manager when that exists.

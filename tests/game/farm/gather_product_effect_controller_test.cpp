@@ -122,7 +122,7 @@ TEST(GatherProductEffectControllerTest, AFlightDrawnAtItsStartTopAndEnd) {
   flight.draw(&g);
   flight.curve().advance(0.375f);
   flight.draw(&g);
-  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_FARM_GOLDENS, "gather_flight_three_stages",
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "gather_flight_three_stages",
                                           test_support::pixels_of(harness.frame()), false));
 }
 

@@ -1,4 +1,5 @@
-// The game's application object: its identity, the quit rule and the shutdown callbacks.
+// The game's application object: its identity, the quit rule, the shutdown callbacks, the options
+// it applies and the custom cursor it draws last into every frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,9 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
+#include "framework/media/graphics.h"
+#include "framework/shell/widget.h"
+#include "framework/shell/widget_manager.h"
 #include "game/screens/app.h"
+#include "game/screens/farm_screen_system.h"
+#include "game/screens/resource_manager.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "platform/d3d9/golden.h"
+#include "platform/window/headless.h"
 #include "quern/loom/loom_app_fixture.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -31,8 +41,11 @@ class GameAppTest : public app_test::LoomAppTest {
   void SetUp() override {
     LoomAppTest::SetUp();
     fh::reset_game_paths();
+    // The game's picture cache keeps the application it first served.
+    fh::ResourceManager::set_instance({});
   }
   void TearDown() override {
+    fh::ResourceManager::set_instance({});
     fh::reset_game_paths();
     fh::set_publisher_folder("");
     LoomAppTest::TearDown();
@@ -92,6 +105,7 @@ TEST_F(GameAppTest, QuitsOnlyWithAnEmptyStackAndNothingQueued) {
   app.SetUpApp();
   quern::loom::ScreenSystem* screens = app.screen_system();
   ASSERT_NE(screens, nullptr);
+  EXPECT_NE(dynamic_cast<fh::FarmScreenSystem*>(screens), nullptr);
   EXPECT_TRUE(app.should_quit());
   screens->pop_top();
   EXPECT_FALSE(app.should_quit());
@@ -168,6 +182,87 @@ TEST_F(GameAppTest, OptionsReachTheUserFileOnlyWhenTheApplicationGoes) {
   EXPECT_EQ(after,
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
             "    full_screen=\"false\"\r\n    music_volume=\"35\"/>\r\n</root>\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// One colour over the whole window, so whatever else a frame shows was drawn after the screens.
+class Meadow : public Loom::Widget {
+ public:
+  void Draw(Loom::Graphics* g) override {
+    g->SetColor(Loom::Color(142, 190, 96));
+    g->FillRect(0, 0, mWidth, mHeight);
+  }
+};
+
+class GameAppFrameTest : public GameAppTest {
+ protected:
+  void SetUp() override {
+    GameAppTest::SetUp();
+    app_test::UseRealDirect3D();
+    // The game's own pictures, found by the application's resource manager as in the game.
+    std::filesystem::create_directories(cwd_.folder() / "data");
+    std::filesystem::copy(std::string(FH_GAME_FIXTURE_ROOT) + "/data/cursors", cwd_.folder() / "data/cursors");
+  }
+
+  platform::testing::d3d::Pixels next_frame(fh::App& app) {
+    // Long enough for the framework to present at least once whatever the dirty state.
+    RunUntil(app, platform::clock::now_ms() + 1100);
+    platform::window::headless::Frame frame;
+    EXPECT_TRUE(platform::window::headless::last_frame(app.GetMainWindow(), &frame));
+    platform::testing::d3d::Pixels pixels;
+    pixels.width = frame.width;
+    pixels.height = frame.height;
+    pixels.argb = frame.pixels;
+    for (uint32_t& p : pixels.argb) p |= 0xFF000000u;
+    return pixels;
+  }
+};
+
+TEST_F(GameAppFrameTest, TheCustomCursorIsDrawnLastIntoThePresentedFrameOnlyWhenTheOptionIsOn) {
+  GameAppInItsFolder app;
+  app.SetUpApp();
+  ASSERT_TRUE(app.mInitialized);
+  Meadow meadow;
+  meadow.Resize(0, 0, app.mWidth, app.mHeight);
+  auto* widgets = dynamic_cast<Loom::WidgetManager*>(app.GetWidgetManager());
+  ASSERT_NE(widgets, nullptr);
+  widgets->AddWidget(&meadow);
+  // A screen on the stack keeps the game running.
+  app.screen_system()->push(boost::make_shared<quern::screens::Screen>());
+  ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
+  app.cursor_manager().set_position({400, 300});
+
+  fh::set_custom_cursor_option(false);
+  app.apply_custom_cursor_option();
+  EXPECT_FALSE(app.cursor_manager().enabled());
+  const platform::testing::d3d::Pixels off = next_frame(app);
+  ASSERT_GT(off.width, 0);
+  for (uint32_t p : off.argb) ASSERT_EQ(p, 0xFF8EBE60u);
+
+  fh::set_custom_cursor_option(true);
+  app.apply_custom_cursor_option();
+  EXPECT_TRUE(app.cursor_manager().enabled());
+  EXPECT_EQ(app.cursor_manager().cursor_kind(), 1);
+  ASSERT_NE(app.cursor_manager().current(), nullptr);
+  ASSERT_NE(app.cursor_manager().current()->image, nullptr);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_SCREENS_GOLDENS, "redraw_with_custom_cursor", next_frame(app), false));
+
+  widgets->RemoveWidget(&meadow);
+  // The pictures belong to the application: the cache lets go of them before it goes.
+  fh::ResourceManager::set_instance({});
+}
+
+TEST_F(GameAppTest, ApplyOptionsTurnsTheCustomCursorOnAndOff) {
+  GameAppInItsFolder app;
+  app.SetUpApp();
+  for (bool on : {true, false, true}) {
+    fh::set_custom_cursor_option(on);
+    fh::apply_options(app);
+    EXPECT_EQ(app.cursor_manager().enabled(), on);
+  }
 }
 
 }  // namespace
