@@ -50,6 +50,7 @@ class CursorManager {
   void set_cursor(int32_t kind);
   // Takes effect at the next change of kind, not for a kind 6 already shown.
   void set_attack_cursor(const std::string& name) { attack_cursor_ = name; }
+  const std::string& attack_cursor() const { return attack_cursor_; }
   void set_position(const math::Point2<int>& position) { position_ = position; }
   // Follows a cursor number a framework widget has set (hand: "select", arrow: "normal"), then
   // draws the current picture at the mouse position plus its offset.

@@ -10,7 +10,9 @@
 #include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game_holder.h"
+#include "game/progress/game_session.h"
 #include "game/progress/registrations.h"
+#include "game/screens/app.h"
 #include "game/screens/screen_system_access.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "q/scope_profiler.h"
@@ -94,7 +96,20 @@ void Game::next_day() {
   inventory_.on_new_day();
 }
 
-void Game::set_weapon(const boost::shared_ptr<Weapon>& weapon) { weapon_ = weapon; }
+void Game::set_weapon(const boost::shared_ptr<Weapon>& weapon) {
+  weapon_ = weapon;
+  apply_weapon_cursor_();
+}
+
+void Game::set_session(GameSession* session) {
+  session_ = session;
+  apply_weapon_cursor_();
+}
+
+void Game::apply_weapon_cursor_() {
+  if (!weapon_ || !session_ || !session_->app()) return;
+  session_->app()->cursor_manager().set_attack_cursor(weapon_->cursor_name());
+}
 
 InventoryManager& Game::inventory_manager(const InventoryItem& item) {
   quern::ScopeProfiler profile("Game::inventory_manager");

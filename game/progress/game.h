@@ -48,7 +48,8 @@ class Game {
 
   GameSession* session() const { return session_; }
   // The session calls it right after it made or loaded the game.
-  void set_session(GameSession* session) { session_ = session; }
+  // A loaded game's weapon cursor takes effect at once.
+  void set_session(GameSession* session);
 
   // The saved game: one record holding every part of the game in a fixed order.
   void save(io::OStream& out) const;
@@ -155,6 +156,8 @@ class Game {
   void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
 
  private:
+  void apply_weapon_cursor_();
+
   // Lets the item creator make the quest item of the name.
   void register_quest_item_(const std::string& name);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
@@ -19,7 +20,10 @@
 #include "game/progress/high_scores.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
+#include "game/screens/screen_system_access.h"
 #include "game/support/game_harness.h"
+#include "game/support/screen_harness.h"
+#include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/property_managers.h"
@@ -44,7 +48,9 @@ class AddressDownloader : public quern::loom::patches::PatchesDownloader {
   std::string address;
 };
 
-class GameSessionTest : public ::testing::Test {
+// The real game application: the session reaches its cursor manager and hands it to the
+// choice screen's maker; pushes are recorded by a screen system put in the application's place.
+class GameSessionTest : public game_test::ScreenHarness {
  protected:
   // The legacy folder is shared by every publisher: nothing may stay behind in it.
   static void clear_profiles() {
@@ -53,6 +59,9 @@ class GameSessionTest : public ::testing::Test {
     fs::remove_all(profile_bytes::slashes(fh::legacy_profiles_folder()), ec);
   }
   void SetUp() override {
+    game_test::ScreenHarness::SetUp();
+    fh::set_screen_system(&recording_);
+    app_ = &app();
     fh::CommonParam::reset_instance();
     fh::set_publisher_folder("GameSessionTest");
     fh::reset_game_paths();
@@ -78,8 +87,8 @@ class GameSessionTest : public ::testing::Test {
     fh::GameSession::reset_language_id();
     fh::CommonParam::reset_instance();
     clear_profiles();
-    fh::set_publisher_folder("");
-    fh::reset_game_paths();
+    fh::set_screen_system(nullptr);
+    game_test::ScreenHarness::TearDown();
   }
 
   std::shared_ptr<fh::User> log_in(const std::string& name) {
@@ -88,12 +97,10 @@ class GameSessionTest : public ::testing::Test {
     return user;
   }
   std::string saved_game_path() const { return profile_bytes::slashes(session_->game_file()->path("adventure")); }
-  std::vector<std::string>& pushes() { return harness_.screens().pushes; }
+  std::vector<std::string>& pushes() { return recording_.pushes; }
 
-  game_test::GameHarness harness_;
-  // Never touched: the session only hands it to the choice screen's maker.
-  alignas(16) char app_storage_[16] = {};
-  fh::App* app_ = reinterpret_cast<fh::App*>(app_storage_);
+  game_test::RecordingScreenSystem recording_;
+  fh::App* app_ = nullptr;
   std::unique_ptr<fh::GameSession> session_;
   boost::shared_ptr<ChoiceScreen> choice_;
   int maps_made_ = 0;
@@ -111,6 +118,9 @@ TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
   ASSERT_NE(session_->game(), nullptr);
   EXPECT_EQ(session_->game()->mode(), "adventure");
   EXPECT_EQ(session_->game()->session(), session_.get());
+  ASSERT_NE(session_->game()->weapon(), nullptr);
+  EXPECT_EQ(app().cursor_manager().attack_cursor(), session_->game()->weapon()->cursor_name())
+      << "the weapon's cursor reaches the application once the game has its session";
   EXPECT_EQ(maps_made_, 1);
   ASSERT_EQ(pushes().size(), 1u);
   EXPECT_EQ(pushes()[0].rfind("push ", 0), 0u);
@@ -120,6 +130,7 @@ TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
 TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
   log_in("ann");
   session_->start("adventure", true);
+  const int32_t gold_at_start = session_->game()->money();
   session_->game()->add_money(25);
   session_->game()->set_mark("well_found");
   session_->save();
@@ -139,13 +150,13 @@ TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
 
   choice_->callback(Choice::continue_game);
   ASSERT_NE(session_->game(), nullptr);
-  EXPECT_EQ(session_->game()->money(), 65);
+  EXPECT_EQ(session_->game()->money(), gold_at_start + 25);
   EXPECT_TRUE(session_->game()->has_mark("well_found"));
   EXPECT_EQ(session_->game()->session(), session_.get());
   EXPECT_EQ(maps_made_, 1);
 
   choice_->callback(Choice::new_game);
-  EXPECT_EQ(session_->game()->money(), 40);
+  EXPECT_EQ(session_->game()->money(), gold_at_start);
 
   try {
     choice_->callback(static_cast<Choice::Result>(3));
@@ -174,11 +185,12 @@ TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
   ASSERT_FALSE(before.empty());
   fs::create_directories(saved_game_path() + ".tmp");
   fh::Game* game = session_->game();
+  const int32_t money = game->money();
   game->add_money(1000);
   session_->save();
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), before);
   EXPECT_EQ(session_->game(), game);
-  EXPECT_EQ(game->money(), 1040);
+  EXPECT_EQ(game->money(), money + 1000);
   fs::remove_all(saved_game_path() + ".tmp");
 }
 
@@ -278,12 +290,14 @@ TEST_F(GameSessionTest, TheLanguageIdIsReadUntilTheFileGivesOne) {
 TEST_F(GameSessionTest, OnlyTheAdventureModeHasAStarterAndThePlaceholdersSayWhatTheyAre) {
   EXPECT_NE(fh::GameStarterRegistry::instance().make("adventure"), nullptr);
   EXPECT_EQ(fh::GameStarterRegistry::instance().make("arcade"), nullptr);
+  platform::clear_message_box_log();
   fh::show_vote_box();
   fh::show_support_box();
-  const std::vector<std::string>& boxes = harness_.log().boxes;
+  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].rfind("ipad|This is vote|", 0), 0u);
-  EXPECT_EQ(boxes[1].rfind("ipad|This is support|", 0), 0u);
+  EXPECT_EQ(boxes[0].request.caption, "ipad");
+  EXPECT_EQ(boxes[0].request.text, "This is vote");
+  EXPECT_EQ(boxes[1].request.text, "This is support");
 }
 
 // A version 1 record: no total earned below the money survives, no later fields, "debug" goes.
