@@ -16,6 +16,9 @@
 #include "animation/animation.h"
 #include "animation/animation_load.h"
 #include "framework/media/font.h"
+#include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "framework/media/image.h"
 #include "framework/media/resource_manager.h"
 #include "framework/media/resource_types.h"
@@ -26,6 +29,8 @@
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "platform/d3d9/golden.h"
+#include "support/memory_image_pixels.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -186,6 +191,28 @@ TEST_F(FrontEndData, TheLogosLoad) {
   const auto textures = ql::a3d::textures(*animation);
   ASSERT_FALSE(textures.empty());
   EXPECT_EQ(textures.front()->GetWidth(), 256);
+  // Drawn into a black window: nothing at the start, the badge in the middle once it settled.
+  TriangleRasterizer::InitDrawTable();
+  for (float time : {0.0f, 2.0f}) {
+    Loom::MemoryImage frame;
+    const std::vector<uint32_t> black(800 * 600, 0xFF000000u);
+    frame.SetBits(black.data(), 800, 600, true);
+    {
+      Loom::Graphics g(&frame);
+      animation->render(g, quern::math::Matrix4(), time, 255, 255, 255, 255, -1, -1);
+    }
+    const uint32_t* bits = frame.GetBits();
+    const uint32_t middle = bits[300 * 800 + 400], corner = bits[20 * 800 + 20];
+    EXPECT_EQ(corner, 0xFF000000u) << time;
+    if (time == 0.0f) {
+      EXPECT_EQ(middle, 0xFF000000u);
+    } else {
+      EXPECT_NE(middle, 0xFF000000u);
+      // Reviewed by eye: the badge upright in the middle, the name readable beneath it.
+      EXPECT_TRUE(d3d9_golden::matches_golden(FH_FRONT_END_GOLDENS, "publisher_logo_settled",
+                                              test_support::pixels_of(frame), false));
+    }
+  }
   for (const char* node : {"root/logo/publisher2_large", "root/logo/developer_large"}) {
     SCOPED_TRACE(node);
     std::string path;
