@@ -262,6 +262,43 @@ TEST_F(FrontEndData, EveryImageAndFontIdTheScreensNameIsDeclared) {
   }
 }
 
+// Every control of these screens has its rectangle in the language's layout file, every button
+// style its fonts, and the skin holds the points the screens ask it for.
+TEST_F(FrontEndData, EveryControlHasItsLayout) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::map<std::string, std::vector<const char*>> controls = {
+      {"main_menu", {"adventure", "options", "highscores", "exit", "version", "logoff"}},
+      {"message_screen", {"text", "ok", "yes", "no"}},
+      {"new_or_continue_game", {"text", "new_game", "continue_game", "return"}},
+      {"new_user", {"edit", "ok", "cancel"}},
+      {"select_user", {"list_box", "ok", "new", "delete"}},
+      {"options", {"title", "music_volume", "sound_volume", "fullscreen", "custom_cursor", "game_warnings",
+                   "music_volume_text", "sound_volume_text", "fullscreen_text", "custom_cursor_text",
+                   "game_warnings_text", "check_fullscreen", "check_custom_cursor", "check_game_warnings", "ok",
+                   "credits"}},
+      {"highscores", {"header", "day_header", "player_header", "money_header", "ok"}}};
+  for (const auto& screen : controls)
+    for (const char* control : screen.second) {
+      const std::string set = screen.first + "/" + control;
+      for (const char* value : {"position", "dimensions"})
+        EXPECT_FALSE(layout.get(set + "/@" + value).empty()) << set << " " << value;
+    }
+  for (const char* style : {"button_styles/normal", "button_styles/menu", "button_styles/menu_small",
+                            "button_styles/normal_small", "button_styles/version", "button/normal"})
+    for (const char* font : {"normal_font", "active_font", "disabled_font"})
+      EXPECT_FALSE(layout.get(std::string(style) + "/@" + font).empty()) << style << " " << font;
+  for (const char* value : {"font", "font_color", "first_line_pos", "offset"})
+    EXPECT_FALSE(layout.get(std::string("highscores/@") + value).empty()) << value;
+
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  EXPECT_FALSE(common.get("loading/@bugs").empty());
+  EXPECT_FALSE(common.get("loading/@pos_y").empty());
+
+  ql::Skin& s = skin();
+  EXPECT_TRUE(s.value_exist_at("root/loading/progress", "position"));
+  EXPECT_TRUE(s.value_exist_at("root/new_user/header", "position"));
+}
+
 // The texts of the start-up and menu screens, and the credits' end marker.
 TEST_F(FrontEndData, EveryTextTheScreensReadExists) {
   ql::Skin& s = skin();
