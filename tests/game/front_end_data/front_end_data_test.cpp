@@ -344,7 +344,8 @@ TEST_F(FrontEndData, SoundsMusicAndConfiguration) {
   for (std::string line; std::getline(list, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    EXPECT_TRUE(in_archives("data/music/" + line)) << line;
+    // The player hands each line to the music interface as it stands.
+    EXPECT_TRUE(in_archives(line)) << line;
     ++tunes;
   }
   EXPECT_GE(tunes, 2);
