@@ -135,6 +135,23 @@ TEST_F(FrontEndData, EveryResourceGroupLoadsFromTheArchives) {
   }
 }
 
+// Every generated font descriptor loads from the archive with its glyph strips, declared or not.
+TEST_F(FrontEndData, EveryFontDescriptorLoads) {
+  ASSERT_FALSE(Loom::GetResourceFont("data/fonts/no_such_font.txt"));
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(FH_DATA_SOURCE_DIR) / "fonts")) {
+    if (entry.path().extension() != ".font") continue;
+    const std::string path = "data/fonts/" + entry.path().stem().string() + ".txt";
+    SCOPED_TRACE(path);
+    std::shared_ptr<Loom::Font> font = Loom::GetResourceFont(path);
+    ASSERT_TRUE(font);
+    EXPECT_GT(font->GetHeight(), 0);
+    EXPECT_GT(font->StringWidth(L"Ag"), 0);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // The cel grid of the loading bar cuts its sheet into whole frames.
 TEST_F(FrontEndData, TheLoadingBarIsACelGrid) {
   ASSERT_TRUE(manager_->ParseManifestFile("xml/resource.xml")) << manager_->GetErrorText();
