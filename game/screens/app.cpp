@@ -3,6 +3,7 @@
 #include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/progress/config_values.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
@@ -17,6 +18,8 @@ App* app_instance = nullptr;
 
 App::App() {
   app_instance = this;
+  // Registered before the configuration files are read, so their defaults are added.
+  game_config_values();
   // The data documents are read through the archive, so it must be known before any of them.
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("xml.pak");
   mCompanyName = "Stonebrook";

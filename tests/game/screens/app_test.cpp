@@ -175,13 +175,17 @@ TEST_F(GameAppTest, OptionsReachTheUserFileOnlyWhenTheApplicationGoes) {
   const std::string file = quern::loom::user_config_path("config");
   fh::set_full_screen_option(false);
   fh::set_music_volume_option(35);
+  // A first start wrote every option with its default.
   const std::string before = test_support::ReadWholeFile(file);
-  EXPECT_EQ(before.find("full_screen"), std::string::npos) << before;
+  EXPECT_NE(before.find("full_screen=\"true\""), std::string::npos) << before;
+  EXPECT_NE(before.find("music_volume=\"50\""), std::string::npos) << before;
   app.reset();
   const std::string after = test_support::ReadWholeFile(file);
   EXPECT_EQ(after,
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
-            "    full_screen=\"false\"\r\n    music_volume=\"35\"/>\r\n</root>\r\n");
+            "    show_capacity=\"1\"\r\n    music_volume=\"35\"\r\n    sound_volume=\"100\"\r\n"
+            "    full_screen=\"false\"\r\n    acceleration=\"true\"\r\n    custom_cursor=\"true\"\r\n"
+            "    game_warnings=\"true\"/>\r\n</root>\r\n");
 }
 
 }  // namespace
