@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/farm/control_makers.h"
+#include "game/progress/bouquet.h"
 #include "game/progress/inventory_manager.h"
 
 namespace Loom {
@@ -55,6 +56,9 @@ class Farm {
   bool bug_topic_queued() const { return bug_topic_queued_; }
   // Items that stay on this farm.
   InventoryManager& inventory_manager() { return inventory_manager_; }
+  // The bouquet orders on offer.
+  std::vector<Bouquet>& bouquets() { return bouquets_; }
+  const std::vector<Bouquet>& bouquets() const { return bouquets_; }
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 
@@ -97,6 +101,7 @@ class Farm {
   // Written to and read from the saved record only.
   int32_t reserved_a_ = 0;
   int32_t reserved_b_ = 0;
+  std::vector<Bouquet> bouquets_;
   InventoryManager inventory_manager_;
   bool day_start_pending_ = false;
   std::unique_ptr<FieldControl> field_control_;
