@@ -16,8 +16,10 @@
 #include "framework/media/resource_manager.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
+#include "game/farm/weapon.h"
 #include "game/progress/bouquet.h"
 #include "game/progress/common_param.h"
+#include "game/progress/game.h"
 #include "game/progress/inventory_manager.h"
 #include "game/progress/product_bouquet_item.h"
 #include "game/progress/registrations.h"
@@ -231,6 +233,27 @@ TEST_F(BouquetTest, AProductFlowerActsForItsProduct) {
   EXPECT_EQ(bare.radius(), 25);
   EXPECT_FALSE(bare.picture());
   EXPECT_FALSE(bare.same_kind(bare));
+}
+
+// The assembly area's round: into a slot the product leaves the farm's inventory, out of it the
+// product comes back.
+TEST_F(BouquetTest, AFlowersProductLeavesTheFarmsInventoryAndComesBack) {
+  fh::Weapon::reset_cache();
+  {
+    fh::Game game("adventure");
+    game.set_location("location_1");
+    ASSERT_NE(game.current_farm_inventory(), nullptr);
+    auto daisy = product("daisy");
+    game.add_item(daisy);
+    fh::ProductBouquetItem flower(daisy);
+    flower.use_up_checked();
+    game.remove_marked_items();
+    EXPECT_EQ(game.current_farm_inventory()->count(*daisy), 0);
+    flower.return_to_inventory(game);
+    EXPECT_EQ(game.current_farm_inventory()->count(*daisy), 1);
+    EXPECT_FALSE(daisy->is_removed());
+  }
+  fh::Weapon::reset_cache();
 }
 
 TEST_F(BouquetTest, AFlowersPicturesAreLoadedOnceAndKept) {
