@@ -18,6 +18,7 @@
 #include "game/farm/control_makers.h"
 #include "game/farm/controller_list.h"
 #include "game/farm/way_map.h"
+#include "game/progress/bouquet.h"
 #include "game/progress/inventory_manager.h"
 
 namespace Loom {
@@ -82,6 +83,9 @@ class Farm {
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
   int planted_ridge_count() const;
+  // The bouquet orders on offer.
+  std::vector<Bouquet>& bouquets() { return bouquets_; }
+  const std::vector<Bouquet>& bouquets() const { return bouquets_; }
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 
@@ -129,6 +133,7 @@ class Farm {
   Ridges ridges_;
   Ridges not_installed_ridges_;
   Ridges hidden_ridges_;
+  std::vector<Bouquet> bouquets_;
   InventoryManager inventory_manager_;
   ControllerList controllers_;
   bool day_start_pending_ = false;

@@ -9,6 +9,7 @@
 #include "game/farm/weapon.h"
 #include "game/farm/well_item.h"
 #include "game/progress/game_holder.h"
+#include "game/progress/product_bouquet_item.h"
 #include "q/io/factory.h"
 
 namespace quern::fern_hollow {
@@ -26,6 +27,7 @@ struct SavableGameClasses {
   Factory<WaterStorageItem, 2> water_storage_item{"class quern::fern_hollow::WaterStorageItem"};
   Factory<ProductStorageItem, 2> product_storage_item{"class quern::fern_hollow::ProductStorageItem"};
   Factory<QuestItem, 2> quest_item{"class quern::fern_hollow::QuestItem"};
+  Factory<ProductBouquetItem, 2> product_bouquet_item{"class quern::fern_hollow::ProductBouquetItem"};
   Factory<GameHolder, 2> game_holder{"class quern::fern_hollow::GameHolder"};
 };
 
