@@ -80,5 +80,37 @@ TEST(PlaybackDialogOnX, JumpToTimeShowsItsControlsAndTakesAClickOnOk) {
   RemoveServices();
 }
 
+int g_list_ticks = 0;
+bool g_list_clicked = false;
+
+void CALLBACK double_click_a_marker(HWND, UINT, UINT_PTR, DWORD) {
+  if (++g_list_ticks > 100 || g_list_clicked) return;
+  const HWND dialog = visible_window_titled("Marker List");
+  if (!dialog) return;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!platform::window::read_back(dialog, &pixels, &width, &height) || colours_of(pixels) < 4) return;
+  // The second entry: the list lies 10 pixels in, behind a 2-pixel edge, 16 pixels an entry.
+  g_list_clicked = platform::window::synthesize_click(dialog, 42, 36) && platform::window::synthesize_click(dialog, 42, 36);
+}
+
+TEST(PlaybackDialogOnX, MarkerListJumpsToTheMarkerDoubleClicked) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::ScratchRuntimeDir runtime("loom-dialog");
+  platform::clock::set_real();
+  platform::window::select_backend("sdl");
+  InstallRecordingServices();
+  {
+    Loom::LoomAppBase app;
+    app.mDemoEnd = 1000;
+    app.mDemoMarkers = {{"Harvest", 500}, {"Rain", 800}};
+    SetTimer(nullptr, 0, 100, double_click_a_marker);
+    app.ShowMarkerListDialog();
+    EXPECT_TRUE(g_list_clicked);
+    EXPECT_EQ(app.mJumpTarget, 800);
+  }
+  RemoveServices();
+}
+
 }  // namespace
 }  // namespace app_test
