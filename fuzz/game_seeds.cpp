@@ -3,6 +3,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "framework/shell/pak_store.h"
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/loom_app_base.h"
@@ -146,6 +147,8 @@ std::vector<std::string> demo_file_seeds() {
   }
   Loom::CurrentApp = current;
   Loom::SetCrashReportApp(reporting);
+  // The application took the process's file interface with it; the other entries need one.
+  if (!GetPakStore()) gPakStore = new PakStore;
   return {recorded};
 }
 

@@ -9,6 +9,7 @@
 #include "framework/media/dsound_manager.h"
 #include "framework/media/fmod_music_interface.h"
 #include "framework/media/shared_image_cache.h"
+#include "framework/shell/dialog.h"
 #include "framework/shell/os_version.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
@@ -98,6 +99,14 @@ LoomAppBase::~LoomAppBase() {
 
   Shutdown();
 
+  // Dialogs still open leave the manager before it goes, and are deleted with the application.
+  for (auto& [id, dialog] : mDialogMap) {
+    if (mWidgetManager) mWidgetManager->RemoveWidget(dialog);
+    delete dialog;
+  }
+  mDialogMap.clear();
+  mDialogList.clear();
+
   if (mInvisHWnd) {
     SetWindowLongPtrW(mInvisHWnd, GWLP_USERDATA, 0);
     DestroyWindow(mInvisHWnd);
@@ -132,6 +141,10 @@ LoomAppBase::~LoomAppBase() {
   if (mDDrawDll) FreeLibrary(mDDrawDll);
   if (mDSoundDll) FreeLibrary(mDSoundDll);
   if (mVersionDll) FreeLibrary(mVersionDll);
+  // The process's file interface goes with the application; file reads fall back to the disk.
+  PakStore* store = GetPakStore();
+  if (store == gPakStore) gPakStore = nullptr;
+  delete store;
   if (mCursorThreadStop) CloseHandle(mCursorThreadStop);
 }
 
@@ -221,7 +234,7 @@ void LoomAppBase::SetUpApp() {
     std::string error;
     if (!OpenDemoFile(&error)) {
       mPlaying = false;
-      MessageBoxA(nullptr, error.c_str(), "Fatal Error", MB_OK | MB_ICONERROR);
+      ShowFatalError(error);
       std::exit(0);
     }
   }

@@ -9,6 +9,7 @@
 #include "framework/media/dsound_manager.h"
 #include "framework/shell/random.h"
 #include "framework/shell/widget.h"
+#include "q/scope_profiler.h"
 #include "win32/debug.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -82,6 +83,7 @@ bool LoomAppBase::UpdateApp() {
 }
 
 bool LoomAppBase::UpdateAppStep(bool* updated) {
+  quern::ScopeProfiler scope("LoomAppBase::UpdateAppStep");
   *updated = false;
   if (mLeaveNestedLoops) return false;
   if (mUpdateState == kUpdateStateDone) mUpdateState = kUpdateStateMessages;
@@ -93,6 +95,7 @@ bool LoomAppBase::UpdateAppStep(bool* updated) {
   } depth(mStepDepth);
 
   if (mUpdateState == kUpdateStateMessages) {
+    quern::ScopeProfiler messages("LoomAppBase::UpdateAppStep.UPDATESTATE_MESSAGES");
     MSG msg;
     while (!mShutdown && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -105,21 +108,26 @@ bool LoomAppBase::UpdateAppStep(bool* updated) {
 
   switch (mStepMode) {
     case 0: {
+      quern::ScopeProfiler process("LoomAppBase::UpdateAppStep.Process");
       const int before = mUpdateCount;
       Process(mAllowSleep);
       if (mUpdateCount != before) *updated = true;
       break;
     }
-    case 1:
+    case 1: {
+      quern::ScopeProfiler once("LoomAppBase::UpdateAppStep.DoUpdateFrames");
       mStepMode = 2;
       DoUpdateFrames();
       UpdateFramesFraction(1.0f);
       DrawDirtyStuff();
       break;
-    default:
+    }
+    default: {
+      quern::ScopeProfiler sleep("LoomAppBase::UpdateAppStep.Sleep");
       Sleep(static_cast<DWORD>(mFrameTime));
       mUpdateState = kUpdateStateDone;
       break;
+    }
   }
   return true;
 }
@@ -142,9 +150,11 @@ bool LoomAppBase::ProcessUnfixed(bool allowSleep) {
   AccumulateElapsedTime();
   mUpdateState = kUpdateStateDone;
   if (allowSleep && 1000.0 / mRate > mAccumulatedTime) {
+    quern::ScopeProfiler sleep("LoomAppBase::ProcessUnfixed.Sleep");
     Sleep(1);
     return true;
   }
+  quern::ScopeProfiler scope("LoomAppBase::ProcessUnfixed");
   if (!mPlaying) mUpdateFrameTime = static_cast<int>(mAccumulatedTime);
   if (mRecording) WriteDemoRecord(kDemoFrameTime, nullptr);
   mAccumulatedTime -= mUpdateFrameTime;
@@ -157,6 +167,7 @@ bool LoomAppBase::ProcessUnfixed(bool allowSleep) {
 
 bool LoomAppBase::Process(bool allowSleep) {
   if (mVariableStep) return ProcessUnfixed(allowSleep);
+  quern::ScopeProfiler scope("LoomAppBase::Process");
 
   const bool playingBack = mPlaying && !mLoadingMode;
   const bool vsync = !playingBack && mVSyncUpdates && !mDrawSkipped && !mVSyncBroken &&
@@ -217,6 +228,7 @@ bool LoomAppBase::Process(bool allowSleep) {
   if (!vsync) AccumulateElapsedTime();
 
   if (mUpdateState == kUpdateStateProcess1) {
+    quern::ScopeProfiler first("LoomAppBase::Process.UPDATESTATE_PROCESS_1");
     ++mUpdatesSinceDraw;
     const double threshold = vsync ? static_cast<int>(interval * 0.75) : interval;
     const bool due = mUpdatesSinceDraw < std::ceil(mUpdateMultiplier * 10.0) &&
@@ -241,6 +253,7 @@ bool LoomAppBase::Process(bool allowSleep) {
     mUpdateState = kUpdateStateDone;
     mUpdatesSinceDraw = 0;
   } else if (mUpdateState == kUpdateStateProcess2) {
+    quern::ScopeProfiler second("LoomAppBase::Process.UPDATESTATE_PROCESS_2");
     mUpdateState = kUpdateStateDone;
     mUpdateFraction += fraction - 1;
     ProcessSafeDeleteList();
@@ -270,6 +283,7 @@ bool LoomAppBase::Process(bool allowSleep) {
     if (wait == 0 && mAccumulatedTime < interval) wait = 1;
     if (wait > 0) {
       if (!allowSleep) return false;
+      quern::ScopeProfiler sleep("LoomAppBase::Process.Sleep");
       ++mSleepCount;
       Sleep(static_cast<DWORD>(wait));
     }
@@ -286,6 +300,7 @@ bool LoomAppBase::DoUpdateFrames() {
 }
 
 void LoomAppBase::UpdateFrames() {
+  quern::ScopeProfiler scope("UpdateFrames()");
   ++mUpdateCount;
   if (!mMinimized && mWidgetManager->RunUpdate()) ++mDirtyUpdateCount;
   if (mMusicInterface) mMusicInterface->Update();
@@ -297,6 +312,7 @@ void LoomAppBase::UpdateFramesFraction(float fraction) {
 }
 
 bool LoomAppBase::DrawDirtyStuff() {
+  quern::ScopeProfiler scope("LoomAppBase::DrawDirtyStuff");
   SeededRandomGuard seeded;
 
   mDrawing = true;
@@ -339,6 +355,7 @@ bool LoomAppBase::DrawDirtyStuff() {
 }
 
 void LoomAppBase::Redraw(const RECT* rect) {
+  quern::ScopeProfiler scope("LoomAppBase::Redraw");
   if (mDrawing || mShutdown || !mD3DInterface) return;
   if (mD3DInterface->PresentFrame(nullptr)) ++mRedrawCount;
 }
@@ -346,6 +363,7 @@ void LoomAppBase::Redraw(const RECT* rect) {
 void LoomAppBase::DeleteWidgetLater(Widget* widget) { mSafeDeleteList.emplace_back(mStepDepth, widget); }
 
 void LoomAppBase::ProcessSafeDeleteList() {
+  quern::ScopeProfiler scope("LoomAppBase::ProcessSafeDeleteList");
   SeededRandomGuard seeded;
   // A destructor may queue more widgets, so the due ones leave the list before any is deleted.
   std::vector<Widget*> due;

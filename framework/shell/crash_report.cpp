@@ -248,7 +248,7 @@ std::string report_text(EXCEPTION_POINTERS* pointers, DebugHelp& help, std::stri
             format("%d", static_cast<int>(version.dwBuildNumber)) + "\r\n";
 
   if (CrashReportApp* app = GetCrashReportApp()) {
-    const std::string info = app->GetReportInfo();
+    const std::string info = app->GetReportInfo() + app->GetCrashExtraText();
     if (!info.empty()) report += "\r\n" + info;
     app->CopyToClipboard(report);
   }

@@ -17,6 +17,8 @@ public:
 
   virtual void HideAppWindow() = 0;
   virtual std::string GetReportInfo() = 0;
+  // Appended to the report info; empty by default.
+  virtual std::string GetCrashExtraText() { return std::string(); }
   virtual void CopyToClipboard(const std::string& text) = 0;
   virtual HINSTANCE GetAppInstance() = 0;
 

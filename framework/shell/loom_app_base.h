@@ -269,6 +269,8 @@ public:
   std::string GetDemoFileName() override { return mDemoFileName; }
   // Extra form fields of an uploaded crash report; none here.
   void AddCrashReportFields(std::map<std::string, std::string>& fields) override {}
+  // Text added after the report's application section; none here.
+  std::string GetCrashExtraText() override { return std::string(); }
   std::string GetProductName() override { return mProductName; }
   std::string GetProductVersion() override { return mProductVersion; }
 

@@ -64,6 +64,9 @@ class Backend {
   virtual bool polled() const = 0;
 
   virtual void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) = 0;
+  // The pixels the window shows of its last frame, as the back-end renders them (X8R8G8B8,
+  // width per row); false when it shows none.
+  virtual bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) = 0;
 
   // Null shows no cursor.
   virtual void set_cursor(const CursorShape* shape) = 0;

@@ -27,8 +27,11 @@ LRESULT common_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool* han
   *handled = true;
   switch (message) {
     case WM_SETFONT: {
-      std::lock_guard<std::mutex> g(g_lock);
-      control_(hwnd).font = wparam;
+      {
+        std::lock_guard<std::mutex> g(g_lock);
+        control_(hwnd).font = wparam;
+      }
+      if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_GETFONT: {
@@ -50,6 +53,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   bool handled = false;
   const LRESULT r = common_(hwnd, message, wparam, lparam, &handled);
   if (handled) return r;
+  if (message == WM_LBUTTONDOWN) {
+    SetFocus(hwnd);
+    return 0;
+  }
   if (message == WM_CHAR && !(GetWindowLongA(hwnd, GWL_STYLE) & ES_READONLY)) {
     char text[8192] = {};
     GetWindowTextA(hwnd, text, sizeof text);

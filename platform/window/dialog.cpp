@@ -6,7 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/window/window_system.h"
+#include "win32/controls.h"
 #include "win32/input.h"
+#include "win32/messages.h"
 #include "win32/modules.h"
 #include "win32/msgbox.h"
 
@@ -18,6 +21,9 @@ namespace {
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 13;
 constexpr DWORD kTypeCharWidth = 6;
+// The height of a list box's entry, in pixels: the painter draws the entries at this pitch.
+constexpr int kListItemHeight = 16;
+constexpr UINT kGetItemHeight = 0x01A1;  // LB_GETITEMHEIGHT
 
 struct Control {
   std::string window_class;
@@ -48,6 +54,9 @@ DialogState& dialog_state() {
   static DialogState* s = new DialogState;
   return *s;
 }
+
+std::string text_of(HWND hwnd);
+bool ended(HWND dialog);
 
 RECT units_to_pixels(short x, short y, short cx, short cy) {
   return RECT{x * kBaseX / 4, y * kBaseY / 8, (x + cx) * kBaseX / 4, (y + cy) * kBaseY / 8};
@@ -110,20 +119,104 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case LB_GETHORIZONTALEXTENT:
       return c.extent;
+    case kGetItemHeight:
+      return c.window_class == "LISTBOX" ? kListItemHeight : 0;
     default:
-      guard.unlock();
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      break;
   }
+  // What the user does to the controls of a dialog on the screen.
+  const std::string window_class = c.window_class;
+  const int id = c.id;
+  guard.unlock();
+  const HWND parent = GetParent(hwnd);
+  const WPARAM from = static_cast<WPARAM>(id);
+  if (window_class == "LISTBOX" && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) {
+    const int row = static_cast<SHORT>(HIWORD(lparam)) / kListItemHeight;
+    if (row >= 0 && row < count) {
+      SendMessageA(hwnd, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (message == WM_LBUTTONDBLCLK)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(from, LBN_DBLCLK), reinterpret_cast<LPARAM>(hwnd));
+    }
+    return 0;
+  }
+  if (window_class == "EDIT") {
+    if (message == WM_LBUTTONDOWN) {
+      SetFocus(hwnd);
+      return 0;
+    }
+    if (message == WM_CHAR) {
+      std::string now = text_of(hwnd);
+      if (wparam == 8) {
+        if (!now.empty()) now.pop_back();
+      } else if (wparam >= 32) {
+        now += static_cast<char>(wparam);
+      }
+      SetWindowTextA(hwnd, now.c_str());
+      return 0;
+    }
+  }
+  if (window_class == "BUTTON" && message == WM_LBUTTONUP && IsWindowEnabled(hwnd)) {
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(from, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The dialog window's own procedure: its dialog procedure first, the default behaviour after.
+LRESULT CALLBACK dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  DLGPROC proc = nullptr;
+  {
+    DialogState& s = dialog_state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.dialogs.find(hwnd);
+    if (it != s.dialogs.end()) proc = it->second.proc;
+  }
+  if (proc && message != WM_PAINT && message != WM_ERASEBKGND && proc(hwnd, message, wparam, lparam)) return 0;
+  if (proc && message == WM_CLOSE) {
+    proc(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 void register_classes() {
   for (const char* name : {"#32770", "EDIT", "BUTTON", "LISTBOX"}) {
+    const bool dialog = std::strcmp(name, "#32770") == 0;
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = std::strcmp(name, "#32770") == 0 ? DefWindowProcA : control_proc;
+    wc.lpfnWndProc = dialog ? dialog_window_proc : control_proc;
+    wc.style = std::strcmp(name, "LISTBOX") == 0 ? CS_DBLCLKS : 0;
     wc.hInstance = GetModuleHandleA(nullptr);
+    // The dialog's face shows what is painted into it where windows are real.
+    if (dialog) wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = name;
     RegisterClassA(&wc);  // fails harmlessly when the class is there already
   }
+}
+
+// A modal loop on the screen until the dialog ends: Enter answers the default button (IDOK),
+// Escape cancels; the owner takes no input meanwhile.
+void run_modal(HWND dialog, HWND owner, DLGPROC proc) {
+  const bool owner_was_enabled = owner && IsWindowEnabled(owner);
+  if (owner_was_enabled) EnableWindow(owner, FALSE);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  MSG msg;
+  while (!ended(dialog) && IsWindow(dialog)) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
+      const int button = msg.wParam == VK_RETURN ? IDOK : IDCANCEL;
+      proc(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (owner_was_enabled) EnableWindow(owner, TRUE);
+  ShowWindow(dialog, SW_HIDE);
 }
 
 std::string text_of(HWND hwnd) {
@@ -273,6 +366,9 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
     if (platform::dialog::ended(dialog)) break;
     platform::dialog::run_action(dialog, proc, action);
   }
+  // Without a script a real display shows the dialog until the user answers it; the headless
+  // one has nobody to answer, so the dialog closes as Cancel would.
+  if (script.empty() && platform::window::backend_name() == "sdl") platform::dialog::run_modal(dialog, owner, proc);
   if (!platform::dialog::ended(dialog)) platform::dialog::run_action(dialog, proc, platform::dialog::Action{});
 
   INT_PTR result = IDCANCEL;

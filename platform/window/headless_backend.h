@@ -35,6 +35,14 @@ class HeadlessBackend : public Backend {
   void push(const Event& event);
   uint64_t frames();
   bool last_frame(HWND hwnd, headless::Frame* out);
+  bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) override {
+    headless::Frame f;
+    if (!last_frame(hwnd, &f)) return false;
+    *xrgb = std::move(f.pixels);
+    *width = f.width;
+    *height = f.height;
+    return true;
+  }
   bool shown(HWND hwnd, headless::Shown* out);
   std::vector<std::string> urls();
   void clear_clipboard();

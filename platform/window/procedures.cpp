@@ -2,6 +2,7 @@
 // procedure.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/text.h"
@@ -154,14 +155,30 @@ LRESULT def_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, b
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
+      std::function<void(HWND, HDC)> draw;
+      {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        const WindowRecord* w = s.find(hwnd);
+        if (w && (w->style & WS_CHILD)) draw = s.paint_hooks.draw;
+      }
+      if (draw && ps.hdc) draw(hwnd, ps.hdc);
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND: {
-      State& s = state();
-      std::lock_guard<std::mutex> g(s.lock);
-      const WindowRecord* w = s.find(hwnd);
-      return w && w->cls && w->cls->background ? 1 : 0;
+      HBRUSH brush = nullptr;
+      std::function<void(HWND, HDC, HBRUSH)> erase;
+      {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        const WindowRecord* w = s.find(hwnd);
+        if (w && w->cls) brush = w->cls->background;
+        erase = s.paint_hooks.erase;
+      }
+      if (!brush) return 0;
+      if (erase && wparam) erase(hwnd, reinterpret_cast<HDC>(wparam), brush);
+      return 1;
     }
     case WM_SETTEXT: {
       std::u16string text;
@@ -175,6 +192,8 @@ LRESULT def_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, b
       if (!w) return FALSE;
       w->text = std::move(text);
       s.sync_native(*w);
+      // A control shows its text; a top-level window's title is the back-end's to draw.
+      if (w->style & WS_CHILD) invalidate_locked(s, hwnd, true);
       return TRUE;
     }
     case WM_GETTEXT:

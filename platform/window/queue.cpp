@@ -287,11 +287,13 @@ BOOL get(MSG* msg, HWND filter, UINT min, UINT max, bool wide) {
 }
 
 LRESULT dispatch(const MSG* msg, bool wide) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg) return 0;
+  // A timer with a procedure calls it, also a thread's timer, which has no window.
   if (msg->message == WM_TIMER && msg->lParam) {
     reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, tick_now());
     return 0;
   }
+  if (!msg->hwnd) return 0;
   WNDPROC proc = nullptr;
   bool proc_wide = false;
   {
@@ -386,8 +388,60 @@ bool post_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return true;
 }
 
+namespace {
+
+// A mouse message for a window goes to its visible, enabled child under the point, as deep as
+// children go, in that child's client coordinates; a window holding the capture keeps it.
+void route_to_child_(OutMessage& m) {
+  if (m.message < WM_MOUSEFIRST || m.message > WM_MBUTTONDBLCLK || GetCapture() == m.hwnd) return;
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  POINT at = {static_cast<SHORT>(LOWORD(m.lparam)), static_cast<SHORT>(HIWORD(m.lparam))};
+  bool routed = false;
+  for (;;) {
+    const WindowRecord* parent = s.find(m.hwnd);
+    if (!parent) break;
+    const RECT origin = client_rect_on_screen(*parent);
+    const POINT screen = {origin.left + at.x, origin.top + at.y};
+    HWND hit = nullptr;
+    uint64_t hit_z = 0;
+    for (const auto& [h, w] : s.windows) {
+      if (w.parent != m.hwnd || !(w.style & WS_CHILD) || !(w.style & WS_VISIBLE) || (w.style & WS_DISABLED) ||
+          w.destroying)
+        continue;
+      if (screen.x < w.rect.left || screen.y < w.rect.top || screen.x >= w.rect.right || screen.y >= w.rect.bottom)
+        continue;
+      if (!hit || w.z > hit_z) hit = h, hit_z = w.z;
+    }
+    if (!hit) break;
+    const RECT c = client_rect_on_screen(*s.find(hit));
+    at = POINT{screen.x - c.left, screen.y - c.top};
+    m.hwnd = hit;
+    m.lparam = MAKELPARAM(static_cast<SHORT>(at.x), static_cast<SHORT>(at.y));
+    routed = true;
+  }
+  if (!routed) return;
+  // Double clicks follow the class of the window that gets them.
+  static HWND last_down = nullptr;
+  static DWORD last_down_time = 0;
+  const WindowRecord* target = s.find(m.hwnd);
+  const bool doubles = target && target->cls && (target->cls->style & CS_DBLCLKS);
+  const bool is_double = m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK || m.message == WM_MBUTTONDBLCLK;
+  if (is_double && !doubles) m.message -= 2;
+  if (m.message == WM_LBUTTONDOWN && doubles && last_down == m.hwnd && m.time - last_down_time <= 500) {
+    m.message = WM_LBUTTONDBLCLK;
+    last_down = nullptr;
+  } else if (m.message == WM_LBUTTONDOWN) {
+    last_down = m.hwnd;
+    last_down_time = m.time;
+  }
+}
+
+}  // namespace
+
 void deliver(std::vector<OutMessage> messages) {
   for (OutMessage& m : messages) {
+    if (m.delivery == Delivery::Input) route_to_child_(m);
     if (m.delivery == Delivery::Send) {
       send_message(m.hwnd, m.message, m.wparam, m.lparam, true);
       continue;

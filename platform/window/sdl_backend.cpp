@@ -210,6 +210,24 @@ class SdlBackend : public Backend {
     SDL_RenderPresent(w.renderer);
   }
 
+  bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.renderer || !it->second.texture) return false;
+    SdlWindow& w = it->second;
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return false;
+    // The last frame drawn again into the back buffer and read from there, as the screen gets it.
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(out_w) * out_h);
+    if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), out_w * 4) != 0) return false;
+    SDL_RenderPresent(w.renderer);
+    *xrgb = std::move(pixels);
+    *width = out_w;
+    *height = out_h;
+    return true;
+  }
+
   void set_cursor(const CursorShape* shape) override {
     has_cursor_ = shape != nullptr;
     if (shape) {

@@ -52,6 +52,7 @@ struct WindowRecord {
   ShowState show = ShowState::Normal;
   bool needs_paint = false;
   bool erase = false;
+  bool device_frames = false;  // a device presented to it: painting is not shown
   bool destroying = false;
   uint64_t z = 0;  // higher is nearer the top
   std::vector<std::vector<uint8_t>> extra;  // cbWndExtra bytes

@@ -1,8 +1,10 @@
 #include "platform/window/window_system.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/message_box.h"
+#include "platform/text.h"
 #include "platform/window/window_state.h"
 
 namespace platform {
@@ -33,7 +35,6 @@ void select_backend(const std::string& name) {
     s.ui_thread = 0;
     s.translator.reset();
     reset_cursors_locked(s);
-    s.paint_hooks = PaintHooks{};
     s.drop_handler = nullptr;
     s.backend.reset();
     s.backend = std::move(next);
@@ -48,6 +49,12 @@ std::string backend_name() {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
   return s.backend_locked().name();
+}
+
+bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.find(hwnd) && s.backend_locked().read_back(hwnd, xrgb, width, height);
 }
 
 bool synthesize_click(HWND hwnd, int x, int y) {
@@ -65,7 +72,69 @@ bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path)
 void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  if (!s.find(hwnd)) return;
+  WindowRecord* w = s.find(hwnd);
+  if (!w) return;
+  w->device_frames = true;
+  s.backend_locked().present(hwnd, xrgb, width, height, pitch);
+}
+
+namespace {
+bool shows_painting_locked_(const State& s, HWND hwnd) {
+  const WindowRecord* w = s.find(hwnd);
+  return w && is_top_level(*w) && !w->destroying && !w->device_frames && w->cls && w->cls->background;
+}
+}  // namespace
+
+std::vector<ChildWindow> child_windows(HWND parent) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::vector<ChildWindow> out;
+  const WindowRecord* p = s.find(parent);
+  if (!p) return out;
+  const RECT origin = client_rect_on_screen(*p);
+  std::vector<const WindowRecord*> found;
+  for (HWND h : s.creation_order) {
+    const WindowRecord* w = s.find(h);
+    if (w && w->parent == parent && (w->style & WS_CHILD) && !w->destroying) found.push_back(w);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const WindowRecord* a, const WindowRecord* b) { return a->z < b->z; });
+  for (const WindowRecord* w : found) {
+    ChildWindow c;
+    c.hwnd = w->hwnd;
+    c.class_name = w->cls ? utf16_to_utf8(w->cls->name) : std::string();
+    c.rect = RECT{w->rect.left - origin.left, w->rect.top - origin.top, w->rect.right - origin.left,
+                  w->rect.bottom - origin.top};
+    c.style = w->style;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string class_name(HWND hwnd) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  const WindowRecord* w = s.find(hwnd);
+  return w && w->cls ? utf16_to_utf8(w->cls->name) : std::string();
+}
+
+HWND top_level_of(HWND hwnd) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  const WindowRecord* w = s.find(hwnd);
+  while (w && !is_top_level(*w)) w = s.find(w->parent);
+  return w ? w->hwnd : nullptr;
+}
+
+bool shows_painting(HWND hwnd) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return shows_painting_locked_(s, hwnd);
+}
+
+void present_painting(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!shows_painting_locked_(s, hwnd)) return;
   s.backend_locked().present(hwnd, xrgb, width, height, pitch);
 }
 

@@ -384,6 +384,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
   }
   platform::window::send_message(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0, true);
+  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) InvalidateRect(hwnd, nullptr, TRUE);
   return was_disabled;
 }
 

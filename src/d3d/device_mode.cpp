@@ -71,6 +71,7 @@ D3DMULTISAMPLE_TYPE choose_multisample(const DeviceModeRequest& r, const BackBuf
 
 D3DFORMAT choose_depth(const DeviceModeRequest& r, const BackBufferCaps& b) {
   log_printf("enumerating depth buffer formats...");
+  if (r.depth_group == 0) return D3DFMT_UNKNOWN;
   // Groups and rows outside the table find no format, so the device kind fails.
   if (r.depth_group < 1 || r.depth_group > 2 || r.depth_row < 0 || r.depth_row > 5) return D3DFMT_UNKNOWN;
   for (D3DFORMAT f : kDepthRows[r.depth_group - 1][r.depth_row])
@@ -115,7 +116,7 @@ bool DeviceMode::try_device_(const DeviceModeRequest& r, const AdapterCaps& adap
   log_printf("selected multisampling type is %d", static_cast<int>(multisample_type));
 
   log_printf("searching for valid depth buffer format...");
-  depth_stencil_format = r.depth_group == 0 ? D3DFMT_UNKNOWN : choose_depth(r, b);
+  depth_stencil_format = choose_depth(r, b);
   if (depth_stencil_format == D3DFMT_UNKNOWN && r.depth_group != 0) return false;
   log_printf("selected depth buffer type is %s", format_name(depth_stencil_format));
 

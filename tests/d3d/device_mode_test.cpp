@@ -200,5 +200,20 @@ TEST_F(ModeSelection, FailureSitesAndTheLogOfASkippedKind) {
             "[] --- end DeviceMode::create() ---\n");
 }
 
+TEST_F(ModeSelection, WithoutADepthGroupTheDepthSearchStillEnumeratesAndSelectsNone) {
+  init();
+  DeviceModeRequest request;
+  request.depth_group = 0;
+  const std::string log = d3d_log_of([&] { DeviceMode().create(request); });
+  const std::string tail =
+      "[] searching for valid depth buffer format...\n"
+      "[] enumerating depth buffer formats...\n"
+      "[] selected depth buffer type is D3DFMT_UNKNOWN\n"
+      "[] valid device was founded\n"
+      "[] --- end DeviceMode::create() ---\n";
+  ASSERT_GE(log.size(), tail.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
 }  // namespace
 }  // namespace d3d_test

@@ -122,6 +122,11 @@ TEST_F(CrashReportTest, ApplicationPartAndClipboard) {
   const std::string report = Loom::BuildCrashReport(&crash.pointers, nullptr);
   EXPECT_EQ(report.substr(report.size() - kTail.size() - 12), kTail + "\r\nLevel: 3\r\n");
   EXPECT_EQ(app.clipboard, report);
+
+  // The application's extra text follows its report info.
+  app.extra_text = "Fields: 4\r\n";
+  const std::string extended = Loom::BuildCrashReport(&crash.pointers, nullptr);
+  EXPECT_EQ(extended.substr(extended.size() - kTail.size() - 23), kTail + "\r\nLevel: 3\r\nFields: 4\r\n");
 }
 
 TEST_F(CrashReportTest, StackWalkNamesFramesWithTheDebugHelp) {

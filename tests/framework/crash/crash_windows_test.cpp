@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/sysinfo.h"
 #include "platform/window/headless.h"
+#include "platform/d3d9/golden.h"
 #include "support/loopback_http.h"
 #include "win32/controls.h"
 #include "win32/gdi.h"
@@ -275,6 +276,44 @@ TEST_F(CrashWindowsTest, FontsOnlyOnTheNtPlatform) {
     ASSERT_TRUE(closed());
   }
   platform::set_os_version(platform::OsVersion{});
+}
+
+// What the user sees of the fatal-error window: its face, the header, the report and the
+// buttons, in the fonts the window gives them.
+TEST_F(CrashWindowsTest, TheFatalErrorWindowShowsItsPaintedControls) {
+  Loom::gCrashReportHost = "reports.example";
+  crash_test::RecordingCrashApp app;
+  open("Exception: Access Violation (0xc0000005) at 0001:00000010\r\n\r\nEAX:00000001 EBX:0000000B\r\n");
+  HWND fatal = window("Fatal Error!");
+  ASSERT_NE(fatal, nullptr);
+  // Painting is done once no new frame comes for a while.
+  uint64_t frames = 0;
+  ASSERT_TRUE(eventually([&] {
+    const uint64_t now = headless::frames_presented();
+    if (now == 0 || now != frames) {
+      frames = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return false;
+    }
+    return true;
+  }));
+  headless::Frame frame;
+  ASSERT_TRUE(headless::last_frame(fatal, &frame));
+  ASSERT_EQ(frame.width, 400);
+  ASSERT_EQ(frame.height, 300);
+  platform::testing::d3d::Pixels pixels;
+  pixels.width = frame.width;
+  pixels.height = frame.height;
+  for (uint32_t p : frame.pixels) pixels.argb.push_back(0xFF000000u | p);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_CRASH_GOLDENS, "fatal_error_window", pixels, false));
+
+  // A click on the window where "Close Now" is drawn reaches the button.
+  const headless::Control close = control(fatal, "Close Now");
+  const int x = (close.rect.left + close.rect.right) / 2, y = (close.rect.top + close.rect.bottom) / 2;
+  headless::push({platform::window::mouse_move(fatal, x, y), platform::window::mouse_button(fatal, 1, true, x, y),
+                  platform::window::mouse_button(fatal, 1, false, x, y)});
+  PostMessageA(fatal, WM_NULL, 0, 0);  // wakes the window's loop to pump the input
+  EXPECT_TRUE(closed());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class RecordingCrashApp : public Loom::CrashReportApp {
 
   void HideAppWindow() override { calls.push_back("HideAppWindow"); }
   std::string GetReportInfo() override { return report_info; }
+  std::string GetCrashExtraText() override { return extra_text; }
   void CopyToClipboard(const std::string& text) override { clipboard = text; }
   HINSTANCE GetAppInstance() override { return nullptr; }
 
@@ -40,6 +41,7 @@ class RecordingCrashApp : public Loom::CrashReportApp {
 
   std::vector<std::string> calls;
   std::string report_info;
+  std::string extra_text;
   std::string clipboard;
   bool recording = false;
   bool playing = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -251,7 +252,14 @@ TEST_F(DemoTest, PlayingAMissingDemoEndsTheProgramWithItsText) {
   const std::string path = folder_ / "none.dmo";
   platform::set_command_line({"loomtest", "-play", "-demofile=" + path});
   DemoApp app;
-  EXPECT_EXIT(app.SetUpApp(), ::testing::ExitedWithCode(0), "Demo file not found: " + path);
+  // A second box would end the child with another code.
+  platform::set_message_box_backend([](const platform::MessageBoxRequest& box) {
+    static int boxes = 0;
+    if (++boxes > 1) std::_Exit(3);
+    std::fprintf(stderr, "box %d [%s] %s\n", boxes, box.caption.c_str(), box.text.c_str());
+    return IDOK;
+  });
+  EXPECT_EXIT(app.SetUpApp(), ::testing::ExitedWithCode(0), "box 1 \\[FATAL ERROR\\] Demo file not found: " + path);
 }
 
 // One hand-made file: a marker, a named block, a configuration value, demo end 99 and three

@@ -2,6 +2,8 @@
 // steps are bounded between draws, a draw comes at least once a second, and the safe-delete list
 // waits for nested loops to unwind.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "app_fixture.h"
 #include "framework/media/bass_music_interface.h"
@@ -11,6 +13,8 @@
 #include "win32/debug.h"
 #include "win32/time.h"
 #include "framework/shell/widget.h"
+#include "q/scope_profiler.h"
+#include "support/scratch_folder.h"
 
 namespace app_test {
 namespace {
@@ -188,6 +192,38 @@ TEST_F(AppTest, TheRunEndsWhenTheWindowIsClosed) {
   EXPECT_NE(report.find("Update Count  = 3\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Sleep Count   = 0\r\n"), std::string::npos) << report;
   EXPECT_NE(std::find(calls().begin(), calls().end(), "CloseRequested"), calls().end());
+}
+
+TEST_F(AppTest, TheProfileNamesEveryStepOfTheLoop) {
+  test_support::ScratchFolder folder;
+  TestApp app;
+  app.SetUpApp();
+  test_support::CurrentFolder here(folder.path());
+  quern::ScopeProfiler::reset_all();
+  bool updated = false;
+  // Variable steps: a message step, 1 ms waits, then an update and its draw.
+  RunUntil(app, platform::clock::now_ms() + 40);
+  // Fixed steps: due updates, their follow-up, draws and waits.
+  app.mVariableStep = false;
+  RunUntil(app, platform::clock::now_ms() + 40);
+  // Single steps: one update, then the wait.
+  app.mStepMode = 1;
+  for (int i = 0; i < 4; ++i) app.UpdateAppStep(&updated);
+  ASSERT_EQ(app.mStepMode, 2);
+  app.mStepMode = 0;
+
+  quern::ScopeProfiler::write_report(0.0f);
+  std::ifstream in(folder.path() + "/profile.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name :
+       {"LoomAppBase::UpdateAppStep", "LoomAppBase::UpdateAppStep.UPDATESTATE_MESSAGES",
+        "LoomAppBase::UpdateAppStep.Process", "LoomAppBase::UpdateAppStep.DoUpdateFrames",
+        "LoomAppBase::UpdateAppStep.Sleep", "LoomAppBase::ProcessUnfixed", "LoomAppBase::ProcessUnfixed.Sleep",
+        "LoomAppBase::Process", "LoomAppBase::Process.UPDATESTATE_PROCESS_1",
+        "LoomAppBase::Process.UPDATESTATE_PROCESS_2", "LoomAppBase::Process.Sleep", "UpdateFrames()",
+        "LoomAppBase::DrawDirtyStuff", "LoomAppBase::Redraw", "LoomAppBase::ProcessSafeDeleteList"}) {
+    EXPECT_NE(log.find(std::string(name) + ": "), std::string::npos) << name << "\n" << log;
+  }
 }
 
 }  // namespace
