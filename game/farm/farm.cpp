@@ -85,6 +85,8 @@ void Farm::new_day() {
   time_left_ = day_length_;
   effects_.clear();
   if (well_control_) well_control_->refill();
+  water_storage_.refresh_fill();
+  product_storage_.refresh_fill();
   if (!weather_chosen_) {
     weather_chosen_ = true;
     weather_ = game_->day() >= 5 ? platform::crt::rand() % 3 : 0;
@@ -94,6 +96,8 @@ void Farm::new_day() {
 
 void Farm::start_day() {
   inventory_manager_.on_new_day();
+  water_storage_.refresh_fill();
+  product_storage_.refresh_fill();
   weather_chosen_ = false;
   day_start_pending_ = true;
   if (GameSession* session = game_->session()) session->save();
@@ -137,6 +141,9 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   for (const auto& ridge : ridges_)
     if (ridge->obstacle()) items.push_back(farm_draw_item_(ridge->obstacle().get()));
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
+  // A storage without installed units draws nothing.
+  if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
+  if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));
   sort_for_drawing(items);
   return items;
 }

@@ -17,6 +17,8 @@
 
 #include "game/farm/control_makers.h"
 #include "game/farm/controller_list.h"
+#include "game/farm/product_storage.h"
+#include "game/farm/water_storage.h"
 #include "game/farm/way_map.h"
 #include "game/progress/bouquet.h"
 #include "game/progress/inventory_manager.h"
@@ -78,6 +80,11 @@ class Farm {
   // Put aside by a quest: neither installed nor offered.
   Ridges& hidden_ridges() { return hidden_ridges_; }
   ControllerList& controllers() { return controllers_; }
+  WaterStorage& water_storage() { return water_storage_; }
+  ProductStorage& product_storage() { return product_storage_; }
+  // The capacities of the installed boxes and barrels.
+  int product_capacity() const { return product_storage_.capacity(); }
+  int water_capacity() const { return water_storage_.capacity(); }
   Effects& effects() { return effects_; }
 
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
@@ -136,6 +143,8 @@ class Farm {
   std::vector<Bouquet> bouquets_;
   InventoryManager inventory_manager_;
   ControllerList controllers_;
+  WaterStorage water_storage_{this};
+  ProductStorage product_storage_{this};
   bool day_start_pending_ = false;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;

@@ -1,9 +1,12 @@
 #include "game/farm/gather_product_effect_controller.h"
 
 #include <cstdint>
+#include <exception>
 
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
+#include "game/farm/farm.h"
+#include "game/farm/product.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "q/log.h"
@@ -13,6 +16,26 @@ namespace quern::fern_hollow {
 
 namespace gather_product_effect_detail {
 int rounded_coordinate(float v) { return static_cast<int>(v + 0.5f); }
+
+// The middle of the last installed box; the start itself when there is none.
+math::Point2<int> box_middle(Farm* farm, const math::Point2<int>& start) {
+  ProductStorage& storage = farm->product_storage();
+  if (storage.picture_count() == 0 || storage.last_box() < 0 || storage.last_box() >= storage.picture_count())
+    return start;
+  const math::Point2<int>& position = storage.box_position(storage.last_box());
+  const math::Dimensions2<int>& size = storage.picture(storage.last_box()).size();
+  return math::Point2<int>(position.x + size.width / 2, position.y + size.height / 2);
+}
+
+std::shared_ptr<Loom::Image> product_picture(const boost::shared_ptr<Product>& product) {
+  if (!product) return nullptr;
+  try {
+    return product->image(product->name());
+  } catch (const std::exception&) {
+    // A kind without a picture flies unseen, which ends the flight at its first update.
+    return nullptr;
+  }
+}
 }  // namespace gather_product_effect_detail
 
 GatherProductEffectController::GatherProductEffectController() = default;
@@ -39,6 +62,15 @@ GatherProductEffectController::GatherProductEffectController(const math::Point2<
   curve_.build();
 }
 
+GatherProductEffectController::GatherProductEffectController(const math::Point2<int>& start,
+                                                             const boost::shared_ptr<Product>& product, Farm* farm)
+    : GatherProductEffectController(start, gather_product_effect_detail::box_middle(farm, start),
+                                    gather_product_effect_detail::product_picture(product)) {
+  product_ = product;
+  farm_ = farm;
+  if (farm->product_storage().picture_count() == 0) finish();
+}
+
 GatherProductEffectController::~GatherProductEffectController() = default;
 
 void GatherProductEffectController::write(io::OStream& stream) const {
@@ -63,8 +95,9 @@ void GatherProductEffectController::update(float seconds) {
   }
   speed_ += accel_ * seconds;
   curve_.advance(speed_ * seconds);
-  // Still to come with the farm's product storage: its refresh of the fill at the arrival.
-  if (curve_.finished()) finish();
+  if (!curve_.finished()) return;
+  if (farm_) farm_->product_storage().refresh_fill();
+  finish();
 }
 
 void GatherProductEffectController::draw(Loom::Graphics* g) {

@@ -3,6 +3,8 @@
 // box, along a curve that bulges upward and speeds up on the way.
 #include <memory>
 
+#include <boost/shared_ptr.hpp>
+
 #include "game/farm/controller.h"
 #include "game/farm/interpolator_manager.h"
 #include "q/math/point2.h"
@@ -13,6 +15,9 @@ class Image;
 
 namespace quern::fern_hollow {
 
+class Farm;
+class Product;
+
 class GatherProductEffectController : public Controller {
  public:
   // For the stream factory.
@@ -22,6 +27,11 @@ class GatherProductEffectController : public Controller {
   // "root/common/gether_product_effect" on the common manager.
   GatherProductEffectController(const math::Point2<int>& start, const math::Point2<int>& end,
                                 const std::shared_ptr<Loom::Image>& picture);
+  // Into the middle of the farm's last installed box, showing the product kind's picture; the
+  // box shows the new fill when the product arrives. With no box installed there is nowhere to
+  // fly: the flight is over at once.
+  GatherProductEffectController(const math::Point2<int>& start, const boost::shared_ptr<Product>& product,
+                                Farm* farm);
   ~GatherProductEffectController() override;
 
   // Version 0 and the base record; a read flight is over (its product is already stored).
@@ -48,6 +58,9 @@ class GatherProductEffectController : public Controller {
   float min_alpha_ = 0;
   float min_scale_ = 0;
   InterpolatorManager curve_;
+  boost::shared_ptr<Product> product_;
+  // Not owned; null for a flight without a storage to refresh.
+  Farm* farm_ = nullptr;
 };
 
 }  // namespace quern::fern_hollow

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "game/farm/farm.h"
+#include "game/progress/game.h"
 #include "game/progress/game_holder.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -29,7 +31,21 @@ void ProductStorageItem::read(quern::io::IStream& stream) {
   quern::io::read_shared_ptr(stream, game_holder_);
 }
 
-int ProductStorageItem::price() const { return 0; }
+int ProductStorageItem::price() const {
+  Game* game = game_holder_ ? game_holder_->game() : nullptr;
+  if (!game || game->location().empty()) return 0;
+  return game->current_farm()->product_storage().next_box_price();
+}
+
+bool ProductStorageItem::limit_reached(Game& game) const {
+  if (game.location().empty()) return true;
+  return !game.current_farm()->product_storage().can_add_box();
+}
+
+void ProductStorageItem::apply(Game& game) {
+  if (game.location().empty()) return;
+  game.current_farm()->product_storage().add_box();
+}
 
 std::shared_ptr<quern::loom::AnimationSpot> ProductStorageItem::create_spot() const {
   return spot_at_("root/shop_items/product_storage");

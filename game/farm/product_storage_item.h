@@ -1,9 +1,6 @@
 #pragma once
 // The extension of the farm's product storage sold in the shop. It reaches the game through the
 // shared game holder, which it keeps from its making and copies into its clones.
-//
-// The farm's storages are not part of the game yet: until they are, the price is 0, the limit is
-// never reached and acquiring one installs nothing (the product storage's next box comes with them).
 #include <boost/shared_ptr.hpp>
 
 #include "game/farm/inventory_item.h"
@@ -22,6 +19,7 @@ class ProductStorageItem : public InventoryItem {
   void write(quern::io::OStream& stream) const override;
   void read(quern::io::IStream& stream) override;
 
+  // That of the current farm's next box; 0 when every place has one, or without a game or farm.
   int price() const override;
   int sell_price() const override { return 0; }
   std::string name() const override { return "product_storage"; }
@@ -31,6 +29,10 @@ class ProductStorageItem : public InventoryItem {
   InventoryItemPtr clone() const override;
   bool is_farm_item() const override { return true; }
   bool is_storage_item() const override { return true; }
+  // Every box place of the current farm is taken (the quest limit is not consulted).
+  bool limit_reached(Game& game) const override;
+  // The current farm installs its next box.
+  void apply(Game& game) override;
 
   const boost::shared_ptr<GameHolder>& game_holder() const { return game_holder_; }
 

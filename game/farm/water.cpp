@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "game/farm/farm.h"
 #include "game/farm/items_file.h"
+#include "game/progress/game.h"
 #include "src/quern/loom/gui/animation_spot.h"
 
 namespace quern::fern_hollow {
@@ -27,6 +29,11 @@ int Water::price() const {
 }
 
 std::shared_ptr<quern::loom::AnimationSpot> Water::create_spot() const { return spot_at_("root/shop_items/water"); }
+
+bool Water::limit_reached(Game& game) const {
+  if (game.location().empty()) return true;
+  return game.inventory_manager(*this).count(*this) >= game.current_farm()->water_capacity();
+}
 
 InventoryItemPtr Water::clone() const { return InventoryItemPtr(new Water()); }
 

@@ -13,6 +13,8 @@ class Water : public InventoryItem {
   std::shared_ptr<quern::loom::AnimationSpot> create_spot() const override;
   InventoryItemPtr clone() const override;
   bool is_farm_item() const override { return true; }
+  // The current farm's barrels hold no more; without a farm there is nowhere to keep water.
+  bool limit_reached(Game& game) const override;
 
   // Forgets the price read, so the next call reads the items file again.
   static void reset_price_cache();

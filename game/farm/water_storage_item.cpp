@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "game/farm/farm.h"
+#include "game/progress/game.h"
 #include "game/progress/game_holder.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -29,7 +31,21 @@ void WaterStorageItem::read(quern::io::IStream& stream) {
   quern::io::read_shared_ptr(stream, game_holder_);
 }
 
-int WaterStorageItem::price() const { return 0; }
+int WaterStorageItem::price() const {
+  Game* game = game_holder_ ? game_holder_->game() : nullptr;
+  if (!game || game->location().empty()) return 0;
+  return game->current_farm()->water_storage().next_barrel_price();
+}
+
+bool WaterStorageItem::limit_reached(Game& game) const {
+  if (game.location().empty()) return true;
+  return !game.current_farm()->water_storage().can_add_barrel();
+}
+
+void WaterStorageItem::apply(Game& game) {
+  if (game.location().empty()) return;
+  game.current_farm()->water_storage().add_barrel();
+}
 
 std::shared_ptr<quern::loom::AnimationSpot> WaterStorageItem::create_spot() const {
   return spot_at_("root/shop_items/water_storage");

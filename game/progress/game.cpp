@@ -124,7 +124,10 @@ InventoryManager* Game::current_farm_inventory() {
   return &current_farm()->inventory_manager();
 }
 
-std::optional<int32_t> Game::current_farm_product_capacity() const { return std::nullopt; }
+std::optional<int32_t> Game::current_farm_product_capacity() {
+  if (location_.empty()) return std::nullopt;
+  return current_farm()->product_capacity();
+}
 
 void Game::add_item(const InventoryItemPtr& item) {
   if (!item) return;

@@ -140,9 +140,8 @@ class Game {
   InventoryManager& inventory_manager(const InventoryItem& item);
   // The current farm's inventory (the farm made when missing); null while no location is set.
   InventoryManager* current_farm_inventory();
-  // How many products the current farm's storage holds; nothing while there is no farm (the
-  // farm's product storage supplies it once the farm joins the game).
-  std::optional<int32_t> current_farm_product_capacity() const;
+  // How many products the current farm's storage holds; nothing while no location is set.
+  std::optional<int32_t> current_farm_product_capacity();
   // A product that carries bonuses is neither stored nor counted; a quest item bugs may drop
   // counts down the drops left, and both counters go when none are left.
   void add_item(const InventoryItemPtr& item);
