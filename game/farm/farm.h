@@ -30,6 +30,7 @@ class EffectsObject;
 class Game;
 class Obstacle;
 class Ridge;
+class Vegetation;
 
 class Farm {
  public:
@@ -82,6 +83,11 @@ class Farm {
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
   int planted_ridge_count() const;
+  // Some installed ridge holds no plant, or one marked removed.
+  bool has_free_ridge() const;
+  // On a random installed ridge without a plant; false when every one holds a plant. Plants
+  // marked removed leave their ridges on the way.
+  bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 
