@@ -158,9 +158,11 @@ void Farm::attach_controls(quern::loom::Control* parent) {
     weather_time_control_->set_time_left(time_left_);
     weather_time_control_->set_weather(weather_);
   }
-  if (field_control_)
-    for (const auto& ridge : ridges_)
-      if (ridge->vegetation() && ridge->vegetation()->needs_water()) field_control_->show_hunger_bar(ridge->vegetation().get());
+  if (!field_control_) return;
+  for (const auto& ridge : ridges_) {
+    Vegetation* vegetation = ridge->vegetation().get();
+    if (vegetation && vegetation->needs_water()) field_control_->show_hunger_bar(vegetation);
+  }
 }
 
 void Farm::detach_controls() {

@@ -482,7 +482,7 @@ TEST_F(VegetationTest, PlantingPicksARandomFreeRidgeAndTheDayTakesRemovedPlantsO
   fh::Ridge* ridges[] = {&add_ridge(1), &add_ridge(2), &add_ridge(3)};
   auto first = boost::make_shared<fh::Vegetation>();
   first->set_type("sprout");
-  EXPECT_TRUE(first->limit_reached(game_) == false);
+  EXPECT_FALSE(first->limit_reached(game_));
 
   platform::crt::srand(21);
   const int pick = platform::crt::rand() % 3;
