@@ -5,6 +5,7 @@
 #include "game/farm/effects_object.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/ridge.h"
+#include "game/farm/vegetation.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "platform/include/platform/crt.h"
@@ -52,6 +53,31 @@ int Farm::planted_ridge_count() const {
   return planted;
 }
 
+bool Farm::has_free_ridge() const {
+  for (const auto& ridge : ridges_)
+    if (!ridge->vegetation() || ridge->vegetation()->is_removed()) return true;
+  return false;
+}
+
+bool Farm::plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation) {
+  std::vector<Ridge*> candidates;
+  for (const auto& ridge : ridges_) {
+    if (ridge->vegetation() && ridge->vegetation()->is_removed()) ridge->remove_vegetation();
+    candidates.push_back(ridge.get());
+  }
+  while (!candidates.empty()) {
+    const size_t index = static_cast<size_t>(platform::crt::rand()) % candidates.size();
+    Ridge* ridge = candidates[index];
+    if (!ridge->vegetation()) {
+      ridge->set_vegetation(vegetation);
+      vegetation->set_ridge(ridge);
+      return true;
+    }
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  return false;
+}
+
 void Farm::update(float seconds) {
   field_step_(seconds);
   game_->game_events().tick(seconds);
@@ -78,12 +104,33 @@ void Farm::field_step_(float seconds) {
     effects_.clear();
     return;
   }
+  for (const auto& ridge : ridges_) {
+    // Held here, so a plant taken off its ridge lives to the end of its step.
+    const boost::shared_ptr<Vegetation> vegetation = ridge->vegetation();
+    if (!vegetation) continue;
+    std::string upgrade;
+    if (vegetation->take_pending_upgrade(upgrade)) {
+      quern::loom::play_sound("data/sounds/vegetation_upgrade", false, true);
+      InventoryManager::ItemGroup* group = game_->inventory_manager(*vegetation).group(vegetation->type_name());
+      vegetation->set_type(upgrade);
+      if (group) group->regroup();
+    }
+    vegetation->update(seconds);
+    if (vegetation->is_withered()) ridge->remove_vegetation();
+  }
 }
 
 void Farm::new_day() {
   controllers_.clear();
   time_left_ = day_length_;
   effects_.clear();
+  for (const auto& ridge : ridges_) {
+    if (!ridge->vegetation()) continue;
+    if (ridge->vegetation()->is_removed())
+      ridge->remove_vegetation();
+    else
+      ridge->vegetation()->new_day();
+  }
   if (well_control_) well_control_->refill();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();
@@ -115,6 +162,11 @@ void Farm::attach_controls(quern::loom::Control* parent) {
     weather_time_control_->set_time_left(time_left_);
     weather_time_control_->set_weather(weather_);
   }
+  if (!field_control_) return;
+  for (const auto& ridge : ridges_) {
+    Vegetation* vegetation = ridge->vegetation().get();
+    if (vegetation && vegetation->needs_water()) field_control_->show_hunger_bar(vegetation);
+  }
 }
 
 void Farm::detach_controls() {
@@ -138,8 +190,10 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   }
   for (const auto& obstacle : obstacles_) items.push_back(farm_draw_item_(obstacle.get()));
   // A ridge's obstacle carries its own offset below everything drawn with it.
-  for (const auto& ridge : ridges_)
+  for (const auto& ridge : ridges_) {
     if (ridge->obstacle()) items.push_back(farm_draw_item_(ridge->obstacle().get()));
+    if (ridge->vegetation()) items.push_back(farm_draw_item_(ridge->vegetation().get()));
+  }
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
   // A storage without installed units draws nothing.
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));

@@ -33,6 +33,7 @@ class EffectsObject;
 class Game;
 class Obstacle;
 class Ridge;
+class Vegetation;
 
 class Farm {
  public:
@@ -93,6 +94,11 @@ class Farm {
   // The bouquet orders on offer.
   std::vector<Bouquet>& bouquets() { return bouquets_; }
   const std::vector<Bouquet>& bouquets() const { return bouquets_; }
+  // Some installed ridge holds no plant, or one marked removed.
+  bool has_free_ridge() const;
+  // On a random installed ridge without a plant; false when every one holds a plant. Plants
+  // marked removed leave their ridges on the way.
+  bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 

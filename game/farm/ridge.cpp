@@ -3,6 +3,7 @@
 #include <boost/function.hpp>
 
 #include "game/farm/obstacle.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/way_map.h"
 #include "q/io/istream.h"
@@ -89,7 +90,7 @@ void Ridge::resize_(const math::Dimensions2<int>& dimensions) {
 }
 
 void Ridge::remove_vegetation() {
-  // Marking the item removed needs the vegetation kind, which no ridge can hold yet.
+  if (vegetation_) vegetation_->mark_removed();
   vegetation_.reset();
 }
 
@@ -97,10 +98,13 @@ void Ridge::write(io::OStream& out) const {
   const uint8_t installed = installed_ ? 1 : 0;
   out << ridge_detail::kRecordVersion << position_.x << position_.y << dimensions_.width << dimensions_.height
       << installed << name_;
-  // An empty shared pointer: a null object record and a null count block. No ridge can hold a
-  // vegetation before its kind is savable.
-  out.write_object(static_cast<const io::Object*>(nullptr), ridge_detail::kVegetationClass, false);
-  out.write_block(nullptr, 4, io::kCountBlockType, false);
+  if (vegetation_) {
+    io::write_shared_ptr(out, vegetation_);
+  } else {
+    // A null object record and a null count block.
+    out.write_object(static_cast<const io::Object*>(nullptr), ridge_detail::kVegetationClass, false);
+    out.write_block(nullptr, 4, io::kCountBlockType, false);
+  }
   if (obstacle_)
     obstacle_->write(out);
   else
@@ -112,8 +116,9 @@ void Ridge::read(io::IStream& in) {
   uint8_t installed = 0;
   in >> version >> position_.x >> position_.y >> dimensions_.width >> dimensions_.height >> installed >> name_;
   installed_ = installed != 0;
-  io::read_and_drop_ptr<io::Object>(in);
+  // The farm links the plant back to its ridge.
   vegetation_.reset();
+  io::read_shared_ptr(in, vegetation_);
   obstacle_ = boost::shared_ptr<Obstacle>(new Obstacle());
   obstacle_->read(in);
 }

@@ -5,6 +5,7 @@
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/weapon.h"
@@ -15,6 +16,7 @@
 #include "game/screens/app.h"
 #include "game/screens/screen_system_access.h"
 #include "src/quern/loom/gui/screen_system.h"
+#include "q/log.h"
 #include "q/scope_profiler.h"
 
 namespace quern::fern_hollow {
@@ -39,10 +41,18 @@ Game::Game(const std::string& mode)
   // location until the global map sends them somewhere.
   enable_town("location_1");
   set_location("location_1");
-  // The starting plants ("vegetations_at_start") are planted here once the plants are items of
-  // the game. The starting water goes to the farm of "location_1", which joins the game with the
-  // farm's class.
+  // The starting plants and water go to the farm of "location_1".
   if (current_farm_inventory()) {
+    for (const std::string& name : CommonParam::instance().vegetations_at_start()) {
+      const boost::shared_ptr<Vegetation> plant = boost::dynamic_pointer_cast<Vegetation>(item_creator_.create(name));
+      // A name the data does not know as a plant costs that plant, not the new game.
+      if (!plant) {
+        quern::log_warning << "No vegetation to plant at start: \"" << name << "\"";
+        continue;
+      }
+      add_item(plant);
+      current_farm()->plant_on_free_ridge(plant);
+    }
     const std::string water_name = Water().name();
     for (int32_t i = 0; i < CommonParam::instance().water_at_start(); ++i) add_item(item_creator_.create(water_name));
   }

@@ -4,7 +4,9 @@
 
 #include "game/farm/items_file.h"
 #include "game/farm/product_storage_item.h"
+#include "game/farm/split_list.h"
 #include "game/farm/upgrade_farm_item.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/farm/water_storage_item.h"
 #include "game/farm/weapon.h"
@@ -13,6 +15,7 @@
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "q/io/ptr_io.h"
+#include "src/quern/loom/properties/value_updater.h"
 
 namespace quern::fern_hollow {
 
@@ -30,14 +33,27 @@ void ItemCreator::add_kinds_of_(const std::string& list_path) {
 }
 
 void ItemCreator::init(const boost::shared_ptr<GameHolder>& holder) {
-  // The plants' templates ("vegetations" of the holder, "romashka" by default) join here once
-  // the plants are items of the game.
+  // Called at once with the text, and again whenever the list is edited; an unattached holder
+  // calls nothing, so no plant is known then.
+  vegetations_holder_.property_text(
+      "vegetations", "romashka",
+      quern::properties::make_property_value_updater(this, &ItemCreator::add_vegetations_));
   add_kinds_of_<Weapon>("weapons");
   add_template(Water());
   add_template(WaterStorageItem(holder));
   add_template(ProductStorageItem(holder));
   add_kinds_of_<WellItem>("items/wells");
   add_kinds_of_<UpgradeFarmItem>("items/upgrade_farm_items");
+}
+
+void ItemCreator::add_vegetations_(const std::string& text) {
+  std::vector<std::string> kinds;
+  split_list(kinds, text);
+  for (const std::string& kind : kinds) {
+    Vegetation vegetation;
+    vegetation.set_type(kind);
+    add_template(vegetation);
+  }
 }
 
 void ItemCreator::add_template(const InventoryItem& item) { templates_[item.name()] = item.clone(); }

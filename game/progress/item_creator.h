@@ -42,6 +42,8 @@ class ItemCreator {
   void read(quern::io::IStream& stream);
 
  private:
+  // A template of every kind of the ";"-separated list.
+  void add_vegetations_(const std::string& text);
   template <class Kind>
   void add_kinds_of_(const std::string& list_path);
 

@@ -4,6 +4,7 @@
 #include "game/farm/product_storage_item.h"
 #include "game/farm/quest_item.h"
 #include "game/farm/upgrade_farm_item.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/farm/water_storage_item.h"
 #include "game/farm/weapon.h"
@@ -19,6 +20,7 @@ namespace registrations_detail {
 // One row per savable class, in the order the game has always registered them; the names bind
 // saved games.
 struct SavableGameClasses {
+  Factory<Vegetation, 2> vegetation{"class quern::fern_hollow::Vegetation"};
   Factory<Product, 2> product{"class quern::fern_hollow::Product"};
   Factory<Weapon, 2> weapon{"class quern::fern_hollow::Weapon"};
   Factory<Water, 2> water{"class quern::fern_hollow::Water"};

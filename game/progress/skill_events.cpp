@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "game/farm/vegetation.h"
 #include "game/progress/character_skills.h"
+#include "game/progress/game.h"
 #include "game/screens/xml_data.h"
 #include "q/io/containers.h"
 
@@ -47,6 +49,12 @@ void SkillEvents::load_table(const pugi::xml_node& document) {
 
 void SkillEvents::count_kill(const std::string& bug_type, const CharacterSkills& skills) {
   count_event("attack_specific_" + bug_type, "kill_bugs_specific", skills);
+}
+
+void SkillEvents::on_product_harvest(Vegetation* vegetation, Product* /*product*/) {
+  if (!vegetation) return;
+  Game* game = vegetation->game();
+  count_harvest(vegetation->name(), game ? &game->skills() : nullptr);
 }
 
 void SkillEvents::count_harvest(const std::string& vegetation_name, const CharacterSkills* skills) {

@@ -37,6 +37,9 @@ class SkillEvents : public GameEventsListener {
 
   SkillEvents() = default;
   ~SkillEvents() override;
+
+  // A harvest counts for the plant's kind against the skills of its farm's game.
+  void on_product_harvest(Vegetation* vegetation, Product* product) override;
   SkillEvents(const SkillEvents&) = delete;
   SkillEvents& operator=(const SkillEvents&) = delete;
 

@@ -12,6 +12,7 @@
 
 #include "game/farm/product_storage_item.h"
 #include "game/farm/quest_item.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/farm/water_storage_item.h"
 #include "game/farm/weapon.h"
@@ -23,6 +24,9 @@
 #include "game/support/game_harness.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/properties/properties.h"
+#include "src/quern/loom/properties/property.h"
 
 namespace {
 
@@ -58,7 +62,8 @@ TEST_F(ItemCreatorTest, InitMakesTheTemplatesOfTheItemsFile) {
   fh::ItemCreator creator;
   creator.init(holder_);
   EXPECT_EQ(names_of(creator),
-            (Names{"bare", "fence", "product_storage", "simple_sword", "stick", "stone", "water", "water_storage"}));
+            (Names{"bare", "fence", "product_storage", "romashka", "simple_sword", "stick", "stone", "water",
+                   "water_storage"}));
   auto storage = boost::dynamic_pointer_cast<fh::WaterStorageItem>(creator.create("water_storage"));
   ASSERT_TRUE(storage);
   EXPECT_EQ(storage->game_holder(), holder_);
@@ -66,7 +71,11 @@ TEST_F(ItemCreatorTest, InitMakesTheTemplatesOfTheItemsFile) {
   ASSERT_TRUE(well);
   EXPECT_EQ(well->price(), 120);
   EXPECT_TRUE(creator.knows("fence"));
-  EXPECT_FALSE(creator.knows("romashka"));
+  // The data names no plants: the one default kind.
+  auto plant = boost::dynamic_pointer_cast<fh::Vegetation>(creator.create("romashka"));
+  ASSERT_TRUE(plant);
+  EXPECT_EQ(plant->name(), "romashka");
+  EXPECT_EQ(plant->price(), 10);
 }
 
 TEST_F(ItemCreatorTest, MissingListsAddNothingAndAFailingWeaponEndsInit) {
@@ -76,7 +85,7 @@ TEST_F(ItemCreatorTest, MissingListsAddNothingAndAFailingWeaponEndsInit) {
   fh::reset_xml_data();
   fh::ItemCreator bare;
   bare.init(holder_);
-  EXPECT_EQ(names_of(bare), (Names{"product_storage", "water", "water_storage", "\xF2\xEE\xEF\xEE\xF0"}));
+  EXPECT_EQ(names_of(bare), (Names{"product_storage", "romashka", "water", "water_storage", "\xF2\xEE\xEF\xEE\xF0"}));
   EXPECT_EQ(bare.create("\xF2\xEE\xEF\xEE\xF0")->price(), 4);
 
   // A weapon whose name has no narrow spelling cannot be found again, and its text leaves init.
@@ -91,6 +100,22 @@ TEST_F(ItemCreatorTest, MissingListsAddNothingAndAFailingWeaponEndsInit) {
     EXPECT_EQ(text.rfind("Can't find product: ", 0), 0u) << text;
   }
   fh::reset_xml_data();
+}
+
+TEST_F(ItemCreatorTest, AnEditedPlantListAddsATemplateForEachTrimmedName) {
+  fh::ItemCreator creator;
+  creator.init(holder_);
+  quern::loom::LoomPropertyHolder list("root/vegetations", "vegetation");
+  list.property_text("vegetations", "romashka", {});
+  list.properties()->property("vegetations")->set_value("sprout ;  bud;seed ; ");
+  for (const std::string name : {"sprout", "bud", "seed"}) {
+    auto plant = boost::dynamic_pointer_cast<fh::Vegetation>(creator.create(name));
+    ASSERT_TRUE(plant) << name;
+    EXPECT_EQ(plant->name(), name);
+  }
+  EXPECT_FALSE(creator.knows(""));
+  EXPECT_FALSE(creator.knows("seed "));
+  EXPECT_EQ(boost::dynamic_pointer_cast<fh::Vegetation>(creator.create("bud"))->upgrade(), 3);
 }
 
 TEST_F(ItemCreatorTest, TemplatesAreCopiedInAndOut) {
