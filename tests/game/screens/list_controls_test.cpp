@@ -129,6 +129,25 @@ TEST_F(ListControlsTest, TheThumbStandsBelowTheUpButtonByItsShareOfTheScrollable
   EXPECT_EQ(bar.GetThumbSize(), Loom::Graphics::Trunc(track * 10.0 / 20 + 0.5)) << "-1: the framework's thumb";
 }
 
+TEST_F(ListControlsTest, TheBarsSizeAndThumbComeFromItsPropertiesElseFromTheSkin) {
+  struct Case {
+    const char* path;
+    int width, height, thumb, offset;
+  };
+  const Case cases[] = {
+      {"root/bars/plain", 16, 100, 30, 0},
+      {"root/bars/sized", 18, 90, 20, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fh::ScrollBarControl bar(c.path);
+    EXPECT_EQ(bar.mWidth, c.width);
+    EXPECT_EQ(bar.mHeight, c.height);
+    EXPECT_EQ(bar.GetThumbSize(), c.thumb);
+    EXPECT_EQ(bar.thumb_y_offset(), c.offset);
+  }
+}
+
 TEST_F(ListControlsTest, TheListBoxScrollsWithTheGamesScrollBarOnceTheLinesOverflow) {
   ql::Control parent;
   fh::ListBoxControl list(parent.widget(), "root/select_user/list_box");

@@ -12,6 +12,9 @@
 #include <boost/make_shared.hpp>
 
 #include "game/farm/list_box_control.h"
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
+#include "game/progress/high_scores.h"
 #include "game/progress/user.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -325,10 +328,29 @@ TEST_F(NewOrContinue, NoOrEscapeToTheQuestionKeepsTheScreenAndYesReportsANewGame
   EXPECT_EQ(results.size(), 1u) << "the next activation reports nothing more";
 }
 
-TEST_F(NewOrContinue, TheGameSessionsMakerMakesThisScreen) {
-  boost::shared_ptr<quern::screens::Screen> made =
-      fh::new_or_continue_game_screen_maker().make(app(), [](fh::NewOrContinueGameScreen::Result) {});
-  EXPECT_NE(boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(made), nullptr);
+TEST_F(PlayerScreens, WithASavedGameTheSessionAsksOnThisScreenAndContinuesIt) {
+  fh::CommonParam::reset_instance();
+  add_player("ann");
+  session->set_user(session->users().load_user("ann"));
+  session->start("adventure", true);
+  session->game()->add_money(25);
+  const int32_t money = session->game()->money();
+  session->save();
+  session->end_game();
+  ASSERT_EQ(session->game(), nullptr);
+
+  session->new_or_continue("adventure");
+  step(30);
+  auto choice = top<fh::NewOrContinueGameScreen>();
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(session->game(), nullptr) << "nothing starts before the answer";
+  click_on(choice->continue_button());
+  step();
+  ASSERT_NE(session->game(), nullptr);
+  EXPECT_EQ(session->game()->money(), money);
+  EXPECT_EQ(top<Backdrop>() != nullptr, true);
+  fh::HighScores::reset_tables();
+  fh::CommonParam::reset_instance();
 }
 
 }  // namespace
