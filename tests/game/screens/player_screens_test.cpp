@@ -216,6 +216,10 @@ TEST_F(PlayerScreens, TheNewUserScreenAcceptsOnlyANameWithALetterThatNoPlayerHas
   EXPECT_EQ(current_user(), "  Ann") << "the spaces stay part of the name";
   EXPECT_EQ(session->users().names(), (std::set<std::string>{"  Ann", "Ann"}));
   EXPECT_TRUE(std::filesystem::is_directory(player_folder("  Ann")));
+  int folders = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(player_folder("Ann")).parent_path()))
+    folders += entry.is_directory() ? 1 : 0;
+  EXPECT_EQ(folders, 2) << "Enter reaching the edit box and the screen makes one player";
 }
 
 TEST_F(PlayerScreens, TypingStopsAt180PixelsAndANonAsciiNameRoundTrips) {
