@@ -43,7 +43,7 @@ struct GameSession::Impl {
   std::unique_ptr<GameFile> game_file;
   std::shared_ptr<User> user;
   UsersList users;
-  boost::shared_ptr<NewOrContinueGameScreen> choice_screen;
+  boost::shared_ptr<quern::screens::Screen> choice_screen;
   std::unique_ptr<GameStarter> starter;
   std::shared_ptr<quern::loom::patches::PatchesDownloader> patches;
   std::string patches_address;

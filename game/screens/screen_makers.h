@@ -7,9 +7,13 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/screens/maker.h"
+#include "game/screens/new_or_continue_game_screen.h"
 #include "q/math/point2.h"
 #include "src/quern/loom/gui/screen.h"
 
+namespace Loom {
+class LoomAppBase;
+}
 namespace quern::loom {
 class App;
 }
@@ -25,23 +29,30 @@ class TutorialScreen : public quern::screens::Screen {
   virtual void set_target(const quern::math::Point2<int>& point) = 0;
 };
 
-// Asks whether to continue the saved game or start a new one, pops itself, then answers.
-class NewOrContinueGameScreen : public quern::screens::Screen {
- public:
-  enum Result { new_game = 0, continue_game = 1, cancel = 2 };
-  using Callback = std::function<void(Result)>;
-};
-
 // The map of the locations a game starts on.
 class GlobalMapScreen : public quern::screens::Screen {};
 
 using TutorialScreenMaker = Maker<boost::shared_ptr<TutorialScreen>(GameSession&, const std::string& topic)>;
+// Any screen that pops itself and then answers with the choice; the game's own is installed by
+// install_player_screen_makers().
 using NewOrContinueGameScreenMaker =
-    Maker<boost::shared_ptr<NewOrContinueGameScreen>(quern::loom::App&, NewOrContinueGameScreen::Callback)>;
+    Maker<boost::shared_ptr<quern::screens::Screen>(quern::loom::App&, NewOrContinueGameScreen::Callback)>;
+// The game's question box: button set 0 shows OK, 1 Yes and No; the answer is 0 for OK, 1 for
+// Yes and 2 for No, given while the box is still the top screen, which then pops itself.
+using MessageScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
+    Loom::LoomAppBase*, int button_set, const std::wstring& text, std::function<void(int answer)>)>;
+constexpr int kMessageYesNo = 1;
+constexpr int kMessageAnswerYes = 1;
+constexpr int kMessageAnswerNo = 2;
 using GlobalMapScreenMaker = Maker<boost::shared_ptr<GlobalMapScreen>(GameSession&)>;
 
 TutorialScreenMaker& tutorial_screen_maker();
 NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
+MessageScreenMaker& message_screen_maker();
+
+// The new-or-continue maker makes the game's own screen; the game application installs it for
+// its lifetime.
+void install_player_screen_makers();
 
 }  // namespace quern::fern_hollow

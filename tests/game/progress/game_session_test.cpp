@@ -34,10 +34,10 @@ namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 using Choice = fh::NewOrContinueGameScreen;
 
-class ChoiceScreen : public fh::NewOrContinueGameScreen {
+class ChoiceScreen : public quern::screens::Screen {
  public:
-  explicit ChoiceScreen(Callback callback) : callback(std::move(callback)) {}
-  Callback callback;
+  explicit ChoiceScreen(Choice::Callback callback) : callback(std::move(callback)) {}
+  Choice::Callback callback;
 };
 
 class MapScreen : public fh::GlobalMapScreen {};
