@@ -278,9 +278,11 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
   EXPECT_TRUE(player.mPlaying);
 
   SettingsApp recorder;
-  recorder.mDataFolder = "/data/";
+  // A scratch data folder: the recorder's demo file is made there.
+  const std::string data_folder = folder / "data/";
+  recorder.mDataFolder = data_folder;
   recorder.HandleCommandLineSwitch("-recnum", "3");
-  EXPECT_EQ(recorder.mDemoFileName, "/data/loomapp4.dmo");
+  EXPECT_EQ(recorder.mDemoFileName, data_folder + "loomapp4.dmo");
   EXPECT_TRUE(recorder.mRecording);
   EXPECT_FALSE(Loom::FileExists(folder / "loomapp1.dmo"));
   EXPECT_TRUE(Loom::FileExists(folder / "loomapp2.dmo"));

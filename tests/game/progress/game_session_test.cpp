@@ -65,6 +65,7 @@ class GameSessionTest : public game_test::ScreenHarness {
     fh::CommonParam::reset_instance();
     fh::set_publisher_folder("GameSessionTest");
     fh::reset_game_paths();
+    ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
     clear_profiles();
     fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Callback callback) {
       EXPECT_EQ(static_cast<void*>(&app), static_cast<void*>(app_));

@@ -1,11 +1,16 @@
 #include "game/support/screen_harness.h"
 
+#include "framework/shell/app_data_folder.h"
+#include "game/support/data_home.h"
+
 #include <filesystem>
 
+#include "framework/shell/app_data_folder.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/xml_data.h"
+#include "game/support/data_home.h"
 #include "platform/crt.h"
 #include "platform/d3d9/golden.h"
 #include "platform/window/events.h"
@@ -33,6 +38,10 @@ void ScreenHarness::SetUp() {
   std::filesystem::copy(FH_GAME_FIXTURE_ROOT, cwd_.folder().path(),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   forget_screen_harness_caches();
+  // The player's data of every test of the program in one scratch folder, never the real one
+  // (nor the file system's root, which an unset folder would give).
+  setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
+  Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
   platform::crt::srand(1);
   app_test::UseRealDirect3D();
   app_ = std::make_unique<ScreenHarnessApp>();
