@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/ops/lane_rows.h"
 #include "imaging/ops/not_implemented.h"
 #include "imaging/ops/second_dispatch.h"
 #include "q/g/image.h"
@@ -72,6 +73,10 @@ void fill_pixels(Image* image, const Rect* rect, std::uint32_t value) {
 }
 
 }  // namespace
+
+void fill_row_32(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+  fill_row_words<4>(reinterpret_cast<std::uint8_t*>(dst), n, value);
+}
 
 // The fill for one destination format, dispatched on the destination again: the entry the image
 // picks selects the store size.
