@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/d3d9/raster/soft/color_math.h"
+#include "platform/d3d9/raster/soft/sampler.h"
 
 namespace platform {
 namespace d3d9 {
@@ -290,6 +292,57 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
 }  // namespace x8
 #endif
 
+// sample_texture's linear filter for spans whose four texels stay inside the texture at every
+// pixel (no addressing to apply), on the formats the engine's textures take: n texels from
+// coordinates s, t in 1/256 texel stepped by ds, dt in 32.32 (the coordinate is the high part
+// shifted down by 24).
+template <uint32_t kFormat>
+uint32_t inside_texel(const uint8_t* row, int64_t x) {
+  if constexpr (kFormat == fmt::kR5G6B5) {
+    uint16_t v;
+    std::memcpy(&v, row + 2 * x, 2);
+    return 0xFF000000u | widen_channel((v >> 11) & 31, 31) << 16 | widen_channel((v >> 5) & 63, 63) << 8 |
+           widen_channel(v & 31, 31);
+  } else {
+    uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    return kFormat == fmt::kX8R8G8B8 ? v | 0xFF000000u : v;
+  }
+}
+
+template <uint32_t kFormat>
+void sample_linear_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
+                          uint32_t* out) {
+  for (int k = 0; k < n; ++k, s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt)) {
+    const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
+    const int64_t i = su >> 8, j = tv >> 8;
+    const uint32_t fu = static_cast<uint32_t>(su & 255), fv = static_cast<uint32_t>(tv & 255);
+    const uint8_t* row0 = tex.bits + j * static_cast<int64_t>(tex.pitch);
+    const uint8_t* row1 = row0 + tex.pitch;
+    const uint32_t c00 = inside_texel<kFormat>(row0, i), c10 = inside_texel<kFormat>(row0, i + 1);
+    const uint32_t c01 = inside_texel<kFormat>(row1, i), c11 = inside_texel<kFormat>(row1, i + 1);
+    uint32_t texel = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t top = ((c00 >> shift) & 0xFF) * (256 - fu) + ((c10 >> shift) & 0xFF) * fu;
+      const uint32_t bottom = ((c01 >> shift) & 0xFF) * (256 - fu) + ((c11 >> shift) & 0xFF) * fu;
+      texel |= ((top * (256 - fv) + bottom * fv + 32768) >> 16) << shift;
+    }
+    out[k] = texel;
+  }
+}
+
+// Whether every texel the linear filter reads along the span lies inside the texture: the
+// indices move monotonically, so the ends tell.
+bool linear_span_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n) {
+  const uint64_t s_last = s + static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(ds);
+  const uint64_t t_last = t + static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(dt);
+  auto inside = [](uint64_t c, int size) {
+    const int64_t i = ((static_cast<int64_t>(c) >> 24) - 128) >> 8;
+    return i >= 0 && i + 1 < size;
+  };
+  return inside(s, tex.width) && inside(s_last, tex.width) && inside(t, tex.height) && inside(t_last, tex.height);
+}
+
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
@@ -302,17 +355,47 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     const int64_t half = int64_t(1) << 23;
     at.s = tex_at(tex_row_start(in, in.tex[0][0], y), k.ds, x0, in.column0) + half;
     at.t = tex_at(tex_row_start(in, in.tex[0][1], y), k.dt, x0, in.column0) + half;
-    // Texel indices move monotonically along the span: both ends inside means all inside.
-    int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
-    if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
-        (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
-      return false;
+    if (in.filter[0] != filter::kPoint || (tex.format != fmt::kA8R8G8B8 && tex.format != fmt::kX8R8G8B8)) {
+      // Filtered or narrower texels: the generic sampler, at the coordinates the generic path
+      // gives each pixel (in 1/256 texel), fills a row of 32-bit texels that the loops then read
+      // one after another. Its addressing covers texels past the edges too.
+      thread_local std::vector<uint32_t> sampled;
+      if (sampled.size() < static_cast<size_t>(n)) sampled.resize(static_cast<size_t>(n));
+      uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
+      const bool common = in.filter[0] == filter::kLinear &&
+                          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 ||
+                           tex.format == fmt::kX8R8G8B8) &&
+                          linear_span_inside(tex, s, t, k.ds, k.dt, n);
+      if (common && tex.format == fmt::kR5G6B5) {
+        sample_linear_inside<fmt::kR5G6B5>(tex, s, t, k.ds, k.dt, n, sampled.data());
+      } else if (common && tex.format == fmt::kA8R8G8B8) {
+        sample_linear_inside<fmt::kA8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
+      } else if (common) {
+        sample_linear_inside<fmt::kX8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
+      } else {
+        for (int i = 0; i < n; ++i, s += static_cast<uint64_t>(k.ds), t += static_cast<uint64_t>(k.dt))
+          sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s) >> 24,
+                                      static_cast<int64_t>(t) >> 24);
+      }
+      k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
+      k.tex_pitch = 0;
+      k.ds = int64_t(1) << 32;
+      k.dt = 0;
+      k.consecutive = true;
+      at.s = at.t = 0;
+    } else {
+      // Texel indices move monotonically along the span: both ends inside means all inside.
+      int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
+      if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
+          (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
+        return false;
+      }
+      k.tex_bits = tex.bits;
+      k.tex_pitch = tex.pitch;
+      k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
+      // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
+      k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
     }
-    k.tex_bits = tex.bits;
-    k.tex_pitch = tex.pitch;
-    k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
-    // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
-    k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
   }
   if (kGouraud) {
     for (int j = 0; j < 4; ++j) {
@@ -479,9 +562,6 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
       return {};
     }
     textured = st.samples;
-    if (textured && st.texture.format != fmt::kA8R8G8B8 && st.texture.format != fmt::kX8R8G8B8) {
-      return {};
-    }
   }
   bool test = false;
   if (c.alpha_test) {
@@ -494,11 +574,7 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
   return textured ? pick_isa<true>(blend, test) : pick_isa<false>(blend, test);
 }
 
-bool fast_span_fits(const PipelineConfig& c, const Interpolants& in) {
-  if (in.perspective) return false;
-  if (c.stage_count == 1 && c.stages[0].samples && in.filter[0] != filter::kPoint) return false;
-  return true;
-}
+bool fast_span_fits(const PipelineConfig&, const Interpolants& in) { return !in.perspective; }
 
 }  // namespace soft
 }  // namespace d3d9
