@@ -331,6 +331,106 @@ void sample_linear_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_
   }
 }
 
+#if defined(PLATFORM_VECTOR_AVX2)
+namespace linear_x8 {
+
+// ((a (256 - fu) + b fu) (256 - fv) + (c (256 - fu) + d fu) fv + 32768) >> 16 on eight channels,
+// each sum rewritten as x 256 + (y - x) w, which is the same integer.
+PLATFORM_AVX2 inline __m256i mix(__m256i a, __m256i b, __m256i c, __m256i d, __m256i fu, __m256i fv) {
+  const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fu));
+  const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fu));
+  const __m256i v = _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fv));
+  return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(32768)), 16);
+}
+
+PLATFORM_AVX2 inline __m256i channel(__m256i v, int shift, int mask) {
+  return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(mask));
+}
+
+// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64.
+PLATFORM_AVX2 inline __m256i widen5(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2156535)),
+                                            _mm256_set1_epi32(126855)), 18);
+}
+PLATFORM_AVX2 inline __m256i widen6(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(4244475)),
+                                            _mm256_set1_epi32(515995)), 20);
+}
+
+// Eight R5G6B5 texel pairs (the low half of each word texel i, the high half i + 1) per row.
+PLATFORM_AVX2 inline __m256i mix_565(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+  const __m256i top1 = _mm256_srli_epi32(top, 16), bottom1 = _mm256_srli_epi32(bottom, 16);
+  auto one = [&](int shift, int mask, bool six) {
+    auto w = [&](__m256i v) { return six ? widen6(channel(v, shift, mask)) : widen5(channel(v, shift, mask)); };
+    return mix(w(top), w(top1), w(bottom), w(bottom1), fu, fv);
+  };
+  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(one(11, 31, false), 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(one(5, 63, true), 8), one(0, 31, false)));
+}
+
+// Eight 32-bit texels per corner; X8R8G8B8 ones come with their alpha set.
+PLATFORM_AVX2 inline __m256i mix_8888(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fu, __m256i fv) {
+  __m256i out = _mm256_setzero_si256();
+  for (int shift = 0; shift < 32; shift += 8)
+    out = _mm256_or_si256(out, _mm256_slli_epi32(mix(channel(c00, shift, 255), channel(c10, shift, 255),
+                                                     channel(c01, shift, 255), channel(c11, shift, 255), fu, fv),
+                                                 shift));
+  return out;
+}
+
+// The texels i and i + 1 of four rows at once as 64-bit pairs, split into two vectors of eight.
+PLATFORM_AVX2 inline void pairs_8888(const uint8_t* bits, __m256i offsets, __m256i* left, __m256i* right) {
+  const __m256i lo = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(offsets), 1);
+  const __m256i hi =
+      _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(offsets, 1), 1);
+  const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i a = _mm256_permutevar8x32_epi32(lo, split), b = _mm256_permutevar8x32_epi32(hi, split);
+  *left = _mm256_permute2x128_si256(a, b, 0x20);
+  *right = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// sample_linear_inside eight texels at a time. Returns the texels done.
+template <uint32_t kFormat>
+PLATFORM_AVX2 int sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
+                         uint32_t* out) {
+  constexpr int kBytes = kFormat == fmt::kR5G6B5 ? 2 : 4;
+  alignas(32) int32_t offset[8], fu[8], fv[8];
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    for (int l = 0; l < 8; ++l, s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt)) {
+      const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
+      offset[l] = static_cast<int32_t>((tv >> 8) * tex.pitch + (su >> 8) * kBytes);
+      fu[l] = static_cast<int32_t>(su & 255);
+      fv[l] = static_cast<int32_t>(tv & 255);
+    }
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
+    const __m256i below = _mm256_add_epi32(at, pitch);
+    const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
+    const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(fv));
+    __m256i texels;
+    if constexpr (kFormat == fmt::kR5G6B5) {
+      const int* base = reinterpret_cast<const int*>(tex.bits);
+      texels = mix_565(_mm256_i32gather_epi32(base, at, 1), _mm256_i32gather_epi32(base, below, 1), wu, wv);
+    } else {
+      __m256i c00, c10, c01, c11;
+      pairs_8888(tex.bits, at, &c00, &c10);
+      pairs_8888(tex.bits, below, &c01, &c11);
+      if constexpr (kFormat == fmt::kX8R8G8B8) {
+        const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        c00 = _mm256_or_si256(c00, alpha), c10 = _mm256_or_si256(c10, alpha);
+        c01 = _mm256_or_si256(c01, alpha), c11 = _mm256_or_si256(c11, alpha);
+      }
+      texels = mix_8888(c00, c10, c01, c11, wu, wv);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+  }
+  return k;
+}
+
+}  // namespace linear_x8
+#endif
+
 // Whether every texel the linear filter reads along the span lies inside the texture: the
 // indices move monotonically, so the ends tell.
 bool linear_span_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n) {
@@ -341,6 +441,16 @@ bool linear_span_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t 
     return i >= 0 && i + 1 < size;
   };
   return inside(s, tex.width) && inside(s_last, tex.width) && inside(t, tex.height) && inside(t_last, tex.height);
+}
+
+template <VectorIsa kIsa, uint32_t kFormat>
+void sample_linear_row(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n, uint32_t* out) {
+  int k = 0;
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (kIsa == VectorIsa::kAvx2) k = linear_x8::sample<kFormat>(tex, s, t, ds, dt, n, out);
+#endif
+  sample_linear_inside<kFormat>(tex, s + static_cast<uint64_t>(k) * static_cast<uint64_t>(ds),
+                                t + static_cast<uint64_t>(k) * static_cast<uint64_t>(dt), ds, dt, n - k, out + k);
 }
 
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
@@ -367,11 +477,11 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
                            tex.format == fmt::kX8R8G8B8) &&
                           linear_span_inside(tex, s, t, k.ds, k.dt, n);
       if (common && tex.format == fmt::kR5G6B5) {
-        sample_linear_inside<fmt::kR5G6B5>(tex, s, t, k.ds, k.dt, n, sampled.data());
+        sample_linear_row<kIsa, fmt::kR5G6B5>(tex, s, t, k.ds, k.dt, n, sampled.data());
       } else if (common && tex.format == fmt::kA8R8G8B8) {
-        sample_linear_inside<fmt::kA8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
+        sample_linear_row<kIsa, fmt::kA8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
       } else if (common) {
-        sample_linear_inside<fmt::kX8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
+        sample_linear_row<kIsa, fmt::kX8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
       } else {
         for (int i = 0; i < n; ++i, s += static_cast<uint64_t>(k.ds), t += static_cast<uint64_t>(k.dt))
           sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s) >> 24,
