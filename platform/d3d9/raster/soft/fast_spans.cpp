@@ -431,16 +431,10 @@ PLATFORM_AVX2 int sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t
 }  // namespace linear_x8
 #endif
 
-// Whether every texel the linear filter reads along the span lies inside the texture: the
-// indices move monotonically, so the ends tell.
-bool linear_span_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n) {
-  const uint64_t s_last = s + static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(ds);
-  const uint64_t t_last = t + static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(dt);
-  auto inside = [](uint64_t c, int size) {
-    const int64_t i = ((static_cast<int64_t>(c) >> 24) - 128) >> 8;
-    return i >= 0 && i + 1 < size;
-  };
-  return inside(s, tex.width) && inside(s_last, tex.width) && inside(t, tex.height) && inside(t_last, tex.height);
+// Whether the four texels the linear filter reads at s, t lie inside the texture.
+bool linear_texels_inside(const TextureView& tex, uint64_t s, uint64_t t) {
+  const int64_t i = ((static_cast<int64_t>(s) >> 24) - 128) >> 8, j = ((static_cast<int64_t>(t) >> 24) - 128) >> 8;
+  return i >= 0 && i + 1 < tex.width && j >= 0 && j + 1 < tex.height;
 }
 
 template <VectorIsa kIsa, uint32_t kFormat>
@@ -471,21 +465,37 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       // one after another. Its addressing covers texels past the edges too.
       thread_local std::vector<uint32_t> sampled;
       if (sampled.size() < static_cast<size_t>(n)) sampled.resize(static_cast<size_t>(n));
-      uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
-      const bool common = in.filter[0] == filter::kLinear &&
-                          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 ||
-                           tex.format == fmt::kX8R8G8B8) &&
-                          linear_span_inside(tex, s, t, k.ds, k.dt, n);
-      if (common && tex.format == fmt::kR5G6B5) {
-        sample_linear_row<kIsa, fmt::kR5G6B5>(tex, s, t, k.ds, k.dt, n, sampled.data());
-      } else if (common && tex.format == fmt::kA8R8G8B8) {
-        sample_linear_row<kIsa, fmt::kA8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
-      } else if (common) {
-        sample_linear_row<kIsa, fmt::kX8R8G8B8>(tex, s, t, k.ds, k.dt, n, sampled.data());
+      const uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
+      auto s_at = [&](int i) { return s + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.ds); };
+      auto t_at = [&](int i) { return t + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.dt); };
+      // The pixels [inside, past) whose four texels all lie inside the texture take the linear
+      // filter in place; the indices move monotonically, so they are one run, often all but
+      // the pixels at a quad's edges.
+      int inside = 0, past = 0;
+      if (in.filter[0] == filter::kLinear &&
+          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8)) {
+        past = n;
+        while (inside < past && !linear_texels_inside(tex, s_at(inside), t_at(inside))) ++inside;
+        while (past > inside && !linear_texels_inside(tex, s_at(past - 1), t_at(past - 1))) --past;
+      }
+      auto generic = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+          sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s_at(i)) >> 24,
+                                      static_cast<int64_t>(t_at(i)) >> 24);
+      };
+      uint32_t* row = sampled.data();
+      if (past > inside) {
+        generic(0, inside);
+        const int run = past - inside;
+        if (tex.format == fmt::kR5G6B5)
+          sample_linear_row<kIsa, fmt::kR5G6B5>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else if (tex.format == fmt::kA8R8G8B8)
+          sample_linear_row<kIsa, fmt::kA8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else
+          sample_linear_row<kIsa, fmt::kX8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        generic(past, n);
       } else {
-        for (int i = 0; i < n; ++i, s += static_cast<uint64_t>(k.ds), t += static_cast<uint64_t>(k.dt))
-          sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s) >> 24,
-                                      static_cast<int64_t>(t) >> 24);
+        generic(0, n);
       }
       k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
       k.tex_pitch = 0;
