@@ -358,14 +358,17 @@ PLATFORM_AVX2 inline __m256i widen6(__m256i x) {
 }
 
 // Eight R5G6B5 texel pairs (the low half of each word texel i, the high half i + 1) per row.
+// (No lambdas here: they would not take the AVX2 target, and every step would become a call.)
 PLATFORM_AVX2 inline __m256i mix_565(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
   const __m256i top1 = _mm256_srli_epi32(top, 16), bottom1 = _mm256_srli_epi32(bottom, 16);
-  auto one = [&](int shift, int mask, bool six) {
-    auto w = [&](__m256i v) { return six ? widen6(channel(v, shift, mask)) : widen5(channel(v, shift, mask)); };
-    return mix(w(top), w(top1), w(bottom), w(bottom1), fu, fv);
-  };
-  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(one(11, 31, false), 16)),
-                         _mm256_or_si256(_mm256_slli_epi32(one(5, 63, true), 8), one(0, 31, false)));
+  const __m256i red = mix(widen5(channel(top, 11, 31)), widen5(channel(top1, 11, 31)), widen5(channel(bottom, 11, 31)),
+                          widen5(channel(bottom1, 11, 31)), fu, fv);
+  const __m256i green = mix(widen6(channel(top, 5, 63)), widen6(channel(top1, 5, 63)), widen6(channel(bottom, 5, 63)),
+                            widen6(channel(bottom1, 5, 63)), fu, fv);
+  const __m256i blue = mix(widen5(channel(top, 0, 31)), widen5(channel(top1, 0, 31)), widen5(channel(bottom, 0, 31)),
+                           widen5(channel(bottom1, 0, 31)), fu, fv);
+  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(red, 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
 }
 
 // Eight 32-bit texels per corner; X8R8G8B8 ones come with their alpha set.
