@@ -392,21 +392,25 @@ PLATFORM_AVX2 inline void pairs_8888(const uint8_t* bits, __m256i offsets, __m25
   *right = _mm256_permute2x128_si256(a, b, 0x31);
 }
 
-// sample_linear_inside eight texels at a time. Returns the texels done.
+// sample_linear_inside eight texels at a time, the last group short of eight repeating its last
+// texel's place (so every read stays inside) and storing only its own texels.
 template <uint32_t kFormat>
-PLATFORM_AVX2 int sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
-                         uint32_t* out) {
+PLATFORM_AVX2 void sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
+                          uint32_t* out) {
   constexpr int kBytes = kFormat == fmt::kR5G6B5 ? 2 : 4;
   alignas(32) int32_t offset[8], fu[8], fv[8];
+  alignas(32) uint32_t last[8];
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    for (int l = 0; l < 8; ++l, s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt)) {
+  for (int k = 0; k < n; k += 8) {
+    const int lanes = n - k < 8 ? n - k : 8;
+    for (int l = 0; l < 8; ++l) {
       const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
       offset[l] = static_cast<int32_t>((tv >> 8) * tex.pitch + (su >> 8) * kBytes);
       fu[l] = static_cast<int32_t>(su & 255);
       fv[l] = static_cast<int32_t>(tv & 255);
+      if (l + 1 < lanes) s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
     }
+    s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
     const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
     const __m256i below = _mm256_add_epi32(at, pitch);
     const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
@@ -426,9 +430,13 @@ PLATFORM_AVX2 int sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t
       }
       texels = mix_8888(c00, c10, c01, c11, wu, wv);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+    if (lanes == 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+    } else {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(last), texels);
+      std::memcpy(out + k, last, sizeof(uint32_t) * static_cast<size_t>(lanes));
+    }
   }
-  return k;
 }
 
 }  // namespace linear_x8
@@ -442,12 +450,13 @@ bool linear_texels_inside(const TextureView& tex, uint64_t s, uint64_t t) {
 
 template <VectorIsa kIsa, uint32_t kFormat>
 void sample_linear_row(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n, uint32_t* out) {
-  int k = 0;
 #if defined(PLATFORM_VECTOR_AVX2)
-  if (kIsa == VectorIsa::kAvx2) k = linear_x8::sample<kFormat>(tex, s, t, ds, dt, n, out);
+  if (kIsa == VectorIsa::kAvx2) {
+    linear_x8::sample<kFormat>(tex, s, t, ds, dt, n, out);
+    return;
+  }
 #endif
-  sample_linear_inside<kFormat>(tex, s + static_cast<uint64_t>(k) * static_cast<uint64_t>(ds),
-                                t + static_cast<uint64_t>(k) * static_cast<uint64_t>(dt), ds, dt, n - k, out + k);
+  sample_linear_inside<kFormat>(tex, s, t, ds, dt, n, out);
 }
 
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
