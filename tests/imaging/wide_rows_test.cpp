@@ -248,3 +248,17 @@ TEST(WideRows, LaneDrawRowOnEveryInstructionSet) {
       }
   }
 }
+
+TEST(WideRows, FillRowOfWordsAtEveryStartAndLength) {
+  // Heads up to a 32-byte boundary, whole rounds of 128 bytes, single vectors and tails; the
+  // words either side stay.
+  for (int offset = 0; offset < 8; ++offset)
+    for (int n : {0, 1, 7, 8, 9, 31, 32, 33, 40, 71, 200}) {
+      std::vector<std::uint32_t> row(240, 0x11111111u);
+      fill_row_32(row.data() + 1 + offset, static_cast<std::size_t>(n), 0xA5B6C7D8u);
+      for (int i = 0; i < 240; ++i) {
+        const bool inside = i >= 1 + offset && i < 1 + offset + n;
+        ASSERT_EQ(row[i], inside ? 0xA5B6C7D8u : 0x11111111u) << "offset " << offset << " n " << n << " word " << i;
+      }
+    }
+}
