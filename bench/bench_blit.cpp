@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "q/g/image_context.h"
 #include "q/g/image_row.h"
@@ -342,29 +343,33 @@ void scale_pixman(benchmark::State& state) {
   count_pixels(state, width / 2, height / 2);
 }
 
-void copy_pairs(benchmark::internal::Benchmark* b) {
+// Each case registered beside its peers, ours first, so that the two run next to each other;
+// with repetitions, the run interleaves them at random (see run_with_ratio_table).
+void register_cases() {
   using namespace quern::g;
+  using Fn = void (*)(benchmark::State&);
+  auto pair = [](const char* ours, Fn ours_fn, const char* peer, Fn peer_fn, std::vector<std::int64_t> args) {
+    benchmark::RegisterBenchmark(ours, ours_fn)->Args(args);
+    benchmark::RegisterBenchmark(peer, peer_fn)->Args(args);
+  };
   const int pairs[][2] = {{format_rgba8888, format_rgba8888}, {format_rgbx8888, format_rgba8888},
                           {format_rgba8888, format_rgbx8888}, {format_rgb565, format_rgb565},
                           {format_rgb565, format_rgba8888},   {format_rgba8888, format_rgb565}};
-  for (const auto& p : pairs) b->Args({p[0], p[1]});
-}
-
-void draw_cases(benchmark::internal::Benchmark* b) {
+  for (const auto& p : pairs) {
+    pair("copy_ours", copy_ours, "copy_pixman", copy_pixman, {p[0], p[1]});
+    if (p[0] == format_rgba8888 && p[1] == format_rgba8888)
+      benchmark::RegisterBenchmark("copy_memcpy", copy_memcpy)->Args({p[0], p[1]});
+  }
+  for (int code : {format_rgba8888, format_rgb565}) pair("fill_ours", fill_ours, "fill_pixman", fill_pixman, {code});
   for (int w : {width, 200})
-    for (int code : {quern::g::format_rgba8888, quern::g::format_rgbx8888, quern::g::format_rgb565}) b->Args({code, w});
+    for (int code : {format_rgba8888, format_rgbx8888, format_rgb565})
+      pair("draw_ours", draw_ours, "draw_pixman", draw_pixman, {code, w});
+  for (int mode : {0, 1}) pair("scale_ours", scale_ours, "scale_pixman", scale_pixman, {mode});
 }
 
 }  // namespace
 
-BENCHMARK(copy_ours)->Apply(copy_pairs);
-BENCHMARK(copy_pixman)->Apply(copy_pairs);
-BENCHMARK(copy_memcpy)->Args({quern::g::format_rgba8888, quern::g::format_rgba8888});
-BENCHMARK(fill_ours)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
-BENCHMARK(fill_pixman)->Arg(quern::g::format_rgba8888)->Arg(quern::g::format_rgb565);
-BENCHMARK(draw_ours)->Apply(draw_cases);
-BENCHMARK(draw_pixman)->Apply(draw_cases);
-BENCHMARK(scale_ours)->Arg(0)->Arg(1);
-BENCHMARK(scale_pixman)->Arg(0)->Arg(1);
-
-int main(int argc, char** argv) { return bench::run_with_ratio_table(argc, argv); }
+int main(int argc, char** argv) {
+  register_cases();
+  return bench::run_with_ratio_table(argc, argv);
+}

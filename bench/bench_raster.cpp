@@ -213,16 +213,30 @@ struct PeerQuad {
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(source, &t);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // Only the quad's bounding box, widened by the filter's reach, as ours walks only the
+    // quad's pixels: past it OVER of a clear sample leaves every pixel as it was.
+    double left = kSide, top = kSide, right = 0, bottom = 0;
+    const double corners[4][2] = {{0, 0}, {kTexture, 0}, {kTexture, kTexture}, {0, kTexture}};
+    for (const auto& corner : corners) {
+      double x, y;
+      QuadPoint(corner[0], corner[1], x, y);
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    box_x = std::max(0, int(std::floor(left)) - 1);
+    box_y = std::max(0, int(std::floor(top)) - 1);
+    box_w = std::min(kSide, int(std::ceil(right)) + 2) - box_x;
+    box_h = std::min(kSide, int(std::ceil(bottom)) + 2) - box_y;
   }
   ~PeerQuad() { pixman_image_unref(source); }
   void Draw(Target& target) {
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
                                                    reinterpret_cast<uint32_t*>(target.pixels.data()), target.pitch);
-    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dst, box_x, box_y, 0, 0, box_x, box_y, box_w, box_h);
     pixman_image_unref(dst);
   }
   std::vector<uint32_t> premultiplied;
   pixman_image_t* source = nullptr;
+  int box_x = 0, box_y = 0, box_w = 0, box_h = 0;
 };
 
 // Compared away from the quad's edges (where the two differ in what lies past the texture), on

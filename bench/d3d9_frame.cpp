@@ -101,7 +101,7 @@ int child(int threads, bool peer_first, const char* summary_path, int argc, char
   fix_allocator_thresholds();
   const FrameScene scene = make_frame_scene();
   std::string error;
-  std::unique_ptr<FrameRenderer> soft(make_soft_renderer(scene, &error));
+  std::unique_ptr<FrameRenderer> soft(make_soft_renderer(scene, &error, true));
   if (!soft) {
     std::fprintf(stderr, "d3d9_frame: the device could not be made: %s\n", error.c_str());
     return 1;

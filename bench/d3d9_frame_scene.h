@@ -37,7 +37,8 @@ class FrameRenderer {
 };
 
 // Through the simulated Direct3D 9 device and its software rasterizer.
-FrameRenderer* make_soft_renderer(const FrameScene& scene, std::string* error);
+// read_back: every frame ends copying the back buffer out, as the peer's ends in glReadPixels.
+FrameRenderer* make_soft_renderer(const FrameScene& scene, std::string* error, bool read_back = false);
 // Mesa over EGL surfaceless into a framebuffer object, read back each frame; null with the
 // reason when no such context can be made. `renderer` gets GL_RENDERER.
 FrameRenderer* make_gl_renderer(const FrameScene& scene, std::string* renderer, std::string* error);

@@ -20,7 +20,7 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) { retur
 
 class SoftRenderer final : public FrameRenderer {
  public:
-  bool init(const FrameScene& scene, std::string* error) {
+  bool init(const FrameScene& scene, bool read_back, std::string* error) {
     // As in the game's window: no test reads a journal of the draws.
     platform::testing::d3d::set_journal_limit(0);
     WNDCLASSA wc = {};
@@ -38,8 +38,14 @@ class SoftRenderer final : public FrameRenderer {
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
     pp.hDeviceWindow = window_;
     pp.Windowed = TRUE;
+    pp.Flags = read_back ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
     if (FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_)))
       return fail(error, "CreateDevice failed");
+    if (read_back) {
+      if (FAILED(device_->GetRenderTarget(0, &back_buffer_)))
+        return fail(error, "GetRenderTarget failed");
+      read_back_.resize(static_cast<size_t>(kWidth) * kHeight);
+    }
     background_ = texture(D3DFMT_X8R8G8B8, kWidth, kHeight, scene.background);
     for (const std::vector<uint32_t>& s : scene.sprites)
       sprites_.push_back(texture(D3DFMT_A8R8G8B8, kSpriteSize, kSpriteSize, s));
@@ -71,6 +77,7 @@ class SoftRenderer final : public FrameRenderer {
 
   ~SoftRenderer() override {
     if (device_) device_->SetTexture(0, nullptr);
+    if (back_buffer_) back_buffer_->Release();
     if (background_) background_->Release();
     for (IDirect3DTexture9* t : sprites_) t->Release();
     if (device_) device_->Release();
@@ -87,6 +94,14 @@ class SoftRenderer final : public FrameRenderer {
       quad(p.x, p.y, kSpriteSize, kSpriteSize, p.tint);
     }
     device_->EndScene();
+    if (!back_buffer_) return;
+    // The lock waits for every drawing thread; the copy is what glReadPixels writes.
+    D3DLOCKED_RECT locked;
+    if (FAILED(back_buffer_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return;
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(&read_back_[static_cast<size_t>(y) * kWidth],
+                  static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch, 4 * kWidth);
+    back_buffer_->UnlockRect();
   }
 
   std::vector<uint32_t> pixels() override {
@@ -125,6 +140,8 @@ class SoftRenderer final : public FrameRenderer {
   HWND window_ = nullptr;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
+  IDirect3DSurface9* back_buffer_ = nullptr;
+  std::vector<uint32_t> read_back_;
   IDirect3DTexture9* background_ = nullptr;
   std::vector<IDirect3DTexture9*> sprites_;
   std::vector<Placed> placed_;
@@ -132,9 +149,9 @@ class SoftRenderer final : public FrameRenderer {
 
 }  // namespace
 
-FrameRenderer* make_soft_renderer(const FrameScene& scene, std::string* error) {
+FrameRenderer* make_soft_renderer(const FrameScene& scene, std::string* error, bool read_back) {
   std::unique_ptr<SoftRenderer> r(new SoftRenderer());
-  if (!r->init(scene, error)) return nullptr;
+  if (!r->init(scene, read_back, error)) return nullptr;
   return r.release();
 }
 

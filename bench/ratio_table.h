@@ -5,6 +5,7 @@
 // because the cases are single-threaded and a shared machine stretches their real time unevenly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -37,6 +38,8 @@ class RatioTable : public benchmark::ConsoleReporter {
   }
 
   void Finalize() override {
+    // By name: interleaved runs report the cases in no fixed order.
+    std::sort(order_.begin(), order_.end());
     std::printf("\n%-24s %-8s %9s\n", "case", "peer", "ours/peer");
     for (const std::string& key : order_) {
       const auto& sides = times_[key];
@@ -67,8 +70,19 @@ class RatioTable : public benchmark::ConsoleReporter {
   std::vector<std::string> order_;
 };
 
-// BENCHMARK_MAIN with the ratio table after the console's report.
+// BENCHMARK_MAIN with the ratio table after the console's report. Repetitions are interleaved
+// at random across all cases unless the command line says otherwise, so that a change in the
+// machine's load falls on both sides of a ratio alike.
 inline int run_with_ratio_table(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  bool said = false;
+  for (int i = 1; i < argc; ++i)
+    said = said || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!said) args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioTable table;

@@ -7,6 +7,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/media/pixel_blend.h"
 #include "framework/shell/loom_app_base.h"
+#include "imaging/ops/lane_rows.h"
 
 namespace Loom {
 
@@ -96,6 +97,18 @@ void RunLengthRows(const BlitRows& rows, Source source, const uint8_t* runs) {
       k += n;
       left -= n;
     }
+  }
+}
+
+// Straight pixels left to right need no runs: the vector rows tell the three kinds apart a
+// group at a time, with the same rule.
+void RunLengthBlit(const BlitRows& rows, DirectPixels source, const uint8_t* runs) {
+  if (rows.step > 0) {
+    for (int y = 0; y < rows.height; ++y)
+      quern::g::draw_row_lanes_onto_opaque(rows.dest + ptrdiff_t(y) * rows.destPitch,
+                                           source.bits + rows.first + ptrdiff_t(y) * rows.sourcePitch, rows.width);
+  } else {
+    RunLengthRows<-1>(rows, source, runs);
   }
 }
 

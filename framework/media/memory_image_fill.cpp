@@ -8,6 +8,7 @@
 #include "framework/media/pixel_blend.h"
 #include "framework/media/trunc_int.h"
 #include "framework/shell/loom_app_base.h"
+#include "imaging/ops/lane_rows.h"
 
 namespace Loom {
 
@@ -68,7 +69,13 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
   uint32_t* bits = GetBits();
   uint32_t* row = bits + (ptrdiff_t(rect.mY) * mWidth + rect.mX);
   if (color.mAlpha == 255) {
-    for (int y = 0; y < rect.mHeight; ++y, row += mWidth) std::fill_n(row, std::max(rect.mWidth, 0), colour);
+    const size_t width = size_t(std::max(rect.mWidth, 0));
+    if (rect.mWidth == mWidth && rect.mHeight > 0) {
+      // Whole rows are one run of pixels.
+      quern::g::fill_row_32(row, width * size_t(rect.mHeight), colour);
+    } else {
+      for (int y = 0; y < rect.mHeight; ++y, row += mWidth) quern::g::fill_row_32(row, width, colour);
+    }
   } else {
     const uint32_t a = uint32_t(color.mAlpha);
     for (int y = 0; y < rect.mHeight; ++y, row += mWidth)

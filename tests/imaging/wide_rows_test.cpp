@@ -11,6 +11,7 @@
 #include "imaging/ops/copy_pixel.h"
 #include "imaging/ops/draw_pixel.h"
 #include "imaging/ops/draw_rows.h"
+#include "imaging/ops/lane_rows.h"
 #include "image_helpers.h"
 #include "op_helpers.h"
 #include "padded_image.h"
@@ -212,4 +213,52 @@ TEST(WideRows, DrawRowsOnEveryInstructionSet) {
         }
     }
   }
+}
+
+TEST(WideRows, LaneDrawRowOnEveryInstructionSet) {
+  // Clear and opaque runs of whole vectors, then every alpha; destinations with any alpha byte,
+  // which clear pixels keep and all others replace.
+  std::vector<std::uint32_t> src, dst;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    const std::uint32_t alpha = i < 24 ? 0 : i < 48 ? 255 : (i * 11) & 0xFF;
+    src.push_back(alpha << 24 | ((i * 0x9E3779B9u) >> 8));
+    dst.push_back(i * 0x85EBCA6Bu);
+  }
+  auto channel = [](std::uint32_t p, int shift) { return p >> shift & 0xFF; };
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2, VectorIsa::kAvx512}) {
+    if (!runs_vector_isa(isa)) continue;
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 300})
+      for (int offset : {0, 1, 3}) {
+        if (offset + n > 300) continue;
+        std::vector<std::uint32_t> out = dst;
+        draw_row_lanes_onto_opaque(out.data() + offset, src.data() + offset, n, isa);
+        for (int i = 0; i < 300; ++i) {
+          const std::uint32_t d = dst[i], s = src[i], a = s >> 24;
+          std::uint32_t want = d;
+          if (i >= offset && i < offset + n && a == 255) want = s;
+          if (i >= offset && i < offset + n && a != 0 && a != 255) {
+            const std::uint32_t red = (channel(d, 16) * (256 - a) + channel(s, 16) * a) >> 8;
+            const std::uint32_t green = (channel(d, 8) * (256 - a) + channel(s, 8) * a) >> 8;
+            const std::uint32_t blue = (channel(d, 0) * (256 - a) >> 8) + (channel(s, 0) * a >> 8);
+            want = 0xFF000000u | red << 16 | green << 8 | blue;
+          }
+          ASSERT_EQ(out[i], want) << "isa " << static_cast<int>(isa) << " n " << n << " offset " << offset
+                                  << " pixel " << i;
+        }
+      }
+  }
+}
+
+TEST(WideRows, FillRowOfWordsAtEveryStartAndLength) {
+  // Heads up to a 32-byte boundary, whole rounds of 128 bytes, single vectors and tails; the
+  // words either side stay.
+  for (int offset = 0; offset < 8; ++offset)
+    for (int n : {0, 1, 7, 8, 9, 31, 32, 33, 40, 71, 200}) {
+      std::vector<std::uint32_t> row(240, 0x11111111u);
+      fill_row_32(row.data() + 1 + offset, static_cast<std::size_t>(n), 0xA5B6C7D8u);
+      for (int i = 0; i < 240; ++i) {
+        const bool inside = i >= 1 + offset && i < 1 + offset + n;
+        ASSERT_EQ(row[i], inside ? 0xA5B6C7D8u : 0x11111111u) << "offset " << offset << " n " << n << " word " << i;
+      }
+    }
 }

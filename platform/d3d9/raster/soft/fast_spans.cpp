@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/d3d9/raster/soft/color_math.h"
+#include "platform/d3d9/raster/soft/sampler.h"
 
 namespace platform {
 namespace d3d9 {
@@ -290,6 +292,173 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
 }  // namespace x8
 #endif
 
+// sample_texture's linear filter for spans whose four texels stay inside the texture at every
+// pixel (no addressing to apply), on the formats the engine's textures take: n texels from
+// coordinates s, t in 1/256 texel stepped by ds, dt in 32.32 (the coordinate is the high part
+// shifted down by 24).
+template <uint32_t kFormat>
+uint32_t inside_texel(const uint8_t* row, int64_t x) {
+  if constexpr (kFormat == fmt::kR5G6B5) {
+    uint16_t v;
+    std::memcpy(&v, row + 2 * x, 2);
+    return 0xFF000000u | widen_channel((v >> 11) & 31, 31) << 16 | widen_channel((v >> 5) & 63, 63) << 8 |
+           widen_channel(v & 31, 31);
+  } else {
+    uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    return kFormat == fmt::kX8R8G8B8 ? v | 0xFF000000u : v;
+  }
+}
+
+template <uint32_t kFormat>
+void sample_linear_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
+                          uint32_t* out) {
+  for (int k = 0; k < n; ++k, s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt)) {
+    const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
+    const int64_t i = su >> 8, j = tv >> 8;
+    const uint32_t fu = static_cast<uint32_t>(su & 255), fv = static_cast<uint32_t>(tv & 255);
+    const uint8_t* row0 = tex.bits + j * static_cast<int64_t>(tex.pitch);
+    const uint8_t* row1 = row0 + tex.pitch;
+    const uint32_t c00 = inside_texel<kFormat>(row0, i), c10 = inside_texel<kFormat>(row0, i + 1);
+    const uint32_t c01 = inside_texel<kFormat>(row1, i), c11 = inside_texel<kFormat>(row1, i + 1);
+    uint32_t texel = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t top = ((c00 >> shift) & 0xFF) * (256 - fu) + ((c10 >> shift) & 0xFF) * fu;
+      const uint32_t bottom = ((c01 >> shift) & 0xFF) * (256 - fu) + ((c11 >> shift) & 0xFF) * fu;
+      texel |= ((top * (256 - fv) + bottom * fv + 32768) >> 16) << shift;
+    }
+    out[k] = texel;
+  }
+}
+
+#if defined(PLATFORM_VECTOR_AVX2)
+namespace linear_x8 {
+
+// ((a (256 - fu) + b fu) (256 - fv) + (c (256 - fu) + d fu) fv + 32768) >> 16 on eight channels,
+// each sum rewritten as x 256 + (y - x) w, which is the same integer.
+PLATFORM_AVX2 inline __m256i mix(__m256i a, __m256i b, __m256i c, __m256i d, __m256i fu, __m256i fv) {
+  const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fu));
+  const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fu));
+  const __m256i v = _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fv));
+  return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(32768)), 16);
+}
+
+PLATFORM_AVX2 inline __m256i channel(__m256i v, int shift, int mask) {
+  return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(mask));
+}
+
+// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64.
+PLATFORM_AVX2 inline __m256i widen5(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2156535)),
+                                            _mm256_set1_epi32(126855)), 18);
+}
+PLATFORM_AVX2 inline __m256i widen6(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(4244475)),
+                                            _mm256_set1_epi32(515995)), 20);
+}
+
+// Eight R5G6B5 texel pairs (the low half of each word texel i, the high half i + 1) per row.
+// (No lambdas here: they would not take the AVX2 target, and every step would become a call.)
+PLATFORM_AVX2 inline __m256i mix_565(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+  const __m256i top1 = _mm256_srli_epi32(top, 16), bottom1 = _mm256_srli_epi32(bottom, 16);
+  const __m256i red = mix(widen5(channel(top, 11, 31)), widen5(channel(top1, 11, 31)), widen5(channel(bottom, 11, 31)),
+                          widen5(channel(bottom1, 11, 31)), fu, fv);
+  const __m256i green = mix(widen6(channel(top, 5, 63)), widen6(channel(top1, 5, 63)), widen6(channel(bottom, 5, 63)),
+                            widen6(channel(bottom1, 5, 63)), fu, fv);
+  const __m256i blue = mix(widen5(channel(top, 0, 31)), widen5(channel(top1, 0, 31)), widen5(channel(bottom, 0, 31)),
+                           widen5(channel(bottom1, 0, 31)), fu, fv);
+  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(red, 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+}
+
+// Eight 32-bit texels per corner; X8R8G8B8 ones come with their alpha set.
+PLATFORM_AVX2 inline __m256i mix_8888(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fu, __m256i fv) {
+  __m256i out = _mm256_setzero_si256();
+  for (int shift = 0; shift < 32; shift += 8)
+    out = _mm256_or_si256(out, _mm256_slli_epi32(mix(channel(c00, shift, 255), channel(c10, shift, 255),
+                                                     channel(c01, shift, 255), channel(c11, shift, 255), fu, fv),
+                                                 shift));
+  return out;
+}
+
+// The texels i and i + 1 of four rows at once as 64-bit pairs, split into two vectors of eight.
+PLATFORM_AVX2 inline void pairs_8888(const uint8_t* bits, __m256i offsets, __m256i* left, __m256i* right) {
+  const __m256i lo = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(offsets), 1);
+  const __m256i hi =
+      _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(offsets, 1), 1);
+  const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i a = _mm256_permutevar8x32_epi32(lo, split), b = _mm256_permutevar8x32_epi32(hi, split);
+  *left = _mm256_permute2x128_si256(a, b, 0x20);
+  *right = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// sample_linear_inside eight texels at a time, the last group short of eight repeating its last
+// texel's place (so every read stays inside) and storing only its own texels.
+template <uint32_t kFormat>
+PLATFORM_AVX2 void sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
+                          uint32_t* out) {
+  constexpr int kBytes = kFormat == fmt::kR5G6B5 ? 2 : 4;
+  alignas(32) int32_t offset[8], fu[8], fv[8];
+  alignas(32) uint32_t last[8];
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch);
+  for (int k = 0; k < n; k += 8) {
+    const int lanes = n - k < 8 ? n - k : 8;
+    for (int l = 0; l < 8; ++l) {
+      const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
+      offset[l] = static_cast<int32_t>((tv >> 8) * tex.pitch + (su >> 8) * kBytes);
+      fu[l] = static_cast<int32_t>(su & 255);
+      fv[l] = static_cast<int32_t>(tv & 255);
+      if (l + 1 < lanes) s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
+    }
+    s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
+    const __m256i below = _mm256_add_epi32(at, pitch);
+    const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
+    const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(fv));
+    __m256i texels;
+    if constexpr (kFormat == fmt::kR5G6B5) {
+      const int* base = reinterpret_cast<const int*>(tex.bits);
+      texels = mix_565(_mm256_i32gather_epi32(base, at, 1), _mm256_i32gather_epi32(base, below, 1), wu, wv);
+    } else {
+      __m256i c00, c10, c01, c11;
+      pairs_8888(tex.bits, at, &c00, &c10);
+      pairs_8888(tex.bits, below, &c01, &c11);
+      if constexpr (kFormat == fmt::kX8R8G8B8) {
+        const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        c00 = _mm256_or_si256(c00, alpha), c10 = _mm256_or_si256(c10, alpha);
+        c01 = _mm256_or_si256(c01, alpha), c11 = _mm256_or_si256(c11, alpha);
+      }
+      texels = mix_8888(c00, c10, c01, c11, wu, wv);
+    }
+    if (lanes == 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+    } else {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(last), texels);
+      std::memcpy(out + k, last, sizeof(uint32_t) * static_cast<size_t>(lanes));
+    }
+  }
+}
+
+}  // namespace linear_x8
+#endif
+
+// Whether the four texels the linear filter reads at s, t lie inside the texture.
+bool linear_texels_inside(const TextureView& tex, uint64_t s, uint64_t t) {
+  const int64_t i = ((static_cast<int64_t>(s) >> 24) - 128) >> 8, j = ((static_cast<int64_t>(t) >> 24) - 128) >> 8;
+  return i >= 0 && i + 1 < tex.width && j >= 0 && j + 1 < tex.height;
+}
+
+template <VectorIsa kIsa, uint32_t kFormat>
+void sample_linear_row(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n, uint32_t* out) {
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (kIsa == VectorIsa::kAvx2) {
+    linear_x8::sample<kFormat>(tex, s, t, ds, dt, n, out);
+    return;
+  }
+#endif
+  sample_linear_inside<kFormat>(tex, s, t, ds, dt, n, out);
+}
+
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
@@ -302,17 +471,63 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     const int64_t half = int64_t(1) << 23;
     at.s = tex_at(tex_row_start(in, in.tex[0][0], y), k.ds, x0, in.column0) + half;
     at.t = tex_at(tex_row_start(in, in.tex[0][1], y), k.dt, x0, in.column0) + half;
-    // Texel indices move monotonically along the span: both ends inside means all inside.
-    int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
-    if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
-        (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
-      return false;
+    if (in.filter[0] != filter::kPoint || (tex.format != fmt::kA8R8G8B8 && tex.format != fmt::kX8R8G8B8)) {
+      // Filtered or narrower texels: the generic sampler, at the coordinates the generic path
+      // gives each pixel (in 1/256 texel), fills a row of 32-bit texels that the loops then read
+      // one after another. Its addressing covers texels past the edges too.
+      thread_local std::vector<uint32_t> sampled;
+      if (sampled.size() < static_cast<size_t>(n)) sampled.resize(static_cast<size_t>(n));
+      const uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
+      auto s_at = [&](int i) { return s + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.ds); };
+      auto t_at = [&](int i) { return t + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.dt); };
+      // The pixels [inside, past) whose four texels all lie inside the texture take the linear
+      // filter in place; the indices move monotonically, so they are one run, often all but
+      // the pixels at a quad's edges.
+      int inside = 0, past = 0;
+      if (in.filter[0] == filter::kLinear &&
+          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8)) {
+        past = n;
+        while (inside < past && !linear_texels_inside(tex, s_at(inside), t_at(inside))) ++inside;
+        while (past > inside && !linear_texels_inside(tex, s_at(past - 1), t_at(past - 1))) --past;
+      }
+      auto generic = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+          sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s_at(i)) >> 24,
+                                      static_cast<int64_t>(t_at(i)) >> 24);
+      };
+      uint32_t* row = sampled.data();
+      if (past > inside) {
+        generic(0, inside);
+        const int run = past - inside;
+        if (tex.format == fmt::kR5G6B5)
+          sample_linear_row<kIsa, fmt::kR5G6B5>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else if (tex.format == fmt::kA8R8G8B8)
+          sample_linear_row<kIsa, fmt::kA8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else
+          sample_linear_row<kIsa, fmt::kX8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        generic(past, n);
+      } else {
+        generic(0, n);
+      }
+      k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
+      k.tex_pitch = 0;
+      k.ds = int64_t(1) << 32;
+      k.dt = 0;
+      k.consecutive = true;
+      at.s = at.t = 0;
+    } else {
+      // Texel indices move monotonically along the span: both ends inside means all inside.
+      int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
+      if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
+          (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
+        return false;
+      }
+      k.tex_bits = tex.bits;
+      k.tex_pitch = tex.pitch;
+      k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
+      // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
+      k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
     }
-    k.tex_bits = tex.bits;
-    k.tex_pitch = tex.pitch;
-    k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
-    // Along a row of the texture at one texel per pixel the texels are consecutive in memory.
-    k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
   }
   if (kGouraud) {
     for (int j = 0; j < 4; ++j) {
@@ -479,9 +694,6 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
       return {};
     }
     textured = st.samples;
-    if (textured && st.texture.format != fmt::kA8R8G8B8 && st.texture.format != fmt::kX8R8G8B8) {
-      return {};
-    }
   }
   bool test = false;
   if (c.alpha_test) {
@@ -494,11 +706,7 @@ FastSpans select_fast_spans(const PipelineConfig& c) {
   return textured ? pick_isa<true>(blend, test) : pick_isa<false>(blend, test);
 }
 
-bool fast_span_fits(const PipelineConfig& c, const Interpolants& in) {
-  if (in.perspective) return false;
-  if (c.stage_count == 1 && c.stages[0].samples && in.filter[0] != filter::kPoint) return false;
-  return true;
-}
+bool fast_span_fits(const PipelineConfig&, const Interpolants& in) { return !in.perspective; }
 
 }  // namespace soft
 }  // namespace d3d9

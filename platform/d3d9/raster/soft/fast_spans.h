@@ -1,7 +1,8 @@
 #pragma once
-// Specialised spans for the state combinations the engine draws with: point-sampled 32-bit
-// textures (or none) modulated by the diffuse colour or taken alone (SELECTARG of TEXTURE, for
-// colour and alpha apart); opaque copy or the SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and
+// Specialised spans for the state combinations the engine draws with: textures (point-sampled
+// 32-bit ones read in place, any other sampled a row ahead by the generic sampler) or none,
+// modulated by the diffuse colour or taken alone (SELECTARG of TEXTURE, for colour and alpha
+// apart); opaque copy or the SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and
 // SRCALPHA/ONE blends; an optional GREATER alpha test; flat or Gouraud colour; 32-bit targets.
 // They compute exactly what the generic path computes, only faster.
 #include "platform/d3d9/raster/soft/interpolants.h"
@@ -31,7 +32,7 @@ struct FastSpans {
 
 // The spans for a draw's states at span_isa(); null members when the draw needs the generic path.
 FastSpans select_fast_spans(const PipelineConfig& config);
-// Whether a primitive of that draw may use it (affine triangle, point filter).
+// Whether a primitive of that draw may use it (an affine triangle).
 bool fast_span_fits(const PipelineConfig& config, const Interpolants& in);
 
 }  // namespace soft

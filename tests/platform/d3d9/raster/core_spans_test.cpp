@@ -1,7 +1,7 @@
 // The specialised spans against the generic per-pixel path, on every instruction set this
 // machine runs: spans of every length and start over texels with every alpha, read one after
-// another or stepped along and across the texture, under each blend, alpha test and colour
-// source the spans take.
+// another or stepped along and across the texture, point-sampled or filtered, under each blend,
+// alpha test and colour source the spans take.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -74,35 +74,39 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                              {true, blend::kSrcAlpha, blend::kInvSrcAlpha},
                              {true, blend::kOne, blend::kInvSrcAlpha},
                              {true, blend::kSrcAlpha, blend::kOne}};
-  const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8)};
+  // The R5G6B5 texture reads the first half of each row's words as its 16-bit texels.
+  const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8),
+                              sample_texture(fmt::kR5G6B5)};
   // Consecutive texels, every other one, three to four pixels, and a slant down the texture.
   const Mapping mappings[] = {{1, 0}, {2, 0}, {0.75f, 0}, {1.25f, 0.25f}};
   for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
     if (!platform::runs_vector_isa(isa)) continue;
     for (const Blending& b : blends)
       for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
-        for (const Texture* tex : {&textures[0], &textures[1], static_cast<const Texture*>(nullptr)})
+        for (const Texture* tex : {&textures[0], &textures[1], &textures[2], static_cast<const Texture*>(nullptr)})
           for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
             for (Mapping m : mappings)
-              for (bool gouraud : {false, true}) {
-                DrawState s = plain_state();
-                s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
-                s.alpha_blend_enable = b.on;
-                s.src_blend = b.src;
-                s.dest_blend = b.dest;
-                s.alpha_test_enable = ref <= 255;
-                s.alpha_func = cmp::kGreater;
-                s.alpha_ref = ref;
-                const auto v = rows_of_quads(m, gouraud);
-                set_span_isa(isa);
-                const Canvas fast = draw(s, tex, target, v, true);
-                set_span_isa(platform::best_vector_isa());
-                const Canvas generic = draw(s, tex, target, v, false);
-                ASSERT_EQ(fast.bytes, generic.bytes)
-                    << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
-                    << (tex ? tex->format : 0) << " target " << target << " mapping " << m.du << "," << m.dv
-                    << (gouraud ? " gouraud" : " flat");
-              }
+              for (bool gouraud : {false, true})
+                for (uint32_t filtering : {filter::kPoint, filter::kLinear}) {
+                  DrawState s = plain_state();
+                  s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
+                  s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
+                  s.alpha_blend_enable = b.on;
+                  s.src_blend = b.src;
+                  s.dest_blend = b.dest;
+                  s.alpha_test_enable = ref <= 255;
+                  s.alpha_func = cmp::kGreater;
+                  s.alpha_ref = ref;
+                  const auto v = rows_of_quads(m, gouraud);
+                  set_span_isa(isa);
+                  const Canvas fast = draw(s, tex, target, v, true);
+                  set_span_isa(platform::best_vector_isa());
+                  const Canvas generic = draw(s, tex, target, v, false);
+                  ASSERT_EQ(fast.bytes, generic.bytes)
+                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
+                      << (tex ? tex->format : 0) << " target " << target << " mapping " << m.du << "," << m.dv
+                      << (gouraud ? " gouraud" : " flat") << (filtering == filter::kLinear ? " linear" : " point");
+                }
   }
   set_span_isa(platform::best_vector_isa());
 }
