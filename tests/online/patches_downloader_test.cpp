@@ -345,6 +345,23 @@ TEST_F(PatchesDownloaderTest, ANewPatchWhoseArchiveNameIsTakenIsSwappedAtTheNext
   EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_p7&action=replaced"}));
 }
 
+TEST_F(PatchesDownloaderTest, ASecondOfferOfAJustInstalledPatchReplacesItsArchiveByName) {
+  const std::string first = "first offer", second = "second offer";
+  Server file_1(ok(first));
+  Server file_2(ok(second));
+  Server list(ok("<root><patches><patch id=\"p9\" languages=\"en\" url=\"" + url(file_1, "/1.pak") + "\" md5=\"" +
+                 digest_of(first) + "\"/><patch id=\"p9\" languages=\"en\" url=\"" + url(file_2, "/2.pak") +
+                 "\" md5=\"" + digest_of(second) + "\"/></patches></root>"));
+  auto d = finished_downloader(url(list, "/list.xml"));
+  ASSERT_EQ(d->patch_count(), 2u);
+  d->download(0, nullptr);
+  d->download(1, nullptr);
+  // The record the first download added has no file name: its archive is "<id>.pak".
+  EXPECT_EQ(delayed(), actions_file({{"p9.pak", "", 0}, {"p9.tmp", "p9.pak", 1}}));
+  patches::apply_delayed_actions();
+  EXPECT_EQ(read_file(folder_ + "p9.pak"), second);
+}
+
 TEST_F(PatchesDownloaderTest, AStalledListDoesNotHoldUpTheDestructor) {
   Server stalled({}, true);
   auto d = std::make_unique<patches::PatchesDownloader>(url(stalled, "/list.xml"), "PUB", "ne", "en");
