@@ -1,23 +1,440 @@
 #include "online/patches_downloader.h"
 
+#include <curl/curl.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "framework/shell/loom_app_base.h"
+#include "online/delayed_patch_actions.h"
+#include "online/patch_mounting.h"
+#include "online/web_statistics.h"
+#include "platform/crt.h"
+#include "q/file.h"
+#include "q/guid_text.h"
+#include "q/io/file_stream.h"
+#include "q/log.h"
+#include "q/text.h"
+#include "src/quern/loom/paths.h"
+#include "src/quern/loom/version_block.h"
+
 namespace quern::loom::patches {
 
-namespace {
+namespace patches_downloader_detail {
 
-PatchesDownloaderMaker& patches_downloader_maker() {
+// Read and binary; write, truncate; bad, fail and skipped throw.
+constexpr int kIdReadMode = 1;
+constexpr int kIdWriteMode = 18;
+constexpr int kIdFailureMask = 13;
+constexpr const char* kIdFileName = "guid.bin";
+constexpr double kPatchGameVersion = 1.029;
+
+quern::LogChannel& downloader_log() {
+  static quern::LogChannel* channel = new quern::LogChannel("quern.patches", 2, 0);
+  return *channel;
+}
+
+void log_failure(const std::string& what, const std::string& detail) {
+  if (quern::LogRecord record = downloader_log().log("Patches: ")) record << what << ": " << detail << std::endl;
+}
+
+std::mutex& maker_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+PatchesDownloaderMaker& maker_slot() {
   static PatchesDownloaderMaker maker;
   return maker;
 }
 
+bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string trimmed_piece(const std::string& text, size_t begin, size_t end) {
+  while (begin < end && is_blank_char(text[begin])) ++begin;
+  while (end > begin && is_blank_char(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+GUID fresh_guid() {
+  std::random_device random;
+  GUID guid{};
+  guid.Data1 = random();
+  guid.Data2 = static_cast<uint16_t>(random());
+  guid.Data3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
+  for (auto& b : guid.Data4) b = static_cast<unsigned char>(random());
+  guid.Data4[0] = static_cast<unsigned char>((guid.Data4[0] & 0x3F) | 0x80);
+  return guid;
+}
+
+std::string id_file_path() { return quern::loom::user_path("guid_path/") + kIdFileName; }
+
+// The UTF-8 attribute as wide text, then in the ANSI code page.
+std::string narrow_value(const pugi::xml_attribute& attribute) {
+  const std::wstring wide = pugi::as_wide(attribute.value());
+  std::string narrow;
+  quern::to_narrow(wide.c_str(), static_cast<int>(wide.size()), narrow);
+  return narrow;
+}
+
+bool has_allowed_scheme(const std::string& url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string::npos) return true;  // the transfer takes a bare address as http
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+// Only http and https, also after redirections; the transfer runs on a thread of its own.
+void restrict_transfer(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+int list_stop_check(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+int download_progress_trampoline(void* progress, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                 curl_off_t ulnow) {
+  return report_download_progress(static_cast<const DownloadProgress*>(progress), static_cast<double>(dltotal),
+                                  static_cast<double>(dlnow), static_cast<double>(ultotal),
+                                  static_cast<double>(ulnow));
+}
+
+size_t list_write_trampoline(char* data, size_t size, size_t count, void* text) {
+  return append_response_text(data, size, count, static_cast<std::string*>(text));
+}
+
+size_t download_write_trampoline(char* data, size_t size, size_t count, void* target) {
+  return write_download_data(data, size, count, static_cast<DownloadTarget*>(target));
+}
+
+void schedule_or_log(const DelayedPatchActions& actions) {
+  try {
+    schedule_delayed_actions(actions);
+  } catch (const std::exception& e) {
+    log_failure("cannot write the delayed actions", e.what());
+  } catch (...) {
+    log_failure("cannot write the delayed actions", delayed_actions_path());
+  }
+}
+
+}  // namespace patches_downloader_detail
+
+namespace pdd = patches_downloader_detail;
+
+namespace {
+HttpLibraryInit patches_downloader_http_init;
 }  // namespace
 
-void set_patches_downloader_maker(PatchesDownloaderMaker maker) { patches_downloader_maker() = std::move(maker); }
+void split_patch_list_text(std::vector<std::string>& out, const std::string& text) {
+  out.clear();
+  size_t j = 0;
+  for (size_t i = text.find(';'); i != std::string::npos; i = text.find(';', i + 1)) {
+    out.push_back(pdd::trimmed_piece(text, j, i));
+    j = i + 1;
+    while (j < text.size() && pdd::is_blank_char(text[j])) ++j;
+  }
+  if (j < text.size()) out.push_back(pdd::trimmed_piece(text, j, text.size()));
+}
+
+void split_languages(std::set<std::string>& languages, const std::string& text) {
+  languages.clear();
+  std::vector<std::string> pieces;
+  split_patch_list_text(pieces, text);
+  languages.insert(pieces.begin(), pieces.end());
+}
+
+size_t append_response_text(char* data, size_t size, size_t count, std::string* text) {
+  text->append(data, size * count);
+  return size * count;
+}
+
+size_t write_download_data(char* data, size_t size, size_t count, DownloadTarget* target) {
+  if (!target) return 0;
+  if (!target->file) {
+    target->file = std::fopen(target->path.c_str(), "wb");
+    if (!target->file) return static_cast<size_t>(-1);
+  }
+  return std::fwrite(data, size, count, target->file);
+}
+
+int report_download_progress(const DownloadProgress* progress, double dltotal, double dlnow, double, double) {
+  const float fraction = static_cast<float>(dlnow) / static_cast<float>(dltotal);
+  return (*progress)(fraction) ? 1 : 0;
+}
+
+bool is_patch_installed(const PatchInfo& offered) {
+  for (const PatchInfo& installed : installed_patches()) {
+    if (installed.id == offered.id && (installed.md5.empty() || installed.md5 == offered.md5)) return true;
+  }
+  return false;
+}
+
+bool is_safe_patch_id(const std::string& id) {
+  if (id.find("..") != std::string::npos) return false;
+  for (const char c : id) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+std::string installed_archive_name(const PatchInfo& installed) {
+  return installed.file_name.empty() ? installed.id + ".pak" : installed.file_name;
+}
+
+PatchesDownloader::PatchesDownloader() { finished_.store(true, std::memory_order_release); }
+
+PatchesDownloader::PatchesDownloader(const std::string& servers, const std::string& publisher_folder,
+                                     const std::string& tag, const std::string& language)
+    : servers_(servers), language_(language), tag_(tag), publisher_folder_(publisher_folder) {
+  read_installation_id_();
+  list_thread_ = std::thread([this] { run_(); });
+}
+
+PatchesDownloader::~PatchesDownloader() {
+  stop_ = true;
+  if (list_thread_.joinable()) list_thread_.join();
+}
+
+void PatchesDownloader::read_installation_id_() {
+  const std::string path = pdd::id_file_path();
+  try {
+    quern::io::IFStream in(path.c_str(), pdd::kIdReadMode, pdd::kIdFailureMask);
+    int32_t version = 0;
+    std::string id;
+    in.read_int32(&version);
+    in.read_string(id);
+    if (!in.good()) in.throw_failure_();
+    in.close();
+    installation_id_ = id;
+    return;
+  } catch (...) {
+  }
+  std::ostringstream text;
+  text << pdd::fresh_guid();
+  installation_id_ = text.str();
+  try {
+    quern::create_file_directories(quern::loom::user_path("guid_path/"));
+    quern::io::OFStream out(path.c_str(), pdd::kIdWriteMode, pdd::kIdFailureMask);
+    const int32_t version = 0;
+    out.write_int32(&version);
+    out.write_string(installation_id_);
+    out.close();
+  } catch (const std::exception& e) {
+    pdd::log_failure("cannot write the installation id", e.what());
+  } catch (...) {
+    pdd::log_failure("cannot write the installation id", path);
+  }
+}
+
+std::string PatchesDownloader::user_agent() const {
+  Loom::LoomAppBase* app = Loom::CurrentApp;
+  const std::string product = app ? app->GetProductName() : std::string();
+  return installation_id_ + ";" + product + ";" + publisher_folder_ + ";" + quern::loom::game_version() + ";" +
+         quern::loom::build_number() + ";" + quern::loom::revision() + ";" + tag_ + ";" + language_;
+}
+
+const PatchInfo& PatchesDownloader::patch(unsigned index) const {
+  if (index >= available_.size()) throw std::out_of_range("invalid vector<T> subscript");
+  return available_[index];
+}
+
+int PatchesDownloader::run_() {
+  std::string response;
+  try {
+    std::vector<std::string> servers;
+    split_patch_list_text(servers, servers_);
+    // Without an address there is nothing to ask.
+    if (!servers.empty()) {
+      const std::string& url =
+          servers[static_cast<size_t>(platform::crt::rand()) % servers.size()];
+      CURL* handle = pdd::has_allowed_scheme(url) ? curl_easy_init() : nullptr;
+      if (handle) {
+        const std::string agent = user_agent();
+        std::string received;
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &pdd::list_write_trampoline);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+        pdd::restrict_transfer(handle);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &pdd::list_stop_check);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop_);
+        const CURLcode result = curl_easy_perform(handle);
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        // An error page, even a well-formed one, is no list: taken as one it would remove every
+        // downloaded patch.
+        if (result == CURLE_OK && status >= 200 && status < 300) response = std::move(received);
+        curl_easy_cleanup(handle);
+      }
+    }
+  } catch (const std::exception& e) {
+    pdd::log_failure("the patch list request failed", e.what());
+    response.clear();
+  }
+  process_list_(response);
+  return 0;
+}
+
+void PatchesDownloader::process_list_(const std::string& text) {
+  try {
+    if (parse_list_(text)) {
+      quern::create_file_directories(quern::loom::user_path("patches/") + "/");
+      DelayedPatchActions removals;
+      for (const PatchInfo& installed : installed_patches()) {
+        if (installed.md5.empty()) continue;
+        bool offered = false;
+        for (const PatchInfo& patch : available_) offered = offered || patch.id == installed.id;
+        if (offered) continue;
+        DelayedPatchAction removal;
+        removal.name = installed_archive_name(installed);
+        removal.kind = DelayedPatchAction::kDelete;
+        if (is_plain_patch_file_name(removal.name)) removals.push_back(removal);
+      }
+      if (!removals.empty()) pdd::schedule_or_log(removals);
+    }
+  } catch (const std::exception& e) {
+    pdd::log_failure("the patch list could not be processed", e.what());
+  }
+  // Set on every path: the background check waits for it.
+  finished_.store(true, std::memory_order_release);
+}
+
+bool PatchesDownloader::parse_list_(const std::string& text) {
+  pugi::xml_document document;
+  if (!document.load_buffer(text.data(), text.size())) return false;
+  const pugi::xml_node list = document.first_element_by_path("root/patches");
+  std::set<std::string> languages;
+  for (pugi::xml_node candidate = list.first_child(); candidate; candidate = candidate.next_sibling()) {
+    split_languages(languages, pdd::narrow_value(candidate.attribute("languages")));
+    const float version = parse_descriptor_float(pdd::narrow_value(candidate.attribute("game_version")));
+    if (!languages.count(language_) || static_cast<double>(version) > pdd::kPatchGameVersion) continue;
+    PatchInfo patch;
+    patch.id = pdd::narrow_value(candidate.attribute("id"));
+    patch.patch_size = parse_descriptor_unsigned(pdd::narrow_value(candidate.attribute("patch_size")));
+    patch.url = pdd::narrow_value(candidate.attribute("url"));
+    patch.md5 = pdd::narrow_value(candidate.attribute("md5"));
+    available_.push_back(std::move(patch));
+  }
+  return true;
+}
+
+bool PatchesDownloader::check_digest(const std::string& path, const std::string& expected) {
+  try {
+    return file_digest_text(path) == expected;
+  } catch (...) {
+    return false;
+  }
+}
+
+void PatchesDownloader::download(unsigned index, const DownloadProgress& progress) {
+  const PatchInfo p = patch(index);
+  // A server's id must not name a file outside the patches folder.
+  if (!is_safe_patch_id(p.id) || !pdd::has_allowed_scheme(p.url)) {
+    pdd::log_failure("refused the patch", p.id + " from " + p.url);
+    return;
+  }
+  CURL* handle = curl_easy_init();
+  if (!handle) return;
+  const std::string base = quern::loom::user_path("patches/");
+  const DownloadProgress report = progress;
+  const std::string temporary = base + p.id + ".tmp";
+  DownloadTarget target{temporary, nullptr};
+  quern::create_file_directories(temporary);
+  curl_easy_setopt(handle, CURLOPT_URL, p.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &pdd::download_write_trampoline);
+  if (report) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &pdd::download_progress_trampoline);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &report);
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
+  pdd::restrict_transfer(handle);
+  const CURLcode result = curl_easy_perform(handle);
+  const bool received = target.file != nullptr;
+  if (received) std::fclose(target.file);
+  target.file = nullptr;
+  curl_easy_cleanup(handle);
+
+  // An empty transfer opens no file, so it cannot verify.
+  const bool verified = result == CURLE_OK && received && check_digest(temporary, p.md5);
+  if (!verified) {
+    quern::delete_file(temporary.c_str());
+    return;
+  }
+  const PatchInfo* replaced = nullptr;
+  for (const PatchInfo& installed : installed_patches()) {
+    if (installed.id == p.id && !installed.md5.empty()) {
+      replaced = &installed;
+      break;
+    }
+  }
+  const std::string archive = p.id + ".pak";
+  if (!replaced && quern::move_file(temporary.c_str(), (base + archive).c_str())) {
+    register_installed_patch(p);
+    WebStatistics::instance().post("patch_" + p.id + "&action=installed");
+    return;
+  }
+  // A new build of an installed archive, or a new patch whose archive name is taken: the
+  // archive may be mapped, so the swap waits for the next start.
+  const std::string old_name = replaced ? installed_archive_name(*replaced) : archive;
+  if (!is_plain_patch_file_name(old_name)) {
+    quern::delete_file(temporary.c_str());
+    return;
+  }
+  DelayedPatchActions swap;
+  DelayedPatchAction removal;
+  removal.name = old_name;
+  removal.kind = DelayedPatchAction::kDelete;
+  DelayedPatchAction move;
+  move.name = p.id + ".tmp";
+  move.new_name = old_name;
+  move.kind = DelayedPatchAction::kMove;
+  swap.push_back(removal);
+  swap.push_back(move);
+  try {
+    schedule_delayed_actions(swap);
+  } catch (...) {
+    pdd::log_failure("cannot schedule the replacement of", old_name);
+    quern::delete_file(temporary.c_str());
+    return;
+  }
+  WebStatistics::instance().post("patch_" + p.id + "&action=replaced");
+}
+
+void set_patches_downloader_maker(PatchesDownloaderMaker maker) {
+  std::lock_guard<std::mutex> hold(pdd::maker_lock());
+  pdd::maker_slot() = std::move(maker);
+}
+
+void install_default_patches_downloader_maker() {
+  std::lock_guard<std::mutex> hold(pdd::maker_lock());
+  if (pdd::maker_slot()) return;
+  pdd::maker_slot() = [](const std::string& address, const std::string& publisher_folder,
+                         const std::string& distribution, const std::string& language_id) {
+    return std::make_unique<PatchesDownloader>(address, publisher_folder, distribution, language_id);
+  };
+}
 
 std::unique_ptr<PatchesDownloader> make_patches_downloader(const std::string& address,
                                                            const std::string& publisher_folder,
                                                            const std::string& distribution,
                                                            const std::string& language_id) {
-  const PatchesDownloaderMaker& maker = patches_downloader_maker();
+  PatchesDownloaderMaker maker;
+  {
+    std::lock_guard<std::mutex> hold(pdd::maker_lock());
+    maker = pdd::maker_slot();
+  }
   return maker ? maker(address, publisher_folder, distribution, language_id) : nullptr;
 }
 

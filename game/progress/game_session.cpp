@@ -8,6 +8,7 @@
 #include "game/progress/high_scores.h"
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
+#include "game/screens/background_patches_downloader.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "q/file.h"
@@ -108,9 +109,15 @@ void GameSession::Impl::set_patches_address(const std::string& address) {
   patches_address = address;
 }
 
-GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {}
+GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
+  quern::loom::patches::install_default_patches_downloader_maker();
+}
 
 GameSession::~GameSession() {
+  // The background patch check works through this session: it ends first.
+  if (BackgroundPatchesDownloader* running = background_patches()) {
+    if (&running->session() == this) stop_background_patches();
+  }
   if (impl_->user) save();
   std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
   // The holder's updater reaches into the implementation: it goes first.

@@ -4,6 +4,7 @@
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
 #include "game/progress/config_values.h"
+#include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
@@ -62,6 +63,11 @@ void App::apply_custom_cursor_option() { cursor_manager_.set_enabled(custom_curs
 bool App::UpdateApp() {
   music_player_.update();
   return quern::loom::App::UpdateApp();
+}
+
+void App::UpdateFrames() {
+  deliver_background_patches_message();
+  quern::loom::App::UpdateFrames();
 }
 
 bool App::should_quit() {

@@ -26,6 +26,8 @@ class App : public quern::loom::App {
   void Redraw(const RECT* rect) override;
   // The music first, then the library's frame step.
   bool UpdateApp() override;
+  // A message the background patch check handed over first, then the game's update.
+  void UpdateFrames() override;
   // Only once the stack is empty and nothing waits to change it.
   bool should_quit() override;
   // The farm screen system, with the cursor manager's control on top of every screen.

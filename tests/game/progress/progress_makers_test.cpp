@@ -34,6 +34,8 @@ class ProgressMakersTest : public ::testing::Test {
 };
 
 TEST_F(ProgressMakersTest, WithoutMakersNothingIsMade) {
+  // A game session installs the working downloader's maker.
+  patches::set_patches_downloader_maker(nullptr);
   EXPECT_FALSE(fh::shop_item_set_maker().make(game_));
   EXPECT_FALSE(patches::make_patches_downloader("http://127.0.0.1/patches", "Publisher", "ne", "en"));
 }

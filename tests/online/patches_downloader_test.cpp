@@ -1,0 +1,393 @@
+// The patch downloader against scripted loopback servers: the list request and its filter, the
+// list failures (checked by the available count and the delayed actions file), the installation
+// id file, and downloads with their installation, replacement and failures.
+#include "online/patches_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/shell/loom_app_base.h"
+#include "online/delayed_patch_actions.h"
+#include "online/patch_info.h"
+#include "online/web_statistics.h"
+#include "src/quern/loom/paths.h"
+#include "src/quern/loom/version_block.h"
+#include "support/loopback_http.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace patches = quern::loom::patches;
+using Server = test_support::LoopbackHttpServer;
+
+class ProductApp : public Loom::LoomAppBase {
+ public:
+  ProductApp() { mProductName = "FernHollow"; }
+};
+
+std::string reply(const std::string& status, const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+std::vector<Server::Piece> ok(const std::string& body) { return {{reply("200 OK", body)}}; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string u32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string text(const std::string& s) { return u32(static_cast<uint32_t>(s.size())) + s; }
+const std::string kMagic = std::string("quern::io::Stream") + u32(2);
+
+// The delayed actions file: the count, then per record version, name, new name and kind.
+struct Action {
+  std::string name, new_name;
+  uint32_t kind;
+};
+std::string actions_file(const std::vector<Action>& actions) {
+  std::string bytes = kMagic + u32(static_cast<uint32_t>(actions.size()));
+  for (const Action& a : actions) bytes += u32(0) + text(a.name) + text(a.new_name) + u32(a.kind);
+  return bytes;
+}
+
+// The statistics values queued since the mark.
+class QueueMark {
+ public:
+  QueueMark() : seen_(WebStatistics::instance().queued().size()) {}
+  std::vector<std::string> values() const {
+    const auto queued = WebStatistics::instance().queued();
+    std::vector<std::string> out;
+    for (size_t i = seen_; i < queued.size(); ++i) out.push_back(queued[i].substr(queued[i].find("value=") + 6));
+    return out;
+  }
+
+ private:
+  size_t seen_;
+};
+
+class PatchesDownloaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      ::unsetenv(name);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    fs::create_directories(scratch_.path() + "/game");
+    ::setenv("XDG_DATA_HOME", (scratch_.path() + "/userdata").c_str(), 1);
+    quern::loom::reset_paths(scratch_.path() + "/game/");
+    quern::loom::set_path_postfix("Quern/FernHollow/Test");
+    folder_ = quern::loom::user_path("patches/");
+    patches::installed_patches().clear();
+  }
+  void TearDown() override {
+    patches::installed_patches().clear();
+    quern::loom::reset_paths("");
+    ::unsetenv("XDG_DATA_HOME");
+  }
+
+  static std::string url(const Server& server, const std::string& path) { return "http://" + server.url(path); }
+  static bool wait_finished(const patches::PatchesDownloader& d) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!d.is_finished() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return d.is_finished();
+  }
+  std::unique_ptr<patches::PatchesDownloader> finished_downloader(const std::string& servers) {
+    auto d = std::make_unique<patches::PatchesDownloader>(servers, "PUB", "ne", "en");
+    EXPECT_TRUE(wait_finished(*d));
+    return d;
+  }
+  // A downloader whose list, served from a scripted server, holds the one patch.
+  std::unique_ptr<patches::PatchesDownloader> one_patch(const std::string& id, const std::string& file_url,
+                                                        const std::string& md5) {
+    Server list(ok("<root><patches><patch id=\"" + id + "\" languages=\"en\" url=\"" + file_url + "\" md5=\"" +
+                   md5 + "\"/></patches></root>"));
+    auto d = finished_downloader(url(list, "/list.xml"));
+    EXPECT_EQ(d->patch_count(), 1u);
+    return d;
+  }
+  std::string digest_of(const std::string& bytes) {
+    const std::string path = scratch_.path() + "/digest.bin";
+    write_file(path, bytes);
+    return patches::file_digest_text(path);
+  }
+  std::string guid_path() const { return quern::loom::user_path("guid_path/") + "guid.bin"; }
+  std::string delayed() const { return read_file(patches::delayed_actions_path()); }
+  bool exists(const std::string& name) const { return fs::exists(folder_ + name); }
+
+  test_support::ScratchFolder scratch_{"fh-patches"};
+  ProductApp app_;
+  std::string folder_;
+};
+
+TEST_F(PatchesDownloaderTest, TheListRequestCarriesTheUserAgentAndTheListIsFiltered) {
+  Server list(ok(
+      "<root><patches>\n"
+      " <patch id=\"p1\" languages=\"en; ru;\" game_version=\"1.028\" patch_size=\"2048\" url=\"U1\" md5=\"m1\"/>\n"
+      " <patch id=\"p3\" languages=\"en\" game_version=\"1.029\"/>\n"
+      " <item id=\"p4\" languages=\"EN\"/>\n"
+      " <patch id=\"p5\" languages=\"ru\"/>\n"
+      " <patch languages=\"ru;en\" url=\"U6\"/>\n"
+      " <item id=\"p1\" languages=\"en\" game_version=\"1.0\" md5=\"m2\"/>\n"
+      "</patches></root>"));
+  auto d = finished_downloader(url(list, "/list.xml"));
+
+  const std::string id = d->installation_id();
+  ASSERT_EQ(id.size(), 38u);
+  EXPECT_EQ(id.front(), '{');
+  EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(id));
+  const std::string request = list.request();
+  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /list.xml HTTP/1.1");
+  EXPECT_NE(request.find("\r\nUser-Agent: " + id + ";FernHollow;PUB;1.029;1110;" + quern::loom::revision() +
+                         ";ne;en\r\n"),
+            std::string::npos)
+      << request;
+
+  ASSERT_EQ(d->patch_count(), 3u);
+  EXPECT_EQ(d->patch(0).id, "p1");
+  EXPECT_EQ(d->patch(0).patch_size, 2048u);
+  EXPECT_EQ(d->patch(0).url, "U1");
+  EXPECT_EQ(d->patch(0).md5, "m1");
+  EXPECT_EQ(d->patch(1).id, "");
+  EXPECT_EQ(d->patch(1).url, "U6");
+  EXPECT_EQ(d->patch(2).id, "p1");
+  EXPECT_EQ(d->patch(2).md5, "m2");
+  try {
+    d->patch(3);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+  }
+  // The next downloader keeps the id; an empty server text asks nobody and still finishes.
+  EXPECT_EQ(finished_downloader("")->installation_id(), id);
+  EXPECT_EQ(finished_downloader(" ; ")->patch_count(), 0u);
+}
+
+TEST_F(PatchesDownloaderTest, OnlyASuccessfulListRemovesPatchesItNoLongerOffers) {
+  const std::string xhtml =
+      "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>Error</body></html>";
+  const std::string removal = actions_file({{"old.pak", "", 0}, {"new.pak", "", 0}});
+  struct Row {
+    const char* name;
+    std::vector<Server::Piece> answer;  // empty: nobody listens
+    unsigned count;
+    std::string delayed;
+  } rows[] = {
+      {"peer down", {}, 0, ""},
+      {"malformed", ok("<root><patches><patch id=\"x\" languages=\"en\""), 0, ""},
+      {"html 404", {{reply("404 Not Found", "<html><body>Not found</body></html>")}}, 0, ""},
+      {"xhtml 500", {{reply("500 Internal Server Error", xhtml)}}, 0, ""},
+      {"xhtml 200", ok(xhtml), 0, removal},
+      {"empty list", ok("<root><patches/></root>"), 0, removal},
+      {"still offered", ok("<root><patches><p id=\"old\" languages=\"en\"/><p id=\"new\" languages=\"en\"/>"
+                           "</patches></root>"),
+       2, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(patches::delayed_actions_path());
+    patches::installed_patches() = {{"old", L"", L"", 0, "", "0123456789abcdef", "old.pak"},
+                                    {"shipped", L"", L"", 0, "", "", ""},
+                                    // Added by an earlier download: no file name of its own.
+                                    {"new", L"", L"", 0, "", "fedcba9876543210", ""}};
+    std::unique_ptr<Server> server;
+    std::string address = "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/list.xml";
+    if (!row.answer.empty()) {
+      server = std::make_unique<Server>(row.answer);
+      address = url(*server, "/list.xml");
+    }
+    EXPECT_EQ(finished_downloader(address)->patch_count(), row.count);
+    EXPECT_EQ(delayed(), row.delayed);
+  }
+}
+
+TEST_F(PatchesDownloaderTest, OtherSchemesThanHttpAreNeverAsked) {
+  write_file(scratch_.path() + "/list.xml", "<root><patches/></root>");
+  patches::installed_patches() = {{"old", L"", L"", 0, "", "0123456789abcdef", "old.pak"}};
+  EXPECT_EQ(finished_downloader("file://" + scratch_.path() + "/list.xml")->patch_count(), 0u);
+  EXPECT_FALSE(fs::exists(patches::delayed_actions_path()));
+}
+
+TEST_F(PatchesDownloaderTest, AnEmptyIdIsKeptAndABrokenIdFileIsReplaced) {
+  write_file(guid_path(), kMagic + u32(0) + text(""));
+  auto kept = finished_downloader("");
+  EXPECT_EQ(kept->installation_id(), "");
+  EXPECT_EQ(kept->user_agent().substr(0, 12), ";FernHollow;");
+
+  for (const std::string& broken : {kMagic + u32(0) + u32(38) + "{000000000", std::string()}) {
+    write_file(guid_path(), broken);
+    const std::string id = finished_downloader("")->installation_id();
+    EXPECT_EQ(id.size(), 38u);
+    EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(id));
+  }
+}
+
+TEST_F(PatchesDownloaderTest, ANewPatchIsInstalledAsAnArchiveAndReported) {
+  const std::string bytes(3000, 'a');
+  // No length: the total stays unknown and the fraction is handed on all the same.
+  Server file({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + bytes}});
+  auto d = one_patch("p1", url(file, "/files/p1.pak"), digest_of(bytes));
+  const QueueMark mark;
+  bool unknown_total = false;
+  d->download(0, [&](float fraction) {
+    unknown_total = unknown_total || !std::isfinite(fraction);
+    return false;
+  });
+  EXPECT_TRUE(unknown_total);
+  EXPECT_EQ(read_file(folder_ + "p1.pak"), bytes);
+  EXPECT_FALSE(exists("p1.tmp"));
+  ASSERT_EQ(patches::installed_patches().size(), 1u);
+  EXPECT_EQ(patches::installed_patches()[0].md5, digest_of(bytes));
+  EXPECT_EQ(patches::installed_patches()[0].file_name, "");
+  EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_p1", "patch_p1&action=installed"}));
+  EXPECT_FALSE(fs::exists(patches::delayed_actions_path()));
+}
+
+TEST_F(PatchesDownloaderTest, AFailedDownloadLeavesNothingBehind) {
+  const std::string bytes(2000, 'b');
+  const std::string digest = digest_of(bytes);
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Row {
+    const char* name;
+    std::vector<Server::Piece> answer;
+    std::string md5;
+    bool stop = false;
+    std::string id = "pf";
+  } rows[] = {
+      {"truncated", {{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + bytes.substr(0, 1000)}}, digest},
+      {"wrong bytes", ok(std::string(2000, 'c')), digest},
+      {"upper-case digest", ok(bytes), upper},
+      {"32-digit digest", ok(bytes), digest + "0000000000000000"},
+      {"404", {{reply("404 Not Found", "<html><body>Not found</body></html>")}}, digest},
+      {"empty 200", ok(""), digest_of("")},
+      {"stopped", ok(bytes), digest, true},
+      {"peer down", {}, digest},
+      {"escaping id", ok(bytes), digest, false, "../pf"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<Server> server;
+    std::string address = "http://127.0.0.1:" + std::to_string(Server::closed_port()) + "/f.pak";
+    if (!row.answer.empty()) {
+      server = std::make_unique<Server>(row.answer);
+      address = url(*server, "/f.pak");
+    }
+    auto d = one_patch(row.id, address, row.md5);
+    const QueueMark mark;
+    int calls = 0;
+    d->download(0, [&](float) {
+      ++calls;
+      return row.stop;
+    });
+    if (row.stop) {
+      EXPECT_EQ(calls, 1);
+    }
+    EXPECT_TRUE(fs::is_empty(folder_)) << fs::directory_iterator(folder_)->path();
+    EXPECT_FALSE(fs::exists(folder_ + "../pf.tmp"));
+    EXPECT_TRUE(patches::installed_patches().empty());
+    EXPECT_TRUE(mark.values().empty());
+  }
+}
+
+TEST_F(PatchesDownloaderTest, ANewBuildReplacesTheArchiveAtTheNextStart) {
+  const std::string bytes = "new build of p2";
+  write_file(folder_ + "p2.pak", "old build");
+  patches::installed_patches() = {{"p2", L"", L"", 0, "", "0123456789abcdef", "p2.pak"}};
+  Server file(ok(bytes));
+  auto d = one_patch("p2", url(file, "/files/p2.pak"), digest_of(bytes));
+  const QueueMark mark;
+  d->download(0, nullptr);
+  EXPECT_EQ(read_file(folder_ + "p2.tmp"), bytes);
+  EXPECT_EQ(read_file(folder_ + "p2.pak"), "old build");
+  EXPECT_EQ(delayed(), actions_file({{"p2.pak", "", 0}, {"p2.tmp", "p2.pak", 1}}));
+  EXPECT_EQ(patches::installed_patches().size(), 1u);
+  EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_p2&action=replaced"}));
+
+  patches::apply_delayed_actions();
+  EXPECT_EQ(read_file(folder_ + "p2.pak"), bytes);
+  EXPECT_FALSE(exists("p2.tmp"));
+}
+
+TEST_F(PatchesDownloaderTest, ANewPatchWhoseArchiveNameIsTakenIsSwappedAtTheNextStart) {
+  const std::string bytes = "p7 as offered";
+  write_file(folder_ + "p7.pak", "never recorded");
+  Server file(ok(bytes));
+  auto d = one_patch("p7", url(file, "/files/p7.pak"), digest_of(bytes));
+  const QueueMark mark;
+  d->download(0, nullptr);
+  EXPECT_EQ(read_file(folder_ + "p7.tmp"), bytes);
+  EXPECT_EQ(delayed(), actions_file({{"p7.pak", "", 0}, {"p7.tmp", "p7.pak", 1}}));
+  EXPECT_TRUE(patches::installed_patches().empty());
+  EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_p7&action=replaced"}));
+}
+
+TEST_F(PatchesDownloaderTest, ASecondOfferOfAJustInstalledPatchReplacesItsArchiveByName) {
+  const std::string first = "first offer", second = "second offer";
+  Server file_1(ok(first));
+  Server file_2(ok(second));
+  Server list(ok("<root><patches><patch id=\"p9\" languages=\"en\" url=\"" + url(file_1, "/1.pak") + "\" md5=\"" +
+                 digest_of(first) + "\"/><patch id=\"p9\" languages=\"en\" url=\"" + url(file_2, "/2.pak") +
+                 "\" md5=\"" + digest_of(second) + "\"/></patches></root>"));
+  auto d = finished_downloader(url(list, "/list.xml"));
+  ASSERT_EQ(d->patch_count(), 2u);
+  d->download(0, nullptr);
+  d->download(1, nullptr);
+  // The record the first download added has no file name: its archive is "<id>.pak".
+  EXPECT_EQ(delayed(), actions_file({{"p9.pak", "", 0}, {"p9.tmp", "p9.pak", 1}}));
+  patches::apply_delayed_actions();
+  EXPECT_EQ(read_file(folder_ + "p9.pak"), second);
+}
+
+TEST_F(PatchesDownloaderTest, AStalledListDoesNotHoldUpTheDestructor) {
+  Server stalled({}, true);
+  auto d = std::make_unique<patches::PatchesDownloader>(url(stalled, "/list.xml"), "PUB", "ne", "en");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(d->is_finished());
+  const auto start = std::chrono::steady_clock::now();
+  d.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST(PatchesDownloaderHelpers, TheOfferedPatchIsInstalledBySameIdAndEmptyOrEqualDigest) {
+  patches::installed_patches() = {{"a", L"", L"", 0, "", "", ""}, {"b", L"", L"", 0, "", "1111", "b.pak"}};
+  struct Row {
+    const char* id;
+    const char* md5;
+    bool installed;
+  } rows[] = {{"a", "9999", true}, {"b", "1111", true}, {"b", "2222", false}, {"B", "1111", false}, {"c", "", false}};
+  for (const Row& row : rows) {
+    patches::PatchInfo offered;
+    offered.id = row.id;
+    offered.md5 = row.md5;
+    EXPECT_EQ(patches::is_patch_installed(offered), row.installed) << row.id << " " << row.md5;
+  }
+  patches::installed_patches().clear();
+  for (const char* id : {"../x", "a/b", "a\\b", "c:x", "a\tb", "..", "x..y"}) EXPECT_FALSE(patches::is_safe_patch_id(id)) << id;
+  for (const char* id : {"", "p1", "p.1", "patch-2_b"}) EXPECT_TRUE(patches::is_safe_patch_id(id)) << id;
+}
+
+}  // namespace
