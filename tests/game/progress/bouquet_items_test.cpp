@@ -37,10 +37,10 @@ namespace {
 
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
-using Point = fh::BouquetItems::Point;
+using TablePoint = fh::BouquetItems::Point;
 
-const char kGetSound[] = "data/sounds/flower_get";
-const char kPutSound[] = "data/sounds/flower_put";
+const char kFlowerGetSound[] = "data/sounds/flower_get";
+const char kFlowerPutSound[] = "data/sounds/flower_put";
 
 class BouquetItemsTest : public ::testing::Test {
  protected:
@@ -73,27 +73,27 @@ class BouquetItemsTest : public ::testing::Test {
     fh::CommonParam::reset_instance();
   }
 
-  static boost::shared_ptr<fh::Product> product(const std::string& kind, Point at = Point(0, 0)) {
+  static boost::shared_ptr<fh::Product> product(const std::string& kind, TablePoint at = TablePoint(0, 0)) {
     auto made = boost::make_shared<fh::Product>();
     made->set_type(kind);
     made->set_bouquet_position(at.x, at.y);
     return made;
   }
-  static fh::BouquetItemPtr flower_at(const std::string& kind, Point at) {
+  static fh::BouquetItemPtr flower_at(const std::string& kind, TablePoint at) {
     return fh::BouquetItemPtr(new fh::ProductBouquetItem(product(kind, at)));
   }
   static const boost::shared_ptr<fh::Product>& product_of(const fh::BouquetItemPtr& flower) {
     return dynamic_cast<fh::ProductBouquetItem&>(*flower).product();
   }
   // An owned product's flower, lying on the table.
-  fh::BouquetItemPtr owned_flower(const std::string& kind, Point at) {
+  fh::BouquetItemPtr owned_flower(const std::string& kind, TablePoint at) {
     fh::BouquetItemPtr flower = flower_at(kind, at);
     game_->add_item(product_of(flower));
     items_->add_flower(flower);
     return flower;
   }
   // A bouquet of the farm at `origin` with one slot per kind, at the given points from it.
-  fh::Bouquet& add_bouquet(Point origin, const std::vector<std::pair<std::string, Point>>& slots) {
+  fh::Bouquet& add_bouquet(TablePoint origin, const std::vector<std::pair<std::string, TablePoint>>& slots) {
     fh::Bouquet bouquet;
     bouquet.set_position(origin);
     for (const auto& slot : slots) bouquet.add_slot(flower_at(slot.first, slot.second));
@@ -114,7 +114,7 @@ class BouquetItemsTest : public ::testing::Test {
   int owned(const std::string& kind) { return game_->current_farm_inventory()->count(*product(kind)); }
 
   // The screen: move, then aim at the nearest slot that wants the flower and snap below 30.
-  void drag_to(Point point) {
+  void drag_to(TablePoint point) {
     items_->move_to(point);
     const fh::BouquetItemPtr dragged = items_->dragged_flower();
     if (!dragged) return;
@@ -124,7 +124,7 @@ class BouquetItemsTest : public ::testing::Test {
       for (int i = 0; i < bouquet.size(); ++i) {
         const fh::BouquetItemPtr placed = bouquet.placed_item(i);
         if (!bouquet.slot_item(i)->same_kind(*dragged) || (placed && placed != dragged)) continue;
-        const Point at = bouquet.slot_position(i);
+        const TablePoint at = bouquet.slot_position(i);
         const int dx = at.x - dragged->position().x, dy = at.y - dragged->position().y;
         const int d = static_cast<int>(std::sqrt(double(dx * dx + dy * dy)));
         if (!nearest || d < best) nearest = &bouquet, slot = i, best = d;
@@ -144,7 +144,7 @@ class BouquetItemsTest : public ::testing::Test {
 TEST_F(BouquetItemsTest, TheNearestTableFlowerIsPickedUnlessAnEarlierOneLiesWithinHalfItsRadius) {
   struct Case {
     const char* what;
-    std::vector<Point> offsets;  // of each flower from the press, in table order
+    std::vector<TablePoint> offsets;  // of each flower from the press, in table order
     int picked;
   };
   const Case cases[] = {
@@ -153,12 +153,12 @@ TEST_F(BouquetItemsTest, TheNearestTableFlowerIsPickedUnlessAnEarlierOneLiesWith
       {"a tie keeps the earlier", {{0, 15}, {15, 0}, {-9, -12}}, 0},
       {"exactly on the radius still covers", {{25, 0}}, 0},
   };
-  const Point press(450, 380);
+  const TablePoint press(450, 380);
   for (const Case& c : cases) {
     fh::BouquetItems items(game_.get());
     std::vector<fh::BouquetItemPtr> flowers;
-    for (const Point& offset : c.offsets) {
-      flowers.push_back(flower_at("daisy", Point(press.x + offset.x, press.y + offset.y)));
+    for (const TablePoint& offset : c.offsets) {
+      flowers.push_back(flower_at("daisy", TablePoint(press.x + offset.x, press.y + offset.y)));
       items.add_flower(flowers.back());
     }
     ASSERT_TRUE(items.pick(press)) << c.what;
@@ -168,62 +168,62 @@ TEST_F(BouquetItemsTest, TheNearestTableFlowerIsPickedUnlessAnEarlierOneLiesWith
     EXPECT_EQ(items.loose_items().size(), flowers.size()) << c.what;
     EXPECT_EQ(picked->scale(), 1.25f) << c.what;
   }
-  EXPECT_EQ(sounds(), std::vector<std::string>(4, kGetSound));
+  EXPECT_EQ(sounds(), std::vector<std::string>(4, kFlowerGetSound));
 }
 
 TEST_F(BouquetItemsTest, OnlyTheChosenFlowerCanBePickedAndAnEmptyPressIsSilent) {
-  fh::Bouquet& bouquet = add_bouquet(Point(40, 40), {{"daisy", Point(20, 30)}});
-  const fh::BouquetItemPtr in_slot = flower_at("daisy", Point(60, 70));
+  fh::Bouquet& bouquet = add_bouquet(TablePoint(40, 40), {{"daisy", TablePoint(20, 30)}});
+  const fh::BouquetItemPtr in_slot = flower_at("daisy", TablePoint(60, 70));
   bouquet.put_item(0, in_slot);
-  const fh::BouquetItemPtr near = owned_flower("daisy", Point(400, 400));
-  const fh::BouquetItemPtr far = owned_flower("iris", Point(430, 400));
+  const fh::BouquetItemPtr near = owned_flower("daisy", TablePoint(400, 400));
+  const fh::BouquetItemPtr far = owned_flower("iris", TablePoint(430, 400));
 
-  EXPECT_FALSE(items_->pick(Point(500, 300)));
+  EXPECT_FALSE(items_->pick(TablePoint(500, 300)));
   EXPECT_FALSE(items_->dragged_flower());
   EXPECT_EQ(items_->drop(), nullptr);
   EXPECT_TRUE(sounds().empty());
 
   items_->set_only_item(far.get());
   EXPECT_EQ(items_->only_item(), far.get());
-  EXPECT_FALSE(items_->pick(Point(380, 400)));  // the daisy lies under it, the iris too far
-  EXPECT_FALSE(items_->pick(Point(60, 70)));    // nor the slot's flower
-  ASSERT_TRUE(items_->pick(Point(405, 400)));
+  EXPECT_FALSE(items_->pick(TablePoint(380, 400)));  // the daisy lies under it, the iris too far
+  EXPECT_FALSE(items_->pick(TablePoint(60, 70)));    // nor the slot's flower
+  ASSERT_TRUE(items_->pick(TablePoint(405, 400)));
   EXPECT_EQ(items_->dragged_flower(), far);
   items_->drop();
 
   items_->set_only_item(in_slot.get());
-  EXPECT_FALSE(items_->pick(Point(400, 400)));
-  ASSERT_TRUE(items_->pick(Point(62, 75)));
+  EXPECT_FALSE(items_->pick(TablePoint(400, 400)));
+  ASSERT_TRUE(items_->pick(TablePoint(62, 75)));
   EXPECT_EQ(items_->dragged_flower(), in_slot);
   // It stays in its slot while dragged.
   EXPECT_EQ(bouquet.placed_item(0), in_slot);
 
   items_->set_only_item(nullptr);
   items_->drop();
-  ASSERT_TRUE(items_->pick(Point(401, 400)));
+  ASSERT_TRUE(items_->pick(TablePoint(401, 400)));
   EXPECT_EQ(items_->dragged_flower(), near);
 }
 
 TEST_F(BouquetItemsTest, FlowersSnapFillSlotsMoveBetweenBouquetsAndComeBackToTheTable) {
-  fh::Bouquet& first = add_bouquet(Point(40, 40), {{"daisy", Point(20, 30)}, {"tulip", Point(70, 20)}});
-  fh::Bouquet& second = add_bouquet(Point(200, 40), {{"daisy", Point(20, 30)}});
-  const Point first_daisy_slot(60, 70), tulip_slot(110, 60), second_daisy_slot(220, 70);
-  const fh::BouquetItemPtr daisy = owned_flower("daisy", Point(400, 330));
-  const fh::BouquetItemPtr tulip = owned_flower("tulip", Point(450, 330));
+  fh::Bouquet& first = add_bouquet(TablePoint(40, 40), {{"daisy", TablePoint(20, 30)}, {"tulip", TablePoint(70, 20)}});
+  fh::Bouquet& second = add_bouquet(TablePoint(200, 40), {{"daisy", TablePoint(20, 30)}});
+  const TablePoint first_daisy_slot(60, 70), tulip_slot(110, 60), second_daisy_slot(220, 70);
+  const fh::BouquetItemPtr daisy = owned_flower("daisy", TablePoint(400, 330));
+  const fh::BouquetItemPtr tulip = owned_flower("tulip", TablePoint(450, 330));
   ASSERT_EQ(owned("daisy"), 1);
 
   // Over the slot it snaps; beyond 30 it comes loose; back near it snaps again.
-  ASSERT_TRUE(items_->pick(Point(400, 330)));
-  drag_to(Point(80, 80));
+  ASSERT_TRUE(items_->pick(TablePoint(400, 330)));
+  drag_to(TablePoint(80, 80));
   EXPECT_TRUE(items_->is_snapped());
   EXPECT_EQ(daisy->position(), first_daisy_slot);
   EXPECT_EQ(daisy->scale(), 1.0f);
-  drag_to(Point(75, 90));  // 25 from the slot: held
+  drag_to(TablePoint(75, 90));  // 25 from the slot: held
   EXPECT_EQ(daisy->position(), first_daisy_slot);
-  drag_to(Point(60, 101));  // 31 away: loose
+  drag_to(TablePoint(60, 101));  // 31 away: loose
   EXPECT_FALSE(items_->is_snapped());
-  EXPECT_EQ(daisy->position(), Point(60, 101));
-  drag_to(Point(62, 90));
+  EXPECT_EQ(daisy->position(), TablePoint(60, 101));
+  drag_to(TablePoint(62, 90));
   ASSERT_TRUE(items_->is_snapped());
   EXPECT_EQ(items_->drop(), nullptr);
   EXPECT_EQ(first.placed_item(0), daisy);
@@ -231,8 +231,8 @@ TEST_F(BouquetItemsTest, FlowersSnapFillSlotsMoveBetweenBouquetsAndComeBackToThe
   EXPECT_EQ(items_->loose_items().size(), 1u);
 
   // The tulip completes the first bouquet: returned by that drop only.
-  ASSERT_TRUE(items_->pick(Point(450, 330)));
-  drag_to(Point(120, 70));
+  ASSERT_TRUE(items_->pick(TablePoint(450, 330)));
+  drag_to(TablePoint(120, 70));
   EXPECT_EQ(items_->drop(), &first);
   EXPECT_EQ(owned("tulip"), 0);
   EXPECT_TRUE(items_->loose_items().empty());
@@ -245,7 +245,7 @@ TEST_F(BouquetItemsTest, FlowersSnapFillSlotsMoveBetweenBouquetsAndComeBackToThe
   EXPECT_EQ(owned("daisy"), 0);
   const int total_owned = all_owned();
   ASSERT_TRUE(items_->pick(first_daisy_slot));
-  drag_to(Point(215, 75));
+  drag_to(TablePoint(215, 75));
   ASSERT_TRUE(items_->is_snapped());
   EXPECT_EQ(items_->drop(), &second);
   EXPECT_FALSE(first.placed_item(0));
@@ -255,69 +255,69 @@ TEST_F(BouquetItemsTest, FlowersSnapFillSlotsMoveBetweenBouquetsAndComeBackToThe
 
   // A slot's flower let go inside the box lies loose where dropped, its product owned again.
   ASSERT_TRUE(items_->pick(second_daisy_slot));
-  drag_to(Point(500, 450));
+  drag_to(TablePoint(500, 450));
   EXPECT_FALSE(items_->is_snapped());
   EXPECT_EQ(items_->drop(), nullptr);
   EXPECT_FALSE(second.placed_item(0));
   EXPECT_EQ(owned("daisy"), 1);
   EXPECT_EQ(items_->loose_items().back(), daisy);
-  EXPECT_EQ(product_of(daisy)->bouquet_position(), Point(500, 450));
+  EXPECT_EQ(product_of(daisy)->bouquet_position(), TablePoint(500, 450));
   EXPECT_EQ(daisy->scale(), 1.0f);
 
   // Let go outside the box, away from any slot: back where it was picked up.
-  ASSERT_TRUE(items_->pick(Point(500, 450)));
-  drag_to(Point(300, 200));
+  ASSERT_TRUE(items_->pick(TablePoint(500, 450)));
+  drag_to(TablePoint(300, 200));
   EXPECT_EQ(items_->drop(), nullptr);
-  EXPECT_EQ(daisy->position(), Point(500, 450));
+  EXPECT_EQ(daisy->position(), TablePoint(500, 450));
   EXPECT_EQ(items_->loose_items().size(), 1u);
   EXPECT_EQ(owned("daisy"), 1);
   EXPECT_EQ(owned("tulip"), 0);
   EXPECT_EQ(tulip.use_count(), 2);  // ours and the first bouquet's
 
-  const std::vector<std::string> expected = {kGetSound, kPutSound, kGetSound, kPutSound, kGetSound, kPutSound,
-                                             kGetSound, kPutSound, kGetSound, kPutSound, kGetSound, kPutSound};
+  const std::vector<std::string> expected = {kFlowerGetSound, kFlowerPutSound, kFlowerGetSound, kFlowerPutSound, kFlowerGetSound, kFlowerPutSound,
+                                             kFlowerGetSound, kFlowerPutSound, kFlowerGetSound, kFlowerPutSound, kFlowerGetSound, kFlowerPutSound};
   EXPECT_EQ(sounds(), expected);
 }
 
 TEST_F(BouquetItemsTest, ADraggedFlowerShrinksAsItNearsItsTarget) {
-  const fh::BouquetItemPtr daisy = owned_flower("daisy", Point(400, 330));
-  fh::Bouquet& bouquet = add_bouquet(Point(100, 100), {{"daisy", Point(0, 0)}});
+  const fh::BouquetItemPtr daisy = owned_flower("daisy", TablePoint(400, 330));
+  fh::Bouquet& bouquet = add_bouquet(TablePoint(100, 100), {{"daisy", TablePoint(0, 0)}});
   struct Case {
     int distance;
     float scale;
   };
   const Case cases[] = {{100, 1.25f}, {30, 1.25f}, {15, 1.125f}, {6, 1.05f}, {0, 1.0f}};
-  ASSERT_TRUE(items_->pick(Point(400, 330)));
-  items_->move_to(Point(120, 100));
+  ASSERT_TRUE(items_->pick(TablePoint(400, 330)));
+  items_->move_to(TablePoint(120, 100));
   EXPECT_EQ(daisy->scale(), 1.25f) << "no target yet";
-  items_->set_target(bouquet.slot_item(0).get(), Point(100, 100));
+  items_->set_target(bouquet.slot_item(0).get(), TablePoint(100, 100));
   for (const Case& c : cases) {
-    items_->move_to(Point(100 + c.distance, 100));
+    items_->move_to(TablePoint(100 + c.distance, 100));
     EXPECT_FLOAT_EQ(daisy->scale(), c.scale) << c.distance;
   }
-  items_->move_to(Point(100, 80));
+  items_->move_to(TablePoint(100, 80));
   items_->snap(&bouquet, 0);
-  items_->move_to(Point(100, 110));
+  items_->move_to(TablePoint(100, 110));
   EXPECT_EQ(daisy->scale(), 1.0f);
-  EXPECT_EQ(daisy->position(), Point(100, 100));
+  EXPECT_EQ(daisy->position(), TablePoint(100, 100));
 }
 
 TEST_F(BouquetItemsTest, NewFlowersLandOnFreeRandomPointsOfTheBox) {
-  const fh::BouquetItemPtr first = flower_at("daisy", Point(0, 0));
-  const fh::BouquetItemPtr second = flower_at("tulip", Point(10, 10));  // outside the box
-  const fh::BouquetItemPtr placed = flower_at("iris", Point(579, 474));
+  const fh::BouquetItemPtr first = flower_at("daisy", TablePoint(0, 0));
+  const fh::BouquetItemPtr second = flower_at("tulip", TablePoint(10, 10));  // outside the box
+  const fh::BouquetItemPtr placed = flower_at("iris", TablePoint(579, 474));
   platform::crt::srand(7);
   items_->add_flower(first);
   // An empty table takes the first of the twenty tries.
-  EXPECT_EQ(first->position(), Point(384, 376));
-  EXPECT_EQ(product_of(first)->bouquet_position(), Point(384, 376));
+  EXPECT_EQ(first->position(), TablePoint(384, 376));
+  EXPECT_EQ(product_of(first)->bouquet_position(), TablePoint(384, 376));
   // Two tries lie 208 from the daisy; the earlier wins. It lies on the bottom edge.
   items_->add_flower(second);
-  EXPECT_EQ(second->position(), Point(568, 475));
-  EXPECT_EQ(product_of(second)->bouquet_position(), Point(568, 475));
+  EXPECT_EQ(second->position(), TablePoint(568, 475));
+  EXPECT_EQ(product_of(second)->bouquet_position(), TablePoint(568, 475));
   // Inside the box: kept.
   items_->add_flower(placed);
-  EXPECT_EQ(placed->position(), Point(579, 474));
+  EXPECT_EQ(placed->position(), TablePoint(579, 474));
   // Once each.
   items_->add_flower(first);
   const std::vector<fh::BouquetItemPtr> order(items_->loose_items().begin(), items_->loose_items().end());
@@ -336,42 +336,42 @@ TEST_F(BouquetItemsTest, NewFlowersLandOnFreeRandomPointsOfTheBox) {
 }
 
 TEST_F(BouquetItemsTest, TheBoxComesFromTheCommonProperties) {
-  const Point corner_default(330, 290);
+  const TablePoint corner_default(330, 290);
   EXPECT_TRUE(items_->inside_box(corner_default));
-  EXPECT_TRUE(items_->inside_box(Point(579, 474)));
-  EXPECT_FALSE(items_->inside_box(Point(580, 400)));
-  EXPECT_FALSE(items_->inside_box(Point(400, 475)));
-  EXPECT_FALSE(items_->inside_box(Point(329, 400)));
+  EXPECT_TRUE(items_->inside_box(TablePoint(579, 474)));
+  EXPECT_FALSE(items_->inside_box(TablePoint(580, 400)));
+  EXPECT_FALSE(items_->inside_box(TablePoint(400, 475)));
+  EXPECT_FALSE(items_->inside_box(TablePoint(329, 400)));
 
   ql::LoomPropertyHolder editor("root/bouquets_screen/box", ql::kCommonPropertyManagerId);
   editor.find_or_add_property("position", "0; 0", nullptr)->set_value("10; 20");
   editor.find_or_add_property("dimensions", "0; 0", nullptr)->set_value("30; 40");
   fh::BouquetItems moved(game_.get());
-  EXPECT_TRUE(moved.inside_box(Point(10, 20)));
-  EXPECT_TRUE(moved.inside_box(Point(39, 59)));
-  EXPECT_FALSE(moved.inside_box(Point(40, 30)));
-  EXPECT_FALSE(moved.inside_box(Point(20, 60)));
+  EXPECT_TRUE(moved.inside_box(TablePoint(10, 20)));
+  EXPECT_TRUE(moved.inside_box(TablePoint(39, 59)));
+  EXPECT_FALSE(moved.inside_box(TablePoint(40, 30)));
+  EXPECT_FALSE(moved.inside_box(TablePoint(20, 60)));
   // A flower let go outside the moved box goes back.
-  moved.add_flower(flower_at("daisy", Point(20, 30)));
-  ASSERT_TRUE(moved.pick(Point(20, 30)));
-  moved.move_to(Point(400, 400));
+  moved.add_flower(flower_at("daisy", TablePoint(20, 30)));
+  ASSERT_TRUE(moved.pick(TablePoint(20, 30)));
+  moved.move_to(TablePoint(400, 400));
   moved.drop();
-  EXPECT_EQ(moved.loose_items().front()->position(), Point(20, 30));
+  EXPECT_EQ(moved.loose_items().front()->position(), TablePoint(20, 30));
 }
 
 // Placed flowers first, then the table, the dragged one last and enlarged.
 TEST_F(BouquetItemsTest, TheTableDrawsWithTheDraggedFlowerOnTop) {
-  fh::Bouquet& bouquet = add_bouquet(Point(330, 200), {{"daisy", Point(20, 30)}, {"daisy", Point(70, 20)}});
-  const fh::BouquetItemPtr placed = owned_flower("daisy", Point(420, 380));
-  const fh::BouquetItemPtr dragged = owned_flower("daisy", Point(450, 400));
-  owned_flower("tulip", Point(520, 360));
-  ASSERT_TRUE(items_->pick(Point(420, 380)));
-  drag_to(Point(355, 225));
+  fh::Bouquet& bouquet = add_bouquet(TablePoint(330, 200), {{"daisy", TablePoint(20, 30)}, {"daisy", TablePoint(70, 20)}});
+  const fh::BouquetItemPtr placed = owned_flower("daisy", TablePoint(420, 380));
+  const fh::BouquetItemPtr dragged = owned_flower("daisy", TablePoint(450, 400));
+  owned_flower("tulip", TablePoint(520, 360));
+  ASSERT_TRUE(items_->pick(TablePoint(420, 380)));
+  drag_to(TablePoint(355, 225));
   ASSERT_TRUE(items_->is_snapped());
   items_->drop();
   ASSERT_EQ(bouquet.placed_item(0), placed);
-  ASSERT_TRUE(items_->pick(Point(450, 400)));
-  drag_to(Point(430, 250));
+  ASSERT_TRUE(items_->pick(TablePoint(450, 400)));
+  drag_to(TablePoint(430, 250));
   ASSERT_EQ(dragged->scale(), 1.25f);
 
   const std::shared_ptr<Loom::Image> meadow = ql::skin().load_image("data/pictures/meadow");

@@ -23,7 +23,7 @@ namespace {
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
 
-const char kHearts[] = "root/progresses/attack_bug";
+const char kHeartsSet[] = "root/progresses/attack_bug";
 
 // Blits with their colour, without the source's name.
 class HeartCanvas : public test_support::RecordingImage {
@@ -41,8 +41,8 @@ class HeartCanvas : public test_support::RecordingImage {
   }
 };
 
-void edit(const std::string& key, const std::string& text) {
-  ql::LoomPropertyHolder editor(kHearts, ql::kLangPropertyManagerId);
+void edit_heart_look(const std::string& key, const std::string& text) {
+  ql::LoomPropertyHolder editor(kHeartsSet, ql::kLangPropertyManagerId);
   editor.find_or_add_property(key, text, nullptr)->set_value(text);
 }
 
@@ -62,7 +62,7 @@ class HeartProgressTest : public ::testing::Test {
 };
 
 TEST_F(HeartProgressTest, FullHeartsThenAShrunkOneCentredOnTheRow) {
-  fh::HeartProgress hearts(kHearts);
+  fh::HeartProgress hearts(kHeartsSet);
   ASSERT_EQ(hearts.max_hearts(), 5);
   ASSERT_EQ(hearts.center_offset(), quern::math::Point2<int>(3, -20));
   ASSERT_TRUE(hearts.image());
@@ -97,7 +97,7 @@ TEST_F(HeartProgressTest, FullHeartsThenAShrunkOneCentredOnTheRow) {
 }
 
 TEST_F(HeartProgressTest, TheUnitTheFadeAndEditsOfTheLook) {
-  fh::HeartProgress hearts(kHearts);
+  fh::HeartProgress hearts(kHeartsSet);
   struct Case {
     const char* max_hearts;
     float max_value;
@@ -106,7 +106,7 @@ TEST_F(HeartProgressTest, TheUnitTheFadeAndEditsOfTheLook) {
   // Below one heart the unit stays 1 rather than dividing by zero.
   const Case cases[] = {{"5", 10, 2.0f}, {"10", 5, 1.0f}, {"4", 4, 1.0f}, {"4", 5, 1.25f}, {"0", 10, 1.0f}, {"-3", 10, 1.0f}};
   for (const Case& c : cases) {
-    edit("max_hearts", c.max_hearts);
+    edit_heart_look("max_hearts", c.max_hearts);
     hearts.set_max_value(c.max_value);
     EXPECT_EQ(hearts.unit(), c.unit) << c.max_hearts << " for " << c.max_value;
   }
@@ -120,19 +120,19 @@ TEST_F(HeartProgressTest, TheUnitTheFadeAndEditsOfTheLook) {
   }
 
   // No hearts and no fade: nothing; no picture: nothing.
-  edit("max_hearts", "0");
+  edit_heart_look("max_hearts", "0");
   hearts.set_position(100, 50);
   hearts.set_value(3);
   hearts.set_fade(0);
   EXPECT_TRUE(draw_calls(hearts).empty());
   hearts.set_fade(1);
   EXPECT_EQ(draw_calls(hearts).size(), 3u);
-  edit("center_offset", "0; 0");
+  edit_heart_look("center_offset", "0; 0");
   hearts.set_position(0, 0);
   hearts.set_value(0.5f);
   EXPECT_EQ(draw_calls(hearts),
             std::vector<std::string>{"BlitStretched 6,8,8,7 src 0,0,16,14 rgba(255,255,255,255)"});
-  edit("image", "");
+  edit_heart_look("image", "");
   EXPECT_FALSE(hearts.image());
   EXPECT_TRUE(draw_calls(hearts).empty());
 
@@ -147,7 +147,7 @@ TEST_F(HeartProgressTest, TheUnitTheFadeAndEditsOfTheLook) {
 TEST_F(HeartProgressTest, TwoRowsAtFullAndHalfFade) {
   const std::shared_ptr<Loom::Image> meadow = ql::skin().load_image("data/pictures/meadow");
   ASSERT_TRUE(meadow);
-  fh::HeartProgress hearts(kHearts);
+  fh::HeartProgress hearts(kHeartsSet);
   hearts.set_max_value(10);
   {
     Loom::Graphics g(&harness_.frame());
