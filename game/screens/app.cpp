@@ -7,6 +7,8 @@
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -29,9 +31,11 @@ App::App() {
   mRegKey = mCompanyName + "\\" + mProductName;
   set_publisher_folder(publisher_folder());
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
+  install_tutorial_screen_maker();
 }
 
 App::~App() {
+  tutorial_screen_maker().remove();
   SysFontCache::instance().clear();
   shutdown_callbacks_.clear();
   if (app_instance == this) app_instance = nullptr;
