@@ -27,6 +27,7 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/support/screen_harness.h"
+#include "platform/window/events.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
@@ -360,6 +361,10 @@ TEST_F(TutorialScreenTest, OnTopTheDelayCountsDownAndARequestedCloseBecomesAPopI
   screens().pop_top();
   step();
   ASSERT_EQ(top<fh::TutorialScreen>(), screen);
+
+  key(platform::window::scancode::Escape);
+  key(platform::window::scancode::Return);
+  EXPECT_EQ(top<fh::TutorialScreen>(), screen) << "Escape and Enter from the keyboard leave it up";
 
   EXPECT_FALSE(press(*screen, 10, 20)) << "still waiting";
   EXPECT_FALSE(screen->close_requested());
