@@ -5,6 +5,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/user.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/screens/screen_system_access.h"
 #include "q/io/containers.h"
 #include "src/quern/loom/gui/screen_system.h"

@@ -9,6 +9,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -32,9 +33,11 @@ App::App() {
   set_publisher_folder(publisher_folder());
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
   install_player_screen_makers();
+  install_tutorial_screen_maker();
 }
 
 App::~App() {
+  tutorial_screen_maker().remove();
   new_or_continue_game_screen_maker().remove();
   SysFontCache::instance().clear();
   shutdown_callbacks_.clear();

@@ -2,6 +2,7 @@
 
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/screen_system.h"
 

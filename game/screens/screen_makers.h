@@ -22,12 +22,8 @@ namespace quern::fern_hollow {
 
 class GameSession;
 
-// The tutorial balloon of one topic, pushed as a popup.
-class TutorialScreen : public quern::screens::Screen {
- public:
-  // Where the balloon's pointer aims; the balloon is placed again.
-  virtual void set_target(const quern::math::Point2<int>& point) = 0;
-};
+// The tutorial balloon of one topic, pushed as a popup (game/screens/tutorial_screen.h).
+class TutorialScreen;
 
 // The map of the locations a game starts on.
 class GlobalMapScreen : public quern::screens::Screen {};

@@ -15,6 +15,7 @@
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/support/game_harness.h"
 #include "profile_bytes.h"
 

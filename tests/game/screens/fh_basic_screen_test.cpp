@@ -18,6 +18,7 @@
 #include "game/screens/fh_screen_control.h"
 #include "game/screens/options.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/support/screen_harness.h"
 #include "platform/d3d9/golden.h"
 #include "platform/testing/d3d9.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/screens/screen_makers.h"
+#include "game/screens/tutorial_screen.h"
 
 namespace {
 
