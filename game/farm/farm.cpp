@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/obstacle.h"
+#include "game/farm/product.h"
 #include "game/farm/ridge.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
@@ -78,12 +80,34 @@ void Farm::field_step_(float seconds) {
     effects_.clear();
     return;
   }
+  // A helper took these from the ground.
+  for (auto it = flying_products_.begin(); it != flying_products_.end();) {
+    if (it->product() && it->product()->gathered()) {
+      take_off_field_(*it);
+      it = flying_products_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+FlyingProduct& Farm::add_flying_product(const FlyingProduct& product) {
+  flying_products_.push_back(product);
+  return flying_products_.back();
+}
+
+void Farm::take_off_field_(FlyingProduct& product) {
+  way_map_.release_mark(product.grid_mark());
+  if (product.drop_controller()) product.drop_controller()->finish();
 }
 
 void Farm::new_day() {
   controllers_.clear();
   time_left_ = day_length_;
   effects_.clear();
+  // Products left on the ground are lost.
+  for (FlyingProduct& product : flying_products_) take_off_field_(product);
+  flying_products_.clear();
   if (well_control_) well_control_->refill();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();
@@ -140,6 +164,7 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   // A ridge's obstacle carries its own offset below everything drawn with it.
   for (const auto& ridge : ridges_)
     if (ridge->obstacle()) items.push_back(farm_draw_item_(ridge->obstacle().get()));
+  for (auto& product : flying_products_) items.push_back(farm_draw_item_(&product));
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
   // A storage without installed units draws nothing.
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
