@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "game/farm/quest_item.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "q/io/ptr_io.h"
 
 namespace quern::fern_hollow {
 
@@ -23,6 +25,7 @@ DropBugItemController::DropBugItemController(const math::Point2<int>& start, con
   path_.add_point(target);
   motion_.set_speed(drop_bug_item_detail::kStartSpeed);
   motion_.start(false);
+  hand_position_to_item_();
 }
 
 DropBugItemController::~DropBugItemController() = default;
@@ -33,6 +36,8 @@ void DropBugItemController::write(io::OStream& stream) const {
   Controller::write(stream);
   stream.write_int64(&position_);
   stream.write_int64(&target_);
+  // As the game's inventory holds it, so both records share the one item.
+  io::write_shared_ptr(stream, InventoryItemPtr(item_));
 }
 
 void DropBugItemController::read(io::IStream& stream) {
@@ -41,7 +46,13 @@ void DropBugItemController::read(io::IStream& stream) {
   Controller::read(stream);
   stream.read_int64(&position_);
   stream.read_int64(&target_);
+  InventoryItemPtr item;
+  io::read_shared_ptr(stream, item);
+  item_ = boost::dynamic_pointer_cast<QuestItem>(item);
+  // Another kind of item where the quest item belongs means a damaged record.
+  if (item && !item_) stream.add_state(io::Stream::fail);
   position_ = target_;
+  hand_position_to_item_();
   finish();
 }
 
@@ -52,7 +63,12 @@ void DropBugItemController::update(float seconds) {
   motion_.update(seconds);
   const math::Point2<float> at = motion_.position();
   position_ = math::Point2<int>(rounded_coordinate(at.x), rounded_coordinate(at.y));
+  hand_position_to_item_();
   if (motion_.finished()) finish();
+}
+
+void DropBugItemController::hand_position_to_item_() {
+  if (item_) item_->set_position(position_.x, position_.y);
 }
 
 }  // namespace quern::fern_hollow

@@ -1,8 +1,6 @@
 #pragma once
 // The fall of an item a bug dropped, from the bug to its landing cell, at the speeds of a
 // falling product; the item's picture follows the rounded position.
-// Still to come with the quest item class: handing each position to the item, and the item's
-// pointer record after the target in the saved record.
 #include <boost/shared_ptr.hpp>
 
 #include "game/farm/controller.h"
@@ -21,7 +19,8 @@ class DropBugItemController : public Controller {
                         const boost::shared_ptr<QuestItem>& item);
   ~DropBugItemController() override;
 
-  // Version 0, the base record, position, target. A read fall has landed.
+  // Version 0, the base record, position, target, the item as a shared object. A read fall has
+  // landed, and so has its item.
   void write(io::OStream& stream) const override;
   void read(io::IStream& stream) override;
   void update(float seconds) override;
@@ -31,6 +30,8 @@ class DropBugItemController : public Controller {
   const boost::shared_ptr<QuestItem>& item() const { return item_; }
 
  private:
+  void hand_position_to_item_();
+
   math::Point2<int> position_;
   math::Point2<int> target_;
   boost::shared_ptr<QuestItem> item_;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/obstacle.h"
+#include "game/farm/product.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/game.h"
@@ -118,6 +120,25 @@ void Farm::field_step_(float seconds) {
     vegetation->update(seconds);
     if (vegetation->is_withered()) ridge->remove_vegetation();
   }
+  // A helper took these from the ground.
+  for (auto it = flying_products_.begin(); it != flying_products_.end();) {
+    if (it->product() && it->product()->gathered()) {
+      take_off_field_(*it);
+      it = flying_products_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+FlyingProduct& Farm::add_flying_product(const FlyingProduct& product) {
+  flying_products_.push_back(product);
+  return flying_products_.back();
+}
+
+void Farm::take_off_field_(FlyingProduct& product) {
+  way_map_.release_mark(product.grid_mark());
+  if (product.drop_controller()) product.drop_controller()->finish();
 }
 
 void Farm::new_day() {
@@ -131,6 +152,9 @@ void Farm::new_day() {
     else
       ridge->vegetation()->new_day();
   }
+  // Products left on the ground are lost.
+  for (FlyingProduct& product : flying_products_) take_off_field_(product);
+  flying_products_.clear();
   if (well_control_) well_control_->refill();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();
@@ -194,6 +218,7 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
     if (ridge->obstacle()) items.push_back(farm_draw_item_(ridge->obstacle().get()));
     if (ridge->vegetation()) items.push_back(farm_draw_item_(ridge->vegetation().get()));
   }
+  for (auto& product : flying_products_) items.push_back(farm_draw_item_(&product));
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
   // A storage without installed units draws nothing.
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));

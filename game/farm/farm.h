@@ -17,6 +17,7 @@
 
 #include "game/farm/control_makers.h"
 #include "game/farm/controller_list.h"
+#include "game/farm/flying_product.h"
 #include "game/farm/product_storage.h"
 #include "game/farm/water_storage.h"
 #include "game/farm/way_map.h"
@@ -41,6 +42,7 @@ class Farm {
   using Obstacles = std::list<boost::shared_ptr<Obstacle>>;
   using Ridges = std::list<boost::shared_ptr<Ridge>>;
   using Effects = std::list<boost::shared_ptr<EffectsObject>>;
+  using FlyingProducts = std::list<FlyingProduct>;
 
   struct DrawItem {
     int order = 0;
@@ -87,6 +89,10 @@ class Farm {
   int product_capacity() const { return product_storage_.capacity(); }
   int water_capacity() const { return water_storage_.capacity(); }
   Effects& effects() { return effects_; }
+  // Held by value; each holds one point mark of the walk grid while it is on the field.
+  FlyingProducts& flying_products() { return flying_products_; }
+  // A plant dropped a product: a copy joins the field.
+  FlyingProduct& add_flying_product(const FlyingProduct& product);
 
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
@@ -133,6 +139,8 @@ class Farm {
 
  private:
   void field_step_(float seconds);
+  // Gives back the product's mark and stops its fall.
+  void take_off_field_(FlyingProduct& product);
 
   Game* game_ = nullptr;
   std::string name_;
@@ -152,6 +160,7 @@ class Farm {
   WaterStorage water_storage_{this};
   ProductStorage product_storage_{this};
   bool day_start_pending_ = false;
+  FlyingProducts flying_products_;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;
   std::unique_ptr<WhetherTimeControl> weather_time_control_;

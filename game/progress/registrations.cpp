@@ -1,5 +1,8 @@
 #include "game/progress/registrations.h"
 
+#include "game/farm/drop_bug_item_controller.h"
+#include "game/farm/drop_product_controller.h"
+#include "game/farm/gather_product_effect_controller.h"
 #include "game/farm/product.h"
 #include "game/farm/product_storage_item.h"
 #include "game/farm/quest_item.h"
@@ -29,8 +32,12 @@ struct SavableGameClasses {
   Factory<WaterStorageItem, 2> water_storage_item{"class quern::fern_hollow::WaterStorageItem"};
   Factory<ProductStorageItem, 2> product_storage_item{"class quern::fern_hollow::ProductStorageItem"};
   Factory<QuestItem, 2> quest_item{"class quern::fern_hollow::QuestItem"};
+  Factory<DropProductController, 2> drop_product_controller{"class quern::fern_hollow::DropProductController"};
+  Factory<DropBugItemController, 2> drop_bug_item_controller{"class quern::fern_hollow::DropBugItemController"};
   Factory<ProductBouquetItem, 2> product_bouquet_item{"class quern::fern_hollow::ProductBouquetItem"};
   Factory<GameHolder, 2> game_holder{"class quern::fern_hollow::GameHolder"};
+  Factory<GatherProductEffectController, 2> gather_product_effect_controller{
+      "class quern::fern_hollow::GatherProductEffectController"};
 };
 
 }  // namespace registrations_detail

@@ -13,6 +13,7 @@
 #include "game/farm/controller_list.h"
 #include "game/farm/drop_bug_item_controller.h"
 #include "game/farm/drop_product_controller.h"
+#include "game/farm/quest_item.h"
 #include "game/support/game_harness.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
@@ -93,15 +94,24 @@ TEST(DropProductControllerTest, AFallOfThreeHundredPixelsLandsAfterAboutHalfASec
 }
 
 TEST(DropBugItemControllerTest, TheItemFallsAtRoundedPoints) {
-  fh::DropBugItemController drop(Point2<int>(10, 20), Point2<int>(10, 30), nullptr);
+  auto acorn = boost::make_shared<fh::QuestItem>();
+  acorn->set_position(-5, -5);
+  fh::DropBugItemController drop(Point2<int>(10, 20), Point2<int>(10, 30), acorn);
   EXPECT_EQ(drop.position(), Point2<int>(10, 20));
+  EXPECT_EQ(acorn->position(), Point2<int>(10, 20)) << "the item starts at the bug";
   // 500.5 pixels per second for 0.005 s: 2.5025 pixels, rounded to 3.
   drop.update(0.005f);
   EXPECT_EQ(drop.position(), Point2<int>(10, 23));
+  EXPECT_EQ(acorn->position(), Point2<int>(10, 23));
   EXPECT_FALSE(drop.is_finished());
   drop.update(0.1f);
   EXPECT_EQ(drop.position(), Point2<int>(10, 30));
+  EXPECT_EQ(acorn->position(), Point2<int>(10, 30));
   EXPECT_TRUE(drop.is_finished());
+
+  fh::DropBugItemController without_item(Point2<int>(10, 20), Point2<int>(10, 30), nullptr);
+  without_item.update(0.005f);
+  EXPECT_EQ(without_item.position(), Point2<int>(10, 23));
 }
 
 class ComeUpControlTest : public ::testing::Test {
