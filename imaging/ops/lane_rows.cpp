@@ -149,4 +149,33 @@ void draw_row_lanes_onto_opaque(std::uint32_t* dst, const std::uint32_t* src, in
   for (; i < n; ++i) dst[i] = draw_lanes_onto_opaque(dst[i], src[i]);
 }
 
+#if defined(PLATFORM_VECTOR_AVX2)
+namespace op_fill_x8 {
+// 32-byte stores, 128 bytes a round, from a 32-byte boundary.
+PLATFORM_AVX2 void fill(std::uint32_t* p, std::size_t n, std::uint32_t value) {
+  const __m256i pattern = _mm256_set1_epi32(static_cast<int>(value));
+  for (; n > 0 && reinterpret_cast<std::uintptr_t>(p) % 32 != 0; --n) *p++ = value;
+  for (; n >= 32; n -= 32, p += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), pattern);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 8), pattern);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 16), pattern);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 24), pattern);
+  }
+  for (; n >= 8; n -= 8, p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), pattern);
+  for (; n > 0; --n) *p++ = value;
+}
+}  // namespace op_fill_x8
+#endif
+
+void fill_row_32(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+#if defined(PLATFORM_VECTOR_AVX2)
+  static const bool wide = platform::best_vector_isa() >= platform::VectorIsa::kAvx2;
+  if (wide) {
+    op_fill_x8::fill(dst, n, value);
+    return;
+  }
+#endif
+  fill_row_words<4>(reinterpret_cast<std::uint8_t*>(dst), n, value);
+}
+
 }  // namespace quern::g

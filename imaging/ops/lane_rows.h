@@ -3,10 +3,38 @@
 // fill, and the untinted alpha draw onto an opaque row with the lane rule those images blend by.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vector_isa.h"
 
 namespace quern::g {
+
+// The store loop of the 2- and 4-byte fills: a 16-byte pattern of whole pixels, then the pixels
+// left over one by one. Stores alone bound the fill.
+template <int Size>
+inline void fill_row_words(std::uint8_t* p, std::size_t n, std::uint32_t value) {
+  std::size_t bytes = n * Size;
+#if defined(__SSE2__)
+  const __m128i pattern = Size == 4 ? _mm_set1_epi32(static_cast<int>(value))
+                                    : _mm_set1_epi16(static_cast<short>(value));
+  // Pixels one by one up to a 16-byte boundary, when whole pixels reach one.
+  if (reinterpret_cast<std::uintptr_t>(p) % Size == 0)
+    for (; bytes >= Size && reinterpret_cast<std::uintptr_t>(p) % 16 != 0; bytes -= Size, p += Size)
+      std::memcpy(p, &value, Size);
+  for (; bytes >= 64; bytes -= 64, p += 64) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), pattern);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), pattern);
+  }
+  for (; bytes >= 16; bytes -= 16, p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
+#endif
+  for (; bytes >= Size; bytes -= Size, p += Size) std::memcpy(p, &value, Size);
+}
 
 // n copies of value.
 void fill_row_32(std::uint32_t* dst, std::size_t n, std::uint32_t value);

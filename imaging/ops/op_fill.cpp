@@ -16,29 +16,6 @@ namespace quern::g {
 
 namespace {
 
-// The store loop of the 2- and 4-byte fills: a 16-byte pattern of whole pixels, then the pixels
-// left over one by one. Stores alone bound the fill.
-template <int Size>
-void fill_row_words(std::uint8_t* p, std::size_t n, std::uint32_t value) {
-  std::size_t bytes = n * Size;
-#if defined(__SSE2__)
-  const __m128i pattern = Size == 4 ? _mm_set1_epi32(static_cast<int>(value))
-                                    : _mm_set1_epi16(static_cast<short>(value));
-  // Pixels one by one up to a 16-byte boundary, when whole pixels reach one.
-  if (reinterpret_cast<std::uintptr_t>(p) % Size == 0)
-    for (; bytes >= Size && reinterpret_cast<std::uintptr_t>(p) % 16 != 0; bytes -= Size, p += Size)
-      std::memcpy(p, &value, Size);
-  for (; bytes >= 64; bytes -= 64, p += 64) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), pattern);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), pattern);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), pattern);
-  }
-  for (; bytes >= 16; bytes -= 16, p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pattern);
-#endif
-  for (; bytes >= Size; bytes -= Size, p += Size) std::memcpy(p, &value, Size);
-}
-
 // One row of n pixels of Size bytes each, the value's low bytes in little-endian order.
 template <int Size>
 void fill_row(std::uint8_t* p, std::size_t n, std::uint32_t value) {
@@ -73,35 +50,6 @@ void fill_pixels(Image* image, const Rect* rect, std::uint32_t value) {
 }
 
 }  // namespace
-
-#if defined(PLATFORM_VECTOR_AVX2)
-namespace op_fill_x8 {
-// 32-byte stores, 128 bytes a round, from a 32-byte boundary.
-PLATFORM_AVX2 void fill(std::uint32_t* p, std::size_t n, std::uint32_t value) {
-  const __m256i pattern = _mm256_set1_epi32(static_cast<int>(value));
-  for (; n > 0 && reinterpret_cast<std::uintptr_t>(p) % 32 != 0; --n) *p++ = value;
-  for (; n >= 32; n -= 32, p += 32) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p), pattern);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 8), pattern);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 16), pattern);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 24), pattern);
-  }
-  for (; n >= 8; n -= 8, p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), pattern);
-  for (; n > 0; --n) *p++ = value;
-}
-}  // namespace op_fill_x8
-#endif
-
-void fill_row_32(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
-#if defined(PLATFORM_VECTOR_AVX2)
-  static const bool wide = platform::best_vector_isa() >= platform::VectorIsa::kAvx2;
-  if (wide) {
-    op_fill_x8::fill(dst, n, value);
-    return;
-  }
-#endif
-  fill_row_words<4>(reinterpret_cast<std::uint8_t*>(dst), n, value);
-}
 
 // The fill for one destination format, dispatched on the destination again: the entry the image
 // picks selects the store size.

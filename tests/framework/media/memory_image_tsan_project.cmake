@@ -17,6 +17,7 @@ add_executable(memory_image_tsan
                "${ROOT}/framework/media/memory_image_matrix.cpp"
                "${ROOT}/framework/media/image.cpp" "${ROOT}/framework/media/cel_animation.cpp"
                "${ROOT}/framework/media/color.cpp" "${ROOT}/platform/core/sync_critical_section.cpp"
+               "${ROOT}/imaging/ops/lane_rows.cpp" "${ROOT}/platform/core/vector_isa.cpp"
                "${ROOT}/tests/framework/media/memory_image_tsan_stubs.cpp"
                "${ROOT}/tests/framework/media/memory_image_threads_test.cpp"
                "${ROOT}/framework/media/shared_image_cache.cpp" "${ROOT}/framework/imagecodecs/image.cpp"
