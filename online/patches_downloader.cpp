@@ -60,17 +60,6 @@ std::string trimmed_piece(const std::string& text, size_t begin, size_t end) {
   return text.substr(begin, end - begin);
 }
 
-GUID fresh_guid() {
-  std::random_device random;
-  GUID guid{};
-  guid.Data1 = random();
-  guid.Data2 = static_cast<uint16_t>(random());
-  guid.Data3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
-  for (auto& b : guid.Data4) b = static_cast<unsigned char>(random());
-  guid.Data4[0] = static_cast<unsigned char>((guid.Data4[0] & 0x3F) | 0x80);
-  return guid;
-}
-
 std::string id_file_path() { return quern::loom::user_path("guid_path/") + kIdFileName; }
 
 // The UTF-8 attribute as wide text, then in the ANSI code page.
@@ -219,7 +208,7 @@ void PatchesDownloader::read_installation_id_() {
   } catch (...) {
   }
   std::ostringstream text;
-  text << pdd::fresh_guid();
+  text << quern::random_guid();
   installation_id_ = text.str();
   try {
     quern::create_file_directories(quern::loom::user_path("guid_path/"));

@@ -82,17 +82,6 @@ WebStatistics::HardwareFacts system_hardware() {
   return facts;
 }
 
-GUID system_guid() {
-  std::random_device random;
-  GUID guid{};
-  guid.Data1 = random();
-  guid.Data2 = static_cast<uint16_t>(random());
-  guid.Data3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
-  for (auto& b : guid.Data4) b = static_cast<unsigned char>(random());
-  guid.Data4[0] = static_cast<unsigned char>((guid.Data4[0] & 0x3F) | 0x80);
-  return guid;
-}
-
 std::string version_message(int stored, const char* block) {
   return "Attempt to load a newer version (" + std::to_string(stored) + ") of io-block " + block +
          ". The maximum supported loadable version: 0";
@@ -139,7 +128,7 @@ std::string make_user_id() {
   GUID guid;
   {
     std::lock_guard<std::mutex> hold(wsd::seams_lock());
-    guid = wsd::guid_source() ? wsd::guid_source()() : wsd::system_guid();
+    guid = wsd::guid_source() ? wsd::guid_source()() : quern::random_guid();
   }
   std::ostringstream text;
   text << guid;

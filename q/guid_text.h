@@ -6,3 +6,10 @@
 
 // In the global namespace, beside GUID, so that argument lookup finds it from any namespace.
 std::ostream& operator<<(std::ostream& out, const GUID& guid);
+
+namespace quern {
+
+// A version-4 GUID from the system's random source (there is no system GUID call here).
+GUID random_guid();
+
+}  // namespace quern
