@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,25 +163,52 @@ TEST_F(OptionsScreenTest, TheFullScreenBoxFollowsTheWindowSwitchedElsewhere) {
   EXPECT_FALSE(fh::full_screen_option());
 }
 
-TEST_F(OptionsScreenTest, AMissingSliderTuneStaysUnloadedAndTheSoundSampleIsPlayedAgainOnlyAfterItEnded) {
+TEST_F(OptionsScreenTest, AMissingSliderTuneStaysUnloaded) {
   auto options = open();
   options->on_music_slider(30);
   EXPECT_EQ(options->music_sample(), -1);
   options->on_music_slider(35);
   EXPECT_EQ(options->music_sample(), -1) << "still missing: no id is kept";
+}
 
-  std::vector<std::string> played;
+// A mono 16-bit WAV of silent samples at 22050 Hz.
+std::string silent_wav(int samples) {
+  const auto le32 = [](uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
+    return bytes;
+  };
+  const uint32_t size = static_cast<uint32_t>(samples * 2);
+  return "RIFF" + le32(38 + size) +
+         std::string("WAVEfmt \x12\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0\x12\0data", 34) +
+         le32(size) + std::string(size, '\0');
+}
+
+TEST_F(OptionsScreenTest, TheSoundSampleIsPlayedAgainOnlyAfterTheLastOneEnded) {
+  const std::string sample = ql::skin().path("root/sounds/slider");
+  std::filesystem::create_directories(std::filesystem::path(sample).parent_path());
+  {
+    std::ofstream out(sample + ".wav", std::ios::binary);
+    out << silent_wav(1000);
+  }
+  auto options = open();
+  int plays = 0;
   ql::set_sound_play_observer([&](const std::string& name, bool looping, int) {
     EXPECT_FALSE(looping);
-    played.push_back(name);
+    ++plays;
   });
   options->on_sound_slider(20);
   const int first = options->sound_sample();
+  ASSERT_GT(first, 0) << "the sample plays";
+  EXPECT_EQ(options->sound_sample(), first);
   options->on_sound_slider(25);
-  if (first != -1 && ql::is_sound_playing(first)) EXPECT_EQ(played.size(), 1u);
+  EXPECT_EQ(plays, 1) << "not again while it plays";
+  for (int i = 0; i < 300 && ql::is_sound_playing(first); ++i) step();
+  ASSERT_FALSE(ql::is_sound_playing(first));
+  options->on_sound_slider(30);
+  EXPECT_EQ(plays, 2);
+  EXPECT_NE(options->sound_sample(), first);
   ql::set_sound_play_observer(nullptr);
-  ASSERT_FALSE(played.empty());
-  EXPECT_NE(played[0].find("sounds/slider_sample"), std::string::npos) << played[0];
 }
 
 TEST_F(OptionsScreenTest, FrameWithACheckedBox) {
