@@ -28,6 +28,8 @@
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_spot.h"
 #include "src/quern/loom/gui/text_spot.h"
+#include "src/quern/loom/music.h"
+#include "src/quern/loom/music_player.h"
 #include "src/quern/loom/named_sounds.h"
 
 namespace {
@@ -163,14 +165,6 @@ TEST_F(OptionsScreenTest, TheFullScreenBoxFollowsTheWindowSwitchedElsewhere) {
   EXPECT_FALSE(fh::full_screen_option());
 }
 
-TEST_F(OptionsScreenTest, AMissingSliderTuneStaysUnloaded) {
-  auto options = open();
-  options->on_music_slider(30);
-  EXPECT_EQ(options->music_sample(), -1);
-  options->on_music_slider(35);
-  EXPECT_EQ(options->music_sample(), -1) << "still missing: no id is kept";
-}
-
 // A mono 16-bit WAV of silent samples at 22050 Hz.
 std::string silent_wav(int samples) {
   const auto le32 = [](uint32_t value) {
@@ -209,6 +203,47 @@ TEST_F(OptionsScreenTest, TheSoundSampleIsPlayedAgainOnlyAfterTheLastOneEnded) {
   EXPECT_EQ(plays, 2);
   EXPECT_NE(options->sound_sample(), first);
   ql::set_sound_play_observer(nullptr);
+}
+
+TEST_F(OptionsScreenTest, ASliderTuneThatCannotLoadIsTriedAgainAtTheNextChange) {
+  auto options = open();
+  options->on_music_slider(30);
+  EXPECT_EQ(options->music_sample(), -1);
+  const std::string sample = ql::skin().path("root/sounds/slider");
+  std::filesystem::create_directories(std::filesystem::path(sample).parent_path());
+  {
+    std::ofstream out(sample + ".ogg", std::ios::binary);
+    out << silent_wav(20000);
+  }
+  options->on_music_slider(35);
+  ASSERT_NE(options->music_sample(), -1);
+  EXPECT_TRUE(ql::is_music_playing(options->music_sample()));
+}
+
+TEST_F(OptionsScreenTest, TheMusicSliderPlaysTheSampleTuneOnlyWhileNoMusicPlays) {
+  const std::string sample = ql::skin().path("root/sounds/slider");
+  std::filesystem::create_directories(std::filesystem::path(sample).parent_path());
+  {
+    std::ofstream out(sample + ".ogg", std::ios::binary);
+    out << silent_wav(20000);
+  }
+  {
+    std::ofstream out("menu_list.txt");
+    out << sample << ".ogg\n";
+  }
+  auto options = open();
+  ql::MusicPlayer& player = app().music_player();
+  ASSERT_TRUE(player.load_play_list("menu_list.txt"));
+  player.play();
+  step();
+  ASSERT_TRUE(player.is_playing());
+  options->on_music_slider(30);
+  EXPECT_EQ(options->music_sample(), -1) << "the change is heard on the playing music";
+  player.stop();
+  step();
+  options->on_music_slider(40);
+  ASSERT_NE(options->music_sample(), -1);
+  EXPECT_TRUE(ql::is_music_playing(options->music_sample()));
 }
 
 TEST_F(OptionsScreenTest, FrameWithACheckedBox) {
