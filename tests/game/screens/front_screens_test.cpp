@@ -246,6 +246,17 @@ TEST_F(OptionsScreenTest, TheMusicSliderPlaysTheSampleTuneOnlyWhileNoMusicPlays)
   EXPECT_TRUE(ql::is_music_playing(options->music_sample()));
 }
 
+TEST_F(OptionsScreenTest, TheCreditsButtonOpensTheCreditsOverTheOptions) {
+  auto options = open();
+  click_on(options->credits_button());
+  step(40);
+  ASSERT_NE(fh::opened_credits(), nullptr);
+  EXPECT_EQ(top<fh::CreditsScreen>().get(), fh::opened_credits());
+  key(sc::Escape);
+  step(40);
+  EXPECT_EQ(top<fh::OptionsScreen>(), options);
+}
+
 TEST_F(OptionsScreenTest, FrameWithACheckedBox) {
   fh::set_music_volume_option(50);
   fh::set_sound_volume_option(100);
