@@ -165,7 +165,7 @@ class PlayerScreensTest : public game_test::ScreenHarness {
   std::unique_ptr<quern::fern_hollow::GameSession> session;
   std::vector<boost::shared_ptr<QuestionBox>> boxes;
 
- private:
+ protected:
   std::unique_ptr<test_support::ResourceShelf> shelf_ = std::make_unique<test_support::ResourceShelf>();
   std::vector<std::string> saved_;
 };
