@@ -5,4 +5,7 @@ namespace quern::fern_hollow {
 
 void register_savable_game_classes();
 
+// The read-only debug switch "debug/@cheats_enabled" of the application configuration.
+bool cheats_enabled();
+
 }  // namespace quern::fern_hollow
