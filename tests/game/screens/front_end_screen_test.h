@@ -28,7 +28,11 @@ class FrontEndScreenTest : public ScreenHarness {
   // Changes to the scratch copy of the fixture root before the skin reads it.
   virtual void prepare_files() {}
   // The screens still stacked go with the application and need the skin until then.
+  // The skins' pictures belong to the application and go first.
   void TearDown() override {
+    quern::loom::skin().clear_image_cache();
+    quern::loom::skin().clear_a3d_cache();
+    quern::loom::common_skin().clear_image_cache();
     ScreenHarness::TearDown();
     quern::loom::delete_skin();
     quern::loom::delete_common_skin();
