@@ -123,6 +123,9 @@ class Skin {
   std::shared_ptr<Loom::Font> font_at(const std::string& node);
   // The manager's loaded font resources become findable by their file path.
   void cache_resource_fonts();
+  // Every image the manager holds loaded becomes findable by its file path (with "/"), so
+  // get_image finds it without loading.
+  void cache_loaded_images();
 
   // Frame tables of sprite images: the "_anim.dat" file beside the image, else a grid. An image
   // without a file path gets a new grid every time.

@@ -145,6 +145,19 @@ void Skin::cache_resource_fonts() {
   }
 }
 
+void Skin::cache_loaded_images() {
+  if (!resources_) return;
+  ScopedLock guard(image_lock);
+  for (const auto& entry : resources_->GetImages()) {
+    const auto* resource = static_cast<const Loom::ResourceManager::ImageRes*>(entry.second);
+    if (!resource->mImage) continue;
+    std::string key = resource->mPath;
+    for (char& c : key)
+      if (c == '\\') c = '/';
+    images_[key] = resource->mImage;
+  }
+}
+
 std::shared_ptr<AnimationData> Skin::anim_dat_(const std::string& image_path) {
   const std::string table = folder_of(image_path) + file_stem(image_path) + "_anim.dat";
   auto data = std::make_shared<AnimationOptimizedData>();

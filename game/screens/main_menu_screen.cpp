@@ -1,0 +1,130 @@
+#include "game/screens/main_menu_screen.h"
+
+#include "framework/media/image.h"
+#include "game/progress/game_session.h"
+#include "game/progress/user.h"
+#include "game/screens/app.h"
+#include "game/screens/resource_manager.h"
+#include "q/placeholder_map.h"
+#include "q/text.h"
+#include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/gui/screen_stack.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/statics.h"
+#include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/property_managers.h"
+
+namespace quern::fern_hollow {
+
+namespace main_menu_detail {
+
+const char kSkinPath[] = "root/main_menu";
+const char kBackground[] = "data/main_menu/main_menu_background";
+
+boost::shared_ptr<MainMenuScreen>& main_menu_slot() {
+  static boost::shared_ptr<MainMenuScreen> menu;
+  return menu;
+}
+
+std::unique_ptr<quern::loom::StringButton> make_menu_button(quern::loom::Control* root, const char* name,
+                                                            const char* style) {
+  return std::make_unique<quern::loom::StringButton>(root, std::string(kSkinPath) + "/" + name, style, nullptr);
+}
+
+}  // namespace main_menu_detail
+
+SelectUserScreenMaker& select_user_screen_maker() {
+  static SelectUserScreenMaker maker;
+  return maker;
+}
+
+MainMenuScreen::MainMenuScreen(GameSession& session)
+    : FHBasicScreen(main_menu_detail::kSkinPath), session_(&session) {
+  using main_menu_detail::make_menu_button;
+  quern::loom::Control* root = control();
+  adventure_ = make_menu_button(root, "adventure", "root/button_styles/menu");
+  options_ = make_menu_button(root, "options", "root/button_styles/menu");
+  highscores_ = make_menu_button(root, "highscores", "root/button_styles/menu");
+  exit_ = make_menu_button(root, "exit", "root/button_styles/menu");
+  version_ = make_menu_button(root, "version", "root/button_styles/version");
+  change_user_ = make_menu_button(root, "logoff", "root/button_styles/normal");
+  logo_ = std::make_unique<quern::loom::StaticImage>(root, std::string(main_menu_detail::kSkinPath) + "/logo",
+                                                     quern::loom::kLangPropertyManagerId);
+  logo_->set_image(ResourceManager::instance()->get_image("main_menu", "data/main_menu/logo"));
+
+  quern::loom::Skin& skin = quern::loom::skin();
+  adventure_->set_on_click([this] { session_->new_or_continue("adventure"); });
+  adventure_->set_text(skin.text("root/button/game_adventure/@label"));
+  options_->set_text(skin.text("root/button/options/@label"));
+  exit_->set_on_click([this] {
+    if (auto* system = screen_system()) system->pop_top();
+  });
+  exit_->set_text(skin.text("root/button/menu_exit/@label"));
+  highscores_->set_text(skin.text("root/button/menu_highscores/@label"));
+  App* app = session.app();
+  version_->set_text(quern::to_wstring(app ? app->GetProductVersion() : std::string()));
+  change_user_->set_on_click([this] { on_change_user_(); });
+  if (app) root->set_dimensions(math::Dimensions2<int>(app->mWidth, app->mHeight));
+}
+
+MainMenuScreen::~MainMenuScreen() = default;
+
+void MainMenuScreen::on_activated() {
+  FHBasicScreen::on_activated();
+  select_user_screen_.reset();
+  if (session_->has_user()) {
+    PlaceholderMap names;
+    names.set(L"%name%", quern::to_wstring(session_->user()->name()));
+    quern::loom::Skin& skin = quern::loom::skin();
+    const std::wstring label = skin.text_with_placeholders("root/main_change_user/@text", names) + L"\n" +
+                               skin.text_with_placeholders("root/main_change_user/@text2", names);
+    change_user_->set_visible(true);
+    change_user_->set_text(label);
+    if (session_->leave_game_requested()) {
+      session_->set_leave_game_requested(false);
+      session_->end_game();
+    }
+  } else {
+    push_select_user_(true);
+    change_user_->hide();
+  }
+}
+
+void MainMenuScreen::on_change_user_() {
+  session_->save();
+  session_->set_user(nullptr);
+  push_select_user_(false);
+}
+
+void MainMenuScreen::push_select_user_(bool automatic_login) {
+  select_user_screen_ = select_user_screen_maker().make(*session_, automatic_login);
+  if (select_user_screen_)
+    if (auto* system = screen_system()) system->push_popup(select_user_screen_);
+}
+
+void MainMenuScreen::hide() {
+  FHBasicScreen::hide();
+  control()->set_background_image(nullptr);
+  background_.reset();
+}
+
+void MainMenuScreen::load_background(Loom::Graphics*) {
+  quern::loom::ScreenControl* root = control();
+  if (root->background_image()) return;
+  background_ = quern::loom::skin().load_image(main_menu_detail::kBackground, true);
+  root->set_background_image(background_);
+}
+
+void show_main_menu(GameSession& session) {
+  auto menu = boost::shared_ptr<MainMenuScreen>(new MainMenuScreen(session));
+  main_menu_detail::main_menu_slot() = menu;
+  if (App* app = session.app())
+    if (auto* system = app->screen_system()) system->push(menu);
+}
+
+boost::shared_ptr<MainMenuScreen> main_menu() { return main_menu_detail::main_menu_slot(); }
+
+void release_main_menu() { main_menu_detail::main_menu_slot().reset(); }
+
+}  // namespace quern::fern_hollow

@@ -1,0 +1,212 @@
+// The main menu over the real game session and scratch profiles: the player check at each
+// activation, the change-user label, the end of a game left through its menu, the change of
+// player, the exit, and the background that lives only while the menu can be seen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "framework/media/image.h"
+#include "front_end_screen_test.h"
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
+#include "game/progress/game_file.h"
+#include "game/progress/game_session.h"
+#include "game/progress/high_scores.h"
+#include "game/progress/user.h"
+#include "game/progress/users_list.h"
+#include "game/screens/fh_basic_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/paths.h"
+#include "game/screens/screen_makers.h"
+#include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/gui/screen_stack.h"
+#include "src/quern/loom/gui/statics.h"
+#include "src/quern/loom/gui/string_button.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+
+std::string forward_slashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// Stands in for the user selection: a popup that notes how it was asked for.
+class PickerScreen : public fh::FHBasicScreen {
+ public:
+  explicit PickerScreen(bool automatic_login) : FHBasicScreen(""), automatic_login(automatic_login) {}
+  bool automatic_login;
+};
+
+// A full screen over the menu.
+class CoverScreen : public fh::FHBasicScreen {
+ public:
+  CoverScreen() : FHBasicScreen("") {}
+};
+
+class MainMenuScreenTest : public game_test::FrontEndScreenTest {
+ protected:
+  void SetUp() override {
+    game_test::FrontEndScreenTest::SetUp();
+    fh::CommonParam::reset_instance();
+    fh::set_publisher_folder("MainMenuScreenTest");
+    fh::reset_game_paths();
+    clear_profiles();
+    fh::select_user_screen_maker().install([this](fh::GameSession& session, bool automatic_login) {
+      EXPECT_EQ(&session, session_.get());
+      pickers_.push_back(boost::make_shared<PickerScreen>(automatic_login));
+      return pickers_.back();
+    });
+    fh::global_map_screen_maker().install(
+        [](fh::GameSession&) { return boost::shared_ptr<fh::GlobalMapScreen>(new fh::GlobalMapScreen); });
+    session_ = std::make_unique<fh::GameSession>(&app());
+  }
+  void TearDown() override {
+    fh::release_main_menu();
+    pickers_.clear();
+    session_.reset();
+    fh::select_user_screen_maker().remove();
+    fh::global_map_screen_maker().remove();
+    fh::HighScores::reset_tables();
+    fh::GameSession::reset_language_id();
+    fh::CommonParam::reset_instance();
+    clear_profiles();
+    game_test::FrontEndScreenTest::TearDown();
+  }
+  static void clear_profiles() {
+    std::error_code ec;
+    fs::remove_all(forward_slashes(fh::profiles_folder()), ec);
+    fs::remove_all(forward_slashes(fh::legacy_profiles_folder()), ec);
+  }
+  std::shared_ptr<fh::User> log_in(const std::string& name) {
+    std::shared_ptr<fh::User> user = session_->users().create_user(name);
+    session_->set_user(user);
+    return user;
+  }
+  boost::shared_ptr<fh::MainMenuScreen> show_menu() {
+    fh::show_main_menu(*session_);
+    step(3);
+    return fh::main_menu();
+  }
+
+  std::unique_ptr<fh::GameSession> session_;
+  std::vector<boost::shared_ptr<PickerScreen>> pickers_;
+};
+
+TEST_F(MainMenuScreenTest, TheButtonsAndTheLogoAreBuiltFromTheSkin) {
+  log_in("Ann");
+  auto menu = show_menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
+  EXPECT_EQ(menu->adventure_button().text(), L"Adventure");
+  EXPECT_EQ(menu->options_button().text(), L"Options");
+  EXPECT_EQ(menu->highscores_button().text(), L"High scores");
+  EXPECT_EQ(menu->exit_button().text(), L"Exit");
+  EXPECT_EQ(menu->version_button().text(), L"1.028");
+  EXPECT_EQ(menu->logo().dimensions().width, 240);
+  EXPECT_EQ(menu->logo().dimensions().height, 80);
+  EXPECT_EQ(menu->control_dimensions().width, app().mWidth);
+  EXPECT_EQ(menu->control_dimensions().height, app().mHeight);
+}
+
+TEST_F(MainMenuScreenTest, WithAPlayerTheChangeUserLabelGreetsThemOnTwoLines) {
+  log_in("Ann");
+  auto menu = show_menu();
+  EXPECT_TRUE(pickers_.empty());
+  EXPECT_TRUE(menu->change_user_button().is_visible());
+  EXPECT_EQ(menu->change_user_button().text(), L"Welcome, Ann!\nNot Ann? Click here");
+  step(5);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "main_menu_fixture"));
+}
+
+TEST_F(MainMenuScreenTest, WithoutAPlayerTheUserSelectionComesFirstWithAutomaticLogin) {
+  auto menu = show_menu();
+  ASSERT_EQ(pickers_.size(), 1u);
+  EXPECT_TRUE(pickers_[0]->automatic_login);
+  EXPECT_EQ(top<PickerScreen>(), pickers_[0]);
+  EXPECT_TRUE(pickers_[0]->is_popup());
+  EXPECT_FALSE(menu->change_user_button().is_visible());
+  EXPECT_EQ(menu->select_user_screen(), pickers_[0]);
+
+  // The selection closes with a player chosen: the menu greets them and forgets the selection.
+  session_->set_user(session_->users().create_user("Bo"));
+  pickers_[0]->pop();
+  step(3);
+  EXPECT_EQ(menu->select_user_screen(), nullptr);
+  EXPECT_EQ(pickers_.size(), 1u);
+  EXPECT_EQ(menu->change_user_button().text(), L"Welcome, Bo!\nNot Bo? Click here");
+}
+
+TEST_F(MainMenuScreenTest, AGameLeftThroughItsMenuIsSavedAndEndedOnce) {
+  log_in("Ann");
+  session_->start("adventure", true);
+  ASSERT_NE(session_->game(), nullptr);
+  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
+  fs::remove(saved);
+  session_->set_leave_game_requested(true);
+  show_menu();
+  EXPECT_FALSE(session_->leave_game_requested());
+  EXPECT_EQ(session_->game(), nullptr);
+  EXPECT_TRUE(fs::exists(saved));
+
+  // Another activation finds no request and ends nothing more.
+  fs::remove(saved);
+  auto cover = boost::make_shared<CoverScreen>();
+  app().screen_system()->push(cover);
+  step(3);
+  cover->pop();
+  step(3);
+  EXPECT_FALSE(fs::exists(saved));
+}
+
+TEST_F(MainMenuScreenTest, ChangeUserSavesThePlayerAndOpensTheSelectionWithoutAutomaticLogin) {
+  std::shared_ptr<fh::User> ann = log_in("Ann");
+  auto menu = show_menu();
+  const std::string user_file = forward_slashes(fh::profiles_folder() + "/" + ann->folder() + "/user.dat");
+  fs::remove(user_file);
+  menu->change_user_button().set_selected(true);
+  step(3);
+  EXPECT_TRUE(fs::exists(user_file));
+  EXPECT_FALSE(session_->has_user());
+  ASSERT_EQ(pickers_.size(), 1u);
+  EXPECT_FALSE(pickers_[0]->automatic_login);
+  EXPECT_EQ(top<PickerScreen>(), pickers_[0]);
+}
+
+TEST_F(MainMenuScreenTest, ExitPopsTheMenuAndTheProgramEnds) {
+  log_in("Ann");
+  auto menu = show_menu();
+  EXPECT_FALSE(app().should_quit());
+  menu->exit_button().set_selected(true);
+  step(2);
+  EXPECT_TRUE(stack().empty());
+  EXPECT_TRUE(app().should_quit());
+}
+
+TEST_F(MainMenuScreenTest, TheBackgroundLivesOnlyWhileTheMenuIsSeen) {
+  log_in("Ann");
+  auto menu = show_menu();
+  ASSERT_NE(menu->background(), nullptr);
+  EXPECT_EQ(menu->control()->background_image(), menu->background());
+
+  auto cover = boost::make_shared<CoverScreen>();
+  app().screen_system()->push(cover);
+  step(3);
+  EXPECT_EQ(menu->background(), nullptr);
+  EXPECT_EQ(menu->control()->background_image(), nullptr);
+
+  cover->pop();
+  step(3);
+  ASSERT_NE(menu->background(), nullptr);
+  EXPECT_EQ(menu->background()->GetWidth(), 800);
+}
+
+}  // namespace
