@@ -25,6 +25,7 @@
 #include "framework/shell/xml_parser.h"
 #include "fuzz/anim_savable.h"
 #include "fuzz/game_entries.h"
+#include "fuzz/progress_entries.h"
 #include "fuzz/savable.h"
 #include "fuzz/seeds.h"
 #include "platform/fs.h"
@@ -613,6 +614,10 @@ const std::vector<Target>& targets() {
       {"demo_file", demo_file, demo_file_seeds},
       {"a3d_folder", a3d_folder, a3d_folder_seeds},
       {"http_response", http_response, http_response_seeds},
+      {"saved_game", saved_game, saved_game_seeds},
+      {"user_record", user_record, user_record_seeds},
+      {"delayed_actions", delayed_actions, delayed_actions_seeds},
+      {"quest_file", quest_file, quest_file_seeds},
   };
   return all;
 }

@@ -1,0 +1,130 @@
+// The game's own readers of outside bytes, each over the whole input: a saved game read into an
+// empty game, a user's record, the delayed patch actions list, and a location's quest file.
+#include "fuzz/progress_entries.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "fuzz/entries.h"
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
+#include "game/progress/user.h"
+#include "online/delayed_patch_actions.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
+#include "src/quern/loom/quests/quest.h"
+#include "src/quern/loom/quests/quest_events.h"
+
+namespace fuzz {
+
+namespace {
+
+constexpr int kProgressStreamErrors = 13;
+
+// An object stream over the bytes, failures raised as the game's profile readers ask.
+template <class Read>
+bool read_progress_bytes(const uint8_t* data, size_t size, Read read) {
+  std::stringbuf source(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
+  quern::io::IStream in(&source);
+  try {
+    in.set_exceptions(kProgressStreamErrors);
+    read(in);
+    return in.good();
+  } catch (...) {
+    // Every damaged record ends here; the game turns it into a fresh file or a kept copy.
+    return false;
+  }
+}
+
+std::string progress_bytes_of(const std::function<void(quern::io::OStream&)>& write) {
+  std::stringbuf bytes(std::ios::out | std::ios::binary);
+  {
+    quern::io::OStream out(&bytes);
+    write(out);
+  }
+  return bytes.str();
+}
+
+}  // namespace
+
+bool saved_game(const uint8_t* data, size_t size) {
+  bool clean = false;
+  {
+    quern::fern_hollow::Game game;
+    clean = read_progress_bytes(data, size, [&](quern::io::IStream& in) { game.load(in); });
+  }
+  quern::fern_hollow::CommonParam::reset_instance();
+  return clean;
+}
+
+bool user_record(const uint8_t* data, size_t size) {
+  quern::fern_hollow::User user("fuzz", "0");
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { user.read(in); });
+}
+
+bool delayed_actions(const uint8_t* data, size_t size) {
+  quern::loom::patches::DelayedPatchActions actions;
+  return read_progress_bytes(data, size,
+                             [&](quern::io::IStream& in) { quern::loom::patches::read_delayed_actions(in, actions); });
+}
+
+// The bytes are the quest file of a location; the quests are then updated once.
+bool quest_file(const uint8_t* data, size_t size) {
+  const std::string path = scratch_folder() + "/fuzz_quests.xml";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  // Every condition holds, so the actions of each quest run too.
+  struct Yes : quern::loom::quests::QuestsEvents {
+    bool check_condition(const quern::loom::quests::Action&) override { return true; }
+  } events;
+  quern::loom::quests::QuestMap quests;
+  quests.load_xml(path);
+  quests.update(events);
+  return !quests.empty();
+}
+
+std::vector<std::string> saved_game_seeds() {
+  std::vector<std::string> seeds;
+  {
+    quern::fern_hollow::Game game;
+    game.set_mark("win");
+    game.enable_town("location_1");
+    game.enable_bug_item("ring", 2);
+    seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { game.save(out); }));
+  }
+  quern::fern_hollow::CommonParam::reset_instance();
+  return seeds;
+}
+
+std::vector<std::string> user_record_seeds() {
+  quern::fern_hollow::User user("ann", "0");
+  user.set_flag("first_flower");
+  user.set_flag("seen_map");
+  return {progress_bytes_of([&](quern::io::OStream& out) { user.write(out); })};
+}
+
+std::vector<std::string> delayed_actions_seeds() {
+  using quern::loom::patches::DelayedPatchAction;
+  quern::loom::patches::DelayedPatchActions actions;
+  DelayedPatchAction remove;
+  remove.name = "old.pak";
+  remove.kind = DelayedPatchAction::kDelete;
+  DelayedPatchAction move;
+  move.name = "new.tmp";
+  move.new_name = "new.pak";
+  move.kind = DelayedPatchAction::kMove;
+  actions.push_back(remove);
+  actions.push_back(move);
+  return {progress_bytes_of([&](quern::io::OStream& out) {
+    quern::loom::patches::write_delayed_actions(out, actions, static_cast<uint32_t>(actions.size()));
+  })};
+}
+
+std::vector<std::string> quest_file_seeds() {
+  return {"<quests><quest name=\"first\" enabled_sub_quests=\"a;b\"><condition name=\"has_mark\" value=\"win\"/>"
+          "<sub_quest name=\"a\"><action name=\"set_mark\" value=\"x\"/></sub_quest>"
+          "<dialog><phrase/><question><answer/></question></dialog></quest></quests>"};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,21 @@
+#pragma once
+// Entries for the game's own files: saved games, user records, the delayed patch actions list and
+// quest files (see progress_entries.cpp for each input's layout).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+bool saved_game(const uint8_t* data, size_t size);
+bool user_record(const uint8_t* data, size_t size);
+bool delayed_actions(const uint8_t* data, size_t size);
+bool quest_file(const uint8_t* data, size_t size);
+
+std::vector<std::string> saved_game_seeds();
+std::vector<std::string> user_record_seeds();
+std::vector<std::string> delayed_actions_seeds();
+std::vector<std::string> quest_file_seeds();
+
+}  // namespace fuzz
