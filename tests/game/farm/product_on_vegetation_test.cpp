@@ -3,6 +3,7 @@
 // edited at run time, the record inside the plant's, and the three bonuses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "game/farm/bonus_factory.h"
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
@@ -26,6 +29,7 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/support/game_harness.h"
+#include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -33,6 +37,7 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/properties.h"
 #include "src/quern/loom/properties/property.h"
+#include "support/memory_image_pixels.h"
 
 namespace {
 
@@ -326,6 +331,54 @@ TEST_F(ProductOnVegetationTest, ThePlantsRecordKeepsItsProductsAndTheKindTrimsTh
   EXPECT_EQ(read.node_states()[2].node_index, 2);
   EXPECT_EQ(read.node_states()[2].previous_angle, read.node_states()[2].angle);
   EXPECT_EQ(read.nodes().size(), 3u) << "the kind bound again";
+}
+
+// A version-0 record has no node states; counts may come with the -2 escape before them.
+TEST_F(ProductOnVegetationTest, AnOlderProductsRecordReadsWithoutNodeStatesAndTheCountEscape) {
+  auto triple = plant("triple", add_ridge(100, 200));
+  for (int i = 0; i < 3; ++i) triple->products().grow();
+  const float angle = triple->products().node_states()[2].angle;
+  for (int32_t version : {0, 1}) {
+    SCOPED_TRACE(version);
+    std::stringbuf sink(std::ios::out | std::ios::binary);
+    {
+      quern::io::OStream out(&sink);
+      const int32_t escape = -2, none = 0, sentinel = 77;
+      out << version << escape << none << none;  // no products, no slots
+      if (version > 0) out << escape << none;     // no node states
+      out << sentinel;
+    }
+    std::stringbuf source(sink.str(), std::ios::in | std::ios::binary);
+    quern::io::IStream in(&source);
+    triple->products().read(in);
+    int32_t next = 0;
+    in >> next;
+    EXPECT_EQ(next, 77) << "the record ends where it should";
+    EXPECT_EQ(slot_names(*triple), (std::vector<std::string>{"", "", ""}));
+    EXPECT_FALSE(triple->has_products());
+    EXPECT_EQ(triple->products().node_states().size(), 3u) << "resized to the kind's nodes";
+    if (version == 0) EXPECT_EQ(triple->products().node_states()[2].angle, angle) << "the states stay as they were";
+  }
+}
+
+// Three products on a memory image, one of them still popping up: stretched about its centre,
+// never rotated there.
+TEST_F(ProductOnVegetationTest, AFrameOfProductsOnTheirNodesPoppingAndFull) {
+  auto triple = plant("triple", add_ridge(100, 200));
+  for (int i = 0; i < 3; ++i) triple->products().grow();
+  triple->products().remove_product(triple->products().slots()[1].get());
+  triple->products().update(1.0f);
+  triple->products().grow();
+  triple->products().update(0.06f);  // 0.5 of full size
+  EXPECT_FLOAT_EQ(triple->products().growth(triple->products().slots()[1].get()), 0.5f);
+  {
+    Loom::Graphics g(&harness_.frame());
+    g.SetColor(Loom::Color(142, 190, 96));
+    g.FillRect(0, 0, 800, 600);
+    triple->products().draw(&g, Point2<int>(300, 250));
+  }
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "products_on_nodes_popping_and_full",
+                                          test_support::pixels_of(harness_.frame()), false));
 }
 
 TEST_F(ProductOnVegetationTest, TheFactoryMakesTheThreeBonusesByKeyAndEachActsOnTheFarm) {
