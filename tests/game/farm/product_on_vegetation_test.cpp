@@ -188,6 +188,20 @@ TEST_F(ProductOnVegetationTest, TheNextProductIsChosenByItsWeightsIntervalWithTh
   }
   EXPECT_TRUE(barren->products().has_free_node());
   EXPECT_FALSE(barren->has_products());
+
+  // A shooting product leaves the node free; the node state is drawn all the same.
+  auto shooter = plant("shooter", add_ridge(500, 200));
+  log_.clear();
+  shooter->products().grow();
+  EXPECT_EQ(log_, (ProductLog{"appear bloom"}));
+  EXPECT_FALSE(shooter->has_products());
+  EXPECT_TRUE(shooter->products().has_free_node());
+  EXPECT_TRUE(game_->item_creator().knows("bloom"));
+  const fh::ProductOnVegetation::NodeState& state = shooter->products().node_states()[0];
+  EXPECT_EQ(state.min_angle, -0.5f);
+  EXPECT_EQ(state.max_angle, 0.75f);
+  EXPECT_GE(state.angle, 1.5f);
+  EXPECT_LE(state.angle, 2.75f);
 }
 
 TEST_F(ProductOnVegetationTest, AGrownProductSitsCentredOnAFreeNodeAndPopsUpOnce) {
