@@ -3,6 +3,7 @@
 // edited at run time, the record inside the plant's, and the three bonuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/d3d/d3d_screen_image.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "game/farm/bonus_factory.h"
@@ -393,6 +395,50 @@ TEST_F(ProductOnVegetationTest, AFrameOfProductsOnTheirNodesPoppingAndFull) {
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "products_on_nodes_popping_and_full",
                                           test_support::pixels_of(harness_.frame()), false));
+}
+
+// The screen image of Direct3D, keeping the calls that reach it instead of drawing.
+class ProductScreenCalls : public Loom::D3dScreenImage {
+ public:
+  ProductScreenCalls() : Loom::D3dScreenImage(nullptr) {
+    mWidth = 800;
+    mHeight = 600;
+  }
+  void BlitRotated(Loom::Image*, float x, float y, const Loom::Rect&, const Loom::Rect&, const Loom::Color&, int,
+                   double angle, float center_x, float center_y) override {
+    std::ostringstream line;
+    line << "rotated " << x << "," << y << " " << std::lround(angle * 180.0 / 3.14159265358979) << " about "
+         << center_x << "," << center_y;
+    calls.push_back(line.str());
+  }
+  void BlitMatrix(Loom::Image*, float x, float y, const Loom::Matrix3&, const Loom::Rect&, const Loom::Color&, int,
+                  const Loom::Rect&, bool) override {
+    std::ostringstream line;
+    line << "matrix " << x << "," << y;
+    calls.push_back(line.str());
+  }
+  void Blit(Loom::Image*, int x, int y, const Loom::Rect&, const Loom::Color&, int) override {
+    calls.push_back("plain " + std::to_string(x) + "," + std::to_string(y));
+  }
+  std::vector<std::string> calls;
+};
+
+// Through Direct3D a full-size product turns about its node point by its node's base angle; one
+// popping up goes through its transform.
+TEST_F(ProductOnVegetationTest, OnTheScreenProductsAreRotatedAboutTheirNodePoints) {
+  auto triple = plant("triple", add_ridge(100, 200));
+  for (int i = 0; i < 3; ++i) triple->products().grow();
+  triple->products().update(1.0f);
+  triple->products().remove_product(triple->products().slots()[1].get());
+  triple->products().grow();
+  ProductScreenCalls screen;
+  {
+    Loom::Graphics g(&screen);
+    ASSERT_TRUE(g.IsScreenDestination());
+    triple->products().draw(&g, Point2<int>(300, 250));
+  }
+  EXPECT_EQ(screen.calls, (std::vector<std::string>{"rotated 300,250 10 about 0,0", "matrix 340,250",
+                                                    "rotated 380,250 -30 about 0,0"}));
 }
 
 TEST_F(ProductOnVegetationTest, TheFactoryMakesTheThreeBonusesByKeyAndEachActsOnTheFarm) {
