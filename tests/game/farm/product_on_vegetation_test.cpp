@@ -25,6 +25,7 @@
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/progress/common_param.h"
+#include "game/progress/config_values.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/registrations.h"
@@ -35,6 +36,7 @@
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/properties.h"
@@ -417,6 +419,11 @@ class ProductScreenCalls : public Loom::D3dScreenImage {
     line << "matrix " << x << "," << y;
     calls.push_back(line.str());
   }
+  void DrawLine(double x1, double y1, double x2, double y2, const Loom::Color& colour, int) override {
+    std::ostringstream line;
+    line << "line " << x1 << "," << y1 << "-" << x2 << "," << y2 << (colour.GetRed() ? " red" : " blue");
+    calls.push_back(line.str());
+  }
   void Blit(Loom::Image*, int x, int y, const Loom::Rect&, const Loom::Color&, int) override {
     calls.push_back("plain " + std::to_string(x) + "," + std::to_string(y));
   }
@@ -439,6 +446,28 @@ TEST_F(ProductOnVegetationTest, OnTheScreenProductsAreRotatedAboutTheirNodePoint
   }
   EXPECT_EQ(screen.calls, (std::vector<std::string>{"rotated 300,250 10 about 0,0", "matrix 340,250",
                                                     "rotated 380,250 -30 about 0,0"}));
+
+  // The developer's marks: a tinted copy and an upright one 100 above, the node's cross and its
+  // base-angle line, for free nodes too (the line clipping hands the ends over top first).
+  ql::ConfigRegistry& config = ql::app_config();
+  fh::game_config_values();
+  config.set_bool("debug/@product_placement", true);
+  config.apply_defaults();
+  triple->products().remove_product(triple->products().slots()[1].get());
+  screen.calls.clear();
+  {
+    Loom::Graphics g(&screen);
+    triple->products().draw(&g, Point2<int>(300, 250));
+  }
+  config.set_bool("debug/@product_placement", false);
+  config.apply_defaults();
+  EXPECT_EQ(screen.calls,
+            (std::vector<std::string>{"matrix 300,250", "matrix 300,150", "line 295,245-305,255 blue",
+                                      "line 305,245-295,255 blue", "line 296,230-300,250 red",
+                                      "line 335,245-345,255 blue", "line 345,245-335,255 blue",
+                                      "line 340,230-340,250 red", "matrix 380,250", "matrix 380,150",
+                                      "line 375,245-385,255 blue", "line 385,245-375,255 blue",
+                                      "line 390,232-380,250 red"}));
 }
 
 TEST_F(ProductOnVegetationTest, TheFactoryMakesTheThreeBonusesByKeyAndEachActsOnTheFarm) {
