@@ -379,6 +379,51 @@ TEST_F(ProductOnVegetationTest, AnOlderProductsRecordReadsWithoutNodeStatesAndTh
   }
 }
 
+// Older plant records typed field by field: version 0 kept the remaining upgrade as a whole
+// number, and neither knew the first-product flag. The kind's data win after the read, except a
+// smaller remaining upgrade.
+TEST_F(ProductOnVegetationTest, OlderPlantRecordsCarryTheirProductsRecordAfterTheReservedText) {
+  struct Case {
+    int32_t version;
+    float upgrade_left;
+    float expected_upgrade_left;
+  };
+  for (const Case& c : {Case{0, 5.0f, 3.0f}, Case{1, 1.5f, 1.5f}}) {
+    SCOPED_TRACE(c.version);
+    std::stringbuf sink(std::ios::out | std::ios::binary);
+    {
+      quern::io::OStream out(&sink);
+      const int32_t base_version = 0, none = 0, delay = 9;
+      out << c.version << base_version << false << std::string("bud") << int32_t(1) << int32_t(2);
+      if (c.version == 0)
+        out << static_cast<int32_t>(c.upgrade_left);
+      else
+        out << c.upgrade_left;
+      out << std::string("sprout") << delay << delay << delay << delay << 2.5f << 4.0f << int32_t(7) << int32_t(1)
+          << int32_t(1) << std::string("");
+      out << int32_t(1) << none << none << none;  // products v1: nothing grows, no node states
+      out << 1.25f << 6.0f << 8.0f << true << false << int32_t(77);
+    }
+    fh::Vegetation read;
+    std::stringbuf source(sink.str(), std::ios::in | std::ios::binary);
+    quern::io::IStream in(&source);
+    read.read(in);
+    int32_t next = 0;
+    in >> next;
+    ASSERT_EQ(next, 77) << "the record ends where it should";
+    EXPECT_EQ(read.name(), "bud");
+    EXPECT_EQ(read.upgrade_left(), c.expected_upgrade_left);
+    EXPECT_EQ(read.current_life(), 2.5f);
+    EXPECT_EQ(read.min_product_delay(), 5) << "the kind's data win";
+    EXPECT_EQ(read.image_offset().x, -24);
+    EXPECT_EQ(read.product_timer(), 1.25f);
+    EXPECT_EQ(read.hunger_time(), 8.0f);
+    EXPECT_TRUE(read.needs_water());
+    EXPECT_TRUE(read.early_first_product()) << "as a new plant has it";
+    EXPECT_FALSE(read.has_products());
+  }
+}
+
 // Three products on a memory image, one of them still popping up: stretched about its centre,
 // never rotated there.
 TEST_F(ProductOnVegetationTest, AFrameOfProductsOnTheirNodesPoppingAndFull) {
