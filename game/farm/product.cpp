@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/farm/bonus_factory.h"
 #include "game/farm/split_list.h"
 #include "game/progress/game.h"
 #include "game/progress/inventory_manager.h"
@@ -109,6 +110,12 @@ void Product::load_properties() {
 }
 
 void Product::set_bonuses_text(const std::string& text) { split_list(bonuses_, text); }
+
+void Product::apply_bonuses(Game& game) const {
+  for (const std::string& key : bonuses_) {
+    if (const std::shared_ptr<Bonus> bonus = game.bonuses().create(key)) bonus->apply(game);
+  }
+}
 
 std::shared_ptr<Loom::Image> Product::image(const std::string& name) {
   auto cached = images_.find(name);

@@ -50,6 +50,8 @@ class Product : public InventoryItem {
   // A new holder "root/products/" + name on the "product" manager, every key bound to its field.
   void load_properties();
   void set_bonuses_text(const std::string& text);
+  // Each bonus key made by the game's bonus factory and applied; unknown keys do nothing.
+  void apply_bonuses(Game& game) const;
 
   // The skin's picture "root/products/" + name; the skin's error when it is missing.
   std::shared_ptr<Loom::Image> image(const std::string& name);

@@ -90,12 +90,14 @@ void Vegetation::reset_() {
   wither_overlay_.reset();
   product_timer_ = hunger_time_left_ = hunger_time_ = 0.0f;
   needs_water_ = withered_ = early_first_product_ = false;
+  products_.reset();
 }
 
 void Vegetation::set_type(const std::string& kind) {
   reset_();
   kind_ = kind;
   load_kind();
+  products_.load();
   current_life_ = life_;
 }
 
@@ -210,7 +212,8 @@ InventoryItemPtr Vegetation::water_item_(InventoryManager& inventory) {
 }
 
 bool Vegetation::action(const math::Point2<int>& point, Ridge& ridge, Game& game) {
-  // Gathering the products near the point comes first once the plant carries products.
+  const math::Point2<int> pos(ridge.position()->x + image_offset_.x, ridge.position()->y + image_offset_.y);
+  if (ridge.farm() && ridge.farm()->product_capacity() > 0) products_.gather(point, pos);
   if (!needs_water_) return false;
   if (vegetation_detail::distance_to(point, ridge) >= kPourReach) return false;
   const InventoryItemPtr water = water_item_(game.inventory_manager(Water()));
@@ -225,6 +228,9 @@ bool Vegetation::action(const math::Point2<int>& point, Ridge& ridge, Game& game
 }
 
 int Vegetation::cursor_kind(const math::Point2<int>& point, Ridge& ridge, InventoryManager& inventory) {
+  const math::Point2<int> pos(ridge.position()->x + image_offset_.x, ridge.position()->y + image_offset_.y);
+  const int over_product = products_.cursor_kind(point, pos);
+  if (over_product != 0 && ridge.farm() && ridge.farm()->product_capacity() > 0) return over_product;
   if (needs_water_ && vegetation_detail::distance_to(point, ridge) < kPourReach && water_item_(inventory))
     return kPourCursor;
   return 0;
@@ -242,6 +248,7 @@ void Vegetation::take_damage(float amount) {
 }
 
 void Vegetation::new_day() {
+  products_.new_day();
   hunger_time_left_ = hunger_time_ = product_timer_ = 0.0f;
   needs_water_ = withered_ = false;
   Game* owner = game();
@@ -274,6 +281,7 @@ void Vegetation::draw(Loom::Graphics* graphics) {
   const std::shared_ptr<Loom::Image> picture = image();
   if (picture) graphics->DrawImage(picture, pos.x, pos.y);
   draw_overlay_(graphics, pos);
+  products_.draw(graphics, pos);
   if (needs_water_) {
     if (!waterpot_picture_) waterpot_picture_ = quern::loom::skin().image("root/waterpot");
     graphics->DrawImage(waterpot_picture_, ridge_->position()->x - waterpot_picture_->GetWidth() / 2,
@@ -323,7 +331,7 @@ void Vegetation::write(quern::io::OStream& stream) const {
   stream << kind_ << image_offset_.x << image_offset_.y << upgrade_left_ << upgrade_to_vegetation_
          << min_product_delay_ << max_product_delay_ << hunger_min_ << hunger_max_ << current_life_ << life_
          << exp_for_pour_ << price_sell_ << price_buy_ << reserved_text_;
-  // The products' record joins here with the products.
+  products_.write(stream);
   stream << product_timer_ << hunger_time_left_ << hunger_time_ << needs_water_ << withered_ << early_first_product_;
 }
 
@@ -341,6 +349,7 @@ void Vegetation::read(quern::io::IStream& stream) {
   }
   stream >> upgrade_to_vegetation_ >> min_product_delay_ >> max_product_delay_ >> hunger_min_ >> hunger_max_ >>
       current_life_ >> life_ >> exp_for_pour_ >> price_sell_ >> price_buy_ >> reserved_text_;
+  products_.read(stream);
   stream >> product_timer_ >> hunger_time_left_ >> hunger_time_ >> needs_water_ >> withered_;
   if (version >= 2) stream >> early_first_product_;
   load_kind();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/farm/inventory_item.h"
+#include "game/farm/product_on_vegetation.h"
 #include "game/farm/visual_object.h"
 #include "q/math/point2.h"
 #include "q/math/vector2.h"
@@ -82,6 +83,10 @@ class Vegetation : public InventoryItem, public VisualObject {
   // Hands over and clears the kind to turn into; false when none is pending.
   bool take_pending_upgrade(std::string& kind);
   void grow_now();
+  ProductOnVegetation& products() { return products_; }
+  const ProductOnVegetation& products() const { return products_; }
+  bool has_products() const { return products_.has_products(); }
+  bool has_plain_product() const { return products_.has_plain_product(); }
   void set_product_timer(float seconds) { product_timer_ = seconds; }
 
   // Loaded on first use; null while the kind is empty; the skin's error when it has no picture.
@@ -110,10 +115,9 @@ class Vegetation : public InventoryItem, public VisualObject {
   const std::shared_ptr<Loom::MemoryImage>& wither_overlay() const { return wither_overlay_; }
 
  protected:
-  // Where the plant's products join: until they do, a plant has no node to grow a product on,
-  // so its product countdown stays paused.
-  virtual bool has_free_node_() const { return false; }
-  virtual void grow_product_() {}
+  // While every node carries a product the product countdown pauses.
+  virtual bool has_free_node_() const { return products_.has_free_node(); }
+  virtual void grow_product_() { products_.grow(); }
 
  private:
   void reset_();
@@ -152,6 +156,7 @@ class Vegetation : public InventoryItem, public VisualObject {
   std::string pending_upgrade_;
   std::shared_ptr<Loom::MemoryImage> wither_overlay_;
   std::shared_ptr<quern::loom::LoomPropertyHolder> properties_;
+  ProductOnVegetation products_{this};
 };
 
 }  // namespace quern::fern_hollow

@@ -15,6 +15,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/farm/bonus_factory.h"
 #include "game/farm/game_events.h"
 #include "game/farm/whether_coefficients.h"
 #include "game/progress/character_skills.h"
@@ -72,6 +73,7 @@ class Game {
   // The game's own items: those that do not stay on a farm.
   InventoryManager& inventory() { return inventory_; }
   ItemCreator& item_creator() { return item_creator_; }
+  BonusFactory& bonuses() { return bonuses_; }
   // Empty in a game that a load has not filled yet.
   boost::shared_ptr<GameHolder> game_holder() const { return holder_; }
   // Null until a weapon is acquired.
@@ -175,6 +177,7 @@ class Game {
   WhetherCoefficients weather_;
   InventoryManager inventory_{this};
   ItemCreator item_creator_;
+  BonusFactory bonuses_;
   GameEvents events_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
   SkillEvents skill_events_;
