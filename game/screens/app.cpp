@@ -38,7 +38,7 @@ App::App() {
 
 App::~App() {
   tutorial_screen_maker().remove();
-  new_or_continue_game_screen_maker().remove();
+  remove_player_screen_makers();
   SysFontCache::instance().clear();
   shutdown_callbacks_.clear();
   if (app_instance == this) app_instance = nullptr;

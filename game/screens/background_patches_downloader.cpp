@@ -4,19 +4,18 @@
 #include <exception>
 #include <memory>
 
+#include "game/progress/config_values.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
 #include "game/screens/screen_system_access.h"
 #include "online/patches_downloader.h"
 #include "q/log.h"
-#include "src/quern/loom/config_value.h"
 #include "src/quern/loom/gui/screen_system.h"
 
 namespace quern::fern_hollow {
 
 namespace background_patches_detail {
 
-quern::loom::ConfigValueReadOnly<bool> config_use_auto_patches_updates("game/@use_auto_patches_updates", true);
 
 std::unique_ptr<BackgroundPatchesDownloader>& running_instance() {
   static std::unique_ptr<BackgroundPatchesDownloader> instance;
@@ -83,7 +82,10 @@ void BackgroundPatchesDownloader::work_() {
 }
 
 void start_background_patches(GameSession& session) {
-  if (!bpd::config_use_auto_patches_updates.value() || bpd::running_instance()) return;
+  if (!game_config_values().use_auto_patches_updates.value() || bpd::running_instance()) return;
+  // The patch address is read here, on the main thread: property holders may not be made on the
+  // worker's (the property managers keep no lock over their holders).
+  session.patches_downloader();
   bpd::running_instance() = std::make_unique<BackgroundPatchesDownloader>(session);
 }
 

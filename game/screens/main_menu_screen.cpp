@@ -4,6 +4,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
+#include "game/screens/background_patches_downloader.h"
 #include "game/screens/resource_manager.h"
 #include "q/placeholder_map.h"
 #include "q/text.h"
@@ -52,6 +53,8 @@ MainMenuScreen::MainMenuScreen(GameSession& session)
   logo_ = std::make_unique<quern::loom::StaticImage>(root, std::string(main_menu_detail::kSkinPath) + "/logo",
                                                      quern::loom::kLangPropertyManagerId);
   logo_->set_image(ResourceManager::instance()->get_image("main_menu", "data/main_menu/logo"));
+  // Once per run, and only when the configuration asks for automatic patch updates.
+  start_background_patches(session);
 
   quern::loom::Skin& skin = quern::loom::skin();
   adventure_->set_on_click([this] { session_->new_or_continue("adventure"); });

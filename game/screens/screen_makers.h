@@ -47,8 +47,9 @@ NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
 MessageScreenMaker& message_screen_maker();
 
-// The new-or-continue maker makes the game's own screen; the game application installs it for
-// its lifetime.
+// The new-or-continue, message and select-user makers make the game's own screens; the game
+// application installs them for its lifetime.
 void install_player_screen_makers();
+void remove_player_screen_makers();
 
 }  // namespace quern::fern_hollow

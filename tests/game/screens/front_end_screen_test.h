@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/screens/main_menu_screen.h"
 #include "game/support/screen_harness.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/resource_manager.h"
@@ -16,6 +17,9 @@ class FrontEndScreenTest : public ScreenHarness {
  protected:
   void SetUp() override {
     ScreenHarness::SetUp();
+    // These tours end at the main menu: with no player it would open the user selection, whose
+    // screens have tests and fixture data of their own.
+    quern::fern_hollow::select_user_screen_maker().remove();
     prepare_files();
     // As the start-up gives it: popups are centred in it.
     quern::loom::set_screen_size(app().mWidth, app().mHeight);
