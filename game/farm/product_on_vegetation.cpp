@@ -12,6 +12,7 @@
 #include "game/farm/farm.h"
 #include "game/farm/gather_product_effect_controller.h"
 #include "game/farm/product.h"
+#include "game/farm/random_fraction.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/config_values.h"
@@ -34,9 +35,6 @@ constexpr int32_t kRecordVersion = 1;
 constexpr int32_t kStateVersion = 1;
 constexpr char kKindFolder[] = "root/vegetations/";
 constexpr double kPi = 3.14159265358979323846;
-
-// rand() / 32767 worked in double, kept as a 32-bit float, as the plant's own draws are.
-float product_fraction() { return static_cast<float>(platform::crt::rand() / 32767.0); }
 
 int truncated_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
   const double dx = a.x - b.x;
@@ -153,7 +151,7 @@ void ProductOnVegetation::grow() {
 
   float sum = 0.0f;
   for (const auto& entry : list) sum += entry->probability;
-  const float g = product_fraction() * sum;
+  const float g = random_fraction() * sum;
   std::string chosen;
   float d = 0.0f;
   for (const auto& entry : list) {
@@ -198,9 +196,9 @@ void ProductOnVegetation::grow() {
   state.image.reset();
   state.min_angle = product->orientation_min();
   state.max_angle = product->orientation_max();
-  const float r1 = product_fraction();
+  const float r1 = random_fraction();
   state.angle = (state.max_angle - state.min_angle) * r1 + (state.min_angle + node.base_angle);
-  const float r2 = product_fraction();
+  const float r2 = random_fraction();
   state.swing_speed = -(r2 * 5.0f + 3.0f);
   state.node_index = c;
 }

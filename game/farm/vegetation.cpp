@@ -7,6 +7,7 @@
 #include "framework/media/memory_image.h"
 #include "game/farm/farm.h"
 #include "game/farm/ridge.h"
+#include "game/farm/random_fraction.h"
 #include "game/farm/water.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
@@ -26,9 +27,6 @@ namespace vegetation_detail {
 
 constexpr int32_t kRecordVersion = 2;
 constexpr char kKindFolder[] = "root/vegetations/";
-
-// rand() / 32767 worked in double, kept as a 32-bit float: both 0 and 1 can come out.
-float random_fraction() { return static_cast<float>(platform::crt::rand() / 32767.0); }
 
 // Add 0.5 and truncate toward zero.
 int rounded(float value) { return static_cast<int>(value + 0.5f); }
