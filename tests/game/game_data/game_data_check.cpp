@@ -517,7 +517,7 @@ void Checker::check_dialog_(const std::string& where, const qq::QuestDialog* dia
       if (!talkers_.count(phrase->talker)) fault() << where << ": phrase " << i + 1 << " has the unknown talker \"" << phrase->talker << "\"";
     }
     if (const qq::QuestDialogQuestion* question = dialog->question(i)) {
-      if (question->text.empty()) fault() << where << ": the question lacks texts";
+      if (question->text().empty()) fault() << where << ": the question lacks texts";
       if (!talkers_.count(question->talker())) fault() << where << ": the question has the unknown talker \"" << question->talker() << "\"";
       if (question->answer_count() == 0) fault() << where << ": a question without answers";
       for (int a = 0; a < question->answer_count(); ++a) {
@@ -646,11 +646,13 @@ class ChainPlayer : public qq::QuestsEvents {
 };
 
 void Checker::check_chain_() {
+  // Well within the days a player needs: each day here every task is done the moment it can be.
+  const int kDays = 40;
   ChainPlayer::World world;
   for (const auto& location : shop_vegetation_) world.offered[location.first] = location.second;
   // Marks set by day, from the first day on.
   std::map<int, Names> marks_by_day;
-  for (const std::string& mark : marks_set_)
+  for (const std::string& mark : split(value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set", "marks")))
     marks_by_day[int_value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set/" + mark, "day")].insert(mark);
   std::map<std::string, std::unique_ptr<ChainPlayer>> players;
   for (const char* location : kLocations) {
@@ -676,8 +678,7 @@ void Checker::check_chain_() {
       return false;
     });
   }
-  int day = 0;
-  for (; day < 60 && !world.marks.count("win"); ++day) {
+  for (int day = 0; day < kDays && !world.marks.count("win"); ++day) {
     for (const auto& due : marks_by_day)
       if (due.first <= day) world.marks.insert(due.second.begin(), due.second.end());
     for (const std::string& location : Names(world.towns)) {
@@ -711,10 +712,10 @@ std::vector<std::string> Checker::run() {
   pugi::xml_document texts;
   if (load(texts, kTexts))
     for (pugi::xml_attribute talker : texts.first_element_by_path("root/characters").attributes()) talkers_.insert(talker.name());
-  check_values_();
   check_plants_();
   check_products_();
   check_bugs_();
+  check_values_();
   check_items_();
   check_skills_();
   for (const char* location : kLocations) check_location_(location);

@@ -34,7 +34,7 @@ const char* const kManagers[][2] = {{"vegetation", "xml/vegetation.xml"},
 class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml", fs::copy_options::recursive);
+    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     app_test::InstallRecordingServices();
     fh::reset_game_paths();
     fh::reset_xml_data();
@@ -44,6 +44,7 @@ class GameData : public ::testing::Test {
       for (const auto& manager : kManagers) selecter_.unregister_property_manager(manager[0]);
       ql::set_property_manager_selecter(nullptr);
       quern::properties::delete_property_view_holder();
+      registered_ = false;
     }
     fh::reset_xml_data();
     fh::reset_game_paths();
