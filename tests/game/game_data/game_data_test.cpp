@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "framework/shell/recording_services.h"
+#include "game/farm/farm.h"
+#include "game/farm/water.h"
+#include "game/farm/weapon.h"
 #include "game/game_data/game_data_check.h"
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
 #include "game/screens/paths.h"
 #include "game/screens/xml_data.h"
 #include "src/quern/loom/properties/property_view.h"
@@ -40,6 +45,8 @@ class GameData : public ::testing::Test {
     fh::reset_xml_data();
   }
   void TearDown() override {
+    // The parameters' holder must go before the property managers do.
+    fh::CommonParam::reset_instance();
     if (registered_) {
       for (const auto& manager : kManagers) selecter_.unregister_property_manager(manager[0]);
       ql::set_property_manager_selecter(nullptr);
@@ -84,6 +91,30 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST_F(GameData, TheShippedDataHaveNoFault) {
   const std::vector<std::string> problems = check();
   EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+// A new game on the shipped data: the game's own steps find the sword, the money, the water and
+// the starting plants, and every farm reads its four box and four barrel places.
+TEST_F(GameData, ANewGameStartsOnTheShippedData) {
+  ASSERT_TRUE(check().empty());
+  fh::Game game("adventure");
+  ASSERT_NE(game.weapon(), nullptr);
+  EXPECT_EQ(game.weapon()->name(), "simple_sword");
+  EXPECT_EQ(game.money(), 120);
+  EXPECT_TRUE(game.town_enabled("location_1"));
+  fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
+  EXPECT_EQ(stock.count(fh::Water()), 6);
+  EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 3);
+  for (const char* name : {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial",
+                           "water", "rose_arch"})
+    EXPECT_TRUE(game.item_creator().knows(name)) << name;
+  for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
+    const boost::shared_ptr<fh::Farm> farm = game.farm(location);
+    farm->water_storage().load_records();
+    farm->product_storage().load_records();
+    EXPECT_EQ(farm->water_storage().record_count(), 4) << location;
+    EXPECT_EQ(farm->product_storage().record_count(), 4) << location;
+  }
 }
 
 struct Planted {
