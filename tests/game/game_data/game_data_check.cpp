@@ -13,6 +13,7 @@
 #include "game/farm/product.h"
 #include "game/farm/split_list.h"
 #include "game/farm/vegetation.h"
+#include "game/farm/way_map.h"
 #include "game/farm/weapon.h"
 #include "game/farm/well_item.h"
 #include "game/progress/character_skills.h"
@@ -486,6 +487,17 @@ void Checker::check_location_(const std::string& location) {
       }
     }
   }
+  // The walk grid of the farm with every ridge, box, barrel and the well installed: the bugs come
+  // in at both arrival points and must reach every ridge.
+  fh::WayMap grid;
+  grid.reset(800, 600, 25, 15);
+  for (const std::vector<Rect>* rects : {&blocked, &ridges})
+    for (const Rect& rect : *rects) grid.occupy_rect(rect.x, rect.y, rect.w, rect.h);
+  for (const auto& named : dynamic) {
+    Rect rect{};
+    if (read_rect(named.second.attribute("position").value(), named.second.attribute("dimensions").value(), rect))
+      grid.occupy_rect(rect.x, rect.y, rect.w, rect.h);
+  }
   for (const char* point : {"pos_1", "pos_2"}) {
     std::vector<int> p;
     quern::parse_int_list(p, value(kCommonPropertyManagerId, arriver + "/arrive_positions", point));
@@ -493,9 +505,19 @@ void Checker::check_location_(const std::string& location) {
       fault() << location << ": no arrival point " << point;
       continue;
     }
-    for (const std::vector<Rect>* rects : {&blocked, &ridges})
-      for (const Rect& rect : *rects)
-        if (rect.holds(p[0], p[1])) fault() << location << ": the arrival point " << point << " is blocked";
+    const fh::WayMap::NodeIndex start = grid.cell_at(p[0], p[1]);
+    if (!grid.is_free(start)) {
+      fault() << location << ": the arrival point " << point << " is blocked";
+      continue;
+    }
+    for (size_t r = 0; r < ridges.size(); ++r) {
+      fh::WayMap::NodeIndex near;
+      std::list<fh::WayMap::NodeIndex> path;
+      const Rect& ridge = ridges[r];
+      if (!fh::find_free_cell_near(grid, grid.cell_at(ridge.x + ridge.w / 2, ridge.y + ridge.h / 2), 4, near) ||
+          !fh::find_path(path, grid, start, near))
+        fault() << location << ": the ridge at " << ridge.x << ", " << ridge.y << " cannot be reached from " << point;
+    }
   }
 
   const int bouquets = int_value(kCommonPropertyManagerId, base + "/bouquet_set", "bouquet_count");
