@@ -604,6 +604,10 @@ void Checker::check_quests_(const std::string& location) {
       const std::string sub_where = where + "/" + sub.first;
       if (sub_quest.header().empty()) fault() << sub_where << ": the header lacks texts";
       if (!talkers_.count(sub_quest.holder())) fault() << sub_where << ": the unknown holder \"" << sub_quest.holder() << "\"";
+      // Without a picture the town shows nobody to click, and the quest cannot start.
+      if (value(quern::loom::kLangPropertyManagerId, "root/locations/" + location + "/quest_holders/" + sub_quest.holder(),
+                "image").empty())
+        fault() << sub_where << ": the holder " << sub_quest.holder() << " has no place in the town";
       if (!sub_quest.dialog() || sub_quest.dialog()->size() == 0) fault() << sub_where << ": no dialog";
       check_dialog_(sub_where, sub_quest.dialog().get());
       for (const qq::Action& action : sub_quest.actions()) check_reference_(sub_where, location, quest, action, false);
@@ -727,6 +731,20 @@ void Checker::check_chain_() {
       if (named.second->status() != 1) fault() << "quests: " << location << "/" << named.first << " is never done";
   }
   if (!world.marks.count("win")) report("quests: the game is never won");
+  Names grown;
+  for (const auto& location : world.offered) grown.insert(location.second.begin(), location.second.end());
+  for (bool more = true; more;) {
+    more = false;
+    for (const std::string& kind : Names(grown))
+      if (upgrades_.count(kind) && grown.insert(upgrades_[kind]).second) more = true;
+  }
+  for (const std::string& kind : kinds_)
+    if (!grown.count(kind)) fault() << "quests: the plant " << kind << " is never to be had";
+  Names coming;
+  for (const auto& location : waves_by_key_)
+    for (const auto& key : location.second) coming.insert(key.second.begin(), key.second.end());
+  for (const std::string& bug : bugs_)
+    if (!coming.count(bug)) fault() << "bugs: no wave brings " << bug;
 }
 
 std::vector<std::string> Checker::run() {
