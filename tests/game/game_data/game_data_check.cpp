@@ -112,6 +112,17 @@ class Checker {
   void check_reference_(const std::string& where, const std::string& location, const qq::Quest& quest,
                         const qq::Action& action, bool condition);
   void check_chain_();
+  // The kinds and every kind they grow into.
+  Names with_upgrades_(Names kinds) const {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const std::string& kind : Names(kinds)) {
+        auto next = upgrades_.find(kind);
+        if (next != upgrades_.end() && kinds.insert(next->second).second) grew = true;
+      }
+    }
+    return kinds;
+  }
 
   std::vector<std::string> problems_;
   Names kinds_, products_, flowers_, bugs_, items_, quest_items_, cursors_, talkers_, marks_set_;
@@ -687,19 +698,11 @@ void Checker::check_chain_() {
       if (!world.farms.count(location)) return false;
       if (quest_items_.count(item)) {
         if (world.bug_items[item] <= 0) return false;
-        pugi::xml_document bugs;
-        bugs.load_file("xml/bugs.xml");
         for (const std::string& bug : waves_by_key_[location][world.pests[location]])
-          if (split(bugs.first_element_by_path(("root/bugs/" + bug).c_str()).attribute("items").value()).count(item)) return true;
+          if (split(value("bugs", "root/bugs/" + bug, "items")).count(item)) return true;
         return false;
       }
-      Names kinds = world.offered[location];
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (const std::string& kind : Names(kinds))
-          if (upgrades_.count(kind) && kinds.insert(upgrades_[kind]).second) grew = true;
-      }
-      for (const std::string& kind : kinds)
+      for (const std::string& kind : with_upgrades_(world.offered[location]))
         if (std::count(kind_products_[kind].begin(), kind_products_[kind].end(), item)) return true;
       return false;
     });
@@ -731,13 +734,9 @@ void Checker::check_chain_() {
       if (named.second->status() != 1) fault() << "quests: " << location << "/" << named.first << " is never done";
   }
   if (!world.marks.count("win")) report("quests: the game is never won");
-  Names grown;
-  for (const auto& location : world.offered) grown.insert(location.second.begin(), location.second.end());
-  for (bool more = true; more;) {
-    more = false;
-    for (const std::string& kind : Names(grown))
-      if (upgrades_.count(kind) && grown.insert(upgrades_[kind]).second) more = true;
-  }
+  Names offered;
+  for (const auto& location : world.offered) offered.insert(location.second.begin(), location.second.end());
+  const Names grown = with_upgrades_(offered);
   for (const std::string& kind : kinds_)
     if (!grown.count(kind)) fault() << "quests: the plant " << kind << " is never to be had";
   Names coming;
