@@ -406,9 +406,17 @@ bool read_rect(const std::string& position, const std::string& dimensions, Rect&
 void Checker::check_location_(const std::string& location) {
   using quern::loom::kCommonPropertyManagerId;
   const std::string file = "xml/locations/" + location + ".xml";
-  pugi::xml_document document;
-  if (!load(document, file)) return;
-  const pugi::xml_node farm = document.child("farm");
+  // The farm's own cached reader of its location file.
+  quern::loom::xml::PugiXmlNodeReader* reader = nullptr;
+  try {
+    reader = fh::location_xml(location);
+  } catch (...) {
+  }
+  if (!reader || !reader->root().child("farm")) {
+    fault() << file << ": does not load";
+    return;
+  }
+  const pugi::xml_node farm = reader->root().child("farm");
   if (farm.attribute("time").as_float() <= 0) fault() << file << ": no day length";
   std::map<std::string, pugi::xml_node> dynamic;
   std::vector<Rect> blocked;

@@ -156,6 +156,7 @@ TEST_F(GameData, TheCheckNamesEachPlantedFault) {
        "location_2/q1_arrival/arrival: the holder miller has no place in the town"},
       {"xml/locations/location_4_quests.xml", "<enable_buy_vegetation name=\"rose_shrub\"/>", "",
        "quests: the plant rose_arch is never to be had"},
+      {"xml/locations/location_2.xml", "<well_object", "<well_object>", "xml/locations/location_2.xml: does not load"},
       {"xml/locations/location_1_quests.xml", "<enable_town name=\"location_2\"/>", "",
        "quests: the town of location_2 never opens"},
       {"xml/locations/location_4_quests.xml", "<set_mark mark=\"win\"/>", "<set_mark mark=\"won\"/>",
