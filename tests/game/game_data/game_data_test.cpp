@@ -39,7 +39,8 @@ const char* const kManagers[][2] = {{"vegetation", "xml/vegetation.xml"},
 class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     app_test::InstallRecordingServices();
     fh::reset_game_paths();
     fh::reset_xml_data();
@@ -105,8 +106,8 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
   EXPECT_EQ(stock.count(fh::Water()), 6);
   EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 3);
-  for (const char* name : {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial",
-                           "water", "rose_arch"})
+  for (const char* name :
+       {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial", "water", "rose_arch"})
     EXPECT_TRUE(game.item_creator().knows(name)) << name;
   for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
     const boost::shared_ptr<fh::Farm> farm = game.farm(location);
