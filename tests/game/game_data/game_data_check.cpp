@@ -666,10 +666,10 @@ void Checker::check_quests_(const std::string& location) {
       if (sub_quest.header().empty()) fault() << sub_where << ": the header lacks texts";
       if (!talkers_.count(sub_quest.holder()))
         fault() << sub_where << ": the unknown holder \"" << sub_quest.holder() << "\"";
-      // Without a picture the town shows nobody to click, and the quest cannot start.
-      if (value(quern::loom::kLangPropertyManagerId,
-                "root/locations/" + location + "/quest_holders/" + sub_quest.holder(), "image")
-              .empty())
+      // Without a picture and its size the town shows nobody to click, and the quest cannot start.
+      const std::string place = "root/locations/" + location + "/quest_holders/" + sub_quest.holder();
+      if (value(quern::loom::kLangPropertyManagerId, place, "image").empty() ||
+          !has(quern::loom::kLangPropertyManagerId, place, "dimensions"))
         fault() << sub_where << ": the holder " << sub_quest.holder() << " has no place in the town";
       if (!sub_quest.dialog() || sub_quest.dialog()->size() == 0) fault() << sub_where << ": no dialog";
       check_dialog_(sub_where, sub_quest.dialog().get());
