@@ -35,6 +35,7 @@ namespace item_stat_detail {
 const char kPath[] = "root/game_screen/item_stat";
 const char kShowCapacity[] = "options/@show_capacity";
 const char kDelimiter[] = "root/delimiter/@text";
+const char kCountFont[] = "root/button/shop/font";
 
 // Virtual-key codes of the panel's keys.
 constexpr int kKeyC = 67;
@@ -140,9 +141,11 @@ ItemStatPanel::ItemStatPanel(quern::loom::Control* parent, Game& game)
   using quern::properties::make_property_value_updater;
   for (Label label : {water_count, product_count, money_count}) {
     quern::loom::TextSpot* spot = labels_[label]->text_spot().get();
+    // The label's own registration may have stored an empty name already: that means the default.
     labels_[label]->text_holder()->property_text(
-        "font", "root/button/shop/font", make_property_value_updater<const std::string&>([spot](const std::string& name) {
-          if (std::shared_ptr<Loom::Font> font = quern::loom::skin().find_font(name)) spot->set_font(font);
+        "font", kCountFont, make_property_value_updater<const std::string&>([spot](const std::string& name) {
+          if (std::shared_ptr<Loom::Font> font = quern::loom::skin().find_font(name.empty() ? kCountFont : name))
+            spot->set_font(font);
         }));
   }
   for (int i = 0; i < label_count; ++i)

@@ -251,7 +251,12 @@ std::shared_ptr<Loom::MemoryImage> LevelUpControl::mirrored_copy(Loom::Image& so
   auto copy = std::make_shared<Loom::MemoryImage>();
   copy->Create(width, height);
   copy->Clear();
-  {
+  // A memory picture is copied as it stands; any other is drawn in.
+  auto* memory = dynamic_cast<Loom::MemoryImage*>(&source);
+  const uint32_t* source_bits = memory ? memory->GetBits() : nullptr;
+  if (source_bits && copy->GetBits()) {
+    std::copy(source_bits, source_bits + static_cast<size_t>(width) * height, copy->GetBits());
+  } else {
     Loom::Graphics g(copy.get());
     g.DrawImage(&source, 0, 0);
   }

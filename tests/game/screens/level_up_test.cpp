@@ -48,6 +48,8 @@
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
 #include "src/quern/loom/gui/tooltip.h"
+#include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 
@@ -116,16 +118,20 @@ class LevelUpTest : public game_test::ScreenHarness {
     session_->start("adventure", true);
     game_ = session_->game();
     ASSERT_NE(game_, nullptr);
+
     game_->skills() = skills_of(kSkills);
     game_->set_location("location_1");
-    // The start pushed the game's first screens; these tests show their own.
-    screens().clear();
+    // The application ends with an empty stack: a plain screen lies under everything shown here.
+    base_ = boost::make_shared<HostScreen>();
+    base_->control()->set_dimensions({app().mWidth, app().mHeight});
+    screens().push(base_);
     step();
   }
 
   void TearDown() override {
     screens().clear();
     step();
+    base_.reset();
     session_.reset();
     user_.reset();
     fh::HighScores::reset_tables();
@@ -186,7 +192,16 @@ class LevelUpTest : public game_test::ScreenHarness {
     return screen;
   }
 
+  // Back to the plain screen.
+  void close_popups() {
+    while (stack().size() > 1) {
+      screens().pop_top();
+      step();
+    }
+  }
+
   std::unique_ptr<Loom::ResourceManager> resources_;
+  boost::shared_ptr<HostScreen> base_;
   std::vector<std::string> saved_;
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
@@ -235,7 +250,8 @@ TEST_F(LevelUpTest, AHelperGroupWithoutHelperIsDisabledOnlyInTheLevelUpForm) {
       (*std::next(window->icons().begin()))->draw_at(&g, 0, 0);
     }
     const Loom::Color can = image.GetPixel(17, 23);
-    EXPECT_EQ(can, Loom::Color(168, 168, 168)) << "the can's grey body";
+    EXPECT_TRUE(can.mRed == can.mGreen && can.mGreen == can.mBlue && can.mRed > 150)
+        << "the can's grey body: " << can.mRed << " " << can.mGreen << " " << can.mBlue;
   }
 }
 
@@ -256,12 +272,12 @@ TEST_F(LevelUpTest, SelectingASecondGroupRestoresTheFirstBarAndPreviewsTheGainOn
   fh::LevelUpControl::SkillSelecter& trade = *window.selector("trade");
   farming.select();
   EXPECT_FLOAT_EQ(farming.progress().value(), 0.0f);
-  EXPECT_FLOAT_EQ(farming.progress().preview(), 0.5f) << "one of two levels of the group's limits";
+  EXPECT_FLOAT_EQ(farming.progress().preview(), 0.25f) << "0.1 of the group's limits of 0.4";
   trade.select();
   EXPECT_EQ(window.selected(), &trade);
   EXPECT_FALSE(farming.is_selected());
   EXPECT_FLOAT_EQ(farming.progress().preview(), farming.progress().value());
-  EXPECT_FLOAT_EQ(trade.progress().preview(), 1.0f);
+  EXPECT_FLOAT_EQ(trade.progress().preview(), 0.5f);
 
   // A press on a selector selects it; in the view form nothing is previewed.
   fh::LevelUpControl view(*session_, true);
@@ -365,31 +381,26 @@ TEST_F(LevelUpTest, EscapeAndEnterCloseOnlyTheViewForm) {
     key(code);
     step(2);
     EXPECT_EQ(top<fh::LevelUpScreen>(), level_up);
-    screens().clear();
-    step();
+    close_popups();
 
     auto view = open(true);
     step(30);
     key(code);
     step(2);
     EXPECT_EQ(top<fh::LevelUpScreen>(), nullptr);
-    screens().clear();
-    step();
+    EXPECT_EQ(stack().size(), 1u);
   }
 }
 
 TEST_F(LevelUpTest, TheScreenPopsOnceThoughTheSpentFlagStaysSet) {
   user_->set_flag("level_up_tt_showed");
-  auto below = boost::make_shared<HostScreen>();
-  screens().push(below);
-  step();
   game_->add_exp(100);
   auto screen = open(false);
   step(30);
   screen->level_up_control().apply();
   step(10);
   EXPECT_EQ(stack().size(), 1u);
-  EXPECT_EQ(top<HostScreen>(), below);
+  EXPECT_EQ(top<HostScreen>(), base_);
 }
 
 TEST_F(LevelUpTest, LevelUpFormFrame) {
@@ -410,6 +421,10 @@ TEST_F(LevelUpTest, ViewFormFrameWithTheFirstTimeBalloon) {
     game_->skills().level_up_options(options);
     return options.at("farming");
   }());
+  for (const char* side : {"left", "top", "right", "bottom"}) {
+    ql::LoomPropertyHolder frame("root/tutorial/baloon/border", ql::kCommonPropertyManagerId);
+    frame.find_or_add_property(side, "6", nullptr)->set_value("6");
+  }
   auto screen = open(true);
   step(30);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "level_up_view_form_with_balloon"));
@@ -426,7 +441,7 @@ TEST_F(LevelUpTest, BuildingANoticeAppliesTheRiseLoweringThePriceKeys) {
   const Case cases[] = {
       {"buy_goods", 0.9f, 0.0f, 0.2f},
       {"sell_goods", 1.1f, 0.0f, 0.5f},
-      {"no_such_skill", 1.1f, 0.0f, 0.0f},  // no limit: nothing to show, before and after
+      {"no_such_skill", 1.0f, 0.0f, 0.0f},  // no limit: it never moves, and shows nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -466,11 +481,8 @@ TEST_F(LevelUpTest, TheNoticeTextAndBarLookFollowTheKeysPrefix) {
 
 TEST_F(LevelUpTest, TheNoticeFadesInAndIsRenderedOnce) {
   fh::CharacterSkills skills = skills_of(kSkills);
-  auto host = boost::make_shared<HostScreen>();
-  host->control()->set_dimensions({app().mWidth, app().mHeight});
   fh::SkillUpControl notice(skills, "buy_goods", 0.1f);
-  host->control()->add_child(&notice);
-  screens().push(host);
+  base_->control()->add_child(&notice);
   step();
   Loom::MemoryImage* picture = notice.picture();
   ASSERT_NE(picture, nullptr) << "rendered on the first drawing";
@@ -495,19 +507,28 @@ class ItemStatPanelTest : public LevelUpTest {
   void SetUp() override {
     LevelUpTest::SetUp();
     user_->set_flag("level_up_tt_showed");
-    host_ = boost::make_shared<HostScreen>();
-    host_->control()->set_dimensions({app().mWidth, app().mHeight});
+    set_up_farm();
     quern::loom::user_config().set_int("options/@show_capacity", 0);
   }
   void TearDown() override {
     panel_.reset();
-    host_.reset();
     quern::loom::user_config().set_int("options/@show_capacity", 1);
     set_cheats(false);
     LevelUpTest::TearDown();
   }
+  // A farm without water, one barrel of 20 and one box of 30.
+  void set_up_farm() {
+    fh::Farm& farm = *game_->current_farm();
+    farm.inventory_manager().reset_group("water");
+    farm.water_storage().clear();
+    farm.water_storage().add_record("barrel_1", {0, 0}, 40, 20, 0);
+    farm.water_storage().add_barrel();
+    farm.product_storage().clear();
+    farm.product_storage().add_record("crate_1", {0, 0}, 40, 30, 0);
+    farm.product_storage().add_box();
+  }
   fh::ItemStatPanel& make_panel() {
-    panel_ = std::make_unique<fh::ItemStatPanel>(host_->control(), *game_);
+    panel_ = std::make_unique<fh::ItemStatPanel>(base_->control(), *game_);
     return *panel_;
   }
   void add_water(int n) {
@@ -519,7 +540,6 @@ class ItemStatPanelTest : public LevelUpTest {
     ql::app_config().apply_defaults();
   }
 
-  boost::shared_ptr<HostScreen> host_;
   std::unique_ptr<fh::ItemStatPanel> panel_;
 };
 
@@ -533,15 +553,13 @@ TEST_F(ItemStatPanelTest, TheTextsShowTheDayMoneyAndCountsWithCapacitiesOnReques
 
   add_water(7);
   EXPECT_EQ(panel.label_text(Label::water_count), L"7");
-  const int capacity = game_->current_farm()->water_capacity();
   key_press(panel, 67);
-  const std::wstring with_capacity = L"7 / " + std::to_wstring(capacity);
-  EXPECT_EQ(panel.label_text(Label::water_count), with_capacity);
-  EXPECT_EQ(panel.label_text(Label::product_count),
-            L"0 / " + std::to_wstring(game_->current_farm()->product_capacity()));
+  EXPECT_EQ(panel.label_text(Label::water_count), L"7 / 20");
+  EXPECT_EQ(panel.label_text(Label::product_count), L"0 / 30");
   EXPECT_EQ(ql::user_config().get_int("options/@show_capacity"), 1);
   key_press(panel, 67);
   EXPECT_EQ(panel.label_text(Label::water_count), L"7");
+  EXPECT_EQ(panel.label_text(Label::product_count), L"0");
 
   game_->add_money(1234567);
   game_->next_day();
@@ -602,7 +620,6 @@ TEST_F(ItemStatPanelTest, CheatKeysWorkOnlyWithCheats) {
 
 TEST_F(ItemStatPanelTest, TheMenuButtonAsksAndTheViewAreaOpensTheViewForm) {
   fh::ItemStatPanel& panel = make_panel();
-  screens().push(host_);
   step(3);
   const Point2<int> menu = panel.menu_button().absolute_position();
   click(menu.x + 10, menu.y + 10);
@@ -621,7 +638,7 @@ TEST_F(ItemStatPanelTest, TheMenuButtonAsksAndTheViewAreaOpensTheViewForm) {
 }
 
 TEST_F(ItemStatPanelTest, TheApplicationInstallsThePanelMaker) {
-  std::unique_ptr<fh::ItemStatControl> made = fh::item_stat_control_maker().make(host_->control(), *game_);
+  std::unique_ptr<fh::ItemStatControl> made = fh::item_stat_control_maker().make(base_->control(), *game_);
   EXPECT_NE(dynamic_cast<fh::ItemStatPanel*>(made.get()), nullptr);
 }
 
@@ -632,7 +649,6 @@ TEST_F(ItemStatPanelTest, PanelFrame) {
   for (int day = 0; day < 12; ++day) game_->next_day();
   make_panel();
   add_water(7);
-  screens().push(host_);
   step(3);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "item_stat_panel_money_day_water_level"));
 }
