@@ -392,6 +392,30 @@ TEST_F(LevelUpTest, EscapeAndEnterCloseOnlyTheViewForm) {
   }
 }
 
+TEST_F(LevelUpTest, OkClosesTheViewFormAndTheLevelUpButtonTheOther) {
+  user_->set_flag("level_up_tt_showed");
+  game_->add_exp(100);
+  const int points = game_->skill_points();
+  struct Case {
+    bool view_only;
+    int points_left;
+  };
+  for (const Case& c : {Case{true, points}, Case{false, points - 1}}) {
+    SCOPED_TRACE(c.view_only);
+    auto screen = open(c.view_only);
+    step(30);
+    fh::LevelUpControl& window = screen->level_up_control();
+    ql::StringButton& button = c.view_only ? window.ok_button() : window.level_up_button();
+    const Point2<int> at = button.absolute_position();
+    click(at.x + button.dimensions().width / 2, at.y + button.dimensions().height / 2);
+    step(3);
+    EXPECT_EQ(top<fh::LevelUpScreen>(), nullptr);
+    EXPECT_EQ(window.ok_pressed(), c.view_only);
+    EXPECT_EQ(window.applied(), !c.view_only);
+    EXPECT_EQ(game_->skill_points(), c.points_left);
+  }
+}
+
 TEST_F(LevelUpTest, TheScreenPopsOnceThoughTheSpentFlagStaysSet) {
   user_->set_flag("level_up_tt_showed");
   game_->add_exp(100);
