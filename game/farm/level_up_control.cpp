@@ -238,7 +238,8 @@ void LevelUpControl::on_draw(Loom::Graphics* g) {
   SkillSelecter* shown = described();
   const bool helper_described = shown && is_helper_key(shown->key());
   if (shown) {
-    description_.set_text(quern::loom::skin().text("root/level_desc/@" + shown->key()));
+    const std::wstring text = quern::loom::skin().text("root/level_desc/@" + shown->key());
+    if (description_.text() != text) description_.set_text(text);
     description_.draw(g);
   }
   (helper_described ? girl_ : girl_highlight_).spot()->draw(g);

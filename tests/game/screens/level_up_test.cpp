@@ -360,8 +360,11 @@ TEST_F(LevelUpTest, TheBalloonIsShownOncePerPlayerAndFollowsItsPosition) {
   ASSERT_NE(first->balloon(), nullptr);
   EXPECT_TRUE(user_->has_flag("level_up_tt_showed"));
   const Point2<int> placed = first->balloon()->position();
-  first->place_balloon({350, 140});
-  EXPECT_NE(first->balloon()->position(), placed);
+  ql::LoomPropertyHolder holder("root/tutorial/level_up", ql::kLangPropertyManagerId);
+  holder.find_or_add_property("level_up_tt_pos", "0, 0", nullptr)->set_value("400, 300");
+  const Point2<int> moved = first->balloon()->position();
+  EXPECT_EQ(moved.x - placed.x, 400 - 460) << "an edit of the position moves the balloon at once";
+  EXPECT_EQ(moved.y - placed.y, 300 - 330);
   step(30);
   key(platform::window::scancode::Escape);
   step(2);
