@@ -138,6 +138,16 @@ class ProductOnVegetationTest : public ::testing::Test {
     }
   }
 
+  // Three products at full size, then the middle one grown again, popping up from 0.2.
+  boost::shared_ptr<fh::Vegetation> plant_with_middle_popping() {
+    auto triple = plant("triple", add_ridge(100, 200));
+    for (int i = 0; i < 3; ++i) triple->products().grow();
+    triple->products().update(1.0f);
+    triple->products().remove_product(triple->products().slots()[1].get());
+    triple->products().grow();
+    return triple;
+  }
+
   static std::vector<std::string> slot_names(const fh::Vegetation& vegetation) {
     std::vector<std::string> names;
     for (const auto& slot : vegetation.products().slots()) names.push_back(slot ? slot->name() : "");
@@ -482,11 +492,7 @@ TEST_F(ProductOnVegetationTest, OlderPlantRecordsCarryTheirProductsRecordAfterTh
 // Three products on a memory image, one of them still popping up: stretched about its centre,
 // never rotated there.
 TEST_F(ProductOnVegetationTest, AFrameOfProductsOnTheirNodesPoppingAndFull) {
-  auto triple = plant("triple", add_ridge(100, 200));
-  for (int i = 0; i < 3; ++i) triple->products().grow();
-  triple->products().remove_product(triple->products().slots()[1].get());
-  triple->products().update(1.0f);
-  triple->products().grow();
+  auto triple = plant_with_middle_popping();
   triple->products().update(0.06f);  // 0.5 of full size
   EXPECT_FLOAT_EQ(triple->products().growth(triple->products().slots()[1].get()), 0.5f);
   {
@@ -533,11 +539,7 @@ class ProductScreenCalls : public Loom::D3dScreenImage {
 // Through Direct3D a full-size product turns about its node point by its node's base angle; one
 // popping up goes through its transform.
 TEST_F(ProductOnVegetationTest, OnTheScreenProductsAreRotatedAboutTheirNodePoints) {
-  auto triple = plant("triple", add_ridge(100, 200));
-  for (int i = 0; i < 3; ++i) triple->products().grow();
-  triple->products().update(1.0f);
-  triple->products().remove_product(triple->products().slots()[1].get());
-  triple->products().grow();
+  auto triple = plant_with_middle_popping();
   ProductScreenCalls screen;
   {
     Loom::Graphics g(&screen);
@@ -579,11 +581,7 @@ class ProductOnScreenTest : public ProductOnVegetationTest {
 // by their base angles (10, -30), the middle one popping up at half size; then the developer's
 // marks with the tinted and the upright copies.
 TEST_F(ProductOnScreenTest, AFrameOfProductsTurnedAboutTheirNodePoints) {
-  auto triple = plant("triple", add_ridge(100, 200));
-  for (int i = 0; i < 3; ++i) triple->products().grow();
-  triple->products().update(1.0f);
-  triple->products().remove_product(triple->products().slots()[1].get());
-  triple->products().grow();
+  auto triple = plant_with_middle_popping();
   triple->products().update(0.06f);
   Loom::D3dScreenImage* screen = harness_.open_screen();
   ASSERT_NE(screen, nullptr);
