@@ -325,7 +325,7 @@ TEST_F(FrontEndData, EveryTextTheScreensReadExists) {
       "root/headers/@select_user", "root/headers/@enter_new_user_name", "root/headers/@highscore_header",
       "root/headers/@highscore_day_header", "root/headers/@highscore_player_header",
       "root/headers/@highscore_money_header", "root/highscores/@out_line", "root/publisher/@text",
-      "root/credits/@back"};
+      "root/credits/@back", "root/@patches_download_successful"};
   for (const char* option : {"title", "music", "sound", "fullscreen", "custom_cursor", "game_warnings"})
     paths.push_back(std::string("root/options/@") + option);
   for (const char* button : {"game_adventure", "options", "menu_highscores", "menu_exit", "ok", "yes", "no", "cancel",
