@@ -38,6 +38,30 @@ function(fh_render_sheet src out)
     DEPENDS ${deps} "${FH_ASSET_TOOLS}/svg_sheet.py" VERBATIM)
 endfunction()
 
+# The frame strips of a creature from its "NAME.bug" description: OUT_DIR/KIND/DIRECTION.png for
+# every kind its "kinds" line names and the five directions drawn. The list of files made goes to
+# OUTPUTS_VAR.
+function(fh_creature_strips src out_dir outputs_var)
+  file(STRINGS "${src}" kinds_line REGEX "^kinds[ \t]")
+  if(NOT kinds_line)
+    message(FATAL_ERROR "${src}: needs a kinds line")
+  endif()
+  string(REGEX REPLACE "^kinds[ \t]+" "" kinds_line "${kinds_line}")
+  string(REGEX MATCHALL "[a-z_]+=" kinds "${kinds_line}")
+  set(outputs)
+  foreach(kind ${kinds})
+    string(REPLACE "=" "" kind "${kind}")
+    foreach(direction right up down right_up right_down)
+      list(APPEND outputs "${out_dir}/${kind}/${direction}.png")
+    endforeach()
+  endforeach()
+  file(MAKE_DIRECTORY "${out_dir}")
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/creature_strips.py" "${src}" "${out_dir}" "${FH_RSVG_CONVERT}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/creature_strips.py" "${FH_ASSET_TOOLS}/farm_parts.py" VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # A synthesized sound: KIND is "sfx" (an effect recipe) or "tune" (a note list). An output
 # ending in ".ogg" is encoded with Vorbis from an intermediate WAVE beside it.
 function(fh_synth kind src out)
