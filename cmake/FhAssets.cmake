@@ -62,6 +62,22 @@ function(fh_creature_strips src out_dir outputs_var)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# The pictures of a "NAME.catalog": one line each, "PATH KIND key=value ...", made as
+# ROOT/PATH.png. The list of files made goes to OUTPUTS_VAR.
+function(fh_catalogue_pictures src root outputs_var)
+  file(STRINGS "${src}" lines REGEX "^[A-Za-z0-9_]")
+  set(outputs)
+  foreach(line ${lines})
+    string(REGEX MATCH "^[^ \t]+" path "${line}")
+    list(APPEND outputs "${root}/${path}.png")
+  endforeach()
+  file(MAKE_DIRECTORY "${root}")
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/farm_pictures.py" "${src}" "${root}" "${FH_RSVG_CONVERT}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/farm_pictures.py" "${FH_ASSET_TOOLS}/farm_parts.py" VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # A synthesized sound: KIND is "sfx" (an effect recipe) or "tune" (a note list). An output
 # ending in ".ogg" is encoded with Vorbis from an intermediate WAVE beside it.
 function(fh_synth kind src out)
