@@ -78,6 +78,14 @@ function(fh_catalogue_pictures src root outputs_var)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
 
+# A particle definition file from its text recipe.
+function(fh_particle_definition src out)
+  fh_asset_mkdir_("${out}")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/make_psi.py" "${src}" "${out}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/make_psi.py" VERBATIM)
+endfunction()
+
 # A synthesized sound: KIND is "sfx" (an effect recipe) or "tune" (a note list). An output
 # ending in ".ogg" is encoded with Vorbis from an intermediate WAVE beside it.
 function(fh_synth kind src out)
