@@ -856,8 +856,9 @@ def tool(e, w, h, uid):
     which = e.get("tool", "hoe")
     text = fp.outlined('<path d="M8 8 L29 29"', "none", 5.5, ' stroke-linecap="round"')
     text += '<path d="M8 8 L29 29" stroke="%s" stroke-width="3" stroke-linecap="round"/>' % fp.colour("wood")
-    if which == "hoe":
-        text += fp.outlined('<path d="M2 10 L10 2 L14 6 L6 14 Z"', "#c8ccd4", 1.6)
+    if which == "hoe":  # a flat blade across the end of the handle, its edge at the top left
+        text += fp.outlined('<path d="M1 9 Q3 3 9 1 L13 5 Q9 7 5 13 Z"', "#c8ccd4", 1.6)
+        text += '<path d="M3 8 Q4.5 4.5 8 3" stroke="#ffffff" stroke-width="1.2" fill="none"/>'
     else:
         for k in range(3):
             text += fp.outlined('<path d="M%s %s L%s %s"' % (num(9 + k * 1.5 - 6), num(3 + k * 3.5 - 0), num(9 + k * 1.5),

@@ -390,13 +390,16 @@ TEST_F(FarmAssets, ContactSheetOfTheFarmPictures) {
       paths.push_back("data/bugs/" + creature.second.folder + "/" + kind.first + "/right");
   ASSERT_GT(paths.size(), 100u);
 
-  // Shelf packing in listing order onto a field-green sheet.
+  // Shelf packing, tallest first, onto a field-green sheet.
+  std::vector<std::shared_ptr<Loom::Image>> pictures;
+  for (const std::string& path : paths)
+    if (auto image = loose_image(path)) pictures.push_back(image);
+  std::stable_sort(pictures.begin(), pictures.end(),
+                   [](const auto& a, const auto& b) { return a->GetHeight() > b->GetHeight(); });
   const int width = 1200, gap = 4;
   std::vector<std::pair<std::shared_ptr<Loom::Image>, std::pair<int, int>>> placed;
   int x = gap, y = gap, shelf = 0;
-  for (const std::string& path : paths) {
-    auto image = loose_image(path);
-    if (!image) continue;
+  for (const auto& image : pictures) {
     const int w = std::min(image->GetWidth(), width - 2 * gap), h = image->GetHeight();
     if (x + w + gap > width) {
       x = gap;
