@@ -995,6 +995,65 @@ def portrait(e, w, h, uid):
     return text
 
 
+def field(e, w, h, uid):
+    """A farm's ground: mown grass lit from the top left, a hedge along the top edge, a trodden
+    path from the house door to the gate, tufts and tiny flowers scattered by a fixed seed."""
+    grass = col(e, "grass", "#8cc860")
+    hedge = col(e, "hedge", "#3f7f2e")
+    bloom = [fp.colour(c) for c in e.get("blooms", "white,yellow").split(",")]
+    seed = int(e.get("seed", "1"))
+
+    def rand():
+        nonlocal seed
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        return seed / float(0x7FFFFFFF)
+
+    text = ('<defs><linearGradient id="%sg" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="%s"/>'
+            '<stop offset="1" stop-color="%s"/></linearGradient></defs>' % (uid, fp.lighter(grass, 0.18),
+                                                                           fp.darker(grass, 0.12)))
+    text += '<rect width="%d" height="%d" fill="url(#%sg)"/>' % (w, h, uid)
+    for k in range(-6, 14):  # mown stripes
+        x = k * 90
+        text += '<path d="M%s 0 L%s 0 L%s %s L%s %s Z" fill="#ffffff" opacity="0.045"/>' % (
+            num(x), num(x + 45), num(x + 45 + h * 0.5), num(h), num(x + h * 0.5), num(h))
+    # the path: door to gate, a soft edge and a few pebbles
+    path = "M100 168 C120 240, 210 250, 190 330 S140 470, 175 %d" % h
+    text += '<path d="%s" stroke="%s" stroke-width="46" fill="none" stroke-linecap="round" opacity="0.55"/>' % (
+        path, fp.darker(grass, 0.25))
+    text += '<path d="%s" stroke="%s" stroke-width="38" fill="none" stroke-linecap="round"/>' % (
+        path, col(e, "path", "#d8b87a"))
+    text += '<path d="%s" stroke="#ffffff" stroke-width="12" fill="none" stroke-linecap="round" opacity="0.18" ' \
+            'transform="translate(-6 -4)"/>' % path
+    for _ in range(26):
+        t = rand()
+        x, y = 100 + 90 * t + 40 * (rand() - 0.5), 170 + (h - 170) * t
+        text += '<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="%s" opacity="0.5"/>' % (
+            num(x), num(y), num(1.5 + 2 * rand()), num(1 + rand()), fp.colour("soil_light"))
+    for _ in range(int(e.get("tufts", "160"))):
+        x, y = rand() * w, 60 + rand() * (h - 60)
+        c = fp.darker(grass, 0.28 + 0.1 * rand())
+        text += '<path d="M%s %s l-3 -6 M%s %s l0 -8 M%s %s l3 -6" stroke="%s" stroke-width="1.4" ' \
+                'stroke-linecap="round"/>' % (num(x), num(y), num(x), num(y), num(x), num(y), c)
+    for _ in range(int(e.get("flowers", "70"))):
+        x, y = rand() * w, 70 + rand() * (h - 70)
+        c = bloom[int(rand() * len(bloom)) % len(bloom)]
+        for k in range(4):
+            px, py = fp.polar(x, y, 1.8, 45 + 90 * k)
+            text += '<circle cx="%s" cy="%s" r="1.5" fill="%s"/>' % (num(px), num(py), c)
+        text += '<circle cx="%s" cy="%s" r="1" fill="%s"/>' % (num(x), num(y), fp.colour("orange"))
+    # the hedge along the top, its shadow falling on the grass
+    text += '<rect x="0" y="52" width="%d" height="14" fill="%s" opacity="0.18"/>' % (w, fp.SHADOW)
+    text += '<defs>%s</defs>' % fp.shade(uid + "h", hedge)
+    text += '<rect x="0" y="0" width="%d" height="40" fill="%s"/>' % (w, fp.darker(hedge, 0.25))
+    x = -10
+    while x < w + 20:
+        r = 20 + 8 * rand()
+        text += fp.outlined('<circle cx="%s" cy="%s" r="%s"' % (num(x), num(36 + 8 * rand()), num(r)),
+                            "url(#%sh)" % uid, 1.8)
+        x += r * 1.3
+    return text
+
+
 def sheet(e, catalogue, uid):
     """The picture of an entry: frames side by side when it has frames=N."""
     w, h = size_of(e)
@@ -1016,7 +1075,7 @@ KINDS = {"flower": flower, "iris": iris, "rose": rose, "fluff": fluff, "seed": s
          "tree": tree, "bush": bush, "stone": stone, "fence": fence, "flowers_wild": flowers_wild, "log": log,
          "hay": hay, "building": building, "well": well, "crate": crate, "barrel": barrel, "pail": pail, "key": key,
          "bead": bead, "letter": letter, "heart": heart, "waterpot": waterpot, "particle": particle, "star": star,
-         "badge": badge, "sword": sword, "tool": tool, "hand": hand, "can": can_cursor, "portrait": portrait}
+         "badge": badge, "field": field, "sword": sword, "tool": tool, "hand": hand, "can": can_cursor, "portrait": portrait}
 NEEDS_CATALOGUE = (shadow, bouquet, icon)
 
 

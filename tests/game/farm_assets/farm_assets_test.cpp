@@ -390,25 +390,33 @@ TEST_F(FarmAssets, ContactSheetOfTheFarmPictures) {
       paths.push_back("data/bugs/" + creature.second.folder + "/" + kind.first + "/right");
   ASSERT_GT(paths.size(), 100u);
 
-  // Shelf packing, tallest first, onto a field-green sheet.
-  std::vector<std::shared_ptr<Loom::Image>> pictures;
-  for (const std::string& path : paths)
-    if (auto image = loose_image(path)) pictures.push_back(image);
-  std::stable_sort(pictures.begin(), pictures.end(),
-                   [](const auto& a, const auto& b) { return a->GetHeight() > b->GetHeight(); });
+  // Shelf packing, tallest first, onto a field-green sheet; the farms' grounds and the fences
+  // smaller.
+  struct Placed {
+    std::shared_ptr<Loom::Image> image;
+    int x, y, w, h;
+  };
+  std::vector<Placed> pictures;
+  for (const std::string& path : paths) {
+    auto image = loose_image(path);
+    if (!image) continue;
+    const int longest = std::max(image->GetWidth(), image->GetHeight());
+    const int k = longest >= 800 ? 4 : longest > 400 ? 2 : 1;
+    pictures.push_back({image, 0, 0, image->GetWidth() / k, image->GetHeight() / k});
+  }
+  std::stable_sort(pictures.begin(), pictures.end(), [](const Placed& a, const Placed& b) { return a.h > b.h; });
   const int width = 1200, gap = 4;
-  std::vector<std::pair<std::shared_ptr<Loom::Image>, std::pair<int, int>>> placed;
   int x = gap, y = gap, shelf = 0;
-  for (const auto& image : pictures) {
-    const int w = std::min(image->GetWidth(), width - 2 * gap), h = image->GetHeight();
-    if (x + w + gap > width) {
+  for (Placed& picture : pictures) {
+    if (x + picture.w + gap > width) {
       x = gap;
       y += shelf + gap;
       shelf = 0;
     }
-    placed.push_back({image, {x, y}});
-    x += w + gap;
-    shelf = std::max(shelf, h);
+    picture.x = x;
+    picture.y = y;
+    x += picture.w + gap;
+    shelf = std::max(shelf, picture.h);
   }
   const int height = y + shelf + gap;
   Loom::MemoryImage sheet;
@@ -416,7 +424,13 @@ TEST_F(FarmAssets, ContactSheetOfTheFarmPictures) {
   sheet.SetBits(field.data(), width, height, true);
   {
     Loom::Graphics g(&sheet);
-    for (const auto& picture : placed) g.DrawImage(picture.first.get(), picture.second.first, picture.second.second);
+    for (const Placed& p : pictures) {
+      if (p.w == p.image->GetWidth()) {
+        g.DrawImage(p.image.get(), p.x, p.y);
+      } else {
+        g.DrawImage(p.image.get(), p.x, p.y, p.w, p.h);
+      }
+    }
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_ASSET_GOLDENS, "farm_contact_sheet", test_support::pixels_of(sheet),
                                           false, 6));
