@@ -21,7 +21,6 @@ stays at the top left. Output depends on the input only.
 """
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -39,7 +38,7 @@ class SpecError(Exception):
 def read_spec(path):
     spec = {"size": "64", "accent": "outline"}
     with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
+        for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
@@ -150,7 +149,7 @@ def beetle(spec, pose, grad):
 
 
 def caterpillar(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+    head, accent = fp.colour(spec["head"]), fp.colour(spec["accent"])
     text = ""
     squeeze = 1.0 - 0.1 * pose.stride
     segments = []
@@ -203,7 +202,7 @@ def moth(spec, pose, grad):
 
 
 def snail(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+    head, accent = fp.colour(spec["head"]), fp.colour(spec["accent"])
     stretch = 2.5 * pose.stride
     front = 23 + stretch + pose.nod
     foot = "M-22 0 C-22 -7, -8 -8.5, 6 -8 C%s -7.5, %s -6, %s 0 C%s 6, %s 7.5, 6 8 C-8 8.5, -22 7, -22 0 Z" % (
@@ -227,7 +226,7 @@ def snail(spec, pose, grad):
 
 
 def hedgehog(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+    body, head = fp.colour(spec["body"]), fp.colour(spec["head"])
     text = ""
     for i, (x, side) in enumerate(((9, -1), (9, 1), (-11, -1), (-11, 1))):
         step = 3.0 * pose.stride * (1 if (i in (0, 3)) else -1)
@@ -394,12 +393,8 @@ def main(argv):
         print("creature_strips: %s" % error, file=sys.stderr)
         return 1
     for kind, cols, rows in spec["kinds"]:
-        os.makedirs(os.path.join(out_dir, kind), exist_ok=True)
         for direction, turn in DIRECTIONS:
-            base = os.path.join(out_dir, kind, direction)
-            with open(base + ".svg", "w", encoding="utf-8") as f:
-                f.write(strip(spec, kind, cols, rows, direction, turn))
-            if subprocess.call([rsvg, "-o", base + ".png", base + ".svg"]) != 0:
+            if not fp.render(strip(spec, kind, cols, rows, direction, turn), os.path.join(out_dir, kind, direction), rsvg):
                 return 1
     return 0
 

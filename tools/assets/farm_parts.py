@@ -4,6 +4,8 @@ Every farm picture made by a script is put together from these parts, so creatur
 flowers and props read as one world. Coordinates are SVG user units; a part returns SVG text.
 """
 import math
+import os
+import subprocess
 
 # The farm's palette. Outlines are one warm dark brown everywhere; shading darkens toward the
 # bottom right and a soft highlight sits at the top left of every rounded body.
@@ -125,3 +127,11 @@ def sparkle(cx, cy, size, fill="#fff6b0", opacity=1.0):
         num(cx), num(cy - s), num(cx + t), num(cy - t), num(cx + s), num(cy), num(cx + t), num(cy + t),
         num(cx), num(cy + s), num(cx - t), num(cy + t), num(cx - s), num(cy), num(cx - t), num(cy - t))
     return '<path d="%s" fill="%s" opacity="%s"/>' % (d, colour(fill), num(opacity))
+
+
+def render(svg, base, rsvg):
+    """Writes base.svg for review and renders it to base.png; True when the renderer succeeded."""
+    os.makedirs(os.path.dirname(base) or ".", exist_ok=True)
+    with open(base + ".svg", "w", encoding="utf-8") as f:
+        f.write(svg)
+    return subprocess.call([rsvg, "-o", base + ".png", base + ".svg"]) == 0

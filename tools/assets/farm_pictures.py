@@ -14,7 +14,6 @@ input only.
 """
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -83,7 +82,7 @@ def flower(e, w, h, uid):
             num(cx - r * 0.8), num(cy - r * 0.55), num(cx - r * 0.95), num(cy + r * 0.6), num(cx - r * 0.3),
             num(cy + r * 0.95), num(cx), num(cy + r * 0.95), num(cx + r * 0.3), num(cy + r * 0.95),
             num(cx + r * 0.95), num(cy + r * 0.6), num(cx + r * 0.8), num(cy - r * 0.55)), "url(#%sp)" % uid)
-        for dx, top in ((-0.45, -0.95), (0.45, -0.95), (0.0, -0.75)):
+        for dx in (-0.45, 0.45, 0.0):
             text += fp.outlined('<path d="%s"' % fp.petal_path(cx + dx * r * 0.5, cy + r * 0.5, r * 1.35, r * 0.42,
                                                                   -90 + dx * 30, 0.6), "url(#%sp)" % uid, 1.4)
         text += '<path d="M%s %s Q%s %s %s %s" stroke="%s" stroke-width="1.2" fill="none" opacity="0.6"/>' % (
@@ -116,8 +115,6 @@ def flower(e, w, h, uid):
                 text += '<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (num(tx), num(ty), num(r * 0.09),
                                                                      fp.darker(petal, 0.25))
     cr = r * float(e.get("centre_size", "0.34"))
-    if shape == "iris":
-        pass
     text += fp.outlined('<circle cx="%s" cy="%s" r="%s"' % (num(cx), num(cy), num(cr)), "url(#%sc)" % uid, 1.3)
     if cr > r * 0.4:  # a seed head: a grid of dots
         for i in range(14):
@@ -129,12 +126,16 @@ def flower(e, w, h, uid):
     return text
 
 
+def flower_head(e, w, h, uid, default):
+    """The centre, radius and petal colour of a flower head filling its box, with the petals'
+    gradient defined as uid + "p"."""
+    petal = col(e, "petal", default)
+    return w / 2.0, h / 2.0, min(w, h) / 2.0 - 1.5, petal, '<defs>%s</defs>' % fp.shade(uid + "p", petal)
+
+
 def iris(e, w, h, uid):
     """Three light standards up, three broad falls down, each fall with a golden beard."""
-    cx, cy = w / 2.0, h / 2.0
-    r = min(w, h) / 2.0 - 1.5
-    petal = col(e, "petal", "purple")
-    text = '<defs>%s</defs>' % fp.shade(uid + "p", petal)
+    cx, cy, r, petal, text = flower_head(e, w, h, uid, "purple")
     for a in (-90, 30, 150):
         text += fp.outlined('<path d="%s"' % fp.petal_path(cx, cy, r * 0.9, r * 0.36, a, 0.4), fp.lighter(petal, 0.3), 1.3)
     for a in (-30, 90, 210):
@@ -149,11 +150,8 @@ def iris(e, w, h, uid):
 
 def rose(e, w, h, uid):
     """Petals wrapped in a spiral: a rose or, with more of them, a peony."""
-    cx, cy = w / 2.0, h / 2.0
-    r = min(w, h) / 2.0 - 1.5
-    petal = col(e, "petal", "red")
+    cx, cy, r, petal, text = flower_head(e, w, h, uid, "red")
     rings = int(e.get("rings", "3"))
-    text = '<defs>%s</defs>' % fp.shade(uid + "p", petal)
     for ring in range(rings):
         k = 1.0 - ring * (0.75 / rings)
         n = 5 + (rings - ring)
@@ -420,7 +418,6 @@ def ridge(e, w, h, uid):
     if border == "stone":
         for i in range(12):
             a = 360.0 * i / 12
-            x, y = fp.polar(w / 2.0, h / 2.0 + 1, 1, a)
             x = w / 2.0 + (w / 2.0 - 6) * math.cos(math.radians(a))
             y = h / 2.0 + 1 + (h / 2.0 - 6) * math.sin(math.radians(a))
             text += fp.outlined('<ellipse cx="%s" cy="%s" rx="7" ry="5"' % (num(x), num(y)),
@@ -908,7 +905,7 @@ def hand(e, w, h, uid):
 def can_cursor(e, w, h, uid):
     """The pouring cursor: a tilted can whose stream lands on the hot spot."""
     text = '<g transform="rotate(-25 16 16)">%s</g>' % can(e, w, h, uid, 1.0)
-    for k, (x, y) in enumerate(((24, 18), (22, 22), (20.5, 26))):
+    for x, y in ((24, 18), (22, 22), (20.5, 26)):
         text += '<circle cx="%s" cy="%s" r="1.4" fill="%s"/>' % (num(x - 2), num(y), fp.colour("water"))
     return text
 
@@ -1090,11 +1087,7 @@ def main(argv):
             entry = catalogue[path]
             w, h, body = sheet(entry, catalogue, "p")
             svg = fp.document(w, h, body, "%s: %s" % (path, entry["kind"]))
-            base = os.path.join(out_root, path)
-            os.makedirs(os.path.dirname(base), exist_ok=True)
-            with open(base + ".svg", "w", encoding="utf-8") as f:
-                f.write(svg)
-            if subprocess.call([rsvg, "-o", base + ".png", base + ".svg"]) != 0:
+            if not fp.render(svg, os.path.join(out_root, path), rsvg):
                 return 1
     except (OSError, CatalogueError, ValueError) as error:
         print("farm_pictures: %s" % error, file=sys.stderr)
