@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -277,7 +278,9 @@ TEST_F(FarmAssets, EveryLoosePictureAndEffectExists) {
   for (const std::string& flower : names_.bouquet_flowers) loose_image("data/bouquet_products/" + flower);
   for (const std::string& cursor : names_.cursors) {
     auto picture = loose_image("data/cursors/" + cursor);
-    if (picture) EXPECT_LE(std::max(picture->GetWidth(), picture->GetHeight()), 64) << cursor;
+    if (picture) {
+      EXPECT_LE(std::max(picture->GetWidth(), picture->GetHeight()), 64) << cursor;
+    }
   }
   for (const std::string& talker : names_.talkers) loose_image("data/game/towns/quests/talkers/" + talker);
   for (const std::string& heart : names_.hearts) loose_image(heart);
@@ -295,6 +298,51 @@ TEST_F(FarmAssets, EveryLoosePictureAndEffectExists) {
     EXPECT_GT(settings.emission, 0);
     EXPECT_GT(settings.life_max, 0.0f);
     EXPECT_GT(settings.color_start[3], 0.0f);
+  }
+}
+
+// The pictures agree with the points the data places on them: a plant has a stem under every
+// node where a product grows, and a cursor's hot spot (the negated offset the language
+// properties give) lies on what the cursor shows.
+TEST_F(FarmAssets, PlantNodesAndCursorHotSpotsFallOnThePicture) {
+  // An opaque pixel within `reach` of the point.
+  auto drawn_near = [](Loom::Image* image, int x, int y, int reach) {
+    auto* pixels = dynamic_cast<Loom::MemoryImage*>(image);
+    if (!pixels) return false;
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const int px = x + dx, py = y + dy;
+        if (px < 0 || py < 0 || px >= pixels->GetWidth() || py >= pixels->GetHeight()) continue;
+        if ((pixels->GetBits()[py * pixels->GetWidth() + px] >> 24) >= 0x80) return true;
+      }
+    return false;
+  };
+  load_groups({"Common"});
+  const quern::loom::xml::FlatXml vegetation = flat("xml/vegetation.xml");
+  const std::regex node_key("vegetations/([^/]+)/nodes/node_\\d+/@offset");
+  int nodes = 0;
+  for (const auto& value : vegetation.values()) {
+    std::smatch m;
+    if (!std::regex_match(value.first, m, node_key)) continue;
+    auto plant = skin_image("root/vegetations/" + std::string(m[1]));
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(value.second.c_str(), "%d; %d", &x, &y), 2) << value.first;
+    if (plant) {
+      EXPECT_TRUE(drawn_near(plant.get(), x, y + 3, 3)) << value.first << " = " << value.second;
+    }
+    ++nodes;
+  }
+  EXPECT_GT(nodes, 20);
+
+  const quern::loom::xml::FlatXml language = flat("xml/properties_en.xml");
+  for (const std::string& cursor : names_.cursors) {
+    const std::string offset = language.get("cursors/" + cursor + "/@offset");
+    int x = 0, y = 0;
+    if (offset.empty() || std::sscanf(offset.c_str(), "%d; %d", &x, &y) != 2) continue;
+    auto picture = loose_image("data/cursors/" + cursor);
+    if (picture) {
+      EXPECT_TRUE(drawn_near(picture.get(), -x, -y, 4)) << cursor << " offset " << offset;
+    }
   }
 }
 
