@@ -369,6 +369,10 @@ TEST_F(FarmAssets, EveryCreatureStripDividesIntoItsFrames) {
       }
     }
   }
+  // The loading screen's and the credits' crawlers take the bug's name as its folder.
+  const std::string crawlers = flat("xml/properties.xml").get("loading/@bugs");
+  ASSERT_FALSE(split_names(crawlers).empty());
+  for (const std::string& bug : split_names(crawlers)) loose_image("data/bugs/" + bug + "/move/right");
 }
 
 // Every sound the farm plays: present as a real file (a missing one forced to play would become a
