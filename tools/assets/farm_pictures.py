@@ -920,12 +920,19 @@ def portrait(e, w, h, uid):
     text += fp.outlined('<path d="M%s %s Q%s %s %s %s L%s %s Q%s %s %s %s Z"' % (
         num(w * 0.06), num(h), num(w * 0.08), num(h * 0.68), num(cx), num(h * 0.64), num(cx), num(h * 0.64),
         num(w * 0.92), num(h * 0.68), num(w * 0.94), num(h)), "url(#%sc)" % uid, 2.2)
-    if "apron" in extra:
-        text += fp.outlined('<path d="M%s %s L%s %s L%s %s L%s %s Z"' % (num(w * 0.34), num(h * 0.72), num(w * 0.66),
-                                                                         num(h * 0.72), num(w * 0.7), num(h),
-                                                                         num(w * 0.3), num(h)), fp.colour("cream"), 2)
     text += fp.outlined('<path d="M%s %s L%s %s L%s %s Z"' % (num(cx - w * 0.1), num(h * 0.65), num(cx), num(h * 0.78),
                                                               num(cx + w * 0.1), num(h * 0.65)), fp.colour("white"), 1.8)
+    if "apron" in extra:  # a work apron on straps, with a pocket
+        apron = col(e, "apron", "#c8a878")
+        for side in (-1, 1):
+            text += '<path d="M%s %s L%s %s" stroke="%s" stroke-width="%s" stroke-linecap="round"/>' % (
+                num(cx + side * w * 0.2), num(h * 0.68), num(cx + side * w * 0.12), num(h * 0.8), fp.darker(apron, 0.25),
+                num(w * 0.03))
+        text += fp.outlined('<path d="M%s %s L%s %s L%s %s L%s %s Z"' % (num(w * 0.33), num(h * 0.8), num(w * 0.67),
+                                                                         num(h * 0.8), num(w * 0.71), num(h),
+                                                                         num(w * 0.29), num(h)), apron, 2)
+        text += fp.outlined('<rect x="%s" y="%s" width="%s" height="%s" rx="2"' % (
+            num(cx - w * 0.09), num(h * 0.87), num(w * 0.18), num(h * 0.08)), fp.darker(apron, 0.12), 1.5)
     # neck and head
     text += fp.outlined('<rect x="%s" y="%s" width="%s" height="%s" rx="6"' % (
         num(cx - w * 0.08), num(h * 0.52), num(w * 0.16), num(h * 0.16)), "url(#%ss)" % uid, 2)

@@ -346,6 +346,21 @@ TEST_F(FarmAssets, PlantNodesAndCursorHotSpotsFallOnThePicture) {
   }
 }
 
+// A bouquet of N flowers finds exactly N slot points in the skin, for every size the bouquet
+// orders of the game data ask for.
+TEST_F(FarmAssets, TheSkinHoldsTheBouquetPoints) {
+  std::set<size_t> sizes;
+  for (const std::string& list : attribute_values(read_archived("xml/properties.xml"), "bouquet"))
+    sizes.insert(split_names(list).size());
+  ASSERT_FALSE(sizes.empty());
+  for (size_t n = 1; n <= 4; ++n) sizes.insert(n);
+  for (size_t n : sizes) {
+    const std::string set = "root/bouquets_screen/bouquet_points/c" + std::to_string(n) + "/p";
+    for (size_t i = 1; i <= n; ++i) EXPECT_TRUE(skin().value_exist_at(set + std::to_string(i), "position")) << set << i;
+    EXPECT_FALSE(skin().value_exist_at(set + std::to_string(n + 1), "position")) << set << n + 1;
+  }
+}
+
 // Every bug type and the helper have a strip for each kind they animate and each of the five
 // directions drawn, cut evenly by the frame grid the bug data gives.
 TEST_F(FarmAssets, EveryCreatureStripDividesIntoItsFrames) {
