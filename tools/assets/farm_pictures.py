@@ -14,6 +14,7 @@ input only.
 """
 import math
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -359,16 +360,13 @@ def shadow(e, w, h, uid, catalogue=None):
     """The shadow a product casts: its shape, dark and soft."""
     ow, oh, body = drawing_of(catalogue, e["of"], uid)
     return ('<defs><filter id="%sb" x="-20%%" y="-20%%" width="140%%" height="140%%"><feGaussianBlur stdDeviation="1.2"/>'
-            '</filter></defs><g filter="url(#%sb)" opacity="0.4"><g transform="translate(%s %s) scale(%s %s)">'
-            '<g style="filter:brightness(0)">%s</g></g></g>'
-            % (uid, uid, num((w - ow) / 2.0), num((h - oh) / 2.0), 1, 1, silhouette(body)))
+            '</filter></defs><g filter="url(#%sb)" opacity="0.4"><g transform="translate(%s %s)">%s</g></g>'
+            % (uid, uid, num((w - ow) / 2.0), num((h - oh) / 2.0), silhouette(body)))
 
 
 def silhouette(body):
     """The drawing with every colour made black, for shadows."""
-    import re
-    body = re.sub(r'(fill|stroke|stop-color)="(?!none)[^"]*"', r'\1="#000000"', body)
-    return body
+    return re.sub(r'(fill|stroke|stop-color)="(?!none)[^"]*"', r'\1="#000000"', body)
 
 
 def bouquet(e, w, h, uid, catalogue=None):
