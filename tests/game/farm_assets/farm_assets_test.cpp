@@ -275,7 +275,12 @@ TEST_F(FarmAssets, EveryShopItemIsAnAnimatedIcon) {
 // helper's task icons; and the effects' particle pictures with their definitions.
 TEST_F(FarmAssets, EveryLoosePictureAndEffectExists) {
   for (const std::string& product : names_.products) loose_image("data/products/" + product + "_shadow");
-  for (const std::string& flower : names_.bouquet_flowers) loose_image("data/bouquet_products/" + flower);
+  // The bouquets screen offers every product the player holds, not only those the orders want; a
+  // product with bonuses acts when gathered and is never held.
+  const quern::loom::xml::FlatXml products = flat("xml/product.xml");
+  for (const std::string& product : names_.products)
+    if (products.get("products/" + product + "/@bonuses").empty()) loose_image("data/bouquet_products/" + product);
+  for (const std::string& flower : names_.bouquet_flowers) EXPECT_TRUE(names_.products.count(flower)) << flower;
   for (const std::string& cursor : names_.cursors) {
     auto picture = loose_image("data/cursors/" + cursor);
     if (picture) {
