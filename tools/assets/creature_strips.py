@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Frame strips of a farm creature (a bug or the helper), drawn from the shared farm parts.
 
-  creature_strips.py SPEC OUT_DIR RSVG_CONVERT
+  creature_strips.py DESCRIPTION OUT_DIR RSVG_CONVERT
 
-SPEC ("NAME.bug") describes one creature, a line per setting; a line starting with "#" is a comment:
+DESCRIPTION ("NAME.bug") describes one creature, a line per setting; a line starting with "#" is a comment:
     plan beetle           beetle, caterpillar, moth, snail, hedgehog or mole
     size 48 40            frame width and height in pixels facing right (one number: square);
                           facing up or down the frame stands upright, on the diagonals it is
@@ -31,45 +31,45 @@ PLANS = ("beetle", "caterpillar", "moth", "snail", "hedgehog", "mole")
 KINDS = ("move", "stand", "eat", "hit", "reincorn")
 
 
-class SpecError(Exception):
+class CreatureError(Exception):
     pass
 
 
-def read_spec(path):
-    spec = {"size": "64", "accent": "outline"}
+def read_creature(path):
+    creature = {"size": "64", "accent": "outline"}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
             key, _, value = line.partition(" ")
-            spec[key] = value.strip()
-    if spec.get("plan") not in PLANS:
-        raise SpecError("%s: plan must be one of %s" % (path, ", ".join(PLANS)))
+            creature[key] = value.strip()
+    if creature.get("plan") not in PLANS:
+        raise CreatureError("%s: plan must be one of %s" % (path, ", ".join(PLANS)))
     for needed in ("body", "head", "kinds"):
-        if needed not in spec:
-            raise SpecError("%s: needs a %s line" % (path, needed))
+        if needed not in creature:
+            raise CreatureError("%s: needs a %s line" % (path, needed))
     kinds = []
-    for word in spec["kinds"].split():
+    for word in creature["kinds"].split():
         name, _, grid = word.partition("=")
         try:
             cols, rows = (int(v) for v in grid.lower().split("x"))
         except ValueError:
-            raise SpecError("%s: kind %r needs a grid COLSxROWS" % (path, word))
+            raise CreatureError("%s: kind %r needs a grid COLSxROWS" % (path, word))
         if name not in KINDS or cols <= 0 or rows <= 0:
-            raise SpecError("%s: bad kind %r" % (path, word))
+            raise CreatureError("%s: bad kind %r" % (path, word))
         kinds.append((name, cols, rows))
-    spec["kinds"] = kinds
+    creature["kinds"] = kinds
     try:
-        size = [int(v) for v in spec["size"].split()]
+        size = [int(v) for v in creature["size"].split()]
     except ValueError:
         size = []
     if len(size) not in (1, 2) or min(size) <= 0:
-        raise SpecError("%s: size needs WIDTH [HEIGHT] in pixels" % path)
-    spec["size"] = (size[0], size[-1])
-    if spec["accent"] == "outline":
-        spec["accent"] = fp.OUTLINE
-    return spec
+        raise CreatureError("%s: size needs WIDTH [HEIGHT] in pixels" % path)
+    creature["size"] = (size[0], size[-1])
+    if creature["accent"] == "outline":
+        creature["accent"] = fp.OUTLINE
+    return creature
 
 
 def line(x1, y1, x2, y2, width=2.4, colour=fp.OUTLINE, extra=""):
@@ -117,8 +117,8 @@ class Pose:
             0.8 + 0.2 * math.cos(2 * math.pi * t)
 
 
-def beetle(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+def beetle(creature, pose, grad):
+    body, head, accent = fp.colour(creature["body"]), fp.colour(creature["head"]), fp.colour(creature["accent"])
     text = ""
     for i, x in enumerate((8, 0, -8)):
         for side in (-1, 1):
@@ -143,13 +143,13 @@ def beetle(spec, pose, grad):
     text += line(-19.5, 0, 12, 0, 1.6)
     for sx, sy, r in ((-9, -7, 3.2), (-9, 7, 3.2), (1, -8.5, 2.6), (1, 8.5, 2.6), (-15, 0, 2.2), (5, -3, 1.6),
                       (5, 3, 1.6)):
-        if spec.get("spots", "yes") != "no":
+        if creature.get("spots", "yes") != "no":
             text += '<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (fp.num(sx), fp.num(sy), fp.num(r), accent)
     return text
 
 
-def caterpillar(spec, pose, grad):
-    head, accent = fp.colour(spec["head"]), fp.colour(spec["accent"])
+def caterpillar(creature, pose, grad):
+    head, accent = fp.colour(creature["head"]), fp.colour(creature["accent"])
     text = ""
     squeeze = 1.0 - 0.1 * pose.stride
     segments = []
@@ -176,8 +176,8 @@ def caterpillar(spec, pose, grad):
     return text
 
 
-def moth(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+def moth(creature, pose, grad):
+    body, head, accent = fp.colour(creature["body"]), fp.colour(creature["head"]), fp.colour(creature["accent"])
     text = ""
     lift = 0.45 + 0.55 * pose.flap
     for side in (-1, 1):
@@ -201,8 +201,8 @@ def moth(spec, pose, grad):
     return text
 
 
-def snail(spec, pose, grad):
-    head, accent = fp.colour(spec["head"]), fp.colour(spec["accent"])
+def snail(creature, pose, grad):
+    head, accent = fp.colour(creature["head"]), fp.colour(creature["accent"])
     stretch = 2.5 * pose.stride
     front = 23 + stretch + pose.nod
     foot = "M-22 0 C-22 -7, -8 -8.5, 6 -8 C%s -7.5, %s -6, %s 0 C%s 6, %s 7.5, 6 8 C-8 8.5, -22 7, -22 0 Z" % (
@@ -225,8 +225,8 @@ def snail(spec, pose, grad):
     return text
 
 
-def hedgehog(spec, pose, grad):
-    body, head = fp.colour(spec["body"]), fp.colour(spec["head"])
+def hedgehog(creature, pose, grad):
+    body, head = fp.colour(creature["body"]), fp.colour(creature["head"])
     text = ""
     for i, (x, side) in enumerate(((9, -1), (9, 1), (-11, -1), (-11, 1))):
         step = 3.0 * pose.stride * (1 if (i in (0, 3)) else -1)
@@ -254,8 +254,8 @@ def hedgehog(spec, pose, grad):
     return text
 
 
-def mole(spec, pose, grad):
-    body, head, accent = fp.colour(spec["body"]), fp.colour(spec["head"]), fp.colour(spec["accent"])
+def mole(creature, pose, grad):
+    body, head, accent = fp.colour(creature["body"]), fp.colour(creature["head"]), fp.colour(creature["accent"])
     text = ""
     for side in (-1, 1):
         step = 2.5 * pose.stride * side
@@ -296,9 +296,9 @@ GLOSS = {"beetle": (-3, 14), "caterpillar": (-3, 7), "moth": (0, 5), "snail": (-
          "mole": (-3, 13)}
 
 
-def cell_size(spec, direction):
+def cell_size(creature, direction):
     """Facing up or down the cell stands upright; on the diagonals it is square."""
-    width, height = spec["size"]
+    width, height = creature["size"]
     if direction in ("up", "down"):
         return height, width
     if direction in ("right_up", "right_down"):
@@ -306,20 +306,20 @@ def cell_size(spec, direction):
     return width, height
 
 
-def body_scale(spec):
+def body_scale(creature):
     """One scale for every direction, so the creature keeps its size when it turns."""
-    back, front, side = REACH[spec["plan"]]
-    width, height = spec["size"]
+    back, front, side = REACH[creature["plan"]]
+    width, height = creature["size"]
     return min(width / float(front - back), height / float(2 * side)) * 0.94
 
 
-def frame(spec, kind, i, count, direction, turn, ident):
+def frame(creature, kind, i, count, direction, turn, ident):
     """One frame at the origin of its cell: the body turned by turn degrees about its middle."""
-    width, height = cell_size(spec, direction)
+    width, height = cell_size(creature, direction)
     t = i / count
     pose = Pose(kind, t)
-    plan = spec["plan"]
-    scale = body_scale(spec)
+    plan = creature["plan"]
+    scale = body_scale(creature)
     back, front, _ = REACH[plan]
     pivot = (back + front) / 2.0
     angle = turn + pose.spin
@@ -329,7 +329,7 @@ def frame(spec, kind, i, count, direction, turn, ident):
     size_x = pose.breath * pose.squash * pose.shrink
     size_y = pose.breath * (2 - pose.squash) * pose.shrink
     body = "rotate(%s) scale(%s %s) translate(%s 0)" % (fp.num(angle), fp.num(size_x), fp.num(size_y), fp.num(-pivot))
-    text = "<defs>%s</defs>" % fp.shade(ident, spec["body"], angle)
+    text = "<defs>%s</defs>" % fp.shade(ident, creature["body"], angle)
     text += '<g transform="translate(%s %s) scale(%s)">' % (fp.num(width / 2.0), fp.num(height / 2.0), fp.num(scale))
     # The shadow turns with the body but falls down and to the right whichever way it faces.
     text += '<g transform="translate(%s %s) %s">%s</g>' % (
@@ -340,7 +340,7 @@ def frame(spec, kind, i, count, direction, turn, ident):
         glow = 10 + 18 * t
         text += '<circle cx="0" cy="0" r="%s" fill="#fff6b0" opacity="%s"/>' % (fp.num(glow), fp.num(0.55 * (1 - t)))
     text += '<g transform="translate(%s %s) %s">' % (fp.num(dx), fp.num(dy + lift), body)
-    text += DRAW[plan](spec, pose, ident)
+    text += DRAW[plan](creature, pose, ident)
     text += "</g>"
     gx, gr = GLOSS[plan]
     cx = dx + (gx - pivot) * math.cos(rad) * size_x
@@ -370,16 +370,16 @@ def frame(spec, kind, i, count, direction, turn, ident):
     return text + "</g>"
 
 
-def strip(spec, kind, cols, rows, direction, turn):
-    width, height = cell_size(spec, direction)
+def strip(creature, kind, cols, rows, direction, turn):
+    width, height = cell_size(creature, direction)
     count = cols * rows
     cells = []
     for i in range(count):
         ident = "s%s%d" % (direction.replace("_", ""), i)
         cells.append('<g transform="translate(%d %d)">%s</g>' % (
-            (i % cols) * width, (i // cols) * height, frame(spec, kind, i, count, direction, turn, ident)))
+            (i % cols) * width, (i // cols) * height, frame(creature, kind, i, count, direction, turn, ident)))
     return fp.document(cols * width, rows * height, "\n".join(cells),
-                       "%s, %s, facing %s: %d frames" % (spec["plan"], kind, direction, count))
+                       "%s, %s, facing %s: %d frames" % (creature["plan"], kind, direction, count))
 
 
 def main(argv):
@@ -388,13 +388,13 @@ def main(argv):
         return 2
     source, out_dir, rsvg = argv[1:]
     try:
-        spec = read_spec(source)
-    except (OSError, SpecError) as error:
+        creature = read_creature(source)
+    except (OSError, CreatureError) as error:
         print("creature_strips: %s" % error, file=sys.stderr)
         return 1
-    for kind, cols, rows in spec["kinds"]:
+    for kind, cols, rows in creature["kinds"]:
         for direction, turn in DIRECTIONS:
-            if not fp.render(strip(spec, kind, cols, rows, direction, turn), os.path.join(out_dir, kind, direction), rsvg):
+            if not fp.render(strip(creature, kind, cols, rows, direction, turn), os.path.join(out_dir, kind, direction), rsvg):
                 return 1
     return 0
 

@@ -92,10 +92,10 @@ class FarmArtTest(unittest.TestCase):
                 self.assertIn(message, result.stderr)
 
     def test_creature_strips_stand_upright_facing_up_and_square_on_the_diagonals(self):
-        spec = self.source("bug.bug", "# a fixture\nplan caterpillar\nsize 24 16\nbody #88cc44\nhead #f0c040\n"
+        creature = self.source("bug.bug", "# a fixture\nplan caterpillar\nsize 24 16\nbody #88cc44\nhead #f0c040\n"
                                       "kinds move=3x1 hit=2x2\n")
         out = os.path.join(self.folder.name, "bug")
-        result = run("creature_strips.py", spec, out, RSVG)
+        result = run("creature_strips.py", creature, out, RSVG)
         self.assertEqual(result.returncode, 0, result.stderr)
         sizes = {"right": (24, 16), "up": (16, 24), "down": (16, 24), "right_up": (24, 24), "right_down": (24, 24)}
         for direction, (w, h) in sizes.items():
