@@ -1,18 +1,18 @@
 #include "game/game_data/game_data_check.h"
 
 #include <algorithm>
+#include <boost/shared_ptr.hpp>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
-
-#include <boost/shared_ptr.hpp>
-#include <pugixml.hpp>
 
 #include "game/farm/product.h"
 #include "game/farm/split_list.h"
 #include "game/farm/vegetation.h"
+#include "game/farm/way_map.h"
 #include "game/farm/weapon.h"
 #include "game/farm/well_item.h"
 #include "game/progress/character_skills.h"
@@ -38,18 +38,43 @@ const char kTexts[] = "xml/en/en.xml";
 // What the farm shop can list (its item set).
 const Names kShopItems = {"well", "water_storage", "product_storage", "ridges"};
 // The cursor names of the cursor kinds 1 to 9.
-const char* const kCursorKinds[] = {"normal", "gather_product", "select", "select_helper", "pour",
-                                    "attack", "buy", "sell", "talk"};
+const char* const kCursorKinds[] = {"normal", "gather_product", "select", "select_helper", "pour", "attack",
+                                    "buy",    "sell",           "talk"};
 const Names kBonuses = {"add_water", "new_product_all", "pour_all"};
-const Names kEngineActions = {"enable_sub_quest", "disable_sub_quest", "next_sub_quest", "open_next_sub_quest",
-                              "set_detail", "set_quest_status"};
-const Names kGameActions = {"enable_bug_item", "reset_bug_item", "add_items", "remove_items", "set_money",
-                            "set_pests_key", "enable_farm", "enable_town", "disable_farm", "disable_town",
-                            "store_state", "restore_state", "set_mark", "reset_mark", "enable_helper",
-                            "disable_helper", "clear_bouquets", "remove_all_vegetations", "remove_vegetation",
-                            "add_vegetation", "enable_buy_vegetation", "disable_buy_vegetation", "remove_well",
-                            "add_well", "enable_buy_well", "enable_buy_water", "enable_manual_work",
-                            "set_max_barrels", "set_barrels", "set_max_boxes", "set_boxes", "set_ridges"};
+const Names kEngineActions = {"enable_sub_quest",    "disable_sub_quest", "next_sub_quest",
+                              "open_next_sub_quest", "set_detail",        "set_quest_status"};
+const Names kGameActions = {"enable_bug_item",
+                            "reset_bug_item",
+                            "add_items",
+                            "remove_items",
+                            "set_money",
+                            "set_pests_key",
+                            "enable_farm",
+                            "enable_town",
+                            "disable_farm",
+                            "disable_town",
+                            "store_state",
+                            "restore_state",
+                            "set_mark",
+                            "reset_mark",
+                            "enable_helper",
+                            "disable_helper",
+                            "clear_bouquets",
+                            "remove_all_vegetations",
+                            "remove_vegetation",
+                            "add_vegetation",
+                            "enable_buy_vegetation",
+                            "disable_buy_vegetation",
+                            "remove_well",
+                            "add_well",
+                            "enable_buy_well",
+                            "enable_buy_water",
+                            "enable_manual_work",
+                            "set_max_barrels",
+                            "set_barrels",
+                            "set_max_boxes",
+                            "set_boxes",
+                            "set_ridges"};
 const Names kConditions = {"quest_status", "have_items", "day_delay", "have_mark", "have_empty_ridge"};
 // Marks the game or its screens set themselves.
 const Names kGameMarks = {"first_vegetation", "all_quests_done", "highscored"};
@@ -111,6 +136,17 @@ class Checker {
   void check_reference_(const std::string& where, const std::string& location, const qq::Quest& quest,
                         const qq::Action& action, bool condition);
   void check_chain_();
+  // The kinds and every kind they grow into.
+  Names with_upgrades_(Names kinds) const {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const std::string& kind : Names(kinds)) {
+        auto next = upgrades_.find(kind);
+        if (next != upgrades_.end() && kinds.insert(next->second).second) grew = true;
+      }
+    }
+    return kinds;
+  }
 
   std::vector<std::string> problems_;
   Names kinds_, products_, flowers_, bugs_, items_, quest_items_, cursors_, talkers_, marks_set_;
@@ -159,7 +195,8 @@ void Checker::check_files_() {
     std::vector<std::string> names;
     for (pugi::xml_node child : document.children())
       if (child.type() == pugi::node_element) names.push_back(child.name());
-    if (names != file.second) fault() << file.first << ": its document elements are not " << file.second[0] << " and " << file.second[1];
+    if (names != file.second)
+      fault() << file.first << ": its document elements are not " << file.second[0] << " and " << file.second[1];
   }
   pugi::xml_document language;
   if (load(language, "xml/language_id.xml") &&
@@ -193,8 +230,8 @@ void Checker::check_plants_() {
     if (nodes.size() < 2 || nodes.size() > 5) fault() << "plants: " << kind << " has " << nodes.size() << " nodes";
     std::vector<std::string>& grown = kind_products_[kind];
     for (size_t i = 0; i < nodes.size(); ++i) {
-      const auto& list = nodes[i]->available_products.empty() ? plant.products().default_products()
-                                                              : nodes[i]->available_products;
+      const auto& list =
+          nodes[i]->available_products.empty() ? plant.products().default_products() : nodes[i]->available_products;
       if (list.empty()) fault() << "plants: node " << i + 1 << " of " << kind << " grows nothing";
       for (const auto& entry : list) {
         grown.push_back(entry->product);
@@ -322,14 +359,16 @@ void Checker::check_skills_() {
   fh::ExpLevels levels;
   const std::vector<int32_t>& t = levels.thresholds();
   if (t.size() < 25) fault() << "skills: " << t.size() << " experience levels";
-  if (t.size() >= 2 && t[t.size() - 1] - t[t.size() - 2] <= 0) report("skills: the experience table ends without a positive step");
+  if (t.size() >= 2 && t[t.size() - 1] - t[t.size() - 2] <= 0)
+    report("skills: the experience table ends without a positive step");
   fh::CharacterSkills skills;
   for (const char* skill : {"helper_product", "helper_pour", "helper_attack"})
     if (!skills.level_defs().count(skill)) fault() << "skills: no skill " << skill;
   for (const auto& skill : skills.level_defs())
     for (const auto& level : skill.second)
       for (const auto& change : level)
-        if (skills.limit(change.first) <= 0) fault() << "skills: " << change.first << " of " << skill.first << " has no limit";
+        if (skills.limit(change.first) <= 0)
+          fault() << "skills: " << change.first << " of " << skill.first << " has no limit";
   for (const char* shared : {"new_product_specific", "attack_specific"})
     if (skills.limit(shared) <= 0) fault() << "skills: no limit for " << shared;
   const pugi::xml_node events = fh::skills_xml().root().child("character").child("events");
@@ -343,7 +382,8 @@ void Checker::check_values_() {
   using quern::loom::kLangPropertyManagerId;
   for (const auto& entry : quern::loom::lang_property_manager()->property_sets()) {
     const std::string& name = entry.first;
-    if (name.rfind("root/cursors/", 0) == 0 && has(kLangPropertyManagerId, name, "offset")) cursors_.insert(name.substr(13));
+    if (name.rfind("root/cursors/", 0) == 0 && has(kLangPropertyManagerId, name, "offset"))
+      cursors_.insert(name.substr(13));
   }
   for (const char* cursor : kCursorKinds)
     if (!cursors_.count(cursor)) fault() << "values: no offset for the cursor " << cursor;
@@ -357,7 +397,8 @@ void Checker::check_values_() {
   for (const char* list : {"set", "reset"}) {
     const std::string path = std::string("root/set_mark_by_day/") + list;
     for (const std::string& mark : split(value(kLangPropertyManagerId, path, "marks"))) {
-      if (!has(kLangPropertyManagerId, path + "/" + mark, "day")) fault() << "values: no day to " << list << " " << mark;
+      if (!has(kLangPropertyManagerId, path + "/" + mark, "day"))
+        fault() << "values: no day to " << list << " " << mark;
       if (std::string(list) == "set") marks_set_.insert(mark);
     }
   }
@@ -366,7 +407,8 @@ void Checker::check_values_() {
       fault() << "values: the heart row " << row << " has no picture";
   for (pugi::xml_node well : fh::items_xml().root().child("items").child("wells").children()) {
     const std::string pail = well.attribute("pail").value();
-    if (well.type() == pugi::node_element && !has(kLangPropertyManagerId, "root/game_screen/well_ctrl/" + pail, "position"))
+    if (well.type() == pugi::node_element &&
+        !has(kLangPropertyManagerId, "root/game_screen/well_ctrl/" + pail, "position"))
       fault() << "values: no rectangle for the pail " << pail;
   }
   if (!has(kCommonPropertyManagerId, "root/common/gether_product_effect", "time")) report("values: no gather effect");
@@ -394,9 +436,17 @@ bool read_rect(const std::string& position, const std::string& dimensions, Rect&
 void Checker::check_location_(const std::string& location) {
   using quern::loom::kCommonPropertyManagerId;
   const std::string file = "xml/locations/" + location + ".xml";
-  pugi::xml_document document;
-  if (!load(document, file)) return;
-  const pugi::xml_node farm = document.child("farm");
+  // The farm's own cached reader of its location file.
+  quern::loom::xml::PugiXmlNodeReader* reader = nullptr;
+  try {
+    reader = fh::location_xml(location);
+  } catch (...) {
+  }
+  if (!reader || !reader->root().child("farm")) {
+    fault() << file << ": does not load";
+    return;
+  }
+  const pugi::xml_node farm = reader->root().child("farm");
   if (farm.attribute("time").as_float() <= 0) fault() << file << ": no day length";
   std::map<std::string, pugi::xml_node> dynamic;
   std::vector<Rect> blocked;
@@ -406,8 +456,10 @@ void Checker::check_location_(const std::string& location) {
     Rect rect{};
     if (!read_rect(child.attribute("position").value(), child.attribute("dimensions").value(), rect))
       fault() << file << ": an obstacle without its rectangle";
-    if (name == "obstacle") blocked.push_back(rect);
-    else dynamic[child.attribute("name").value()] = child;
+    if (name == "obstacle")
+      blocked.push_back(rect);
+    else
+      dynamic[child.attribute("name").value()] = child;
   }
   for (const char* storage : {"water_storage", "product_storage"}) {
     int places = 0;
@@ -415,7 +467,8 @@ void Checker::check_location_(const std::string& location) {
       if (place.type() != pugi::node_element) continue;
       ++places;
       for (const char* attribute : {"object", "position", "progress_height", "capacity", "price"})
-        if (!place.attribute(attribute)) fault() << file << ": the " << storage << " place " << place.name() << " lacks " << attribute;
+        if (!place.attribute(attribute))
+          fault() << file << ": the " << storage << " place " << place.name() << " lacks " << attribute;
       if (!dynamic.count(place.attribute("object").value()))
         fault() << file << ": no dynamic obstacle for " << place.attribute("object").value();
     }
@@ -452,7 +505,8 @@ void Checker::check_location_(const std::string& location) {
     for (int n = 1; n <= count; ++n) {
       const std::string ridge = path + "/ridge_" + std::to_string(n);
       Rect rect{};
-      if (!read_rect(value(kCommonPropertyManagerId, ridge, "position"), value(kCommonPropertyManagerId, ridge, "dimensions"), rect) ||
+      if (!read_rect(value(kCommonPropertyManagerId, ridge, "position"),
+                     value(kCommonPropertyManagerId, ridge, "dimensions"), rect) ||
           value(kCommonPropertyManagerId, ridge, "image").empty()) {
         fault() << location << ": ridge " << n << " " << group << " lacks its rectangle or picture";
         continue;
@@ -486,6 +540,17 @@ void Checker::check_location_(const std::string& location) {
       }
     }
   }
+  // The walk grid of the farm with every ridge, box, barrel and the well installed: the bugs come
+  // in at both arrival points and must reach every ridge.
+  fh::WayMap grid;
+  grid.reset(800, 600, 25, 15);
+  for (const std::vector<Rect>* rects : {&blocked, &ridges})
+    for (const Rect& rect : *rects) grid.occupy_rect(rect.x, rect.y, rect.w, rect.h);
+  for (const auto& named : dynamic) {
+    Rect rect{};
+    if (read_rect(named.second.attribute("position").value(), named.second.attribute("dimensions").value(), rect))
+      grid.occupy_rect(rect.x, rect.y, rect.w, rect.h);
+  }
   for (const char* point : {"pos_1", "pos_2"}) {
     std::vector<int> p;
     quern::parse_int_list(p, value(kCommonPropertyManagerId, arriver + "/arrive_positions", point));
@@ -493,9 +558,19 @@ void Checker::check_location_(const std::string& location) {
       fault() << location << ": no arrival point " << point;
       continue;
     }
-    for (const std::vector<Rect>* rects : {&blocked, &ridges})
-      for (const Rect& rect : *rects)
-        if (rect.holds(p[0], p[1])) fault() << location << ": the arrival point " << point << " is blocked";
+    const fh::WayMap::NodeIndex start = grid.cell_at(p[0], p[1]);
+    if (!grid.is_free(start)) {
+      fault() << location << ": the arrival point " << point << " is blocked";
+      continue;
+    }
+    for (size_t r = 0; r < ridges.size(); ++r) {
+      fh::WayMap::NodeIndex near;
+      std::list<fh::WayMap::NodeIndex> path;
+      const Rect& ridge = ridges[r];
+      if (!fh::find_free_cell_near(grid, grid.cell_at(ridge.x + ridge.w / 2, ridge.y + ridge.h / 2), 4, near) ||
+          !fh::find_path(path, grid, start, near))
+        fault() << location << ": the ridge at " << ridge.x << ", " << ridge.y << " cannot be reached from " << point;
+    }
   }
 
   const int bouquets = int_value(kCommonPropertyManagerId, base + "/bouquet_set", "bouquet_count");
@@ -505,7 +580,8 @@ void Checker::check_location_(const std::string& location) {
         split_ordered(value(kCommonPropertyManagerId, base + "/bouquet_set/bouquet." + std::to_string(n), "bouquet"));
     if (names.size() != 3) fault() << location << ": bouquet " << n << " has " << names.size() << " flowers";
     for (const std::string& name : names)
-      if (!flowers_.count(name)) fault() << location << ": bouquet " << n << " asks for " << name << ", which is no flower";
+      if (!flowers_.count(name))
+        fault() << location << ": bouquet " << n << " asks for " << name << ", which is no flower";
   }
 }
 
@@ -514,11 +590,13 @@ void Checker::check_dialog_(const std::string& where, const qq::QuestDialog* dia
   for (int i = 0; i < dialog->size(); ++i) {
     if (const qq::QuestDialogPhrase* phrase = dialog->phrase(i)) {
       if (phrase->text.empty()) fault() << where << ": phrase " << i + 1 << " lacks texts";
-      if (!talkers_.count(phrase->talker)) fault() << where << ": phrase " << i + 1 << " has the unknown talker \"" << phrase->talker << "\"";
+      if (!talkers_.count(phrase->talker))
+        fault() << where << ": phrase " << i + 1 << " has the unknown talker \"" << phrase->talker << "\"";
     }
     if (const qq::QuestDialogQuestion* question = dialog->question(i)) {
       if (question->text().empty()) fault() << where << ": the question lacks texts";
-      if (!talkers_.count(question->talker())) fault() << where << ": the question has the unknown talker \"" << question->talker() << "\"";
+      if (!talkers_.count(question->talker()))
+        fault() << where << ": the question has the unknown talker \"" << question->talker() << "\"";
       if (question->answer_count() == 0) fault() << where << ": a question without answers";
       for (int a = 0; a < question->answer_count(); ++a) {
         const qq::QuestDialogAnswer& answer = *question->answer(a);
@@ -540,10 +618,13 @@ void Checker::check_reference_(const std::string& where, const std::string& loca
   const std::string& name = action.name;
   if ((name == "have_items" || name == "add_items" || name == "remove_items") && action.string_attribute("name", text))
     for (const std::string& item : split(text))
-      if (item != "money" && !items_.count(item)) fault() << where << ": " << name << " names the unknown item " << item;
-  if ((name == "enable_bug_item" || name == "reset_bug_item") && action.string_attribute("item", text) && !quest_items_.count(text))
+      if (item != "money" && !items_.count(item))
+        fault() << where << ": " << name << " names the unknown item " << item;
+  if ((name == "enable_bug_item" || name == "reset_bug_item") && action.string_attribute("item", text) &&
+      !quest_items_.count(text))
     fault() << where << ": no bug drops " << text;
-  if (name == "have_mark" && action.string_attribute("mark", text) && !marks_set_.count(text) && !kGameMarks.count(text))
+  if (name == "have_mark" && action.string_attribute("mark", text) && !marks_set_.count(text) &&
+      !kGameMarks.count(text))
     fault() << where << ": nothing sets the mark " << text;
   if (name == "quest_status" && action.string_attribute("name", text) && !quests_[location].find(text))
     fault() << where << ": no quest " << text;
@@ -557,7 +638,8 @@ void Checker::check_reference_(const std::string& where, const std::string& loca
   if ((name == "enable_buy_vegetation" || name == "add_vegetation") && action.string_attribute("name", text))
     for (const std::string& kind : split(text))
       if (!kinds_.count(kind)) fault() << where << ": no plant " << kind;
-  if (name == "set_pests_key" && action.string_attribute("key", text) && !text.empty() && !waves_by_key_[location].count(text))
+  if (name == "set_pests_key" && action.string_attribute("key", text) && !text.empty() &&
+      !waves_by_key_[location].count(text))
     fault() << where << ": no bug waves under the key " << text;
 }
 
@@ -576,12 +658,19 @@ void Checker::check_quests_(const std::string& location) {
     if (quest.enabled_sub_quests().empty()) fault() << where << ": enables no sub-quest";
     for (const std::string& enabled : quest.enabled_sub_quests())
       if (!quest.find_sub_quest(enabled)) fault() << where << ": enables the unknown sub-quest " << enabled;
-    for (const qq::Action& condition : quest.enable_conditions()) check_reference_(where, location, quest, condition, true);
+    for (const qq::Action& condition : quest.enable_conditions())
+      check_reference_(where, location, quest, condition, true);
     for (const auto& sub : quest.sub_quests()) {
       const qq::SubQuest& sub_quest = *sub.second;
       const std::string sub_where = where + "/" + sub.first;
       if (sub_quest.header().empty()) fault() << sub_where << ": the header lacks texts";
-      if (!talkers_.count(sub_quest.holder())) fault() << sub_where << ": the unknown holder \"" << sub_quest.holder() << "\"";
+      if (!talkers_.count(sub_quest.holder()))
+        fault() << sub_where << ": the unknown holder \"" << sub_quest.holder() << "\"";
+      // Without a picture and its size the town shows nobody to click, and the quest cannot start.
+      const std::string place = "root/locations/" + location + "/quest_holders/" + sub_quest.holder();
+      if (value(quern::loom::kLangPropertyManagerId, place, "image").empty() ||
+          !has(quern::loom::kLangPropertyManagerId, place, "dimensions"))
+        fault() << sub_where << ": the holder " << sub_quest.holder() << " has no place in the town";
       if (!sub_quest.dialog() || sub_quest.dialog()->size() == 0) fault() << sub_where << ": no dialog";
       check_dialog_(sub_where, sub_quest.dialog().get());
       for (const qq::Action& action : sub_quest.actions()) check_reference_(sub_where, location, quest, action, false);
@@ -589,8 +678,10 @@ void Checker::check_quests_(const std::string& location) {
         for (int i = 0; dialog && i < dialog->size(); ++i)
           if (const qq::QuestDialogQuestion* question = dialog->question(i))
             for (int a = 0; a < question->answer_count(); ++a) {
-              for (const qq::Action& c : question->answer(a)->active_if()) check_reference_(sub_where, location, quest, c, true);
-              for (const qq::Action& c : question->answer(a)->actions()) check_reference_(sub_where, location, quest, c, false);
+              for (const qq::Action& c : question->answer(a)->active_if())
+                check_reference_(sub_where, location, quest, c, true);
+              for (const qq::Action& c : question->answer(a)->actions())
+                check_reference_(sub_where, location, quest, c, false);
               answers(question->answer(a)->dialog().get());
             }
       };
@@ -632,7 +723,8 @@ class ChainPlayer : public qq::QuestsEvents {
     if (action.name == "set_pests_key" && action.string_attribute("key", text)) world_.pests[location_] = text;
     if (action.name == "enable_buy_vegetation" && action.string_attribute("name", text))
       for (const std::string& name : split(text)) world_.offered[location_].insert(name);
-    if (action.name == "enable_bug_item" && action.string_attribute("item", text) && action.int_attribute("count", count))
+    if (action.name == "enable_bug_item" && action.string_attribute("item", text) &&
+        action.int_attribute("count", count))
       world_.bug_items[text] += count;
     if (action.name == "reset_bug_item" && action.string_attribute("item", text)) world_.bug_items[text] = 0;
   }
@@ -653,30 +745,24 @@ void Checker::check_chain_() {
   // Marks set by day, from the first day on.
   std::map<int, Names> marks_by_day;
   for (const std::string& mark : split(value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set", "marks")))
-    marks_by_day[int_value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set/" + mark, "day")].insert(mark);
+    marks_by_day[int_value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set/" + mark, "day")].insert(
+        mark);
   std::map<std::string, std::unique_ptr<ChainPlayer>> players;
   for (const char* location : kLocations) {
-    players[location] = std::make_unique<ChainPlayer>(world, location, [this, &world, location](const std::string& item) {
-      if (item == "money") return true;
-      if (!world.farms.count(location)) return false;
-      if (quest_items_.count(item)) {
-        if (world.bug_items[item] <= 0) return false;
-        pugi::xml_document bugs;
-        bugs.load_file("xml/bugs.xml");
-        for (const std::string& bug : waves_by_key_[location][world.pests[location]])
-          if (split(bugs.first_element_by_path(("root/bugs/" + bug).c_str()).attribute("items").value()).count(item)) return true;
-        return false;
-      }
-      Names kinds = world.offered[location];
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (const std::string& kind : Names(kinds))
-          if (upgrades_.count(kind) && kinds.insert(upgrades_[kind]).second) grew = true;
-      }
-      for (const std::string& kind : kinds)
-        if (std::count(kind_products_[kind].begin(), kind_products_[kind].end(), item)) return true;
-      return false;
-    });
+    players[location] =
+        std::make_unique<ChainPlayer>(world, location, [this, &world, location](const std::string& item) {
+          if (item == "money") return true;
+          if (!world.farms.count(location)) return false;
+          if (quest_items_.count(item)) {
+            if (world.bug_items[item] <= 0) return false;
+            for (const std::string& bug : waves_by_key_[location][world.pests[location]])
+              if (split(value("bugs", "root/bugs/" + bug, "items")).count(item)) return true;
+            return false;
+          }
+          for (const std::string& kind : with_upgrades_(world.offered[location]))
+            if (std::count(kind_products_[kind].begin(), kind_products_[kind].end(), item)) return true;
+          return false;
+        });
   }
   for (int day = 0; day < kDays && !world.marks.count("win"); ++day) {
     for (const auto& due : marks_by_day)
@@ -705,13 +791,24 @@ void Checker::check_chain_() {
       if (named.second->status() != 1) fault() << "quests: " << location << "/" << named.first << " is never done";
   }
   if (!world.marks.count("win")) report("quests: the game is never won");
+  Names offered;
+  for (const auto& location : world.offered) offered.insert(location.second.begin(), location.second.end());
+  const Names grown = with_upgrades_(offered);
+  for (const std::string& kind : kinds_)
+    if (!grown.count(kind)) fault() << "quests: the plant " << kind << " is never to be had";
+  Names coming;
+  for (const auto& location : waves_by_key_)
+    for (const auto& key : location.second) coming.insert(key.second.begin(), key.second.end());
+  for (const std::string& bug : bugs_)
+    if (!coming.count(bug)) fault() << "bugs: no wave brings " << bug;
 }
 
 std::vector<std::string> Checker::run() {
   check_files_();
   pugi::xml_document texts;
   if (load(texts, kTexts))
-    for (pugi::xml_attribute talker : texts.first_element_by_path("root/characters").attributes()) talkers_.insert(talker.name());
+    for (pugi::xml_attribute talker : texts.first_element_by_path("root/characters").attributes())
+      talkers_.insert(talker.name());
   check_plants_();
   check_products_();
   check_bugs_();

@@ -39,7 +39,8 @@ const char* const kManagers[][2] = {{"vegetation", "xml/vegetation.xml"},
 class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     app_test::InstallRecordingServices();
     fh::reset_game_paths();
     fh::reset_xml_data();
@@ -105,8 +106,8 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
   EXPECT_EQ(stock.count(fh::Water()), 6);
   EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 3);
-  for (const char* name : {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial",
-                           "water", "rose_arch"})
+  for (const char* name :
+       {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial", "water", "rose_arch"})
     EXPECT_TRUE(game.item_creator().knows(name)) << name;
   for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
     const boost::shared_ptr<fh::Farm> farm = game.farm(location);
@@ -147,6 +148,16 @@ TEST_F(GameData, TheCheckNamesEachPlantedFault) {
        "skills: the experience table ends without a positive step"},
       {"xml/locations/location_2.xml", " capacity=\"12\" price=\"120\"", " capacity=\"12\"",
        "the product_storage place box_2 lacks price"},
+      {"xml/locations/location_3.xml", "<obstacle position=\"24; 70\" dimensions=\"150; 96\"",
+       "<obstacle position=\"0; 60\" dimensions=\"200; 540\"", "location_3: the arrival point pos_1 is blocked"},
+      {"xml/locations/location_4.xml", "<obstacle position=\"24; 70\" dimensions=\"150; 96\"",
+       "<obstacle position=\"0; 265\" dimensions=\"800; 20\"",
+       "location_4: the ridge at 320, 215 cannot be reached from pos_2"},
+      {"xml/properties_en.xml", "<miller image=\"miller\"", "<miller",
+       "location_2/q1_arrival/arrival: the holder miller has no place in the town"},
+      {"xml/locations/location_4_quests.xml", "<enable_buy_vegetation name=\"rose_shrub\"/>", "",
+       "quests: the plant rose_arch is never to be had"},
+      {"xml/locations/location_2.xml", "<well_object", "<well_object>", "xml/locations/location_2.xml: does not load"},
       {"xml/locations/location_1_quests.xml", "<enable_town name=\"location_2\"/>", "",
        "quests: the town of location_2 never opens"},
       {"xml/locations/location_4_quests.xml", "<set_mark mark=\"win\"/>", "<set_mark mark=\"won\"/>",
