@@ -9,6 +9,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/shop_item.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -34,9 +35,11 @@ App::App() {
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
   install_player_screen_makers();
   install_tutorial_screen_maker();
+  install_shop_item_set_maker();
 }
 
 App::~App() {
+  remove_shop_item_set_maker();
   tutorial_screen_maker().remove();
   remove_player_screen_makers();
   SysFontCache::instance().clear();
