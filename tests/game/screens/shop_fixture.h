@@ -77,7 +77,8 @@ class ShopTest : public game_test::ScreenHarness {
     app().screen_system()->push(screen);
     step(3);
     host = std::make_unique<ShopHost>();
-    host->set_dimensions(screen->control()->dimensions());
+    screen->control()->set_dimensions({app().mWidth, app().mHeight});
+    host->set_dimensions({app().mWidth, app().mHeight});
     screen->control()->add_child(host.get());
   }
 
@@ -95,8 +96,11 @@ class ShopTest : public game_test::ScreenHarness {
     ql::set_language_file(saved_[2].c_str());
     ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
     ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId, "");
-    game_test::ScreenHarness::TearDown();
+    // The shelf's pictures and fonts belong to the application.
     shelf_.reset();
+    title_font.reset();
+    text_font.reset();
+    game_test::ScreenHarness::TearDown();
   }
 
   // A picture of the fixture root through the game's picture cache.
