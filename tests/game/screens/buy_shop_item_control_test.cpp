@@ -13,6 +13,7 @@
 namespace {
 
 namespace fh = quern::fern_hollow;
+using shop_test::solid;
 namespace scancode = platform::window::scancode;
 using Size = quern::math::Dimensions2<int>;
 using Point = quern::math::Point2<int>;
@@ -20,15 +21,6 @@ using BuyShopItemControlTest = shop_test::ShopTest;
 
 // The skin's areas (xml/shop/skin.xml).
 constexpr int kDescX = 116, kDescY = 56, kDescWidth = 180;
-
-std::shared_ptr<Loom::MemoryImage> solid(int width, int height, uint32_t argb) {
-  auto image = std::make_shared<Loom::MemoryImage>();
-  image->Create(width, height);
-  uint32_t* bits = image->GetBits();
-  for (int i = 0; i < width * height; ++i) bits[i] = argb;
-  image->MarkBitsChanged();
-  return image;
-}
 
 TEST_F(BuyShopItemControlTest, TheColumnIsAsWideAsTheWidestOfNamePriceAndDescriptionArea) {
   struct Case {

@@ -17,21 +17,13 @@
 namespace {
 
 namespace fh = quern::fern_hollow;
+using shop_test::solid;
 namespace ql = quern::loom;
 using Size = quern::math::Dimensions2<int>;
 using Point = quern::math::Point2<int>;
 using ShopControlsTest = shop_test::ShopTest;
 
 const char kBoxPath[] = "root/locations/meadow/shop_control/click_obj_buttons/test_box";
-
-std::shared_ptr<Loom::MemoryImage> solid(int width, int height, uint32_t argb) {
-  auto image = std::make_shared<Loom::MemoryImage>();
-  image->Create(width, height);
-  uint32_t* bits = image->GetBits();
-  for (int i = 0; i < width * height; ++i) bits[i] = argb;
-  image->MarkBitsChanged();
-  return image;
-}
 
 uint32_t pixel(Loom::MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
 

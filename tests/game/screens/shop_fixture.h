@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "framework/media/sys_font.h"
 #include "game/farm/controller_list.h"
 #include "game/progress/common_param.h"
@@ -28,6 +29,17 @@
 #include "tests/quern/loom/gui/resource_shelf.h"
 
 namespace shop_test {
+
+// A picture of one colour.
+inline std::shared_ptr<Loom::MemoryImage> solid(int width, int height, uint32_t argb) {
+  auto image = std::make_shared<Loom::MemoryImage>();
+  image->Create(width, height);
+  uint32_t* bits = image->GetBits();
+  for (int i = 0; i < width * height; ++i) bits[i] = argb;
+  image->MarkBitsChanged();
+  return image;
+}
+
 
 // The shop panel's part the items and dialogs need: a meadow-green field that runs and draws
 // its controllers over itself.
