@@ -133,6 +133,7 @@ PurchasePopup::~PurchasePopup() {
 void PurchasePopup::open(quern::loom::Control* host, const boost::shared_ptr<quern::loom::Control>& content,
                          const math::Point2<int>& from, ControllerList& controllers) {
   namespace ql = quern::loom;
+  if (!content) return;
   if (backdrop_) backdrop_->remove_from_parent();
   backdrop_.reset(new ql::Tooltip(shop_item_detail::kBackdropPath, ql::kCommonPropertyManagerId));
   backdrop_->set_content(content);

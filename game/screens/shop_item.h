@@ -166,6 +166,7 @@ class PurchasePopup {
   PurchasePopup& operator=(const PurchasePopup&) = delete;
 
   // A new backdrop around the content replaces the previous one; the animation joins the list.
+  // Without content nothing opens.
   void open(quern::loom::Control* host, const boost::shared_ptr<quern::loom::Control>& content,
             const math::Point2<int>& from, ControllerList& controllers);
   // Back into the pressed point; the backdrop leaves the host at once.
