@@ -143,6 +143,7 @@ class ShopButtonSet {
   const boost::shared_ptr<ControlsHolder>& holder() const { return holder_; }
   const boost::shared_ptr<quern::loom::StringButton>& button() const { return button_; }
   const boost::shared_ptr<quern::loom::TextSpotProp>& price_label() const { return price_label_; }
+  // Made by the first build.
   quern::loom::LoomPropertyHolder& pictures() { return *pictures_; }
 
  private:
