@@ -10,6 +10,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/shop_item.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -36,9 +37,11 @@ App::App() {
   install_player_screen_makers();
   install_tutorial_screen_maker();
   install_item_stat_control_maker();
+  install_shop_item_set_maker();
 }
 
 App::~App() {
+  remove_shop_item_set_maker();
   item_stat_control_maker().remove();
   tutorial_screen_maker().remove();
   remove_player_screen_makers();
