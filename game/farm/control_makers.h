@@ -21,6 +21,7 @@ class Vegetation;
 // The field of the game screen: draws the farm and hands it the player's clicks.
 class FieldControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   // The hint layer shows the hunger mark of a hungry plant.
   virtual void show_hunger_bar(Vegetation* vegetation) = 0;
 };
@@ -37,6 +38,7 @@ class ItemStatControl : public quern::loom::Control {
 // The day's time and weather indicator.
 class WhetherTimeControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   virtual void set_day_length(float seconds) = 0;
   virtual void set_time_left(float seconds) = 0;
   virtual void set_weather(int weather_kind) = 0;
@@ -45,6 +47,7 @@ class WhetherTimeControl : public quern::loom::Control {
 // The installed well.
 class WellControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   // The per-frame step of the pail's refill.
   virtual void update(float seconds) = 0;
   // A new day begins with a full pail.

@@ -6,6 +6,7 @@
 #include "game/farm/effects_object.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/product.h"
+#include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/game.h"
@@ -155,6 +156,9 @@ void Farm::new_day() {
   // Products left on the ground are lost.
   for (FlyingProduct& product : flying_products_) take_off_field_(product);
   flying_products_.clear();
+  // So are the dropped quest items.
+  for (const auto& dropped : dropped_items_) way_map_.release_mark(dropped.first);
+  dropped_items_.clear();
   if (well_control_) well_control_->refill();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();

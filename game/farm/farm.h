@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ namespace quern::fern_hollow {
 class EffectsObject;
 class Game;
 class Obstacle;
+class QuestItem;
 class Ridge;
 class Vegetation;
 
@@ -43,6 +45,8 @@ class Farm {
   using Ridges = std::list<boost::shared_ptr<Ridge>>;
   using Effects = std::list<boost::shared_ptr<EffectsObject>>;
   using FlyingProducts = std::list<FlyingProduct>;
+  // Keyed by the walk-grid mark each item holds.
+  using DroppedItems = std::map<int, boost::shared_ptr<QuestItem>>;
 
   struct DrawItem {
     int order = 0;
@@ -91,6 +95,8 @@ class Farm {
   Effects& effects() { return effects_; }
   // Held by value; each holds one point mark of the walk grid while it is on the field.
   FlyingProducts& flying_products() { return flying_products_; }
+  // Quest items bugs dropped, lying on the field until picked up.
+  DroppedItems& dropped_items() { return dropped_items_; }
   // A plant dropped a product: a copy joins the field.
   FlyingProduct& add_flying_product(const FlyingProduct& product);
 
@@ -133,6 +139,14 @@ class Farm {
   void attach_controls(quern::loom::Control* parent);
   void detach_controls();
 
+  // The field control's pointer and clicks, in field pixels. The cursor kind is 0 when the
+  // farm has none to show there.
+  int cursor_kind(const quern::math::Point2<int>& point);
+  void click(const quern::math::Point2<int>& point);
+  void context_click(const quern::math::Point2<int>& point);
+  // A "water" effect from the top centre of the last barrel to the point.
+  void water_effect(const quern::math::Point2<float>& target);
+
   // Sorted ascending by draw order, equal orders in gathering order.
   std::vector<DrawItem> drawing_list();
   static void sort_for_drawing(std::vector<DrawItem>& items);
@@ -161,6 +175,7 @@ class Farm {
   ProductStorage product_storage_{this};
   bool day_start_pending_ = false;
   FlyingProducts flying_products_;
+  DroppedItems dropped_items_;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;
   std::unique_ptr<WhetherTimeControl> weather_time_control_;

@@ -3,6 +3,7 @@
 #include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/farm/game_field_control.h"
 #include "game/progress/config_values.h"
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
@@ -34,9 +35,11 @@ App::App() {
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
   install_player_screen_makers();
   install_tutorial_screen_maker();
+  install_field_control_maker();
 }
 
 App::~App() {
+  field_control_maker().remove();
   tutorial_screen_maker().remove();
   remove_player_screen_makers();
   SysFontCache::instance().clear();
