@@ -1,4 +1,5 @@
-// The hint layer over a farm of the fixture location "storage_yard" (first barrel of 4 units):
+// The field control's drawing and its hint layer over a farm of the fixture location
+// "storage_yard" (first barrel of 4 units): the drawing order,
 // the bonus levels and combos of gathering and watering, the economical pour, the first second
 // of a day, the warnings' pace, the free water, the bug coin and bar kinds, bars that outlive
 // their objects, the hints' motion, and a reviewed frame of the field with its feedback.
@@ -441,6 +442,56 @@ TEST_F(HintLayerTest, QuestItemProgressCountsBeforeTheGameDoes) {
   game_->reset_bug_item("old_key");
   game_->game_events().item_picked_up(&key, game_.get());
   EXPECT_EQ(hints.hints().size(), 2u) << "only for items bugs may drop";
+}
+
+// Draws as a solid square and notes its turn.
+template <class Base>
+class Recorded : public Base {
+ public:
+  Recorded(std::vector<std::string>& log, std::string name, int order) : log_(log), name_(std::move(name)), order_(order) {}
+  int draw_order() override { return order_; }
+  void draw(Loom::Graphics* g) override {
+    log_.push_back(name_);
+    g->SetColor(Loom::Color(90, 60, 30));
+    g->FillRect(380, 280, 40, 40);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+  int order_;
+};
+using RecordedPlant = Recorded<fh::Vegetation>;
+
+TEST_F(HintLayerTest, TheFieldDrawsQuestItemsFirstThenItsObjectsInAStableDepthOrder) {
+  layer();
+  std::vector<std::string> drawn;
+  auto obstacle = [&](const std::string& name, int order) {
+    return boost::shared_ptr<fh::Obstacle>(new Recorded<fh::Obstacle>(drawn, name, order));
+  };
+  farm_->obstacles().push_back(obstacle("fence", 100));
+  farm_->obstacles().push_back(obstacle("stone", 50));
+  for (int n = 1; n <= 2; ++n) {
+    const std::string ridge_name = "ridge " + std::to_string(n);
+    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(0, 0), Dimensions2<int>(50, 50), obstacle(ridge_name, 100),
+                                               kRidges + std::to_string(n));
+    ridge->attach(farm_, farm_->way_map(), "meadow");
+    boost::shared_ptr<fh::Vegetation> vegetation(new RecordedPlant(drawn, "plant " + std::to_string(n), 100));
+    ridge->set_vegetation(vegetation);
+    vegetation->set_ridge(ridge.get());
+    farm_->ridges().push_back(ridge);
+  }
+  auto key = boost::make_shared<fh::QuestItem>();
+  key->set_name("old_key");
+  key->set_position(400, 300);
+  farm_->dropped_items()[farm_->way_map().occupy_around(400, 300, 20)] = key;
+  {
+    Loom::Graphics g(&harness_.frame());
+    field_->draw_at(&g, 0, 0);
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"stone", "fence", "ridge 1", "plant 1", "ridge 2", "plant 2"}));
+  EXPECT_EQ(harness_.frame().GetPixel(400, 300).ToInt(), Loom::Color(90, 60, 30).ToInt())
+      << "the key lies under the objects";
 }
 
 // Two beds, a hungry sprout with its hunger bar, a hit bug's bar, a fast-pour bonus rising and a
