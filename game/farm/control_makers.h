@@ -57,6 +57,8 @@ class WellControl : public quern::loom::Control {
   virtual void read(quern::io::IStream& in) = 0;
   // The control's y + 50.
   virtual int draw_order() const = 0;
+  // The pail among the field's objects; as a control it draws nothing of its own.
+  virtual void draw_on_field(Loom::Graphics* g) { draw_at(g, position().x, position().y); }
   // The name of the skin group "root/game_screen/well_ctrl/" + name.
   virtual const std::string& pail_name() const = 0;
 };
