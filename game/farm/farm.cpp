@@ -277,7 +277,7 @@ Farm::DrawItem farm_draw_item_(VisualObject* object) {
 std::vector<Farm::DrawItem> Farm::drawing_list() {
   std::vector<DrawItem> items;
   if (WellControl* well = well_control_.get()) {
-    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_at(g, well->position().x, well->position().y); }});
+    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_on_field(g); }});
   }
   for (const auto& obstacle : obstacles_) items.push_back(farm_draw_item_(obstacle.get()));
   // A ridge's obstacle carries its own offset below everything drawn with it.

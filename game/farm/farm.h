@@ -158,6 +158,14 @@ class Farm {
   void attach_controls(quern::loom::Control* parent);
   void detach_controls();
 
+  // The field control's pointer and clicks, in field pixels. The cursor kind is 0 when the
+  // farm has none to show there.
+  int cursor_kind(const quern::math::Point2<int>& point);
+  void click(const quern::math::Point2<int>& point);
+  void context_click(const quern::math::Point2<int>& point);
+  // A "water" effect from the top centre of the last barrel to the point.
+  void water_effect(const quern::math::Point2<float>& target);
+
   // Sorted ascending by draw order, equal orders in gathering order.
   std::vector<DrawItem> drawing_list();
   static void sort_for_drawing(std::vector<DrawItem>& items);
