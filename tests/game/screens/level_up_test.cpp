@@ -653,9 +653,21 @@ TEST_F(ItemStatPanelTest, TheMenuButtonAsksAndTheViewAreaOpensTheViewForm) {
   EXPECT_TRUE(shown->level_up_control().view_only());
 }
 
-TEST_F(ItemStatPanelTest, TheApplicationInstallsThePanelMaker) {
-  std::unique_ptr<fh::ItemStatControl> made = fh::item_stat_control_maker().make(base_->control(), *game_);
-  EXPECT_NE(dynamic_cast<fh::ItemStatPanel*>(made.get()), nullptr);
+TEST_F(ItemStatPanelTest, TheFarmMakesThePanelThroughTheApplicationsMaker) {
+  fh::Farm& farm = *game_->current_farm();
+  farm.attach_controls(base_->control());
+  auto* panel = dynamic_cast<fh::ItemStatPanel*>(farm.item_stat_control());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parent(), base_->control());
+  EXPECT_EQ(panel->position(), Point2<int>(20, 20)) << "placed by its name's layout";
+  step(3);
+  const Point2<int> menu = panel->menu_button().absolute_position();
+  click(menu.x + 10, menu.y + 10);
+  EXPECT_TRUE(farm.menu_requested());
+  farm.clear_menu_request();
+  EXPECT_FALSE(panel->menu_requested());
+  farm.detach_controls();
+  EXPECT_EQ(farm.item_stat_control(), nullptr);
 }
 
 TEST_F(ItemStatPanelTest, PanelFrame) {
