@@ -323,6 +323,19 @@ TEST_F(LevelUpTest, MissingRequiredPicturesGiveAFixedSizeAndNoCrash) {
   EXPECT_EQ(window.background(), nullptr);
 }
 
+TEST_F(LevelUpTest, AReleasedBackgroundIsLoadedAgainByTheNextDrawing) {
+  fh::LevelUpControl window(*session_, true);
+  ASSERT_NE(window.background(), nullptr);
+  window.release_background();
+  EXPECT_EQ(window.background(), nullptr);
+  Loom::MemoryImage image(&app());
+  image.Create(520, 360);
+  Loom::Graphics g(&image);
+  window.draw_at(&g, 0, 0);
+  ASSERT_NE(window.background(), nullptr);
+  EXPECT_EQ(window.dimensions(), quern::math::Dimensions2<int>(520, 360));
+}
+
 TEST_F(LevelUpTest, AMirroredCopyReversesEveryRowAndKeepsTheCels) {
   Loom::MemoryImage source(&app());
   source.Create(3, 2);
