@@ -30,6 +30,7 @@
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_spot.h"
 #include "support/memory_image_pixels.h"
 
@@ -318,6 +319,30 @@ TEST_F(WellAndClockTest, FramesOfTheClockThroughADay) {
   shop.draw_at(&g, 20, 140);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "clock_start_half_end_and_small",
                                           test_support::pixels_of(frame), false));
+}
+
+TEST_F(WellAndClockTest, TheStartNewDayPanelRunsItsCallbackFromItsButton) {
+  ql::skin().set_value("root/button/start_new_day/@label", L"Next day");
+  int started = 0;
+  fh::StartNewDayControl panel([&started] { ++started; });
+  EXPECT_EQ(panel.position(), Point2<int>(500, 400));
+  EXPECT_EQ(panel.button()->parent(), &panel);
+  EXPECT_EQ(panel.button()->text(), L"Next day");
+  input_.set_cursor_position({600, 430});
+  panel.button()->handle_event(ql::SelectPressEvent(input_));
+  panel.button()->handle_event(ql::SelectReleaseEvent(input_));
+  EXPECT_EQ(started, 1);
+
+  // Seen with the text clock above it.
+  fh::TimeControl time(&root_, "root/game_screen/whether_time_ctrl");
+  time.set_time(427.0f);
+  Loom::Graphics g(&harness_.frame());
+  g.SetColor(Loom::Color(142, 190, 96));
+  g.FillRect(0, 0, 800, 600);
+  time.draw_at(&g, 520, 340);
+  panel.draw_at(&g, 500, 400);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "text_clock_and_start_new_day",
+                                          test_support::pixels_of(harness_.frame()), false));
 }
 
 }  // namespace
