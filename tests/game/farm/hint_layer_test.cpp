@@ -32,6 +32,7 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/support/game_harness.h"
+#include "storage_yard_farm.h"
 #include "platform/d3d9/golden.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
@@ -60,21 +61,16 @@ struct TestBug : fh::VisualObject {
 };
 fh::Bug* key_of(TestBug* bug) { return reinterpret_cast<fh::Bug*>(bug); }
 
-class ResourcesFile {
- public:
-  ResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~ResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
-
-class HintLayerTest : public ::testing::Test {
+class HintLayerTest : public storage_yard::StorageYardFarm {
  protected:
   HintLayerTest() {
-    fh::CommonParam::reset_instance();
-    declare_resources();
-    ql::skin().load_resources("farm_storages");
+    declare_resources("hints",
+                      "<Font id=\"root/float_points/font\" path=\"!sys:Arial\" size=\"14\" bold=\"1\"/>"
+                      "<Font id=\"root/bonus_events_white/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>"
+                      "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
+                      "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
+                      "<Image id=\"root/obstacles/bed\" path=\"data/pictures/bed.png\"/>"
+                      "<Image id=\"root/quest_items/old_key\" path=\"data/pictures/daisy.png\"/>");
     // The water effect's data.
     ql::set_common_skin_file("xml/effects_skin.xml");
     ql::create_common_skin(&harness_.resources());
@@ -90,12 +86,6 @@ class HintLayerTest : public ::testing::Test {
              {"root/events/@no_water", L"No water"},
              {"root/events/@gather_quest_item", L"%current% of %total%, %left% left"}})
       ql::skin().set_value(path, text);
-    game_ = std::make_unique<fh::Game>("adventure");
-    game_->set_location("storage_yard");
-    farm_ = game_->current_farm().get();
-    farm_->water_storage().load_records();
-    farm_->water_storage().add_barrel();
-    root_.set_dimensions({800, 600});
     fh::bug_reader().install([](fh::Bug* key) -> std::optional<fh::BugReading> {
       auto* bug = reinterpret_cast<TestBug*>(key);
       return fh::BugReading{bug->position, bug->life, bug->max_life, bug->exp, bug->farm,
@@ -105,26 +95,8 @@ class HintLayerTest : public ::testing::Test {
   ~HintLayerTest() override {
     field_.reset();
     fh::bug_reader().remove();
-    farm_ = nullptr;
-    game_.reset();
     ql::delete_common_skin();
     ql::set_common_skin_file("");
-    fh::CommonParam::reset_instance();
-  }
-
-  void declare_resources() {
-    const std::string file = harness_.root() + "/hint_layer_resources.xml";
-    std::ofstream(file, std::ios::binary)
-        << "<ResourceManifest><Resources id=\"hints\">"
-           "<Font id=\"root/float_points/font\" path=\"!sys:Arial\" size=\"14\" bold=\"1\"/>"
-           "<Font id=\"root/bonus_events_white/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>"
-           "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
-           "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
-           "<Image id=\"root/obstacles/bed\" path=\"data/pictures/bed.png\"/>"
-           "<Image id=\"root/quest_items/old_key\" path=\"data/pictures/daisy.png\"/>"
-           "</Resources></ResourceManifest>";
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("hints"));
   }
 
   // The field control makes the layer and adds its listener, as on the game screen.
@@ -171,11 +143,6 @@ class HintLayerTest : public ::testing::Test {
   }
   int water_held() { return farm_->inventory_manager().count(fh::Water()); }
 
-  ResourcesFile resources_file_;
-  game_test::GameHarness harness_;
-  std::unique_ptr<fh::Game> game_;
-  fh::Farm* farm_ = nullptr;
-  ql::Control root_;
   std::unique_ptr<fh::GameFieldControl> field_;
 };
 

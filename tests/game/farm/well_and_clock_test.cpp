@@ -21,6 +21,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
+#include "storage_yard_farm.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -43,37 +44,10 @@ using stream_bytes::Bytes;
 
 constexpr float kPi = 3.1415927f;
 
-class ResourcesFile {
- public:
-  ResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~ResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
-
-class WellAndClockTest : public ::testing::Test {
+class WellAndClockTest : public storage_yard::StorageYardFarm {
  protected:
   WellAndClockTest() {
-    fh::CommonParam::reset_instance();
-    declare_resources();
-    ql::skin().load_resources("farm_storages");
-    game_ = std::make_unique<fh::Game>("adventure");
-    game_->set_location("storage_yard");
-    farm_ = game_->current_farm().get();
-    farm_->water_storage().load_records();
-    farm_->water_storage().add_barrel();
-    root_.set_dimensions({800, 600});
-  }
-  ~WellAndClockTest() override {
-    farm_ = nullptr;
-    game_.reset();
-    fh::CommonParam::reset_instance();
-  }
-
-  void declare_resources() {
-    const std::string file = harness_.root() + "/well_and_clock_resources.xml";
-    std::string manifest = "<ResourceManifest><Resources id=\"well_and_clock\">";
+    std::string entries;
     const std::pair<const char*, const char*> pictures[] = {
         {"root/pail_1/pail", "pail"},
         {"root/pail_1/water", "pail_water"},
@@ -87,12 +61,9 @@ class WellAndClockTest : public ::testing::Test {
         {"root/whether_time_ctrl/sun", "weather_sun"},
         {"root/whether_time_ctrl/rain", "weather_rain"}};
     for (const auto& [id, name] : pictures)
-      manifest += std::string("<Image id=\"") + id + "\" path=\"data/pictures/" + name + ".png\"/>";
-    manifest += "<Font id=\"root/time/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>";
-    manifest += "</Resources></ResourceManifest>";
-    std::ofstream(file, std::ios::binary) << manifest;
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("well_and_clock"));
+      entries += std::string("<Image id=\"") + id + "\" path=\"data/pictures/" + name + ".png\"/>";
+    entries += "<Font id=\"root/time/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>";
+    declare_resources("well_and_clock", entries);
   }
 
   // Delay 10, fill time 10, capacity 5, on the screen's root at (300, 200).
@@ -112,11 +83,6 @@ class WellAndClockTest : public ::testing::Test {
     return count;
   }
 
-  ResourcesFile resources_file_;
-  game_test::GameHarness harness_;
-  std::unique_ptr<fh::Game> game_;
-  fh::Farm* farm_ = nullptr;
-  ql::Control root_;
   ql::Input input_;
 };
 
