@@ -29,6 +29,11 @@ class FieldControl : public quern::loom::Control {
 // The panel with money, level and experience, and the button that asks for the game menu.
 class ItemStatControl : public quern::loom::Control {
  public:
+  ItemStatControl() = default;
+  // The panel is a named control: its rectangle is kept under its name.
+  ItemStatControl(quern::loom::Control* parent, const std::string& name, const std::string& group)
+      : quern::loom::Control(parent, name, group) {}
+
   // The per-frame hook.
   virtual void advance_time(float seconds) = 0;
   virtual bool menu_requested() const = 0;

@@ -16,6 +16,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/farm/bug_arriver.h"
 #include "game/farm/control_makers.h"
 #include "game/farm/controller_list.h"
 #include "game/farm/flying_product.h"
@@ -28,9 +29,13 @@
 namespace Loom {
 class Graphics;
 }
+namespace pugi {
+class xml_node;
+}
 
 namespace quern::fern_hollow {
 
+class Bug;
 class EffectsObject;
 class Game;
 class Obstacle;
@@ -45,8 +50,10 @@ class Farm {
   using Ridges = std::list<boost::shared_ptr<Ridge>>;
   using Effects = std::list<boost::shared_ptr<EffectsObject>>;
   using FlyingProducts = std::list<FlyingProduct>;
+  using Bugs = std::list<boost::shared_ptr<Bug>>;
+  using DynamicObstacles = std::map<std::string, boost::shared_ptr<Obstacle>>;
   // Keyed by the walk-grid mark each item holds.
-  using DroppedItems = std::map<int, boost::shared_ptr<QuestItem>>;
+  using DroppedItems = std::map<int32_t, boost::shared_ptr<QuestItem>>;
 
   struct DrawItem {
     int order = 0;
@@ -95,10 +102,22 @@ class Farm {
   Effects& effects() { return effects_; }
   // Held by value; each holds one point mark of the walk grid while it is on the field.
   FlyingProducts& flying_products() { return flying_products_; }
-  // Quest items bugs dropped, lying on the field until picked up.
-  DroppedItems& dropped_items() { return dropped_items_; }
   // A plant dropped a product: a copy joins the field.
   FlyingProduct& add_flying_product(const FlyingProduct& product);
+  // Shown and hidden by name by the storages and the well.
+  DynamicObstacles& dynamic_obstacles() { return dynamic_obstacles_; }
+  // The vegetation the shop offers on this farm, in order.
+  std::list<std::string>& buy_vegetation_set() { return buy_vegetation_set_; }
+  Bugs& bugs() { return bugs_; }
+  bool has_bugs() const { return !bugs_.empty(); }
+  BugArriver& bug_arriver() { return bug_arriver_; }
+  DroppedItems& dropped_items() { return dropped_items_; }
+  // A new bug of the type at the point; a type that cannot be loaded is reported in a message
+  // box and play goes on without it.
+  void init_bug(const std::string& type, const math::Point2<int>& point);
+  // The items a dying bug leaves, each falling to a free cell near the point; names the game no
+  // longer lets bugs drop are skipped, and an item with no room near the point is lost.
+  void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
 
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
@@ -164,6 +183,12 @@ class Farm {
   int32_t reserved_a_ = 0;
   int32_t reserved_b_ = 0;
   WayMap way_map_;
+  // After the grid: a bug gives its mark back as it goes.
+  Bugs bugs_;
+  BugArriver bug_arriver_{this};
+  DroppedItems dropped_items_;
+  DynamicObstacles dynamic_obstacles_;
+  std::list<std::string> buy_vegetation_set_;
   Obstacles obstacles_;
   Ridges ridges_;
   Ridges not_installed_ridges_;
@@ -175,7 +200,6 @@ class Farm {
   ProductStorage product_storage_{this};
   bool day_start_pending_ = false;
   FlyingProducts flying_products_;
-  DroppedItems dropped_items_;
   std::unique_ptr<FieldControl> field_control_;
   std::unique_ptr<ItemStatControl> item_stat_control_;
   std::unique_ptr<WhetherTimeControl> weather_time_control_;
