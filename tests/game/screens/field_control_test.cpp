@@ -39,8 +39,9 @@ class FieldControlTest : public game_test::ScreenHarness {
     game_->set_location("meadow");
     farm_ = game_->current_farm().get();
     root_.set_dimensions({800, 600});
-    // Only the field: the clock's pictures are not in this test's skin.
+    // Only the field: the other controls' pictures are not in this test's skin.
     fh::whether_time_control_maker().remove();
+    fh::item_stat_control_maker().remove();
     farm_->attach_controls(&root_);
     field_ = dynamic_cast<fh::GameFieldControl*>(farm_->field_control());
     // A key a bug dropped at (400, 300), picked up within 20 pixels.
