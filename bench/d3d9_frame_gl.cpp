@@ -54,16 +54,7 @@ class GlRenderer final : public FrameRenderer {
       add_quad(p.x, p.y, kSpriteSize, kSpriteSize, p.tint);
       draws_.push_back(p.texture + 1);
     }
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, vertices_.size() * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
-    // The colour bytes are B, G, R, A: a GL_BGRA attribute reads them as red, green, blue, alpha.
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(16));
-    for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+    peer_.vertex_stream(vertices_.size() * sizeof(Vertex), sizeof(Vertex), 2);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -74,14 +65,10 @@ class GlRenderer final : public FrameRenderer {
     return true;
   }
 
-  ~GlRenderer() override {
-    if (buffer_) glDeleteBuffers(1, &buffer_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-  }
 
   void frame() override {
     // The vertices go up every frame, as user-pointer draws send theirs.
-    glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+    peer_.upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
     for (size_t i = 0; i < draws_.size(); ++i) {
       glBindTexture(GL_TEXTURE_2D, textures_[draws_[i]]);
       glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(4 * i), 4);
@@ -107,7 +94,6 @@ class GlRenderer final : public FrameRenderer {
   }
 
   bench::GlPeer peer_;
-  GLuint vao_ = 0, buffer_ = 0;
   std::vector<GLuint> textures_;
   std::vector<int> draws_;
   std::vector<Vertex> vertices_;

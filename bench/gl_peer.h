@@ -30,6 +30,12 @@ class GlPeer {
   // A texture kept until the peer closes, clamped at its edges.
   GLuint texture(int w, int h, GLenum internal_format, GLenum format, GLenum type, const void* data, GLint filter);
 
+  // The vertex stream every draw reads: `position_floats` floats of position, two of texture
+  // coordinates, then an ARGB word of colour, `bytes` in all; each frame sends its vertices
+  // with upload().
+  void vertex_stream(size_t bytes, GLsizei stride, GLint position_floats);
+  void upload(const void* vertices, size_t bytes);
+
   // The frame into memory, as a program reading its picture back gets it.
   void read_back();
   // The last read-back as ARGB rows from the top; `upside_down` for a frame drawn with its top
@@ -40,7 +46,7 @@ class GlPeer {
   int width_ = 0, height_ = 0;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
-  GLuint program_ = 0, target_ = 0, framebuffer_ = 0;
+  GLuint program_ = 0, target_ = 0, framebuffer_ = 0, vao_ = 0, buffer_ = 0;
   std::vector<GLuint> textures_;
   std::vector<uint32_t> pixels_;  // GL's row 0 first
 };

@@ -138,28 +138,15 @@ class Replay final : public RecordedFrameGl {
     for (const DrawRecord& r : records)
       if (!add(r, error)) return false;
 
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, vertices_.size() * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
-    // The ARGB word's bytes are B, G, R, A: a GL_BGRA attribute reads them as red, green, blue, alpha.
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(24));
-    for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+    peer_.vertex_stream(vertices_.size() * sizeof(Vertex), sizeof(Vertex), 4);
     if (glGetError() != GL_NO_ERROR) return fail(error, "OpenGL reported an error while setting up");
     return true;
   }
 
-  ~Replay() override {
-    if (buffer_) glDeleteBuffers(1, &buffer_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-  }
 
   void frame() override {
     // The vertices go up every frame, as the device's user-pointer draws send theirs.
-    glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+    peer_.upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
     const DrawState* last = nullptr;
     for (const Draw& d : draws_) {
       if (!last || !(d.state == *last)) apply(d.state, last);
@@ -383,7 +370,6 @@ class Replay final : public RecordedFrameGl {
 
   GlPeer peer_;
   GLint colour_op_ = -1, alpha_op_ = -1, alpha_test_ = -1, alpha_ref_ = -1;
-  GLuint vao_ = 0, buffer_ = 0;
   std::map<std::tuple<IDirect3DBaseTexture9*, DWORD, DWORD, DWORD, DWORD>, GLuint> textures_;
   std::vector<Vertex> vertices_;
   std::vector<Draw> draws_;
