@@ -335,10 +335,14 @@ void sample_linear_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_
 namespace linear_x8 {
 
 // ((a (256 - fu) + b fu) (256 - fv) + (c (256 - fu) + d fu) fv + 32768) >> 16 on eight channels,
-// each sum rewritten as x 256 + (y - x) w, which is the same integer.
+// each sum rewritten as x 256 + (y - x) w, which is the same integer. A row's sum lies in 0..65280,
+// so it is taken modulo 2^16, through the cheaper 16-bit multiply.
 PLATFORM_AVX2 inline __m256i mix(__m256i a, __m256i b, __m256i c, __m256i d, __m256i fu, __m256i fv) {
-  const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fu));
-  const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fu));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i top =
+      _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi16(_mm256_sub_epi32(b, a), fu)), low16);
+  const __m256i bottom =
+      _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi16(_mm256_sub_epi32(d, c), fu)), low16);
   const __m256i v = _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fv));
   return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(32768)), 16);
 }
@@ -347,14 +351,13 @@ PLATFORM_AVX2 inline __m256i channel(__m256i v, int shift, int mask) {
   return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(mask));
 }
 
-// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64.
+// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64;
+// the products stay below 2^16, so the 16-bit multiply gives them.
 PLATFORM_AVX2 inline __m256i widen5(__m256i x) {
-  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2156535)),
-                                            _mm256_set1_epi32(126855)), 18);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(x, _mm256_set1_epi32(527)), _mm256_set1_epi32(23)), 6);
 }
 PLATFORM_AVX2 inline __m256i widen6(__m256i x) {
-  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(4244475)),
-                                            _mm256_set1_epi32(515995)), 20);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(x, _mm256_set1_epi32(259)), _mm256_set1_epi32(33)), 6);
 }
 
 // Eight R5G6B5 texel pairs (the low half of each word texel i, the high half i + 1) per row.
