@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <functional>
 #include <list>
 #include <map>
@@ -518,6 +519,24 @@ TEST_F(QuestManagerTest, UpdatingRunsTheTownsQuestsWithTheManager) {
   ASSERT_TRUE(manager_->available_quests("mayor", offered));
   EXPECT_EQ(*offered.begin(), greet);
   EXPECT_EQ(&manager_->quest_map(), &quests_);
+}
+
+TEST_F(QuestManagerTest, ASubQuestReadWithoutHolderIsOfferedUnderTheEmptyName) {
+  const std::string file = harness_.root() + "/town_quests.xml";
+  std::ofstream(file, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                           "<quests>\n"
+                                           "  <chores enabled_sub_quests=\"sweep\">\n"
+                                           "    <sub_quests><sweep><dialog><phrase talker=\"aunt\" text=\"Sweep!\"/>"
+                                           "</dialog></sweep></sub_quests>\n"
+                                           "  </chores>\n"
+                                           "</quests>\n";
+  quests_.load_xml(file);
+  ASSERT_NE(quests_.find("chores"), nullptr);
+  manager_->update_quests();
+  EXPECT_EQ(manager_->holders_with_quests(), (std::set<std::string>{""}));
+  fh::QuestManager::SubQuestSet offered;
+  ASSERT_TRUE(manager_->available_quests("", offered));
+  EXPECT_EQ((*offered.begin())->name(), "sweep");
 }
 
 // Every condition and action the shipped quest files use is one the manager knows.
