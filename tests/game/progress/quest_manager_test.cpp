@@ -26,6 +26,7 @@
 #include "game/progress/quest_manager.h"
 #include "game/progress/registrations.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "platform/include/platform/message_box.h"
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
@@ -48,16 +49,6 @@ qq::Action make_action(const std::string& name, const Attributes& attributes = {
   action.attributes = attributes;
   return action;
 }
-
-// The storage yard's unit pictures come with this resource list.
-class YardResources {
- public:
-  YardResources() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~YardResources() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
 
 // Holds the D key down through the headless keyboard while it lives.
 class DKeyHeld {
@@ -160,7 +151,7 @@ class QuestManagerTest : public ::testing::Test {
     return sub_quest.get();
   }
 
-  YardResources resources_;
+  game_test::ResourcesFileScope resources_{"xml/storage_resources.xml"};
   game_test::GameHarness harness_;
   std::unique_ptr<fh::Game> game_;
   fh::Farm* farm_ = nullptr;
