@@ -2,15 +2,21 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
+
+#include "game/farm/bug.h"
+#include "game/farm/drop_bug_item_controller.h"
 #include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/product.h"
+#include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "platform/include/platform/crt.h"
+#include "win32/msgbox.h"
 #include "src/quern/loom/named_sounds.h"
 
 namespace quern::fern_hollow {
@@ -120,6 +126,16 @@ void Farm::field_step_(float seconds) {
     vegetation->update(seconds);
     if (vegetation->is_withered()) ridge->remove_vegetation();
   }
+  for (auto it = bugs_.begin(); it != bugs_.end();) {
+    if ((*it)->is_finished()) {
+      it = bugs_.erase(it);
+    } else {
+      // Held, so a bug that a listener takes off the field lives to the end of its step.
+      const boost::shared_ptr<Bug> bug = *it;
+      bug->advance(seconds);
+      ++it;
+    }
+  }
   // A helper took these from the ground.
   for (auto it = flying_products_.begin(); it != flying_products_.end();) {
     if (it->product() && it->product()->gathered()) {
@@ -128,6 +144,52 @@ void Farm::field_step_(float seconds) {
     } else {
       ++it;
     }
+  }
+  bug_arriver_.update(seconds);
+}
+
+void Farm::init_bug(const std::string& type, const math::Point2<int>& point) {
+  try {
+    boost::shared_ptr<Bug> bug(
+        new Bug(type, math::Point2<float>(static_cast<float>(point.x), static_cast<float>(point.y)), this));
+    bug->init();
+    bugs_.push_back(bug);
+  } catch (...) {
+    MessageBoxA(nullptr, ("Can't init bug: " + type).c_str(), "Error", MB_ICONINFORMATION);
+  }
+}
+
+namespace {
+// A random cell within `rings` of the point's cell whose square of the radius is free.
+bool find_random_free_cell(WayMap::NodeIndex& out, const WayMap& grid, const math::Point2<int>& point,
+                           int32_t radius, int32_t rings) {
+  const WayMap::NodeIndex centre = grid.cell_at(point.x, point.y);
+  std::vector<WayMap::NodeIndex> cells;
+  for (int32_t x = centre.x - rings; x <= centre.x + rings; ++x)
+    for (int32_t y = centre.y - rings; y <= centre.y + rings; ++y)
+      if (grid.is_area_free(x, y, radius)) cells.push_back({x, y});
+  while (!cells.empty()) {
+    const size_t index = static_cast<size_t>(platform::crt::rand()) % cells.size();
+    if (grid.is_area_free(cells[index].x, cells[index].y, radius)) {
+      out = cells[index];
+      return true;
+    }
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  return false;
+}
+}  // namespace
+
+void Farm::drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point) {
+  for (const std::string& name : names) {
+    if (!game_->bug_item_enabled(name)) continue;
+    auto item = boost::make_shared<QuestItem>();
+    item->set_name(name);
+    WayMap::NodeIndex cell;
+    if (!find_random_free_cell(cell, way_map_, point, item->pick_radius(), 3)) continue;
+    const math::Point2<int> target = way_map_.cell_position(cell.x, cell.y);
+    controllers_.add(boost::make_shared<DropBugItemController>(point, target, item));
+    dropped_items_[way_map_.occupy_around(target.x, target.y, item->pick_radius())] = item;
   }
 }
 
@@ -144,7 +206,12 @@ void Farm::take_off_field_(FlyingProduct& product) {
 void Farm::new_day() {
   controllers_.clear();
   time_left_ = day_length_;
+  bugs_.clear();
+  bug_arriver_.start_day();
   effects_.clear();
+  // Items left on the ground are lost.
+  for (const auto& entry : dropped_items_) way_map_.release_mark(entry.first);
+  dropped_items_.clear();
   for (const auto& ridge : ridges_) {
     if (!ridge->vegetation()) continue;
     if (ridge->vegetation()->is_removed())
@@ -210,7 +277,7 @@ Farm::DrawItem farm_draw_item_(VisualObject* object) {
 std::vector<Farm::DrawItem> Farm::drawing_list() {
   std::vector<DrawItem> items;
   if (WellControl* well = well_control_.get()) {
-    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_at(g, well->position().x, well->position().y); }});
+    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_on_field(g); }});
   }
   for (const auto& obstacle : obstacles_) items.push_back(farm_draw_item_(obstacle.get()));
   // A ridge's obstacle carries its own offset below everything drawn with it.
@@ -219,6 +286,7 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
     if (ridge->vegetation()) items.push_back(farm_draw_item_(ridge->vegetation().get()));
   }
   for (auto& product : flying_products_) items.push_back(farm_draw_item_(&product));
+  for (const auto& bug : bugs_) items.push_back(farm_draw_item_(bug.get()));
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
   // A storage without installed units draws nothing.
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/farm/bug_arriver.h"
 #include "game/farm/control_makers.h"
 #include "game/farm/controller_list.h"
 #include "game/farm/flying_product.h"
@@ -27,12 +29,17 @@
 namespace Loom {
 class Graphics;
 }
+namespace pugi {
+class xml_node;
+}
 
 namespace quern::fern_hollow {
 
+class Bug;
 class EffectsObject;
 class Game;
 class Obstacle;
+class QuestItem;
 class Ridge;
 class Vegetation;
 
@@ -43,6 +50,10 @@ class Farm {
   using Ridges = std::list<boost::shared_ptr<Ridge>>;
   using Effects = std::list<boost::shared_ptr<EffectsObject>>;
   using FlyingProducts = std::list<FlyingProduct>;
+  using Bugs = std::list<boost::shared_ptr<Bug>>;
+  using DynamicObstacles = std::map<std::string, boost::shared_ptr<Obstacle>>;
+  // Keyed by the walk-grid mark each item holds.
+  using DroppedItems = std::map<int32_t, boost::shared_ptr<QuestItem>>;
 
   struct DrawItem {
     int order = 0;
@@ -93,6 +104,20 @@ class Farm {
   FlyingProducts& flying_products() { return flying_products_; }
   // A plant dropped a product: a copy joins the field.
   FlyingProduct& add_flying_product(const FlyingProduct& product);
+  // Shown and hidden by name by the storages and the well.
+  DynamicObstacles& dynamic_obstacles() { return dynamic_obstacles_; }
+  // The vegetation the shop offers on this farm, in order.
+  std::list<std::string>& buy_vegetation_set() { return buy_vegetation_set_; }
+  Bugs& bugs() { return bugs_; }
+  bool has_bugs() const { return !bugs_.empty(); }
+  BugArriver& bug_arriver() { return bug_arriver_; }
+  DroppedItems& dropped_items() { return dropped_items_; }
+  // A new bug of the type at the point; a type that cannot be loaded is reported in a message
+  // box and play goes on without it.
+  void init_bug(const std::string& type, const math::Point2<int>& point);
+  // The items a dying bug leaves, each falling to a free cell near the point; names the game no
+  // longer lets bugs drop are skipped, and an item with no room near the point is lost.
+  void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
 
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_count() const { return static_cast<int>(ridges_.size() + not_installed_ridges_.size()); }
@@ -155,6 +180,14 @@ class Farm {
   void attach_controls(quern::loom::Control* parent);
   void detach_controls();
 
+  // The field control's pointer and clicks, in field pixels. The cursor kind is 0 when the
+  // farm has none to show there.
+  int cursor_kind(const quern::math::Point2<int>& point);
+  void click(const quern::math::Point2<int>& point);
+  void context_click(const quern::math::Point2<int>& point);
+  // A "water" effect from the top centre of the last barrel to the point.
+  void water_effect(const quern::math::Point2<float>& target);
+
   // Sorted ascending by draw order, equal orders in gathering order.
   std::vector<DrawItem> drawing_list();
   static void sort_for_drawing(std::vector<DrawItem>& items);
@@ -172,6 +205,12 @@ class Farm {
   int32_t reserved_a_ = 0;
   int32_t reserved_b_ = 0;
   WayMap way_map_;
+  // After the grid: a bug gives its mark back as it goes.
+  Bugs bugs_;
+  BugArriver bug_arriver_{this};
+  DroppedItems dropped_items_;
+  DynamicObstacles dynamic_obstacles_;
+  std::list<std::string> buy_vegetation_set_;
   Obstacles obstacles_;
   Ridges ridges_;
   Ridges not_installed_ridges_;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/farm/bug_animation_selecter.h"
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
@@ -168,10 +169,17 @@ void Game::notify_inventory_changed() {
 }
 
 void Game::set_location(const std::string& name) {
+  if (name != location_) bug_animations_.clear();
   location_ = name;
   RidgeRectangleHolder::set_current_location(name);
   on_farm_ = false;
   in_town_ = false;
+}
+
+BugAnimationSelecter& Game::bug_animation_cache(const std::string& kind) {
+  std::unique_ptr<BugAnimationSelecter>& entry = bug_animations_[kind];
+  if (!entry) entry = std::make_unique<BugAnimationSelecter>(kind);
+  return *entry;
 }
 
 boost::shared_ptr<Farm> Game::farm(const std::string& name) {

@@ -31,6 +31,7 @@
 
 namespace quern::fern_hollow {
 
+class BugAnimationSelecter;
 class Farm;
 class GameHolder;
 class GameSession;
@@ -115,6 +116,10 @@ class Game {
   boost::shared_ptr<Farm> enter_farm();
   void detach_helper();
   const std::map<std::string, boost::shared_ptr<Farm>>& farms() const { return farms_; }
+  // The bug pictures of one animation kind, shared by every bug; made on first use and kept
+  // until the location changes.
+  BugAnimationSelecter& bug_animation_cache(const std::string& kind);
+  size_t bug_animation_cache_size() const { return bug_animations_.size(); }
   bool town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
   bool farm_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
   // Tells the global map even when the town was open already.
@@ -187,6 +192,7 @@ class Game {
   BonusFactory bonuses_;
   GameEvents events_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
+  std::map<std::string, std::unique_ptr<BugAnimationSelecter>> bug_animations_;
   SkillEvents skill_events_;
   std::string location_;
   bool on_farm_ = false;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "game/farm/bug.h"
+#include "game/farm/farm.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/character_skills.h"
 #include "game/progress/game.h"
@@ -49,6 +51,11 @@ void SkillEvents::load_table(const pugi::xml_node& document) {
 
 void SkillEvents::count_kill(const std::string& bug_type, const CharacterSkills& skills) {
   count_event("attack_specific_" + bug_type, "kill_bugs_specific", skills);
+}
+
+void SkillEvents::on_bug_die(Bug* bug) {
+  if (!bug || !bug->farm() || !bug->farm()->game()) return;
+  count_kill(bug->type(), bug->farm()->game()->skills());
 }
 
 void SkillEvents::on_product_harvest(Vegetation* vegetation, Product* /*product*/) {

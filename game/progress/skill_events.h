@@ -40,6 +40,8 @@ class SkillEvents : public GameEventsListener {
 
   // A harvest counts for the plant's kind against the skills of its farm's game.
   void on_product_harvest(Vegetation* vegetation, Product* product) override;
+  // A kill counts for the bug's type against the skills of its farm's game.
+  void on_bug_die(Bug* bug) override;
   SkillEvents(const SkillEvents&) = delete;
   SkillEvents& operator=(const SkillEvents&) = delete;
 

@@ -27,6 +27,7 @@
 #include "profile_bytes.h"
 #include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/property_managers.h"
 
 namespace {

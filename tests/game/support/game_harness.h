@@ -27,14 +27,16 @@
 
 #include "framework/media/memory_image.h"
 #include "framework/shell/loom_app_base.h"
+#include "platform/testing/d3d9.h"
 #include "src/quern/loom/gui/screen_system.h"
 
 namespace quern::loom {
 class PropertyManagerSelecter;
 }
 namespace Loom {
+class D3dScreenImage;
 class ResourceManager;
-}
+}  // namespace Loom
 namespace test_support {
 class LanguageSkinScope;
 class ScratchFolder;
@@ -100,7 +102,11 @@ class GameHarness {
   // The fixture data root of the source tree.
   static std::string fixture_root();
 
-  explicit GameHarness(unsigned seed = 1);
+  // The recording renderer draws nothing; Direct3D is the stand-in runtime's, whose screen
+  // open_screen gives.
+  enum class Renderer { recording, direct3d };
+
+  explicit GameHarness(unsigned seed = 1, Renderer renderer = Renderer::recording);
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
@@ -113,6 +119,11 @@ class GameHarness {
   const std::string& root() const;
   // The resources of the language skin: a test declares the pictures it fetches by id here.
   Loom::ResourceManager& resources() { return *resources_; }
+
+  // With the Direct3D renderer: a device on a headless window of 800x600 and its screen image,
+  // whose drawings screen_pixels reads back (opaque).
+  Loom::D3dScreenImage* open_screen();
+  platform::testing::d3d::Pixels screen_pixels();
 
   void advance_ms(uint64_t ms);
   // Takes in the message boxes and debug output shown so far, then answers everything recorded.
@@ -129,6 +140,7 @@ class GameHarness {
   std::unique_ptr<Loom::MemoryImage> frame_;
   HarnessLog log_;
   size_t boxes_taken_ = 0;
+  HWND window_ = nullptr;
 };
 
 }  // namespace game_test
