@@ -131,23 +131,19 @@ class Farm {
   // marked removed leave their ridges on the way.
   bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
   // Quest changes to the farm. The ones marked "waits" do nothing yet but say so in the log:
-  // the field actions and the bug waves fill them in.
+  // the field actions fill them in.
   // Like has_free_ridge, but the first plant marked removed that it meets leaves its ridge.
   bool has_empty_ridge();
   // When no well is installed: the game is given the well item, whose apply installs it.
   bool add_well();
-  // Takes the installed well back out of the inventory.
+  // Takes the installed well back out of the inventory. Hiding the well's and the pail's
+  // obstacles waits for the field actions.
   void remove_well();
   // Refusing the well also takes an installed one away.
   void enable_buy_well(bool enabled);
-  // The vegetations the shop offers here, in order.
-  const std::list<std::string>& buy_vegetation_set() const { return buy_vegetation_set_; }
   // Moves the name to the end of the shop's list (adding it when missing).
   void enable_buy_vegetation(const std::string& name);
   void disable_buy_vegetation(const std::string& name);
-  // Waits for the bug waves.
-  void set_pests_key(const std::string& key);
-  const std::string& pests_key() const { return pests_key_; }
   // Waits for the field actions.
   void set_ridges(int installed, int not_installed);
   // Waits for the field actions.
@@ -236,8 +232,6 @@ class Farm {
   Effects effects_;
   int32_t next_bouquet_ = 0;
   bool bug_topic_queued_ = false;
-  std::list<std::string> buy_vegetation_set_;
-  std::string pests_key_;
 };
 
 }  // namespace quern::fern_hollow

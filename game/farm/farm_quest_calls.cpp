@@ -53,8 +53,6 @@ void Farm::disable_buy_vegetation(const std::string& name) {
   if (it != buy_vegetation_set_.end()) buy_vegetation_set_.erase(it);
 }
 
-void Farm::set_pests_key(const std::string& key) { pests_key_ = key; }
-
 void Farm::set_ridges(int installed, int not_installed) {
   quern::log_warning << "Farm " << name_ << ": ridges set to " << installed << " and " << not_installed
                      << " later, once the field actions arrive";

@@ -283,7 +283,7 @@ bool QuestManager::do_farm_action_(const Action& action, Farm& farm) {
   int count = 0;
   int other = 0;
   if (name == "set_pests_key") {
-    if (action.string_attribute("key", text)) farm.set_pests_key(text);
+    if (action.string_attribute("key", text)) farm.bug_arriver().set_pests_key(text);
   } else if (name == "clear_bouquets") {
     farm.reset_bouquets();
   } else if (name == "remove_well") {
@@ -367,7 +367,7 @@ void QuestManager::store_state() {
     state.manual_work = farm.manual_work_enabled();
     state.installed_ridges = farm.installed_ridge_count();
     state.all_ridges = farm.ridge_count();
-    state.pests_key = farm.pests_key();
+    state.pests_key = farm.bug_arriver().pests_key();
   }
   state.money = game_.money();
   state.helper = game_.has_helper();
@@ -390,7 +390,7 @@ void QuestManager::restore_state() {
     game_.give_new_helper();
     if (farm) {
       farm->enable_buy_well(true);
-      farm->set_pests_key("");
+      farm->bug_arriver().set_pests_key("");
     }
     return;
   }
@@ -411,7 +411,7 @@ void QuestManager::restore_state() {
   game_.set_money(state.money);
   if (farm) {
     farm->set_ridges(state.installed_ridges, state.all_ridges - state.installed_ridges);
-    farm->set_pests_key(state.pests_key);
+    farm->bug_arriver().set_pests_key(state.pests_key);
   }
   if (state.helper)
     game_.give_new_helper();

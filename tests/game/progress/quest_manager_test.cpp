@@ -334,7 +334,7 @@ TEST_F(QuestManagerTest, FarmSwitchesShopListsLocationsMarksAndBugItems) {
   EXPECT_EQ(farm_->buy_vegetation_set(), (std::list<std::string>{"rose"}));
 
   act("set_pests_key", {{"key", "moles"}});
-  EXPECT_EQ(farm_->pests_key(), "moles");
+  EXPECT_EQ(farm_->bug_arriver().pests_key(), "moles");
 
   act("enable_farm", {{"name", "location_2; location_3"}});
   act("enable_town", {{"name", "location_2"}});
@@ -377,9 +377,9 @@ TEST_F(QuestManagerTest, RestoringWithoutASnapshotOpensTheWholeGame) {
     }
     EXPECT_TRUE(game_->has_helper());
     EXPECT_TRUE(farm_->buy_well_enabled());
-    EXPECT_EQ(farm_->pests_key(), "");
+    EXPECT_EQ(farm_->bug_arriver().pests_key(), "");
   };
-  farm_->set_pests_key("moles");
+  farm_->bug_arriver().set_pests_key("moles");
   farm_->enable_buy_well(false);
   act("set_max_boxes", {{"count", "0"}});
   act("restore_state");
@@ -392,19 +392,19 @@ TEST_F(QuestManagerTest, RestoringWithoutASnapshotOpensTheWholeGame) {
     game_->disable_town(location);
   }
   game_->set_money(70);
-  farm_->set_pests_key("snails");
+  farm_->bug_arriver().set_pests_key("snails");
   act("store_state");
   EXPECT_TRUE(manager_->stored_state().valid);
   EXPECT_EQ(manager_->stored_state().money, 70);
   EXPECT_EQ(manager_->stored_state().farms, (std::array<bool, 4>{true, false, false, false}));
   game_->set_money(5);
   game_->drop_helper();
-  farm_->set_pests_key("moles");
+  farm_->bug_arriver().set_pests_key("moles");
   game_->enable_farm("location_4");
   act("set_max_barrels", {{"count", "1"}});
   act("restore_state");
   EXPECT_EQ(game_->money(), 70);
-  EXPECT_EQ(farm_->pests_key(), "snails");
+  EXPECT_EQ(farm_->bug_arriver().pests_key(), "snails");
   EXPECT_TRUE(game_->has_helper());
   EXPECT_EQ(farm_->water_storage().max_barrel_count(), 2);
   EXPECT_TRUE(game_->farm_enabled("location_4")) << "flags that are false disable nothing";
