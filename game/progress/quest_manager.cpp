@@ -23,11 +23,12 @@ using quern::loom::quests::QuestDialogQuestion;
 
 const char* const kLocations[4] = {"location_1", "location_2", "location_3", "location_4"};
 
+// The actions that change the current farm: without a location they have nothing to act on.
 const std::set<std::string> kFarmActions = {
-    "remove_all_vegetations", "remove_vegetation", "add_vegetation", "enable_buy_vegetation",
-    "disable_buy_vegetation",  "set_pests_key",     "clear_bouquets", "remove_well",
+    "remove_all_vegetations", "remove_vegetation", "add_vegetation",  "enable_buy_vegetation",
+    "disable_buy_vegetation", "set_pests_key",     "clear_bouquets",  "remove_well",
     "add_well",               "enable_buy_well",   "enable_buy_water", "enable_manual_work",
-    "set_max_barrels",        "set_barrels",       "set_max_boxes",  "set_boxes",
+    "set_max_barrels",        "set_barrels",       "set_max_boxes",   "set_boxes",
     "set_ridges"};
 
 // The dialog's only entry when it is a question; null otherwise.

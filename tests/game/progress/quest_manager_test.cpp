@@ -367,6 +367,20 @@ TEST_F(QuestManagerTest, FarmSwitchesShopListsLocationsMarksAndBugItems) {
   EXPECT_EQ(boxes(), std::vector<std::string>{"Can't find quest action|plough_field"});
 }
 
+TEST_F(QuestManagerTest, WithoutALocationFarmActionsDoNothingAndGameActionsStillWork) {
+  game_->set_location("");
+  act("set_boxes", {{"count", "1"}});
+  act("add_vegetation", {{"name", "sprout"}});
+  EXPECT_FALSE(check("have_empty_ridge"));
+  act("set_mark", {{"mark", "m"}});
+  EXPECT_TRUE(game_->has_mark("m"));
+  act("restore_state");
+  EXPECT_TRUE(game_->town_enabled("location_4"));
+  EXPECT_TRUE(boxes().empty());
+  act("grow_wings");
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Can't find quest action|grow_wings"});
+}
+
 TEST_F(QuestManagerTest, RestoringWithoutASnapshotOpensTheWholeGame) {
   auto opened = [&] {
     EXPECT_EQ(farm_->product_storage().max_box_count(), 3);
