@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "game/farm/product.h"
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/way_map.h"
 #include "game/farm/weapon.h"

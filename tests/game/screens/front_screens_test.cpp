@@ -1,7 +1,8 @@
 // The options, credits and high scores screens on the real game application, with their own
 // skin, texts and layout from the fixture root's xml/front_screens and the tests' block font:
 // options stored and applied at once, the credits' line timing and batches, the table's layout
-// and colours, and reviewed frames of each.
+// and colours, the main menu's buttons opening them, the downloaded-updates notice, and reviewed
+// frames of each.
 #include <gtest/gtest.h>
 
 #include <filesystem>

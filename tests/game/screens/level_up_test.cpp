@@ -33,6 +33,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/support/data_home.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/crt.h"
 #include "platform/window/events.h"
@@ -101,15 +102,9 @@ class LevelUpTest : public game_test::ScreenHarness {
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/level_up/resources.xml"));
     ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/level_up/lang_properties.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/level_up/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/level_up/texts.xml");
-    ql::set_common_skin_file("xml/level_up/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/level_up/skin.xml", "xml/level_up/texts.xml",
+                                                        "xml/level_up/skin.xml", "xml/level_up/lang_properties.xml",
+                                                        resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
 
     session_ = std::make_unique<fh::GameSession>(&app());
@@ -138,13 +133,7 @@ class LevelUpTest : public game_test::ScreenHarness {
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
     ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     resources_.reset();
     clear_profiles();
     fh::set_publisher_folder("");
@@ -202,7 +191,7 @@ class LevelUpTest : public game_test::ScreenHarness {
 
   std::unique_ptr<Loom::ResourceManager> resources_;
   boost::shared_ptr<HostScreen> base_;
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
   fh::Game* game_ = nullptr;
@@ -332,6 +321,19 @@ TEST_F(LevelUpTest, MissingRequiredPicturesGiveAFixedSizeAndNoCrash) {
   Loom::Graphics g(&image);
   window.draw_at(&g, 0, 0);
   EXPECT_EQ(window.background(), nullptr);
+}
+
+TEST_F(LevelUpTest, AReleasedBackgroundIsLoadedAgainByTheNextDrawing) {
+  fh::LevelUpControl window(*session_, true);
+  ASSERT_NE(window.background(), nullptr);
+  window.release_background();
+  EXPECT_EQ(window.background(), nullptr);
+  Loom::MemoryImage image(&app());
+  image.Create(520, 360);
+  Loom::Graphics g(&image);
+  window.draw_at(&g, 0, 0);
+  ASSERT_NE(window.background(), nullptr);
+  EXPECT_EQ(window.dimensions(), quern::math::Dimensions2<int>(520, 360));
 }
 
 TEST_F(LevelUpTest, AMirroredCopyReversesEveryRowAndKeepsTheCels) {
@@ -664,9 +666,21 @@ TEST_F(ItemStatPanelTest, TheMenuButtonAsksAndTheViewAreaOpensTheViewForm) {
   EXPECT_TRUE(shown->level_up_control().view_only());
 }
 
-TEST_F(ItemStatPanelTest, TheApplicationInstallsThePanelMaker) {
-  std::unique_ptr<fh::ItemStatControl> made = fh::item_stat_control_maker().make(base_->control(), *game_);
-  EXPECT_NE(dynamic_cast<fh::ItemStatPanel*>(made.get()), nullptr);
+TEST_F(ItemStatPanelTest, TheFarmMakesThePanelThroughTheApplicationsMaker) {
+  fh::Farm& farm = *game_->current_farm();
+  farm.attach_controls(base_->control());
+  auto* panel = dynamic_cast<fh::ItemStatPanel*>(farm.item_stat_control());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parent(), base_->control());
+  EXPECT_EQ(panel->position(), Point2<int>(20, 20)) << "placed by its name's layout";
+  step(3);
+  const Point2<int> menu = panel->menu_button().absolute_position();
+  click(menu.x + 10, menu.y + 10);
+  EXPECT_TRUE(farm.menu_requested());
+  farm.clear_menu_request();
+  EXPECT_FALSE(panel->menu_requested());
+  farm.detach_controls();
+  EXPECT_EQ(farm.item_stat_control(), nullptr);
 }
 
 TEST_F(ItemStatPanelTest, PanelFrame) {
