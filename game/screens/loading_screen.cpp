@@ -60,6 +60,32 @@ void record_load_failure(LS::Loader* loader) {
 
 }  // namespace loading_screen_detail
 
+std::shared_ptr<quern::loom::AnimationSpot> make_crawling_bug(int window_width) {
+  quern::loom::LoomPropertyHolder loading("root/loading", quern::loom::kCommonPropertyManagerId);
+  std::vector<std::string> kinds;
+  split_list(kinds, loading.property_text("bugs", "snail", nullptr));
+  if (kinds.empty()) return nullptr;
+  const std::string& kind = kinds[static_cast<size_t>(platform::crt::rand()) % kinds.size()];
+  quern::loom::LoomPropertyHolder move("root/bugs/" + kind + "/anims/move", "bugs");
+  const float play_time = move.property("play_time", 1.0f, nullptr);
+  const int columns = move.property("anim_cols", 1, nullptr);
+  const int rows = move.property("anim_rows", 1, nullptr);
+  const int centre_y = loading.property("pos_y", 300, nullptr);
+  std::shared_ptr<Loom::Image> picture =
+      ResourceManager::instance()->get_image("loading", "data/bugs/" + kind + "/move/right");
+  if (!picture) return nullptr;
+  picture->mCelColumns = columns;
+  picture->mCelRows = rows;
+  auto bug = std::make_shared<quern::loom::AnimationSpot>();
+  bug->set_image(picture);
+  bug->set_play_time(play_time);
+  bug->set_loop(true);
+  bug->set_mirrored(true);
+  bug->set_position(math::Point2<int>(window_width, centre_y - bug->frame_dimensions().height / 2));
+  bug->play();
+  return bug;
+}
+
 LS::LS(GameSession& session)
     : FHBasicScreen("loading"),
       session_(&session),
@@ -83,31 +109,8 @@ LS::LS(GameSession& session)
   text_->set_font(skin.font("root/loading/font"));
   text_->set_color(Loom::Color(255, 255, 255));
 
-  quern::loom::LoomPropertyHolder loading("root/loading", quern::loom::kCommonPropertyManagerId);
-  std::vector<std::string> kinds;
-  split_list(kinds, loading.property_text("bugs", "snail", nullptr));
-  if (!kinds.empty()) {
-    const std::string& kind = kinds[static_cast<size_t>(platform::crt::rand()) % kinds.size()];
-    quern::loom::LoomPropertyHolder move("root/bugs/" + kind + "/anims/move", "bugs");
-    const float play_time = move.property("play_time", 1.0f, nullptr);
-    const int columns = move.property("anim_cols", 1, nullptr);
-    const int rows = move.property("anim_rows", 1, nullptr);
-    const int centre_y = loading.property("pos_y", 300, nullptr);
-    std::shared_ptr<Loom::Image> picture =
-        ResourceManager::instance()->get_image("loading", "data/bugs/" + kind + "/move/right");
-    if (picture) {
-      picture->mCelColumns = columns;
-      picture->mCelRows = rows;
-      bug_ = std::make_shared<quern::loom::AnimationSpot>();
-      bug_->set_image(picture);
-      bug_->set_play_time(play_time);
-      bug_->set_loop(true);
-      bug_->set_mirrored(true);
-      bug_->set_position(math::Point2<int>(width_, centre_y - bug_->frame_dimensions().height / 2));
-      bug_->play();
-      update_text();
-    }
-  }
+  bug_ = make_crawling_bug(width_);
+  if (bug_) update_text();
 
   try {
     thread_ = std::thread([this] {

@@ -83,6 +83,10 @@ class LS : public FHBasicScreen {
   std::thread thread_;
 };
 
+// The loading screens' bug of a kind the common "root/loading" group names, at the right edge of
+// the window and crawling leftwards; empty without a kind or its picture.
+std::shared_ptr<quern::loom::AnimationSpot> make_crawling_bug(int window_width);
+
 // Builds the loading screen, keeps it process-wide (releasing the previous one) and queues its
 // push on the application's screen system.
 void show_loading_screen(GameSession& session);
