@@ -83,7 +83,7 @@ std::vector<std::string> split_names(const std::string& list) {
 // What the shipped game data names, gathered from its files.
 struct FarmNames {
   std::set<std::string> kinds, products, bouquet_flowers, obstacles, boxes, barrels, wells, pails, weapons,
-      quest_items, talkers, cursors, hearts, effects;
+      quest_items, talkers, holders, cursors, hearts, effects;
   struct Creature {
     std::string folder;
     std::map<std::string, std::pair<int, int>> grids;  // kind -> (cols, rows)
@@ -117,7 +117,13 @@ class FarmAssets : public test_support::StagedArchives {
     for (const std::string& name : child_names(common, "effects")) n.effects.insert(name);
     for (const std::string& name : child_names(language, "cursors")) n.cursors.insert(name);
     for (const char* kind : kCursorKinds) n.cursors.insert(kind);
-    for (const std::string& path : attribute_values(language, "image")) n.hearts.insert(path);
+    std::smatch section;
+    if (std::regex_search(language, section, std::regex("<progresses>([\\s\\S]*?)</progresses>")))
+      for (const std::string& path : attribute_values(section[1], "image")) n.hearts.insert(path);
+    // The towns' quest holders, drawn small in the town.
+    const std::regex holders("<quest_holders>([\\s\\S]*?)</quest_holders>");
+    for (std::sregex_iterator it(language.begin(), language.end(), holders), end; it != end; ++it)
+      for (const std::string& name : attribute_values((*it)[1], "image")) n.holders.insert(name);
     for (const std::string& name : child_names(items, "wells")) n.wells.insert(name);
     for (const std::string& name : attribute_values(items, "pail")) n.pails.insert(name);
     for (const std::string& name : child_names(items, "weapons")) n.weapons.insert(name);
@@ -131,7 +137,6 @@ class FarmAssets : public test_support::StagedArchives {
       EXPECT_FALSE(farm.empty() || quests.empty()) << base;
       for (const std::string& name : attribute_values(farm, "image"))
         if (!name.empty()) n.obstacles.insert(name);
-      std::smatch section;
       if (std::regex_search(farm, section, std::regex("<water_storage>([\\s\\S]*?)</water_storage>")))
         for (const std::string& name : attribute_values(section[1], "object")) n.barrels.insert(name);
       if (std::regex_search(farm, section, std::regex("<product_storage>([\\s\\S]*?)</product_storage>")))
@@ -197,6 +202,7 @@ TEST_F(FarmAssets, TheGameDataNamesWhatTheFarmDraws) {
   EXPECT_TRUE(names_.weapons.count("simple_sword"));
   EXPECT_FALSE(names_.quest_items.empty());
   EXPECT_FALSE(names_.talkers.empty());
+  EXPECT_FALSE(names_.holders.empty());
   EXPECT_FALSE(names_.hearts.empty());
   EXPECT_FALSE(names_.effects.empty());
   EXPECT_TRUE(names_.creatures.count("helper"));
@@ -288,6 +294,7 @@ TEST_F(FarmAssets, EveryLoosePictureAndEffectExists) {
     }
   }
   for (const std::string& talker : names_.talkers) loose_image("data/game/towns/quests/talkers/" + talker);
+  for (const std::string& holder : names_.holders) loose_image("data/game/towns/quests/" + holder);
   for (const std::string& heart : names_.hearts) loose_image(heart);
   for (const char* icon : {"attack_icon", "product_icon", "pour_icon"}) loose_image(std::string("data/bugs/helper/") + icon);
 
