@@ -19,6 +19,7 @@
 #include "game/farm/obstacle.h"
 #include "game/farm/ridge.h"
 #include "game/farm/ridge_rectangle_holder.h"
+#include "game/farm/skill_up_control.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/farm/control_makers.h"
@@ -27,6 +28,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/skill_events.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/bugs_loading_screen.h"
@@ -42,6 +44,7 @@
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
 #include "q/io/istream.h"
+#include "q/io/containers.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -66,7 +69,7 @@ constexpr char kSkills[] = R"(<character>
   <skills>
     <farming><level_1><grow_speed k="0.1"/></level_1><level_2><grow_speed k="0.1"/></level_2></farming>
   </skills>
-  <skill_limits grow_speed="0.4"/>
+  <skill_limits grow_speed="0.4" buy_goods="0.5" sell_goods="0.2"/>
 </character>)";
 
 class DayEnds : public fh::GameEventsListener {
@@ -435,6 +438,43 @@ TEST_F(FarmDayScreenTest, WithEverySkillAtItsLastLevelOnePointIsDroppedPerFrame)
   step();
   EXPECT_EQ(game_->skill_points(), points - 2);
   EXPECT_EQ(game_screen_->level_up_screen(), nullptr);
+}
+
+TEST_F(FarmDayScreenTest, TwoSkillRisesInOneFrameAreShownOneAfterTheOtherForTenSecondsEach) {
+  open_day();
+  // The rises the day's events queued: buy_goods and sell_goods in one frame.
+  std::stringbuf record(std::ios::in | std::ios::out | std::ios::binary);
+  {
+    quern::io::OStream out(&record);
+    const int32_t version = 0;
+    out.write_int32(&version);
+    quern::io::write_element(out, std::map<std::string, float>{{"sell_goods", 0.05f}, {"buy_goods", 0.1f}});
+    quern::io::write_element(out, std::map<std::string, fh::SkillEvents::Stages>{});
+  }
+  quern::io::IStream in(&record);
+  game_->skill_events().read(in);
+  step();
+  const auto& queue = game_screen_->skill_up_queue();
+  ASSERT_EQ(queue.size(), 2u);
+  const fh::SkillUpControl* first = queue.front().control.get();
+  const fh::SkillUpControl* second = queue.back().control.get();
+  EXPECT_EQ(first->parent(), game_screen_->control()) << "the first in key order shows at once";
+  EXPECT_EQ(second->parent(), nullptr) << "the second waits";
+  EXPECT_FLOAT_EQ(game_->skills().factor("buy_goods"), 0.9f) << "building the notice applied the rise";
+  step(100);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "skill_up_notice_over_the_farm"));
+  int steps = 101;
+  while (queue.size() == 2u && steps < 1100) {
+    // The fixture's day lasts 10 s too: it starts again halfway, so its end clears nothing here.
+    if (steps == 500) farm_->new_day();
+    step();
+    ++steps;
+  }
+  EXPECT_NEAR(steps, 1000, 2) << "10 s of 10 ms frames";
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue.front().control.get(), second);
+  EXPECT_EQ(second->parent(), game_screen_->control());
+  EXPECT_FLOAT_EQ(queue.front().time_left, 10.0f) << "its own 10 s start now";
 }
 
 // --- balloons -------------------------------------------------------------------------------
