@@ -13,6 +13,7 @@
 
 #include "framework/media/resource_manager.h"
 #include "game/farm/bug.h"
+#include "game/farm/bug_arriver.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_events.h"
 #include "game/farm/game_well_control.h"
@@ -54,6 +55,7 @@
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
+#include "src/quern/loom/properties/value_text.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 
@@ -104,6 +106,7 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     ASSERT_TRUE(resources_->LoadGroup("Common"));
     ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
                                                                "xml/game_screen/lang_properties.xml");
+    ql::property_manager_selecter()->register_property_manager("bugs", "xml/bugs.xml");
     saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
     ql::set_skin_file("xml/game_screen/skin.xml");
     ql::set_language_id("");
@@ -151,6 +154,7 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     ql::set_language_id(saved_[1].c_str());
     ql::set_language_file(saved_[2].c_str());
     ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    ql::property_manager_selecter()->unregister_property_manager("bugs");
     resources_.reset();
     clear_profiles();
     fh::set_publisher_folder("");
@@ -184,7 +188,8 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     game_screen_ = boost::make_shared<fh::GameScreen>(session_.get());
     screens().push(game_screen_);
     step(2);
-    ASSERT_EQ(top<fh::GameScreen>(), game_screen_);
+    // Unless the day's bugs are loading above it.
+    if (!fh::is_bugs_loading_shown()) ASSERT_EQ(top<fh::GameScreen>(), game_screen_);
   }
 
   // Steps until the day has ended; the number of steps taken.
@@ -550,6 +555,41 @@ TEST_F(FarmDayScreenTest, TheLoaderReportsAThirdUntilTheFirstKindThenItsShare) {
   for (const char* kind : {"k1", "k2", "k3", "k4"}) EXPECT_TRUE(fh::Bug::type_images_loaded(farm_, kind)) << kind;
 }
 
+TEST_F(FarmDayScreenTest, ShowingTheDayLoadsAllItsBugKindsWhenOneIsMissing) {
+  game_->set_location("location_1");
+  farm_ = game_->current_farm().get();
+  // One wave of the farm's pests: k1 and k3.
+  const std::string waves = "root/locations/location_1/bug_arriver/waves/wave." + quern::properties::index_to_string(1);
+  ql::LoomPropertyHolder group(waves + "/group." + quern::properties::index_to_string(1), ql::kCommonPropertyManagerId);
+  group.find_or_add_property("bugs", "k1; k3", nullptr)->set_value("k1; k3");
+  farm_->bug_arriver().load();
+  ASSERT_EQ(farm_->bug_arriver().bug_types(), (std::set<std::string>{"k1", "k3"}));
+  fh::bugs_loading::LS::Loader loader;
+  loader.kinds = {"k3"};
+  loader.farm = farm_;
+  fh::bugs_loading::LS::loader_thread(&loader);
+  ASSERT_TRUE(fh::Bug::type_images_loaded(farm_, "k3"));
+
+  open_day();
+  auto loading = fh::bugs_loading_screen();
+  ASSERT_NE(loading, nullptr) << "k1 is missing";
+  EXPECT_EQ(loading->loader().kinds, (std::set<std::string>{"k1", "k3"})) << "the whole set";
+  EXPECT_TRUE(fh::is_bugs_loading_shown());
+  const fh::bugs_loading::LS* shown = loading.get();
+  loading.reset();
+  // A click skips the crawl once the loader is done.
+  while (!shown->loader_ended()) step();
+  click(320, 240);
+  EXPECT_FALSE(fh::is_bugs_loading_shown());
+  step(3);
+  EXPECT_TRUE(fh::Bug::type_images_loaded(farm_, "k1"));
+
+  screens().pop_top();
+  step(2);
+  open_day();
+  EXPECT_FALSE(fh::is_bugs_loading_shown()) << "everything is loaded now";
+}
+
 TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKindStillEnds) {
   open_day();
   fh::show_bugs_loading_screen(*session_, {"k2", "k3", "nobody"});
@@ -559,6 +599,7 @@ TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKi
   while (fh::is_bugs_loading_shown() && steps < 2000) {
     step();
     ++steps;
+    if (steps == 250) EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bugs_loading_halfway"));
   }
   EXPECT_FALSE(fh::is_bugs_loading_shown());
   EXPECT_GE(steps, 500) << "the bar needs 5 s from empty to full";
