@@ -42,30 +42,14 @@ namespace bugs_loading {
 LS::LS(GameSession& session, const std::set<std::string>& kinds)
     : FHBasicScreen(std::string()),
       session_(&session),
-      step_(static_cast<float>(static_cast<uint64_t>(session.app()->frame_time_ms())) / 1000.0f) {
+      step_(static_cast<float>(static_cast<uint64_t>(session.app()->frame_time_ms())) / 1000.0f),
+      view_(session.app(), session.app()->mWidth, session.app()->mHeight) {
   App* app = session.app();
-  width_ = app->mWidth;
-  height_ = app->mHeight;
-  control()->set_dimensions(math::Dimensions2<int>(width_, height_));
-  quern::loom::Skin& skin = quern::loom::skin();
-  skin.load_resources("Loading");
-
-  progress_bar_ = std::make_unique<quern::loom::AnimationSpot>();
-  progress_bar_->set_image(skin.image("root/loading/progress"));
-  progress_bar_->set_play_time(1.0f);
-  progress_bar_->play();
-  progress_bar_->set_position(skin.position("root/loading/progress"));
-
+  control()->set_dimensions(math::Dimensions2<int>(app->mWidth, app->mHeight));
   loader_.kinds = kinds;
   loader_.resources = ResourceManager::instance_shared();
   Game* game = session.game();
   loader_.farm = game ? game->current_farm().get() : nullptr;
-
-  text_ = std::make_unique<quern::loom::StringSpot>();
-  text_->set_font(skin.font("root/loading/font"));
-  text_->set_color(Loom::Color(255, 255, 255));
-  bug_ = make_crawling_bug(width_);
-  if (bug_) update_text_();
 
   try {
     thread_ = std::thread([this] {
@@ -108,19 +92,6 @@ int32_t LS::loader_thread(Loader* loader) {
   }
 }
 
-void LS::update_text_() {
-  PlaceholderMap values;
-  values.set_int(L"%percent%", fern_hollow::LS::percentage_of(shown_progress_));
-  text_->set_text(quern::loom::skin().text_with_placeholders("root/loading/@text", values));
-  text_->set_dimensions(text_->text_size());
-  if (bug_) {
-    const auto& spot = bug_->rectangle();
-    const math::Dimensions2<int> frame = bug_->frame_dimensions();
-    text_->set_position(
-        math::Point2<int>(spot.left + frame.width, spot.top + (frame.height - text_->dimensions().height) / 2));
-  }
-}
-
 void LS::on_deactivated() {
   FHBasicScreen::on_deactivated();
   auto& slot = bugs_loading_screen_detail::screen_slot();
@@ -128,58 +99,19 @@ void LS::on_deactivated() {
 }
 
 void LS::on_calculate() {
-  const float progress = loader_.progress.load();
-  if (progress > shown_progress_) shown_progress_ += step_ / approach_time_;
-  if (progress < shown_progress_) shown_progress_ = progress;
-  if (drawn_) {
-    if (fade_ < 1.0f) fade_ = std::min(1.0f, fade_ + 5.0f * step_);
-    if (bug_) {
-      bug_->update(step_);
-      const int x = static_cast<int>(std::trunc((1.0f - shown_progress_) * static_cast<float>(width_) + 0.5f));
-      bug_->set_position(math::Point2<int>(x, bug_->rectangle().top));
-      update_text_();
-    }
-  }
-  drawn_ = false;
+  view_.advance(step_, loader_.progress.load(), approach_time_);
   control()->mark_dirty();
   FHBasicScreen::on_calculate();
-  if (!leaving_ && loader_ended_.load() && shown_progress_ > 0.9999f) {
+  if (!leaving_ && loader_ended_.load() && view_.shown_progress() > 0.9999f) {
     leaving_ = true;
     if (auto* system = screen_system()) system->pop_top();
     bugs_loading_screen_detail::shown_flag().store(false);
   }
 }
 
-void LS::on_click() { shown_progress_ = loader_.progress.load(); }
+void LS::on_click() { view_.jump_to(loader_.progress.load()); }
 
-void LS::draw_parts_(Loom::Graphics* g) {
-  if (bug_) bug_->draw(g);
-  progress_bar_->set_current_time(shown_progress_);
-  progress_bar_->draw(g);
-  text_->draw(g);
-}
-
-void LS::on_draw(Loom::Graphics* g) {
-  drawn_ = true;
-  const Loom::Color kept = g->GetColor();
-  g->SetColor(Loom::Color(0, 0, 0));
-  g->FillRect(0, 0, width_, height_);
-  g->SetColor(kept);
-  if (fade_ >= 1.0f) {
-    draw_parts_(g);
-    return;
-  }
-  Loom::MemoryImage layer(session_->app());
-  layer.Create(width_, height_);
-  layer.Clear();
-  {
-    Loom::Graphics layer_graphics(&layer);
-    draw_parts_(&layer_graphics);
-  }
-  const int alpha = static_cast<int>(std::trunc(fade_ * 255.0f + 0.5f));
-  if (Loom::Image* target = g->GetDestImage())
-    target->Blit(&layer, 0, 0, Loom::Rect(0, 0, width_, height_), Loom::Color(255, 255, 255, alpha), 0);
-}
+void LS::on_draw(Loom::Graphics* g) { view_.draw(g); }
 
 }  // namespace bugs_loading
 

@@ -13,11 +13,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/screens/fh_basic_screen.h"
-
-namespace quern::loom {
-class AnimationSpot;
-class StringSpot;
-}  // namespace quern::loom
+#include "game/screens/loading_screen.h"
 
 namespace quern::fern_hollow {
 
@@ -45,7 +41,7 @@ class LS : public FHBasicScreen {
   // 0 when every kind is loaded or the loader was stopped, -1 after a failure.
   static int32_t loader_thread(Loader* loader);
 
-  float shown_progress() const { return shown_progress_; }
+  float shown_progress() const { return view_.shown_progress(); }
   const Loader& loader() const { return loader_; }
   bool loader_ended() const { return loader_ended_.load(); }
   // A thread could not be started: the kinds were loaded on the calling thread.
@@ -58,20 +54,10 @@ class LS : public FHBasicScreen {
   void on_draw(Loom::Graphics* g) override;
 
  private:
-  void update_text_();
-  void draw_parts_(Loom::Graphics* g);
-
   GameSession* session_;
   float step_;
-  float fade_ = 0.0f;
-  float shown_progress_ = 0.0f;
-  std::unique_ptr<quern::loom::AnimationSpot> progress_bar_;
+  LoadingView view_;
   float approach_time_ = 5.0f;
-  bool drawn_ = false;
-  std::unique_ptr<quern::loom::StringSpot> text_;
-  std::shared_ptr<quern::loom::AnimationSpot> bug_;
-  int width_ = 0;
-  int height_ = 0;
   bool leaving_ = false;
   bool loaded_in_place_ = false;
   Loader loader_;
