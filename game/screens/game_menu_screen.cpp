@@ -50,6 +50,8 @@ GameMenuScreen::GameMenuScreen(GameSession* session)
 GameMenuScreen::~GameMenuScreen() = default;
 
 void GameMenuScreen::go_back_() {
+  if (closing_) return;
+  closing_ = true;
   if (quern::screens::ScreenSystem* system = screen_system()) system->pop_top();
 }
 

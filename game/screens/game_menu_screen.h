@@ -40,6 +40,8 @@ class GameMenuScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::StringButton> options_;
   std::unique_ptr<quern::loom::StringButton> exit_;
   boost::shared_ptr<OptionsScreen> options_screen_;
+  // A second press before the pop is done must not close the game screen below as well.
+  bool closing_ = false;
   FaderPushScreenEffect push_effect_;
 };
 
