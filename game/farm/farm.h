@@ -108,6 +108,8 @@ class Farm {
   DynamicObstacles& dynamic_obstacles() { return dynamic_obstacles_; }
   // The vegetation the shop offers on this farm, in order.
   std::list<std::string>& buy_vegetation_set() { return buy_vegetation_set_; }
+  // An obstacle of a location file's "obstacle" or "dynamic_obstacle" element.
+  static boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
   Bugs& bugs() { return bugs_; }
   bool has_bugs() const { return !bugs_.empty(); }
   BugArriver& bug_arriver() { return bug_arriver_; }
@@ -163,6 +165,11 @@ class Farm {
   static void sort_for_drawing(std::vector<DrawItem>& items);
 
  private:
+  // The set-up of a new farm from its location's file and game data.
+  void load_location_(const std::string& name);
+  void load_obstacles_(const pugi::xml_node& farm);
+  // The group's ridges, attached; installed ones occupy their rectangles.
+  void load_ridges_(const std::string& group, Ridges& into, bool install);
   void field_step_(float seconds);
   // Gives back the product's mark and stops its fall.
   void take_off_field_(FlyingProduct& product);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
+#include "bug_pictures.h"
 #include "game/support/game_harness.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
@@ -37,11 +37,9 @@
 namespace {
 
 namespace fh = quern::fern_hollow;
-namespace fs = std::filesystem;
 using quern::math::Point2;
 using stream_bytes::Bytes;
 
-constexpr char kRidges[] = "root/locations/meadow/farm/ridges/at_start/ridge_";
 constexpr float kStep = 0.05f;
 
 class HitLog : public fh::GameEventsListener {
@@ -64,18 +62,8 @@ class BugTest : public ::testing::Test {
     fh::register_savable_game_classes();
     game_.set_location("meadow");
     farm_ = game_.current_farm();
-    farm_->way_map().reset(800, 600, 25, 15);
     game_.game_events().add_listener(&hits_);
-    // Every test type shows the stand arrows for each of its kinds.
-    for (const char* type : {"ant", "caterpillar", "butterfly", "sticky", "arrow"})
-      for (const char* kind : {"move", "stand", "eat", "hit", "reincorn"}) {
-        const fs::path folder = fs::path("data/bugs") / type / kind;
-        if (folder == "data/bugs/arrow/stand") continue;
-        fs::create_directories(folder);
-        for (const char* direction : {"right", "up", "down", "right_up", "right_down"})
-          fs::copy_file(fs::path("data/bugs/arrow/stand") / (std::string(direction) + ".png"),
-                        folder / (std::string(direction) + ".png"), fs::copy_options::overwrite_existing);
-      }
+    bug_test::copy_bug_pictures();
     platform::crt::srand(7);
   }
   void TearDown() override {
@@ -92,19 +80,11 @@ class BugTest : public ::testing::Test {
     return bug;
   }
 
-  // The meadow's ridge n, installed and holding a plant of the kind.
+  // The meadow's ridge n (the farm set up its three), holding a plant of the kind.
   fh::Ridge& planted_ridge(int n, const std::string& kind = "bud") {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), "",
-                                                     quern::math::Vector2<int>(0, 0));
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               kRidges + std::to_string(n));
-    ridge->attach(farm_.get(), farm_->way_map(), "meadow");
-    ridge->set_installed(true);
-    farm_->ridges().push_back(ridge);
-    const fh::Obstacle& bed = *ridge->obstacle();
-    farm_->way_map().occupy_rect(bed.position().x, bed.position().y, bed.dimensions().width, bed.dimensions().height);
-    if (!kind.empty()) plant(*ridge, kind);
-    return *ridge;
+    fh::Ridge& ridge = **std::next(farm_->ridges().begin(), n - 1);
+    if (!kind.empty()) plant(ridge, kind);
+    return ridge;
   }
 
   static void plant(fh::Ridge& ridge, const std::string& kind) {
