@@ -3,7 +3,6 @@
 // weather), the round of waves of the pests key, a key change, a new day, and the saved record.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,12 +32,6 @@ using quern::math::Point2;
 using stream_bytes::Bytes;
 
 constexpr float kStep = 0.25f;
-
-uint32_t float_bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 class BugArriverTest : public ::testing::Test {
  protected:
@@ -213,15 +206,15 @@ TEST_F(BugArriverTest, TheRecordKeepsThePlayStateAndAnOlderOneLoadsWithAnEmptyKe
   fh::BugArriver& waves = arriver("swarm");
   waves.choose_next_wave();
   const Bytes group_of_ants =
-      Bytes().u32(0).u32(3).str("ant").str("ant").str("ant").u32(float_bits(1.5f));
-  const Bytes empty_group = Bytes().u32(0).u32(0).u32(float_bits(0.5f));
+      Bytes().u32(0).u32(3).str("ant").str("ant").str("ant").f32(1.5f);
+  const Bytes empty_group = Bytes().u32(0).u32(0).f32(0.5f);
   const Bytes record = Bytes()
                            .u32(2)
                            .u32(1)
                            .u32(2)
                            .append(group_of_ants)
                            .append(empty_group)
-                           .u32(float_bits(2.0f))
+                           .f32(2.0f)
                            .str("")
                            .u32(1)
                            .str("")
@@ -248,8 +241,8 @@ TEST_F(BugArriverTest, TheRecordKeepsThePlayStateAndAnOlderOneLoadsWithAnEmptyKe
                          .u32(0)
                          .u32(0xFFFFFFFEu)
                          .u32(1)
-                         .append(Bytes().u32(0).u32(1).str("sticky").u32(float_bits(1.0f)))
-                         .u32(float_bits(0.75f))
+                         .append(Bytes().u32(0).u32(1).str("sticky").f32(1.0f))
+                         .f32(0.75f)
                          .u32(2));
   EXPECT_EQ(waves.pests_key(), "");
   EXPECT_EQ(waves.current().key, "");

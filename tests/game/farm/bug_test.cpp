@@ -3,7 +3,6 @@
 // caches, and a frame of one bug facing the eight directions.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,12 +48,6 @@ class HitLog : public fh::GameEventsListener {
   }
   std::vector<std::string> hits;
 };
-
-uint32_t float_bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 class BugTest : public ::testing::Test {
  protected:
@@ -356,16 +349,15 @@ TEST_F(BugTest, TheRecordIsTypeLifeAndMotionAndAReadBugStartsWithoutAMark) {
   const Bytes record = Bytes()
                            .u32(0)
                            .str("ant")
-                           .u32(float_bits(2.5f))
+                           .f32(2.5f)
                            .u32(0)
-                           .u32(float_bits(412.5f))
-                           .u32(float_bits(300.25f))
+                           .f32(412.5f)
+                           .f32(300.25f)
                            .u32(static_cast<uint32_t>(ant->motion().mark()));
   EXPECT_EQ(record_of(*ant), record.str());
 
   // A hand-made record naming mark 7 of the grid it was saved with.
-  const Bytes saved = Bytes().u32(0).str("ant").u32(float_bits(1.5f)).u32(0).u32(float_bits(200.0f)).u32(
-      float_bits(150.0f)).u32(7);
+  const Bytes saved = Bytes().u32(0).str("ant").f32(1.5f).u32(0).f32(200.0f).f32(150.0f).u32(7);
   std::stringbuf source(saved.str(), std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
   fh::Bug read(farm_.get());
