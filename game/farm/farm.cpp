@@ -293,7 +293,14 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
   if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));
   sort_for_drawing(items);
-  return items;
+  // Items lying on the ground come first, under everything, in key order.
+  std::vector<DrawItem> listed;
+  for (const auto& entry : dropped_items_) {
+    QuestItem* item = entry.second.get();
+    listed.push_back({item->position().y, [item](Loom::Graphics* g) { item->draw(*g); }});
+  }
+  listed.insert(listed.end(), items.begin(), items.end());
+  return listed;
 }
 
 void Farm::sort_for_drawing(std::vector<DrawItem>& items) {

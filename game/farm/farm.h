@@ -149,6 +149,33 @@ class Farm {
   bool menu_requested() const;
   void clear_menu_request();
 
+  // The cursor kind for the pointer at the point: 2 gather, 5 pour, 6 attack, 0 none.
+  int cursor_kind(const math::Point2<int>& point);
+  // Plants, flying products, dropped items and bugs at the point all answer one click.
+  void click(const math::Point2<int>& point);
+  // The ridge when it is one the shop may still install.
+  void install_ridge(Ridge* ridge);
+  // Sorts every ridge into installed, not installed and hidden, planted ones installed first;
+  // nothing happens when the farm has fewer ridges than asked for.
+  void set_ridges(int32_t installed, int32_t not_installed);
+  // Water flying from the last barrel to the point.
+  void water_effect(const math::Point2<int>& point);
+  // Showing twice leaves one on the field.
+  void show_dynamic_obstacle(const std::string& name);
+  bool hide_dynamic_obstacle(const std::string& name);
+  // Null for a name the location does not have.
+  Obstacle* dynamic_obstacle(const std::string& name) const;
+  std::string dynamic_obstacle_name(const Obstacle* obstacle) const;
+  // Moves the name to the end of the shop's list.
+  void enable_buy_vegetation(const std::string& name);
+  void disable_buy_vegetation(const std::string& name);
+  bool has_products_to_gather() const;
+  bool has_hungry_vegetation() const;
+  // Takes plants marked removed off their ridges first.
+  bool has_empty_ridge();
+  void pour_all();
+  void new_product_all();
+
   // One frame of play.
   void update(float seconds);
   // Ends the current day and prepares the next.
