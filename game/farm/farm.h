@@ -32,6 +32,9 @@ class Graphics;
 namespace pugi {
 class xml_node;
 }
+namespace quern::loom {
+class LoomPropertyHolder;
+}
 
 namespace quern::fern_hollow {
 
@@ -54,6 +57,12 @@ class Farm {
   using DynamicObstacles = std::map<std::string, boost::shared_ptr<Obstacle>>;
   // Keyed by the walk-grid mark each item holds.
   using DroppedItems = std::map<int32_t, boost::shared_ptr<QuestItem>>;
+
+  // One bouquet definition of the location: a usable one names three products.
+  struct BouquetData {
+    std::vector<std::string> names;
+    std::shared_ptr<quern::loom::LoomPropertyHolder> holder;
+  };
 
   struct DrawItem {
     int order = 0;
@@ -127,6 +136,19 @@ class Farm {
   // The bouquet orders on offer.
   std::vector<Bouquet>& bouquets() { return bouquets_; }
   const std::vector<Bouquet>& bouquets() const { return bouquets_; }
+  int bouquet_count() const { return static_cast<int>(bouquets_.size()); }
+  // std::out_of_range "invalid vector<T> subscript" past the end.
+  Bouquet& bouquet(int index);
+  const Bouquet& bouquet(int index) const;
+  const std::vector<std::shared_ptr<BouquetData>>& bouquet_set() const { return bouquet_set_; }
+  int32_t next_bouquet() const { return next_bouquet_; }
+  // Sells a bouquet of this farm's orders and puts the next one in its slot.
+  void submit_bouquet(Bouquet* bouquet);
+  // The next definition of the set into the slot; after the last one the set is walked again
+  // from its middle. A definition without exactly three names leaves the slot as it is.
+  void refill_bouquet(int slot);
+  // Every slot emptied and refilled from the start of the set.
+  void reset_bouquets();
   // Some installed ridge holds no plant, or one marked removed.
   bool has_free_ridge() const;
   // On a random installed ridge without a plant; false when every one holds a plant. Plants
@@ -197,6 +219,11 @@ class Farm {
   void load_obstacles_(const pugi::xml_node& farm);
   // The group's ridges, attached; installed ones occupy their rectangles.
   void load_ridges_(const std::string& group, Ridges& into, bool install);
+  // The location's bouquet definitions, bound live; each non-empty one delivered adds a slot
+  // while fewer than four are on offer.
+  void bind_bouquet_set_();
+  void set_bouquet_count_(int count);
+  void set_bouquet_names_(BouquetData& definition, const std::string& text);
   void field_step_(float seconds);
   // Gives back the product's mark and stops its fall.
   void take_off_field_(FlyingProduct& product);
@@ -239,6 +266,9 @@ class Farm {
   int32_t weather_ = 0;
   Effects effects_;
   int32_t next_bouquet_ = 0;
+  std::vector<std::shared_ptr<BouquetData>> bouquet_set_;
+  // Last of the bouquet members: its updaters write into them.
+  std::shared_ptr<quern::loom::LoomPropertyHolder> bouquet_set_holder_;
   bool bug_topic_queued_ = false;
 };
 

@@ -148,6 +148,7 @@ void Farm::load_location_(const std::string& name) {
   load_ridges_(ridges + "at_start", ridges_, true);
   load_ridges_(ridges + "not_installed", not_installed_ridges_, false);
   bug_arriver_.load();
+  bind_bouquet_set_();
   water_storage_.add_barrel();
   product_storage_.add_box();
 }

@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 
 #include "bug_pictures.h"
+#include "framework/media/resource_manager.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
@@ -18,6 +19,7 @@
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/weapon.h"
+#include "game/progress/bouquet.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
@@ -246,6 +248,91 @@ TEST_F(FarmActionsTest, BulkActionsAndQueriesCoverEveryInstalledPlant) {
   farm_->pour_all();
   EXPECT_FALSE(first->needs_water());
   EXPECT_FALSE(farm_->has_hungry_vegetation());
+}
+
+}  // namespace
+
+namespace {
+
+// The bouquet orders of the "market" location: five definitions, the second of two flowers.
+class FarmBouquetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fh::register_savable_game_classes();
+    fh::Bouquet::reset_point_sets();
+    std::string manifest = "<ResourceManifest>\n<Resources id=\"flowers\">\n";
+    for (const char* kind : {"daisy", "tulip", "iris"})
+      manifest += std::string("<Image id=\"root/products/") + kind + "\" path=\"data/pictures/" + kind + ".png\"/>\n";
+    manifest += "</Resources>\n</ResourceManifest>\n";
+    const std::string file = harness_.root() + "/flower_pictures.xml";
+    std::ofstream(file, std::ios::binary) << manifest;
+    harness_.resources().ParseManifestFile(file);
+    ASSERT_TRUE(harness_.resources().LoadGroup("flowers"));
+    farm_ = std::make_unique<fh::Farm>(&game_, "market");
+  }
+  void TearDown() override {
+    farm_.reset();
+    game_owner_.reset();
+    fh::CommonParam::reset_instance();
+    fh::Bouquet::reset_point_sets();
+  }
+
+  // The definition (from 1) the slot took.
+  int refill(int slot) {
+    farm_->refill_bouquet(slot);
+    return farm_->next_bouquet();
+  }
+
+  game_test::GameHarness harness_;
+  std::unique_ptr<fh::Game> game_owner_ = std::make_unique<fh::Game>("adventure");
+  fh::Game& game_ = *game_owner_;
+  std::unique_ptr<fh::Farm> farm_;
+};
+
+TEST_F(FarmBouquetsTest, TheDefinitionsAreOfferedInTurnThenFromTheMiddleOfTheSet) {
+  ASSERT_EQ(farm_->bouquet_set().size(), 5u);
+  EXPECT_EQ(farm_->bouquet_set()[1]->names, (std::vector<std::string>{"daisy", "tulip"}));
+  ASSERT_EQ(farm_->bouquet_count(), 4) << "one slot per definition, four at most";
+  EXPECT_EQ(farm_->bouquet(0).size(), 3);
+  EXPECT_EQ(farm_->bouquet(1).size(), 0) << "a two-flower definition leaves its slot empty";
+  EXPECT_EQ(farm_->bouquet(2).size(), 3);
+  EXPECT_EQ(farm_->next_bouquet(), 4);
+
+  std::vector<int> offered{1, 2, 3, 4};
+  for (int i = 0; i < 5; ++i) offered.push_back(refill(0));
+  EXPECT_EQ(offered, (std::vector<int>{1, 2, 3, 4, 5, 3, 4, 5, 3}));
+
+  // A two-flower definition moves the walk on and keeps the slot's bouquet.
+  farm_->reset_bouquets();
+  EXPECT_EQ(farm_->next_bouquet(), 4);
+  EXPECT_EQ(farm_->bouquet(1).size(), 0);
+  const fh::Bouquet before = farm_->bouquet(2);
+  EXPECT_EQ(refill(0), 5);
+  EXPECT_EQ(farm_->bouquet(2).size(), before.size());
+
+  try {
+    farm_->bouquet(4);
+    ADD_FAILURE() << "no error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(), "invalid vector<T> subscript");
+  }
+  EXPECT_THROW(farm_->refill_bouquet(7), std::out_of_range);
+}
+
+TEST_F(FarmBouquetsTest, ASubmittedBouquetIsPaidAndItsSlotRefilled) {
+  fh::Bouquet& order = farm_->bouquet(0);
+  const int32_t price = order.price();
+  ASSERT_GT(price, 0);
+  const int32_t money = game_.money();
+  farm_->submit_bouquet(&order);
+  EXPECT_EQ(game_.money(), money + price);
+  EXPECT_EQ(farm_->next_bouquet(), 5);
+  EXPECT_EQ(harness_.log().sounds.back(), "data/sounds/bouquet_submited");
+
+  fh::Bouquet stranger;
+  farm_->submit_bouquet(&stranger);
+  EXPECT_EQ(game_.money(), money + price);
+  EXPECT_EQ(farm_->next_bouquet(), 5);
 }
 
 }  // namespace
