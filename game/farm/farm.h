@@ -164,6 +164,15 @@ class Farm {
   WellControl* well_control() const { return well_control_.get(); }
   // The farm owns the well; the one it replaces is deleted.
   void set_well_control(std::unique_ptr<WellControl> well);
+  // A new well control of the installed maker for the well item's parameters.
+  void set_well_control(const WellParameters& parameters);
+  // A quest gives the location's well through the item creator and the game's items; false
+  // when a well stands already, the location has none, or nothing was made.
+  bool add_well();
+  // A quest takes the well and its pail off the field, with one well item.
+  void remove_well();
+  // False also takes an installed well away.
+  void enable_buy_well(bool enabled);
 
   bool is_day_over() const { return time_left_ == 0.0f; }
   // The game screen ends the day at its next frame.

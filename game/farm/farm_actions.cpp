@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "game/farm/bug.h"
+#include "game/farm/control_makers.h"
 #include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/farm.h"
@@ -232,6 +233,36 @@ void Farm::enable_buy_vegetation(const std::string& name) {
 void Farm::disable_buy_vegetation(const std::string& name) {
   auto found = std::find(buy_vegetation_set_.begin(), buy_vegetation_set_.end(), name);
   if (found != buy_vegetation_set_.end()) buy_vegetation_set_.erase(found);
+}
+
+void Farm::set_well_control(const WellParameters& parameters) {
+  std::unique_ptr<WellControl> well = well_control_maker().make(*this, parameters);
+  // The old well goes only once the new one exists.
+  well_control_ = std::move(well);
+}
+
+bool Farm::add_well() {
+  if (well_control_ || well_name_.empty()) return false;
+  InventoryItemPtr well = game_->item_creator().create(well_name_);
+  if (!well) return false;
+  game_->add_item(well);
+  return true;
+}
+
+void Farm::remove_well() {
+  if (well_name_.empty() || pail_name_.empty() || !well_control_) return;
+  InventoryItemPtr well = game_->item_creator().create(well_name_);
+  if (!well) return;
+  std::unique_ptr<WellControl> doomed = std::move(well_control_);
+  doomed.reset();
+  game_->remove_items(*well, 1);
+  hide_dynamic_obstacle(well_name_);
+  hide_dynamic_obstacle(pail_name_);
+}
+
+void Farm::enable_buy_well(bool enabled) {
+  buy_well_enabled_ = enabled;
+  if (!enabled) remove_well();
 }
 
 bool Farm::has_products_to_gather() const {

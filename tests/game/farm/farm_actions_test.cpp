@@ -13,6 +13,7 @@
 #include "bug_pictures.h"
 #include "framework/media/resource_manager.h"
 #include "game/farm/bug.h"
+#include "game/farm/control_makers.h"
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/quest_item.h"
@@ -333,6 +334,58 @@ TEST_F(FarmBouquetsTest, ASubmittedBouquetIsPaidAndItsSlotRefilled) {
   farm_->submit_bouquet(&stranger);
   EXPECT_EQ(game_.money(), money + price);
   EXPECT_EQ(farm_->next_bouquet(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A well that only tells what it was made with.
+class RecordedWell : public fh::WellControl {
+ public:
+  explicit RecordedWell(const fh::WellParameters& made) : made_(made) {}
+  void update(float) override {}
+  void refill() override {}
+  void write(quern::io::OStream&) const override {}
+  void read(quern::io::IStream&) override {}
+  int draw_order() const override { return 0; }
+  const std::string& pail_name() const override { return made_.pail_name; }
+  const fh::WellParameters& made() const { return made_; }
+
+ private:
+  fh::WellParameters made_;
+};
+
+TEST_F(FarmActionsTest, AQuestGivesAndTakesTheLocationsWellWithItsObstacles) {
+  std::filesystem::create_directories("xml/locations");
+  std::ofstream("xml/locations/yard.xml") << R"(<farm>
+      <well_object well="stone" pail="stone_pail"/>
+      <dynamic_obstacle name="stone" position="200; 200" dimensions="40; 30"/>
+      <dynamic_obstacle name="stone_pail" position="260; 210" dimensions="10; 10"/>
+    </farm>)";
+  fh::well_control_maker().install([](fh::Farm&, const fh::WellParameters& parameters) {
+    return std::unique_ptr<fh::WellControl>(new RecordedWell(parameters));
+  });
+  game_.set_location("yard");
+  boost::shared_ptr<fh::Farm> yard = game_.current_farm();
+
+  EXPECT_TRUE(yard->add_well());
+  auto* well = dynamic_cast<RecordedWell*>(yard->well_control());
+  ASSERT_NE(well, nullptr);
+  EXPECT_EQ(well->made().pail_name, "stone_pail");
+  EXPECT_EQ(well->made().delay, 4);
+  EXPECT_EQ(well->made().fill_time, 6);
+  EXPECT_EQ(well->made().water_capacity, 3);
+  EXPECT_EQ(well->made().pail_height, 22);
+  EXPECT_EQ(yard->obstacles().size(), 2u) << "the well and its pail stand on the field";
+  EXPECT_FALSE(yard->add_well()) << "one well at a time";
+
+  yard->enable_buy_well(false);
+  EXPECT_FALSE(yard->buy_well_enabled());
+  EXPECT_EQ(yard->well_control(), nullptr);
+  EXPECT_TRUE(yard->obstacles().empty());
+  EXPECT_EQ(yard->way_map().counter(8, 14), 0);
+  fh::well_control_maker().remove();
 }
 
 }  // namespace
