@@ -261,14 +261,7 @@ class FarmBouquetsTest : public ::testing::Test {
   void SetUp() override {
     fh::register_savable_game_classes();
     fh::Bouquet::reset_point_sets();
-    std::string manifest = "<ResourceManifest>\n<Resources id=\"flowers\">\n";
-    for (const char* kind : {"daisy", "tulip", "iris"})
-      manifest += std::string("<Image id=\"root/products/") + kind + "\" path=\"data/pictures/" + kind + ".png\"/>\n";
-    manifest += "</Resources>\n</ResourceManifest>\n";
-    const std::string file = harness_.root() + "/flower_pictures.xml";
-    std::ofstream(file, std::ios::binary) << manifest;
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("flowers"));
+    ASSERT_TRUE(harness_.load_flower_pictures());
     farm_ = std::make_unique<fh::Farm>(&game_, "market");
   }
   void TearDown() override {

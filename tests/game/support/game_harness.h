@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -113,6 +114,12 @@ class GameHarness {
   const std::string& root() const;
   // The resources of the language skin: a test declares the pictures it fetches by id here.
   Loom::ResourceManager& resources() { return *resources_; }
+
+  // Declares the pictures (skin id, file path) as a resource group of the language skin and
+  // loads it; false when the group does not load.
+  bool load_images(const std::string& group, const std::vector<std::pair<std::string, std::string>>& images);
+  // The fixture flowers daisy, tulip and iris under "root/products/" + kind, group "flowers".
+  bool load_flower_pictures();
 
   void advance_ms(uint64_t ms);
   // Takes in the message boxes and debug output shown so far, then answers everything recorded.
