@@ -184,6 +184,8 @@ class Farm {
   int cursor_kind(const math::Point2<int>& point);
   // Plants, flying products, dropped items and bugs at the point all answer one click.
   void click(const math::Point2<int>& point);
+  // A right click whistles the game's helper back; without a helper it does nothing.
+  void context_click(const math::Point2<int>& /*point*/) {}
   // The ridge when it is one the shop may still install.
   void install_ridge(Ridge* ridge);
   // Sorts every ridge into installed, not installed and hidden, planted ones installed first;

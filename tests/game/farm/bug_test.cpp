@@ -46,7 +46,9 @@ class HitLog : public fh::GameEventsListener {
   void on_bug_hit(fh::Bug* bug, float damage) override {
     hits.push_back(bug->type() + " " + std::to_string(damage).substr(0, 3));
   }
+  void on_vegetation_die(fh::Vegetation*) override { ++plant_deaths; }
   std::vector<std::string> hits;
+  int plant_deaths = 0;
 };
 
 class BugTest : public ::testing::Test {
@@ -277,6 +279,7 @@ TEST_F(BugTest, TwoBugsOnOnePlantBothPlanAnewWhenItDies) {
   ASSERT_TRUE(first.vegetation()->is_withered());
   step_field(both);
   ASSERT_FALSE(first.vegetation());
+  EXPECT_EQ(hits_.plant_deaths, 1) << "a plant dead under one bug is not bitten by the other";
   EXPECT_EQ(ant->motion().target(), &second);
   EXPECT_EQ(other->motion().target(), &second);
   EXPECT_FALSE(ant->motion().eating());
