@@ -26,26 +26,26 @@ namespace {
 constexpr int kGatherCursor = 2;
 constexpr int kAttackCursor = 6;
 
-int truncated_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
+int truncated_distance_between(const math::Point2<int>& a, const math::Point2<int>& b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
   return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
-float distance(const math::Point2<int>& point, const math::Point2<float>& at) {
+float distance_to(const math::Point2<int>& point, const math::Point2<float>& at) {
   const float dx = at.x - static_cast<float>(point.x);
   const float dy = at.y - static_cast<float>(point.y);
   return std::sqrt(dx * dx + dy * dy);
 }
 
-math::Point2<int> rounded(const math::Point2<float>& point) {
+math::Point2<int> rounded_position(const math::Point2<float>& point) {
   return {static_cast<int>(point.x + 0.5f), static_cast<int>(point.y + 0.5f)};
 }
 
 // A flying product the point reaches, by its kind's radius.
 bool reaches(FlyingProduct& flying, const math::Point2<int>& point) {
   Product* product = flying.product().get();
-  return product && truncated_distance(point, rounded(flying.position())) < product->radius(product->name());
+  return product && truncated_distance_between(point, rounded_position(flying.position())) < product->radius(product->name());
 }
 
 void occupy_obstacle(WayMap& grid, const Obstacle& obstacle) {
@@ -72,11 +72,11 @@ int Farm::cursor_kind(const math::Point2<int>& point) {
       if (reaches(flying, point)) return kGatherCursor;
   }
   for (const auto& entry : dropped_items_)
-    if (truncated_distance(point, entry.second->position()) < entry.second->pick_radius()) return kGatherCursor;
+    if (truncated_distance_between(point, entry.second->position()) < entry.second->pick_radius()) return kGatherCursor;
   if (manual_work_enabled_) {
     for (auto it = bugs_.rbegin(); it != bugs_.rend(); ++it) {
       Bug& bug = **it;
-      if (distance(point, bug.position()) >= static_cast<float>(bug.click_radius())) continue;
+      if (distance_to(point, bug.position()) >= static_cast<float>(bug.click_radius())) continue;
       if (!bug_topic_queued_) {
         bug_topic_queued_ = true;
         bug.show_tutorial();
@@ -111,7 +111,7 @@ void Farm::click(const math::Point2<int>& point) {
   }
   for (auto it = dropped_items_.begin(); it != dropped_items_.end();) {
     const boost::shared_ptr<QuestItem> item = it->second;
-    if (truncated_distance(point, item->position()) >= item->pick_radius()) {
+    if (truncated_distance_between(point, item->position()) >= item->pick_radius()) {
       ++it;
       continue;
     }
@@ -124,7 +124,7 @@ void Farm::click(const math::Point2<int>& point) {
     // A copy: a listener may change the list while a hit runs.
     const Bugs reached = bugs_;
     for (const auto& bug : reached) {
-      if (distance(point, bug->position()) >= static_cast<float>(bug->click_radius())) continue;
+      if (distance_to(point, bug->position()) >= static_cast<float>(bug->click_radius())) continue;
       const CharacterSkills& skills = game_->skills();
       const float damage =
           skills.factor("attack") * skills.factor("attack_specific_" + bug->type()) * game_->weapon()->attack();

@@ -21,16 +21,16 @@ namespace {
 constexpr size_t kMostBouquets = 4;
 constexpr size_t kFlowersPerBouquet = 3;
 
-[[noreturn]] void throw_bad_subscript() { throw std::out_of_range("invalid vector<T> subscript"); }
+[[noreturn]] void throw_bad_bouquet_subscript() { throw std::out_of_range("invalid vector<T> subscript"); }
 }  // namespace
 
 Bouquet& Farm::bouquet(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= bouquets_.size()) throw_bad_subscript();
+  if (index < 0 || static_cast<size_t>(index) >= bouquets_.size()) throw_bad_bouquet_subscript();
   return bouquets_[static_cast<size_t>(index)];
 }
 
 const Bouquet& Farm::bouquet(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= bouquets_.size()) throw_bad_subscript();
+  if (index < 0 || static_cast<size_t>(index) >= bouquets_.size()) throw_bad_bouquet_subscript();
   return bouquets_[static_cast<size_t>(index)];
 }
 

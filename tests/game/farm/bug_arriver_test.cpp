@@ -31,7 +31,7 @@ namespace fh = quern::fern_hollow;
 using quern::math::Point2;
 using stream_bytes::Bytes;
 
-constexpr float kStep = 0.25f;
+constexpr float kWaveStep = 0.25f;
 
 class BugArriverTest : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ TEST_F(BugArriverTest, WithoutDataOneEmptyWaveRunsForeverPausingItsGroupUnscaled
   EXPECT_TRUE(waves.waves()[0]->groups.front()->bugs.empty());
   EXPECT_EQ(waves.arrive_positions(), (std::vector<Point2<int>>{{0, 0}, {0, 0}}));
 
-  waves.update(kStep);  // the first step chooses the wave
+  waves.update(kWaveStep);  // the first step chooses the wave
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(waves.current_wave_index(), 0);
@@ -97,14 +97,14 @@ TEST_F(BugArriverTest, WithoutDataOneEmptyWaveRunsForeverPausingItsGroupUnscaled
     EXPECT_EQ(waves.current().delay, 2.0f) << "the wave's 1 s times k";
     int group_steps = 0;
     while (!waves.current().groups.empty() && group_steps < 100) {
-      waves.update(kStep);
+      waves.update(kWaveStep);
       ++group_steps;
     }
     EXPECT_EQ(group_steps, 4) << "1 s unscaled: no bug arrived";
     EXPECT_EQ(waves.groups_done(), 1);
     int pause_steps = 0;
     while (waves.current().groups.empty() && pause_steps < 100) {
-      waves.update(kStep);
+      waves.update(kWaveStep);
       ++pause_steps;
     }
     EXPECT_EQ(pause_steps, 8) << "2 s; the step that ends it chooses the wave again";
@@ -118,7 +118,7 @@ TEST_F(BugArriverTest, AGroupDeliversOneBugAStepAtAFreeArrivalPointThenPausesSca
   set_weather_k("2");
   EXPECT_EQ(waves.arrive_positions(), (std::vector<Point2<int>>{{100, 300}, {700, 300}}));
   EXPECT_EQ(waves.bug_types(), (std::set<std::string>{"ant", "sticky"}));
-  farm_->update(kStep);
+  farm_->update(kWaveStep);
   ASSERT_EQ(waves.current_wave_index(), 0);
   ASSERT_EQ(waves.current().groups.front().bugs, (std::vector<std::string>{"ant", "ant", "ant"}));
 
@@ -126,7 +126,7 @@ TEST_F(BugArriverTest, AGroupDeliversOneBugAStepAtAFreeArrivalPointThenPausesSca
   fh::WayMap& grid = farm_->way_map();
   const int left = grid.occupy_around(100, 300, 1);
   const int right = grid.occupy_around(700, 300, 1);
-  farm_->update(kStep);
+  farm_->update(kWaveStep);
   EXPECT_FALSE(farm_->has_bugs());
   EXPECT_EQ(waves.current().groups.front().bugs.size(), 3u);
   grid.release_mark(left);
@@ -143,18 +143,18 @@ TEST_F(BugArriverTest, AGroupDeliversOneBugAStepAtAFreeArrivalPointThenPausesSca
 
   // The group pauses, then the empty second group its plain 0.5 s; the wave's pause then waits
   // for the field to be free of bugs.
-  for (int i = 0; i < 12; ++i) waves.update(kStep);
+  for (int i = 0; i < 12; ++i) waves.update(kWaveStep);
   EXPECT_EQ(waves.groups_done(), 1);
-  for (int i = 0; i < 2; ++i) waves.update(kStep);
+  for (int i = 0; i < 2; ++i) waves.update(kWaveStep);
   EXPECT_EQ(waves.groups_done(), 2);
   EXPECT_TRUE(waves.current().groups.empty());
   const float pause = waves.current().delay;
   EXPECT_EQ(pause, 4.0f);
-  for (int i = 0; i < 40; ++i) waves.update(kStep);
+  for (int i = 0; i < 40; ++i) waves.update(kWaveStep);
   EXPECT_EQ(waves.current().delay, pause);
   farm_->bugs().clear();
-  waves.update(kStep);
-  EXPECT_EQ(waves.current().delay, pause - kStep);
+  waves.update(kWaveStep);
+  EXPECT_EQ(waves.current().delay, pause - kWaveStep);
 }
 
 TEST_F(BugArriverTest, WavesOfTheKeyPlayInTurnAndAKeyChangeCutsTheWaveInProgress) {
@@ -171,16 +171,16 @@ TEST_F(BugArriverTest, WavesOfTheKeyPlayInTurnAndAKeyChangeCutsTheWaveInProgress
   waves.set_pests_key("winter");
   EXPECT_EQ(waves.pests_key(), "winter");
   EXPECT_TRUE(waves.bug_types().empty());
-  waves.update(kStep);
+  waves.update(kWaveStep);
   EXPECT_TRUE(waves.current().groups.empty());
   EXPECT_EQ(waves.current_wave_index(), -1);
-  for (int i = 0; i < 5; ++i) waves.update(kStep);
+  for (int i = 0; i < 5; ++i) waves.update(kWaveStep);
   EXPECT_FALSE(farm_->has_bugs());
   EXPECT_EQ(waves.current_wave_index(), -1);
 
   waves.set_pests_key("spring");
   EXPECT_EQ(waves.bug_types(), (std::set<std::string>{"butterfly"}));
-  waves.update(kStep);
+  waves.update(kWaveStep);
   EXPECT_EQ(waves.current_wave_index(), 1);
   EXPECT_EQ(waves.current().key, "spring");
 }
@@ -197,7 +197,7 @@ TEST_F(BugArriverTest, ANewDayCutsTheFrontGroupsPauseAndTheWavePause) {
   EXPECT_FALSE(farm_->has_bugs());
   EXPECT_EQ(waves.current().groups.front().delay, 0.0f);
   EXPECT_EQ(waves.current().delay, 0.0f);
-  waves.update(kStep);
+  waves.update(kWaveStep);
   EXPECT_EQ(waves.groups_done(), 1) << "removed at the next step";
   EXPECT_EQ(waves.current().groups.size(), 1u);
 }

@@ -39,7 +39,7 @@ namespace fh = quern::fern_hollow;
 using quern::math::Point2;
 using stream_bytes::Bytes;
 
-constexpr float kStep = 0.05f;
+constexpr float kBugStep = 0.05f;
 
 class HitLog : public fh::GameEventsListener {
  public:
@@ -93,12 +93,12 @@ class BugTest : public ::testing::Test {
   void step_field(const std::vector<boost::shared_ptr<fh::Bug>>& bugs) {
     for (const auto& ridge : farm_->ridges())
       if (ridge->vegetation() && ridge->vegetation()->is_withered()) ridge->remove_vegetation();
-    for (const auto& bug : bugs) bug->advance(kStep);
+    for (const auto& bug : bugs) bug->advance(kBugStep);
   }
 
   // Steps the bug until it eats, at most a minute of play.
   static bool walk_until_eating(fh::Bug& bug) {
-    for (int i = 0; i < 1200 && !bug.motion().eating(); ++i) bug.advance(kStep);
+    for (int i = 0; i < 1200 && !bug.motion().eating(); ++i) bug.advance(kBugStep);
     return bug.motion().eating();
   }
 
@@ -181,7 +181,7 @@ TEST_F(BugTest, AKillingHitLeavesExactlyZeroDropsTheItemsAndAFurtherHitDoesNothi
   EXPECT_EQ(game_.skill_events().counters().count("attack_specific_ant"), 1u);
 
   // The farm takes a finished bug off the field in its next step without stepping it.
-  farm_->update(kStep);
+  farm_->update(kBugStep);
   EXPECT_TRUE(farm_->bugs().empty());
 }
 
@@ -194,12 +194,12 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
   EXPECT_TRUE(farm_->dropped_items().empty());
   EXPECT_EQ(hits_.hits.size(), 1u);
 
-  caterpillar->advance(kStep);
+  caterpillar->advance(kBugStep);
   EXPECT_TRUE(caterpillar->hit());
   // The hit runs its 0.2 s, then the change its 0.5 s.
   int steps = 0;
   while (caterpillar->hit() && steps < 100) {
-    caterpillar->advance(kStep);
+    caterpillar->advance(kBugStep);
     ++steps;
   }
   EXPECT_GE(steps, 3);
@@ -207,7 +207,7 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
   EXPECT_EQ(sounds("data/sounds/bug_changing"), 0);
   while (caterpillar->type() == "caterpillar" && steps < 200) {
     EXPECT_FALSE(caterpillar->is_finished());
-    caterpillar->advance(kStep);
+    caterpillar->advance(kBugStep);
     ++steps;
   }
   EXPECT_EQ(caterpillar->type(), "butterfly");
@@ -224,22 +224,22 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
 TEST_F(BugTest, AHitStopsTheBugUntilItsHitAnimationEndsAndALoopingOneNeverEnds) {
   planted_ridge(1);
   auto ant = make_bug("ant", 400, 300);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   ASSERT_FALSE(ant->path().empty());
   ant->take_hit(0.5f);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   const Point2<float> stopped = ant->position();
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->position().x, stopped.x);
   EXPECT_EQ(ant->position().y, stopped.y);
-  for (int i = 0; i < 10; ++i) ant->advance(kStep);
+  for (int i = 0; i < 10; ++i) ant->advance(kBugStep);
   EXPECT_FALSE(ant->hit());
   EXPECT_NE(ant->position().x, stopped.x);
 
   // The data trap: "hit" left looping keeps the bug hit for good.
   auto sticky = make_bug("sticky", 600, 500);
   sticky->take_hit(1.0f);
-  for (int i = 0; i < 200; ++i) sticky->advance(kStep);
+  for (int i = 0; i < 200; ++i) sticky->advance(kBugStep);
   EXPECT_TRUE(sticky->hit());
   EXPECT_EQ(sticky->position().x, 600.0f);
 }
@@ -257,7 +257,7 @@ TEST_F(BugTest, AnAttackOfTwoEatsOneLifeInHalfASecondAndTheSoundLoopsWhileEating
   EXPECT_LE(std::abs(at.y - centre.y), 40);
 
   const float before = ridge.vegetation()->current_life();
-  for (int i = 0; i < 10; ++i) ant->advance(kStep);
+  for (int i = 0; i < 10; ++i) ant->advance(kBugStep);
   EXPECT_NEAR(before - ridge.vegetation()->current_life(), 1.0f, 1e-4f);
   EXPECT_EQ(harness_.log().sounds.back(), "data/sounds/bug_attack looping");
   EXPECT_EQ(sounds("data/sounds/bug_attack looping"), 1);
@@ -290,7 +290,7 @@ TEST_F(BugTest, TwoBugsOnOnePlantBothPlanAnewWhenItDies) {
 TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   planted_ridge(1);
   auto ant = make_bug("ant", 600, 450);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   ASSERT_GE(ant->path().size(), 4u);
   // Another object takes the cell after the next one.
   const fh::WayMap::NodeIndex reached = *std::next(ant->path().begin());
@@ -298,7 +298,7 @@ TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   const Point2<int> taken_point = farm_->way_map().cell_position(taken.x, taken.y);
   const int mark = farm_->way_map().occupy_around(taken_point.x, taken_point.y, 1);
   ASSERT_NE(mark, -1);
-  for (int i = 0; i < 100 && !ant->path().empty(); ++i) ant->advance(kStep);
+  for (int i = 0; i < 100 && !ant->path().empty(); ++i) ant->advance(kBugStep);
   ASSERT_TRUE(ant->path().empty());
   EXPECT_EQ(ant->motion().target(), nullptr);
   const Point2<int> reached_point = farm_->way_map().cell_position(reached.x, reached.y);
@@ -307,7 +307,7 @@ TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   EXPECT_FALSE(farm_->way_map().is_free(farm_->way_map().cell_at(reached_point.x, reached_point.y)))
       << "it marks where it stands";
 
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_NE(ant->motion().target(), nullptr);
   ASSERT_FALSE(ant->path().empty());
   for (const auto& cell : ant->path()) EXPECT_NE(cell, taken);
@@ -322,12 +322,12 @@ TEST_F(BugTest, WithoutPlantsBugsWanderRightOfTheFirstEightColumnsAndHeadForAPla
     ASSERT_FALSE(ant->path().empty()) << seed;
     EXPECT_GE(ant->path().back().x, 8) << seed;
   }
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->motion().target(), nullptr);
   EXPECT_FALSE(ant->path().empty()) << "wandering";
 
   plant(ridge, "bud");
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->motion().target(), &ridge);
   ASSERT_TRUE(walk_until_eating(*ant));
 }
@@ -342,7 +342,7 @@ TEST_F(BugTest, AFieldNoWiderThanEightColumnsLeavesAWanderingBugWhereItIs) {
   EXPECT_TRUE(ant->path().empty());
   EXPECT_EQ(ant->motion().mark(), -1);
   EXPECT_EQ(platform::crt::rand(), first_draw) << "no attempt drew a number";
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->position().x, 50.0f);
 }
 
