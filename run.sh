@@ -7,8 +7,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 # The staged run folder: the executable beside "main.pak", "xml.pak" and the loose files.
 if [ ! -x build/game/fernhollow ]; then
-  echo "The game itself is not built yet: only the libraries, the data in build/game and the tests exist so far."
-  exit 0
+  echo "build/game/fernhollow was not built; see the build output above." >&2
+  exit 1
 fi
 cd build/game
+# A real window: the SDL back-end, whatever the calling shell chose for tests.
+unset PLATFORM_BACKEND
 exec ./fernhollow "$@"

@@ -38,6 +38,54 @@ function(fh_render_sheet src out)
     DEPENDS ${deps} "${FH_ASSET_TOOLS}/svg_sheet.py" VERBATIM)
 endfunction()
 
+# The frame strips of a creature from its "NAME.bug" description: OUT_DIR/KIND/DIRECTION.png for
+# every kind its "kinds" line names and the five directions drawn. The list of files made goes to
+# OUTPUTS_VAR.
+function(fh_creature_strips src out_dir outputs_var)
+  file(STRINGS "${src}" kinds_line REGEX "^kinds[ \t]")
+  if(NOT kinds_line)
+    message(FATAL_ERROR "${src}: needs a kinds line")
+  endif()
+  string(REGEX REPLACE "^kinds[ \t]+" "" kinds_line "${kinds_line}")
+  string(REGEX MATCHALL "[a-z_]+=" kinds "${kinds_line}")
+  set(outputs)
+  foreach(kind ${kinds})
+    string(REPLACE "=" "" kind "${kind}")
+    foreach(direction right up down right_up right_down)
+      list(APPEND outputs "${out_dir}/${kind}/${direction}.png")
+    endforeach()
+  endforeach()
+  file(MAKE_DIRECTORY "${out_dir}")
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/creature_strips.py" "${src}" "${out_dir}" "${FH_RSVG_CONVERT}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/creature_strips.py" "${FH_ASSET_TOOLS}/farm_parts.py" VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# The pictures of a "NAME.catalog": one line each, "PATH KIND key=value ...", made as
+# ROOT/PATH.png. The list of files made goes to OUTPUTS_VAR.
+function(fh_catalogue_pictures src root outputs_var)
+  file(STRINGS "${src}" lines REGEX "^[A-Za-z0-9_]")
+  set(outputs)
+  foreach(line ${lines})
+    string(REGEX MATCH "^[^ \t]+" path "${line}")
+    list(APPEND outputs "${root}/${path}.png")
+  endforeach()
+  file(MAKE_DIRECTORY "${root}")
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/farm_pictures.py" "${src}" "${root}" "${FH_RSVG_CONVERT}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/farm_pictures.py" "${FH_ASSET_TOOLS}/farm_parts.py" VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# A particle definition file from its text recipe.
+function(fh_particle_definition src out)
+  fh_asset_mkdir_("${out}")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${FH_PYTHON3}" "${FH_ASSET_TOOLS}/make_psi.py" "${src}" "${out}"
+    DEPENDS "${src}" "${FH_ASSET_TOOLS}/make_psi.py" VERBATIM)
+endfunction()
+
 # A synthesized sound: KIND is "sfx" (an effect recipe) or "tune" (a note list). An output
 # ending in ".ogg" is encoded with Vorbis from an intermediate WAVE beside it.
 function(fh_synth kind src out)

@@ -618,6 +618,8 @@ const std::vector<Target>& targets() {
       {"user_record", user_record, user_record_seeds},
       {"delayed_actions", delayed_actions, delayed_actions_seeds},
       {"quest_file", quest_file, quest_file_seeds},
+      {"high_score_table", high_score_table, high_score_table_seeds},
+      {"statistics_state", statistics_state, statistics_state_seeds},
   };
   return all;
 }

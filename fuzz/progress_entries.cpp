@@ -1,5 +1,6 @@
 // The game's own readers of outside bytes, each over the whole input: a saved game read into an
-// empty game, a user's record, the delayed patch actions list, and a location's quest file.
+// empty game, a user's record, the delayed patch actions list, a location's quest file, a mode's
+// high-score table and the usage-statistics state file.
 #include "fuzz/progress_entries.h"
 
 #include <fstream>
@@ -9,8 +10,10 @@
 #include "fuzz/entries.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
+#include "game/progress/high_scores.h"
 #include "game/progress/user.h"
 #include "online/delayed_patch_actions.h"
+#include "online/web_statistics.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/quests/quest.h"
@@ -84,6 +87,18 @@ bool quest_file(const uint8_t* data, size_t size) {
   return !quests.empty();
 }
 
+// A table that was never loaded has no file to save itself into.
+bool high_score_table(const uint8_t* data, size_t size) {
+  quern::fern_hollow::HighScores table;
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { table.read(in); });
+}
+
+// Read into the one client as a start would; it is never started here, so nothing is sent.
+bool statistics_state(const uint8_t* data, size_t size) {
+  return read_progress_bytes(data, size,
+                             [](quern::io::IStream& in) { WebStatistics::instance().read_state(in); });
+}
+
 std::vector<std::string> saved_game_seeds() {
   std::vector<std::string> seeds;
   {
@@ -125,6 +140,22 @@ std::vector<std::string> quest_file_seeds() {
   return {"<quests><quest name=\"first\" enabled_sub_quests=\"a;b\"><condition name=\"has_mark\" value=\"win\"/>"
           "<sub_quest name=\"a\"><action name=\"set_mark\" value=\"x\"/></sub_quest>"
           "<dialog><phrase/><question><answer/></question></dialog></quest></quests>"};
+}
+
+std::vector<std::string> high_score_table_seeds() {
+  quern::fern_hollow::HighScores table;
+  table.insert(quern::fern_hollow::HighScores::Entry("Ann", 12, 1500));
+  quern::fern_hollow::HighScores::Entry own("Bo", 20, 900);
+  own.current = true;
+  table.insert(own);
+  return {progress_bytes_of([&](quern::io::OStream& out) { table.write(out); })};
+}
+
+std::vector<std::string> statistics_state_seeds() {
+  WebStatistics& statistics = WebStatistics::instance();
+  statistics.post("#start");
+  statistics.post_once("#hardware&lx=800&ly=600");
+  return {progress_bytes_of([&](quern::io::OStream& out) { statistics.write_state(out); })};
 }
 
 }  // namespace fuzz

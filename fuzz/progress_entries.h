@@ -1,6 +1,7 @@
 #pragma once
-// Entries for the game's own files: saved games, user records, the delayed patch actions list and
-// quest files (see progress_entries.cpp for each input's layout).
+// Entries for the game's own files: saved games, user records, the delayed patch actions list,
+// quest files, high-score tables and the statistics state (see progress_entries.cpp for each
+// input's layout).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,14 @@ bool saved_game(const uint8_t* data, size_t size);
 bool user_record(const uint8_t* data, size_t size);
 bool delayed_actions(const uint8_t* data, size_t size);
 bool quest_file(const uint8_t* data, size_t size);
+bool high_score_table(const uint8_t* data, size_t size);
+bool statistics_state(const uint8_t* data, size_t size);
 
 std::vector<std::string> saved_game_seeds();
 std::vector<std::string> user_record_seeds();
 std::vector<std::string> delayed_actions_seeds();
 std::vector<std::string> quest_file_seeds();
+std::vector<std::string> high_score_table_seeds();
+std::vector<std::string> statistics_state_seeds();
 
 }  // namespace fuzz

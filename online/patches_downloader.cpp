@@ -18,6 +18,7 @@
 #include "q/guid_text.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
+#include "q/split_list.h"
 #include "q/text.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/version_block.h"
@@ -50,14 +51,6 @@ std::mutex& maker_lock() {
 PatchesDownloaderMaker& maker_slot() {
   static PatchesDownloaderMaker maker;
   return maker;
-}
-
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string trimmed_piece(const std::string& text, size_t begin, size_t end) {
-  while (begin < end && is_blank_char(text[begin])) ++begin;
-  while (end > begin && is_blank_char(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 std::string id_file_path() { return quern::loom::user_path("guid_path/") + kIdFileName; }
@@ -122,21 +115,10 @@ namespace {
 HttpLibraryInit patches_downloader_http_init;
 }  // namespace
 
-void split_patch_list_text(std::vector<std::string>& out, const std::string& text) {
-  out.clear();
-  size_t j = 0;
-  for (size_t i = text.find(';'); i != std::string::npos; i = text.find(';', i + 1)) {
-    out.push_back(pdd::trimmed_piece(text, j, i));
-    j = i + 1;
-    while (j < text.size() && pdd::is_blank_char(text[j])) ++j;
-  }
-  if (j < text.size()) out.push_back(pdd::trimmed_piece(text, j, text.size()));
-}
-
 void split_languages(std::set<std::string>& languages, const std::string& text) {
   languages.clear();
   std::vector<std::string> pieces;
-  split_patch_list_text(pieces, text);
+  quern::fern_hollow::split_list(pieces, text);
   languages.insert(pieces.begin(), pieces.end());
 }
 
@@ -240,7 +222,7 @@ int PatchesDownloader::run_() {
   std::string response;
   try {
     std::vector<std::string> servers;
-    split_patch_list_text(servers, servers_);
+    quern::fern_hollow::split_list(servers, servers_);
     // Without an address there is nothing to ask.
     if (!servers.empty()) {
       const std::string& url =

@@ -75,8 +75,6 @@ struct DownloadTarget {
 
 // Empties the set and inserts the pieces of the ";"-separated text.
 void split_languages(std::set<std::string>& languages, const std::string& text);
-// Pieces trimmed, blanks after each ";" skipped, an empty last piece dropped.
-void split_patch_list_text(std::vector<std::string>& out, const std::string& text);
 // The transfer's write functions: into a text, and into the download target's file (opened at
 // the first data; the all-ones value reports a file that cannot be opened).
 size_t append_response_text(char* data, size_t size, size_t count, std::string* text);

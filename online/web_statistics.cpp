@@ -302,17 +302,26 @@ void WebStatistics::save_state() {
   try {
     quern::create_file_directories(state_path_);
     quern::io::OFStream out(state_path_.c_str(), 18, 13);
-    const int32_t version = 0;
-    out.write_int32(&version);
-    quern::io::write_range(out, queue_.begin(), queue_.end(), queue_.size());
-    quern::io::write_range(out, posted_once_.begin(), posted_once_.end(), posted_once_.size());
-    out.write_string(user_id_);
-    out.write_int64(static_cast<const void*>(&total_time_));
-    out.write_int32(&session_count_);
+    write_state_(out);
     out.close();
   } catch (...) {
     // A later save tries again.
   }
+}
+
+void WebStatistics::write_state(quern::io::OStream& out) const {
+  std::lock_guard<std::mutex> hold(wsd::stats_lock());
+  write_state_(out);
+}
+
+void WebStatistics::write_state_(quern::io::OStream& out) const {
+  const int32_t version = 0;
+  out.write_int32(&version);
+  quern::io::write_range(out, queue_.begin(), queue_.end(), queue_.size());
+  quern::io::write_range(out, posted_once_.begin(), posted_once_.end(), posted_once_.size());
+  out.write_string(user_id_);
+  out.write_int64(static_cast<const void*>(&total_time_));
+  out.write_int32(&session_count_);
 }
 
 void WebStatistics::load_state() {
@@ -320,34 +329,7 @@ void WebStatistics::load_state() {
   if (quern::file_exists(state_path_)) {
     try {
       quern::io::IFStream in(state_path_.c_str(), 1, 13);
-      int32_t version = 0;
-      in.read_int32(&version);
-      if (version > 0) throw quern::io::IOVersionException(wsd::version_message(version, "ws_version"));
-      std::list<std::string> records;
-      quern::io::read_list(in, records);
-      std::set<std::string> once;
-      quern::io::read_set(in, once);
-      {
-        std::lock_guard<std::mutex> hold(wsd::stats_lock());
-        queue_.assign(records.begin(), records.end());
-        posted_once_ = std::move(once);
-      }
-      std::string id;
-      in.read_string(id);
-      {
-        std::lock_guard<std::mutex> hold(wsd::stats_lock());
-        user_id_ = id;
-      }
-      uint64_t total = 0;
-      in.read_int64(static_cast<void*>(&total));
-      {
-        std::lock_guard<std::mutex> hold(wsd::stats_lock());
-        total_time_ = total;
-      }
-      uint32_t sessions = 0;
-      in.read_int32(&sessions);
-      std::lock_guard<std::mutex> hold(wsd::stats_lock());
-      session_count_ = sessions;
+      read_state(in);
       loaded = true;
     } catch (...) {
       // A missing, newer or broken file: a new id and a fresh file.
@@ -360,6 +342,37 @@ void WebStatistics::load_state() {
     user_id_ = id;
   }
   save_state();
+}
+
+void WebStatistics::read_state(quern::io::IStream& in) {
+  int32_t version = 0;
+  in.read_int32(&version);
+  if (version > 0) throw quern::io::IOVersionException(wsd::version_message(version, "ws_version"));
+  std::list<std::string> records;
+  quern::io::read_list(in, records);
+  std::set<std::string> once;
+  quern::io::read_set(in, once);
+  {
+    std::lock_guard<std::mutex> hold(wsd::stats_lock());
+    queue_.assign(records.begin(), records.end());
+    posted_once_ = std::move(once);
+  }
+  std::string id;
+  in.read_string(id);
+  {
+    std::lock_guard<std::mutex> hold(wsd::stats_lock());
+    user_id_ = id;
+  }
+  uint64_t total = 0;
+  in.read_int64(static_cast<void*>(&total));
+  {
+    std::lock_guard<std::mutex> hold(wsd::stats_lock());
+    total_time_ = total;
+  }
+  uint32_t sessions = 0;
+  in.read_int32(&sessions);
+  std::lock_guard<std::mutex> hold(wsd::stats_lock());
+  session_count_ = sessions;
 }
 
 void WebStatistics::start(const std::string& state_path) {

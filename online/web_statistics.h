@@ -64,6 +64,10 @@ class WebStatistics {
 
   void save_state();
   void load_state();
+  // The state file's record. Reading assigns each field as it comes, so a short record keeps
+  // what was read; it throws under the stream's exception mask.
+  void write_state(quern::io::OStream& out) const;
+  void read_state(quern::io::IStream& in);
   void write_ingame_data(quern::io::OStream& out) const;
   void read_ingame_data(quern::io::IStream& in);
 
@@ -104,6 +108,8 @@ class WebStatistics {
   void sender_main_();
   std::string record_(const std::string& value) const;
   void wait_for_sender_();
+  // The caller holds the statistics lock.
+  void write_state_(quern::io::OStream& out) const;
 
   std::deque<std::string> queue_;
   std::set<std::string> posted_once_;

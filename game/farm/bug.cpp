@@ -2,7 +2,7 @@
 
 #include "game/farm/bug_animation_selecter.h"
 #include "game/farm/farm.h"
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "game/progress/game.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"

@@ -1,7 +1,7 @@
 #include "game/farm/bug_arriver.h"
 
 #include "game/farm/farm.h"
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "game/progress/game.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/containers.h"

@@ -21,6 +21,7 @@ class Vegetation;
 // The field of the game screen: draws the farm and hands it the player's clicks.
 class FieldControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   // The hint layer shows the hunger mark of a hungry plant.
   virtual void show_hunger_bar(Vegetation* vegetation) = 0;
 };
@@ -28,6 +29,11 @@ class FieldControl : public quern::loom::Control {
 // The panel with money, level and experience, and the button that asks for the game menu.
 class ItemStatControl : public quern::loom::Control {
  public:
+  ItemStatControl() = default;
+  // The panel is a named control: its rectangle is kept under its name.
+  ItemStatControl(quern::loom::Control* parent, const std::string& name, const std::string& group)
+      : quern::loom::Control(parent, name, group) {}
+
   // The per-frame hook.
   virtual void advance_time(float seconds) = 0;
   virtual bool menu_requested() const = 0;
@@ -37,6 +43,7 @@ class ItemStatControl : public quern::loom::Control {
 // The day's time and weather indicator.
 class WhetherTimeControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   virtual void set_day_length(float seconds) = 0;
   virtual void set_time_left(float seconds) = 0;
   virtual void set_weather(int weather_kind) = 0;
@@ -45,6 +52,7 @@ class WhetherTimeControl : public quern::loom::Control {
 // The installed well.
 class WellControl : public quern::loom::Control {
  public:
+  using quern::loom::Control::Control;
   // The per-frame step of the pail's refill.
   virtual void update(float seconds) = 0;
   // A new day begins with a full pail.
@@ -54,6 +62,8 @@ class WellControl : public quern::loom::Control {
   virtual void read(quern::io::IStream& in) = 0;
   // The control's y + 50.
   virtual int draw_order() const = 0;
+  // The pail among the field's objects; as a control it draws nothing of its own.
+  virtual void draw_on_field(Loom::Graphics* g) { draw_at(g, position().x, position().y); }
   // The name of the skin group "root/game_screen/well_ctrl/" + name.
   virtual const std::string& pail_name() const = 0;
 };

@@ -278,7 +278,7 @@ Farm::DrawItem farm_draw_item_(VisualObject* object) {
 std::vector<Farm::DrawItem> Farm::drawing_list() {
   std::vector<DrawItem> items;
   if (WellControl* well = well_control_.get()) {
-    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_at(g, well->position().x, well->position().y); }});
+    items.push_back({well->draw_order(), [well](Loom::Graphics* g) { well->draw_on_field(g); }});
   }
   for (const auto& obstacle : obstacles_) items.push_back(farm_draw_item_(obstacle.get()));
   // A ridge's obstacle carries its own offset below everything drawn with it.
@@ -293,14 +293,7 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
   if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));
   sort_for_drawing(items);
-  // Items lying on the ground come first, under everything, in key order.
-  std::vector<DrawItem> listed;
-  for (const auto& entry : dropped_items_) {
-    QuestItem* item = entry.second.get();
-    listed.push_back({item->position().y, [item](Loom::Graphics* g) { item->draw(*g); }});
-  }
-  listed.insert(listed.end(), items.begin(), items.end());
-  return listed;
+  return items;
 }
 
 void Farm::sort_for_drawing(std::vector<DrawItem>& items) {

@@ -6,7 +6,7 @@
 
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "game/progress/game.h"
 #include "game/progress/product_bouquet_item.h"
 #include "src/quern/loom/loom_property_holder.h"

@@ -10,7 +10,7 @@
 #include "game/farm/items_file.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/ridge.h"
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "game/screens/xml_data.h"
 #include "q/int_list.h"
 #include "src/quern/loom/loom_property_holder.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "game/farm/bonus_factory.h"
-#include "game/farm/split_list.h"
 #include "game/progress/game.h"
 #include "game/progress/inventory_manager.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "q/split_list.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/value_updater.h"

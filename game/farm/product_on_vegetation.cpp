@@ -178,8 +178,9 @@ void ProductOnVegetation::grow() {
   const math::Point2<int> start(base.x + product_offset.x + node.offset.x, base.y + product_offset.y + node.offset.y);
 
   if (product->shooting()) {
-    // The clone falls to the ground once flying products join; the slot stays free.
+    // The clone falls to the ground; the slot stays free.
     const ProductPtr clone = boost::static_pointer_cast<Product>(product->clone());
+    owner_->spawn_product(start, clone);
     if (game) game->game_events().product_appear(owner_, clone.get());
   } else {
     slots_[static_cast<size_t>(c)] = product;

@@ -37,23 +37,25 @@ ProgressSpot::ProgressSpot(quern::loom::Control* owner, const std::string& key)
 ProgressSpot::~ProgressSpot() = default;
 
 void ProgressSpot::on_draw(Loom::Graphics* g) {
-  using progress_spot_drawing::rounded;
   const Rectangle& r = rectangle();
-  Loom::Image* destination = g->GetDestImage();
-  if (progress_ && destination && (value_ > 0 || preview_ > 0)) {
-    const int x = r.left + rounded(g->GetTranslateX());
-    const int y = r.top + rounded(g->GetTranslateY());
-    const float width = static_cast<float>(progress_->GetWidth());
-    const int height = progress_->GetHeight();
-    const int reached = rounded(width * value_);
-    if (reached > 0)
-      destination->Blit(progress_.get(), x, y, Loom::Rect(0, 0, reached, height), progress_color_, 0);
-    // A preview below the value has no gain to show.
-    const int gain = rounded(width * (preview_ - value_));
-    if (gain > 0)
-      destination->Blit(progress_.get(), x + reached, y, Loom::Rect(reached, 0, gain, height), next_color_, 0);
-  }
+  draw_progress_bar(g, progress_.get(), r.left, r.top, value_, preview_, progress_color_, next_color_);
   if (glass_) g->DrawImage(glass_, r.left, r.top);
+}
+
+void draw_progress_bar(Loom::Graphics* g, Loom::Image* bar, int left, int top, float value, float preview,
+                       const Loom::Color& value_color, const Loom::Color& preview_color) {
+  using progress_spot_drawing::rounded;
+  Loom::Image* destination = g->GetDestImage();
+  if (!bar || !destination || !(value > 0 || preview > 0)) return;
+  const int x = left + rounded(g->GetTranslateX());
+  const int y = top + rounded(g->GetTranslateY());
+  const float width = static_cast<float>(bar->GetWidth());
+  const int height = bar->GetHeight();
+  const int reached = rounded(width * value);
+  if (reached > 0) destination->Blit(bar, x, y, Loom::Rect(0, 0, reached, height), value_color, 0);
+  // A preview below the value has no gain to show.
+  const int gain = rounded(width * (preview - value));
+  if (gain > 0) destination->Blit(bar, x + reached, y, Loom::Rect(reached, 0, gain, height), preview_color, 0);
 }
 
 }  // namespace quern::fern_hollow

@@ -8,8 +8,9 @@
 #include "src/quern/loom/gui/spot.h"
 
 namespace Loom {
+class Graphics;
 class Image;
-}
+}  // namespace Loom
 
 namespace quern::loom {
 class Control;
@@ -47,5 +48,11 @@ class ProgressSpot : public quern::loom::BasicSpot {
   Loom::Color next_color_;
   std::unique_ptr<quern::loom::PropertySpotHolder> rectangle_;
 };
+
+// The bar picture at (left, top) in g's coordinates: its first `value` share tinted by
+// `value_color`, then the share from `value` up to `preview` tinted by `preview_color`; nothing
+// of the second when the preview lies below the value.
+void draw_progress_bar(Loom::Graphics* g, Loom::Image* bar, int left, int top, float value, float preview,
+                       const Loom::Color& value_color, const Loom::Color& preview_color);
 
 }  // namespace quern::fern_hollow

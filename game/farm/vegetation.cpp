@@ -3,9 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include <boost/make_shared.hpp>
+
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
+#include "game/farm/controller_list.h"
+#include "game/farm/drop_product_controller.h"
 #include "game/farm/farm.h"
+#include "game/farm/flying_product.h"
+#include "game/farm/product.h"
 #include "game/farm/ridge.h"
 #include "game/farm/random_fraction.h"
 #include "game/farm/water.h"
@@ -42,6 +48,15 @@ int distance_to(const math::Point2<int>& point, const Ridge& ridge) {
   const double dx = point.x - ridge.position()->x;
   const double dy = point.y - ridge.position()->y;
   return static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
+
+constexpr int kSpawnReach = 200;
+constexpr int kSpawnTries = 20;
+
+// One of the cells lo .. hi - 1; a window narrower than a cell leaves only the cell lo.
+int32_t cell_between(int32_t lo, int32_t hi) {
+  const int32_t span = hi == lo ? 1 : hi - lo;
+  return lo + platform::crt::rand() % span;
 }
 
 }  // namespace vegetation_detail
@@ -265,6 +280,29 @@ bool Vegetation::take_pending_upgrade(std::string& kind) {
 void Vegetation::grow_now() {
   product_timer_ = 0.0f;
   grow_product_();
+}
+
+void Vegetation::spawn_product(const math::Point2<int>& start, const boost::shared_ptr<Product>& product) {
+  using namespace vegetation_detail;
+  Farm* farm = ridge_ ? ridge_->farm() : nullptr;
+  if (!farm || !product) return;
+  WayMap& grid = farm->way_map();
+  const int32_t c0 = grid.cell_at(start.x - kSpawnReach, start.y).x;
+  const int32_t c1 = grid.cell_at(start.x + kSpawnReach, start.y).x;
+  const int32_t r0 = grid.cell_at(start.x, ridge_->position()->y).y;
+  const int32_t r1 = grid.cell_at(start.x, start.y + kSpawnReach).y;
+  for (int attempt = 0; attempt < kSpawnTries; ++attempt) {
+    const int32_t column = cell_between(c0, c1);
+    const int32_t row = cell_between(r0, r1);
+    if (!grid.is_free(column, row)) continue;
+    const math::Point2<int> target = grid.cell_position(column, row);
+    product->set_position(target.x, target.y);
+    const int32_t mark = grid.occupy_around(target.x, target.y, product->radius(product->name()));
+    auto drop = boost::make_shared<DropProductController>(start, target);
+    farm->controllers().add(drop);
+    farm->add_flying_product(FlyingProduct(mark, drop, product, *this));
+    return;
+  }
 }
 
 std::shared_ptr<Loom::Image> Vegetation::image() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
 #include "game/farm/inventory_item.h"
 #include "game/farm/product_on_vegetation.h"
 #include "game/farm/visual_object.h"
@@ -83,6 +85,10 @@ class Vegetation : public InventoryItem, public VisualObject {
   // Hands over and clears the kind to turn into; false when none is pending.
   bool take_pending_upgrade(std::string& kind);
   void grow_now();
+  // A product shot off the plant falls from the start point to a free cell of the farm's walk
+  // grid within 200 pixels to either side and between the ridge and 200 pixels below the start;
+  // after 20 occupied cells it is lost.
+  void spawn_product(const quern::math::Point2<int>& start, const boost::shared_ptr<Product>& product);
   ProductOnVegetation& products() { return products_; }
   const ProductOnVegetation& products() const { return products_; }
   bool has_products() const { return products_.has_products(); }

@@ -1,6 +1,6 @@
 #include "game/progress/common_param.h"
 
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 #include "src/quern/loom/properties/value_updater.h"
 
 namespace quern::fern_hollow {

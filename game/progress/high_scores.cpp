@@ -74,11 +74,24 @@ int32_t HighScores::insert(const Entry& entry) {
 
 void HighScores::save() {
   if (path_.empty()) return;
-  write_profile_file(path_, [this](io::OStream& out) {
-    const int32_t count = static_cast<int32_t>(entries_.size());
-    out.write_int32(&count);
-    for (const Entry& entry : entries_) entry.write(out);
-  });
+  write_profile_file(path_, [this](io::OStream& out) { write(out); });
+}
+
+void HighScores::write(io::OStream& out) const {
+  const int32_t count = static_cast<int32_t>(entries_.size());
+  out.write_int32(&count);
+  for (const Entry& entry : entries_) entry.write(out);
+}
+
+void HighScores::read(io::IStream& in) {
+  std::vector<Entry> read;
+  const int32_t count = read_profile_count(in, true);
+  for (int32_t i = 0; i < count; ++i) {
+    Entry entry;
+    entry.read(in);
+    read.push_back(entry);
+  }
+  entries_ = std::move(read);
 }
 
 void HighScores::load(const std::string& mode) {
@@ -86,14 +99,7 @@ void HighScores::load(const std::string& mode) {
   try {
     io::IFStream in(path_.c_str(), kProfileReadMode, kProfileExceptions);
     if (!in.good()) return;
-    std::vector<Entry> read;
-    const int32_t count = read_profile_count(in, true);
-    for (int32_t i = 0; i < count; ++i) {
-      Entry entry;
-      entry.read(in);
-      read.push_back(entry);
-    }
-    entries_ = std::move(read);
+    read(in);
     return;
   } catch (...) {
   }

@@ -45,6 +45,10 @@ class HighScores {
   void save();
   // The mode's file; when missing or damaged, the language's default table (written then).
   void load(const std::string& mode);
+  // The file's record: the count, then each entry. A damaged record throws under the stream's
+  // exception mask and leaves the entries as they were.
+  void write(io::OStream& out) const;
+  void read(io::IStream& in);
 
   const std::vector<Entry>& entries() const { return entries_; }
   int32_t max_entries() const { return max_entries_; }

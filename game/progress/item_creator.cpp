@@ -4,7 +4,6 @@
 
 #include "game/farm/items_file.h"
 #include "game/farm/product_storage_item.h"
-#include "game/farm/split_list.h"
 #include "game/farm/upgrade_farm_item.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
@@ -15,6 +14,7 @@
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "q/io/ptr_io.h"
+#include "q/split_list.h"
 #include "src/quern/loom/properties/value_updater.h"
 
 namespace quern::fern_hollow {

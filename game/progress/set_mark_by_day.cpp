@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/farm/split_list.h"
 #include "game/progress/game.h"
+#include "q/split_list.h"
 #include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
 

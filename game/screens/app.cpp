@@ -3,12 +3,17 @@
 #include "framework/media/graphics.h"
 #include "framework/shell/pak_store.h"
 #include "framework/shell/widget_manager.h"
+#include "game/farm/game_field_control.h"
+#include "game/farm/game_well_control.h"
+#include "game/farm/item_stat_panel.h"
+#include "game/farm/whether_time_controls.h"
 #include "game/progress/config_values.h"
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/shop_item.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -34,9 +39,20 @@ App::App() {
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
   install_player_screen_makers();
   install_tutorial_screen_maker();
+  install_item_stat_control_maker();
+  install_shop_item_set_maker();
+  install_field_control_maker();
+  install_whether_time_control_maker();
+  install_well_control_makers();
 }
 
 App::~App() {
+  well_control_reader_maker().remove();
+  well_control_maker().remove();
+  whether_time_control_maker().remove();
+  field_control_maker().remove();
+  remove_shop_item_set_maker();
+  item_stat_control_maker().remove();
   tutorial_screen_maker().remove();
   remove_player_screen_makers();
   SysFontCache::instance().clear();

@@ -6,11 +6,11 @@
 
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
-#include "game/farm/split_list.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
 #include "game/screens/resource_manager.h"
 #include "platform/include/platform/crt.h"
+#include "q/split_list.h"
 #include "src/quern/loom/gui/animation_spot.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"

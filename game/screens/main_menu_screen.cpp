@@ -1,10 +1,15 @@
 #include "game/screens/main_menu_screen.h"
 
+#include <boost/make_shared.hpp>
+
 #include "framework/media/image.h"
 #include "game/progress/game_session.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
+#include "game/screens/credits_screen.h"
+#include "game/screens/high_scores_screen.h"
+#include "game/screens/options_screen.h"
 #include "game/screens/resource_manager.h"
 #include "q/placeholder_map.h"
 #include "q/text.h"
@@ -59,14 +64,24 @@ MainMenuScreen::MainMenuScreen(GameSession& session)
   quern::loom::Skin& skin = quern::loom::skin();
   adventure_->set_on_click([this] { session_->new_or_continue("adventure"); });
   adventure_->set_text(skin.text("root/button/game_adventure/@label"));
+  options_->set_on_click([this] {
+    options_screen_ = boost::make_shared<OptionsScreen>(session_);
+    if (auto* system = screen_system()) system->push_popup(options_screen_);
+  });
   options_->set_text(skin.text("root/button/options/@label"));
   exit_->set_on_click([this] {
     if (auto* system = screen_system()) system->pop_top();
   });
   exit_->set_text(skin.text("root/button/menu_exit/@label"));
+  highscores_->set_on_click([this] {
+    // From the menu no line is the player's own.
+    high_scores_screen_ = boost::make_shared<HighScoresScreen>(session_->app(), "adventure", -1, HighScores::Entry());
+    if (auto* system = screen_system()) system->push_popup(high_scores_screen_);
+  });
   highscores_->set_text(skin.text("root/button/menu_highscores/@label"));
   App* app = session.app();
   version_->set_text(quern::to_wstring(app ? app->GetProductVersion() : std::string()));
+  version_->set_on_click([this] { open_credits(session_); });
   change_user_->set_on_click([this] { on_change_user_(); });
   if (app) root->set_dimensions(math::Dimensions2<int>(app->mWidth, app->mHeight));
 }
@@ -75,7 +90,10 @@ MainMenuScreen::~MainMenuScreen() = default;
 
 void MainMenuScreen::on_activated() {
   FHBasicScreen::on_activated();
+  // The screens opened from here have closed.
   select_user_screen_.reset();
+  options_screen_.reset();
+  high_scores_screen_.reset();
   if (session_->has_user()) {
     PlaceholderMap names;
     names.set(L"%name%", quern::to_wstring(session_->user()->name()));

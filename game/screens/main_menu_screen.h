@@ -21,6 +21,8 @@ class StringButton;
 namespace quern::fern_hollow {
 
 class GameSession;
+class HighScoresScreen;
+class OptionsScreen;
 
 // The user selection over the main menu; with automatic login the last player is logged in.
 using SelectUserScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(GameSession&, bool automatic_login)>;
@@ -40,6 +42,8 @@ class MainMenuScreen : public FHBasicScreen {
   quern::loom::StaticImage& logo() { return *logo_; }
   const std::shared_ptr<Loom::Image>& background() const { return background_; }
   const boost::shared_ptr<quern::screens::Screen>& select_user_screen() const { return select_user_screen_; }
+  const boost::shared_ptr<OptionsScreen>& options_screen() const { return options_screen_; }
+  const boost::shared_ptr<HighScoresScreen>& high_scores_screen() const { return high_scores_screen_; }
 
   // Loads the background when the root control has none.
   void load_background(Loom::Graphics* g) override;
@@ -63,6 +67,8 @@ class MainMenuScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::StringButton> change_user_;
   std::unique_ptr<quern::loom::StaticImage> logo_;
   boost::shared_ptr<quern::screens::Screen> select_user_screen_;
+  boost::shared_ptr<OptionsScreen> options_screen_;
+  boost::shared_ptr<HighScoresScreen> high_scores_screen_;
   std::shared_ptr<Loom::Image> background_;
 };
 

@@ -64,6 +64,8 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
     screen_control->set_dimensions(math::Dimensions2<int>(picture->GetWidth(), picture->GetHeight()));
 }
 
+const std::wstring& MessageScreen::text() const { return text_->text_spot()->text(); }
+
 MessageScreen::~MessageScreen() = default;
 
 void MessageScreen::answer(ButtonType button) {

@@ -36,6 +36,7 @@ class MessageScreen : public FHBasicScreen {
   void answer(ButtonType button);
 
   int button_set() const { return button_set_; }
+  const std::wstring& text() const;
   quern::loom::StringButton& ok_button() { return *ok_; }
   quern::loom::StringButton& yes_button() { return *yes_; }
   quern::loom::StringButton& no_button() { return *no_; }

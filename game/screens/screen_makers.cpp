@@ -1,9 +1,11 @@
 #include "game/screens/screen_makers.h"
 
+#include "game/screens/background_patches_downloader.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/select_user_screen.h"
 #include "src/quern/loom/app.h"
+#include "src/quern/loom/gui/skin.h"
 
 namespace quern::fern_hollow {
 
@@ -40,6 +42,11 @@ void install_player_screen_makers() {
           if (on_answer) on_answer(static_cast<int>(button));
         }));
   });
+  patches_message_maker().install([](quern::loom::App& app, const std::string& path) {
+    // A notice: OK only, nothing to answer.
+    return boost::shared_ptr<quern::screens::Screen>(
+        new MessageScreen(&app, MessageScreen::ok_only, quern::loom::skin().text(path), MessageScreen::OnAnswer()));
+  });
   select_user_screen_maker().install(
       [](GameSession& session, bool automatic_login) -> boost::shared_ptr<quern::screens::Screen> {
         return boost::shared_ptr<quern::screens::Screen>(new SelectUserScreen(&session, automatic_login));
@@ -47,6 +54,7 @@ void install_player_screen_makers() {
 }
 
 void remove_player_screen_makers() {
+  patches_message_maker().remove();
   select_user_screen_maker().remove();
   message_screen_maker().remove();
   new_or_continue_game_screen_maker().remove();

@@ -47,8 +47,8 @@ NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
 MessageScreenMaker& message_screen_maker();
 
-// The new-or-continue, message and select-user makers make the game's own screens; the game
-// application installs them for its lifetime.
+// The new-or-continue, message, select-user and downloaded-patches makers make the game's own
+// screens; the game application installs them for its lifetime.
 void install_player_screen_makers();
 void remove_player_screen_makers();
 

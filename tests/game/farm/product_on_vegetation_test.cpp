@@ -16,7 +16,9 @@
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "game/farm/bonus_factory.h"
+#include "game/farm/drop_product_controller.h"
 #include "game/farm/farm.h"
+#include "game/farm/flying_product.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/product.h"
 #include "game/farm/product_on_vegetation.h"
@@ -24,6 +26,7 @@
 #include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
+#include "game/farm/way_map.h"
 #include "game/progress/common_param.h"
 #include "game/progress/config_values.h"
 #include "game/progress/game.h"
@@ -75,6 +78,9 @@ class ProductYardResources {
 
 class ProductOnVegetationTest : public ::testing::Test {
  protected:
+  explicit ProductOnVegetationTest(game_test::GameHarness::Renderer renderer = game_test::GameHarness::Renderer::recording)
+      : harness_(1, renderer) {}
+
   void SetUp() override {
     fh::register_savable_game_classes();
     fh::CommonParam::reset_instance();
@@ -130,6 +136,16 @@ class ProductOnVegetationTest : public ::testing::Test {
       item->set_type(product);
       game_->add_item(item);
     }
+  }
+
+  // Three products at full size, then the middle one grown again, popping up from 0.2.
+  boost::shared_ptr<fh::Vegetation> plant_with_middle_popping() {
+    auto triple = plant("triple", add_ridge(100, 200));
+    for (int i = 0; i < 3; ++i) triple->products().grow();
+    triple->products().update(1.0f);
+    triple->products().remove_product(triple->products().slots()[1].get());
+    triple->products().grow();
+    return triple;
   }
 
   static std::vector<std::string> slot_names(const fh::Vegetation& vegetation) {
@@ -206,6 +222,55 @@ TEST_F(ProductOnVegetationTest, TheNextProductIsChosenByItsWeightsIntervalWithTh
   EXPECT_EQ(state.max_angle, 0.75f);
   EXPECT_GE(state.angle, 1.5f);
   EXPECT_LE(state.angle, 2.75f);
+}
+
+// The window below a shooting plant: 200 pixels to either side of the start, from the ridge's
+// row to 200 pixels below the start.
+TEST_F(ProductOnVegetationTest, AShootingProductFallsToAFreeCellBelowThePlantOrIsLost) {
+  // The field's walk grid of 25 by 15 pixel cells.
+  fh::WayMap& grid = farm_->way_map();
+  grid.reset(800, 600, 25, 15);
+  fh::Ridge& ridge = add_ridge(500, 200);
+  auto shooter = plant("shooter", ridge);
+  // The ridge's position, the product's offset (4, -6) and the node's (0, 0).
+  const Point2<int> start(ridge.position()->x + 4, ridge.position()->y - 6);
+  const size_t controllers = farm_->controllers().controllers().size();
+  shooter->products().grow();
+  ASSERT_EQ(farm_->flying_products().size(), 1u);
+  fh::FlyingProduct& flying = farm_->flying_products().front();
+  ASSERT_TRUE(flying.product());
+  EXPECT_EQ(flying.product()->name(), "bloom");
+  ASSERT_TRUE(flying.vegetation());
+  EXPECT_EQ(flying.vegetation()->name(), "shooter");
+  ASSERT_TRUE(flying.drop_controller());
+  const Point2<int> target = flying.drop_controller()->target();
+  EXPECT_EQ(flying.product()->position(), target);
+  EXPECT_GE(target.x, start.x - 200 - grid.cell_width());
+  EXPECT_LE(target.x, start.x + 200);
+  EXPECT_GE(target.y, ridge.position()->y - grid.cell_height());
+  EXPECT_LE(target.y, start.y + 200);
+  const fh::WayMap::NodeIndex cell = grid.cell_at(target.x, target.y);
+  EXPECT_GT(grid.counter(cell.x, cell.y), 0) << "the landing cell is held";
+  ASSERT_NE(grid.mark_cells(flying.grid_mark()), nullptr);
+  EXPECT_EQ(farm_->controllers().controllers().size(), controllers + 1) << "the fall runs among the farm's controllers";
+  EXPECT_EQ(farm_->controllers().controllers().back(), flying.drop_controller());
+
+  // Every cell taken: twenty tries, then the product is lost; it was announced all the same.
+  grid.occupy_rect(0, 0, 800, 600);
+  log_.clear();
+  shooter->products().grow();
+  EXPECT_EQ(farm_->flying_products().size(), 1u);
+  EXPECT_EQ(log_, (ProductLog{"appear bloom"}));
+
+  // Cells larger than the window: no column or row lies between its ends, and the cell of its
+  // first corner is the landing cell.
+  grid.reset(800, 600, 1000, 1000);
+  const fh::WayMap::NodeIndex first = grid.cell_at(start.x - 200, ridge.position()->y);
+  ASSERT_EQ(first.x, grid.cell_at(start.x + 200, start.y).x);
+  ASSERT_EQ(first.y, grid.cell_at(start.x, start.y + 200).y);
+  shooter->products().grow();
+  ASSERT_EQ(farm_->flying_products().size(), 2u);
+  EXPECT_EQ(farm_->flying_products().back().drop_controller()->target(), grid.cell_position(first.x, first.y));
 }
 
 TEST_F(ProductOnVegetationTest, AGrownProductSitsCentredOnAFreeNodeAndPopsUpOnce) {
@@ -427,11 +492,7 @@ TEST_F(ProductOnVegetationTest, OlderPlantRecordsCarryTheirProductsRecordAfterTh
 // Three products on a memory image, one of them still popping up: stretched about its centre,
 // never rotated there.
 TEST_F(ProductOnVegetationTest, AFrameOfProductsOnTheirNodesPoppingAndFull) {
-  auto triple = plant("triple", add_ridge(100, 200));
-  for (int i = 0; i < 3; ++i) triple->products().grow();
-  triple->products().remove_product(triple->products().slots()[1].get());
-  triple->products().update(1.0f);
-  triple->products().grow();
+  auto triple = plant_with_middle_popping();
   triple->products().update(0.06f);  // 0.5 of full size
   EXPECT_FLOAT_EQ(triple->products().growth(triple->products().slots()[1].get()), 0.5f);
   {
@@ -478,11 +539,7 @@ class ProductScreenCalls : public Loom::D3dScreenImage {
 // Through Direct3D a full-size product turns about its node point by its node's base angle; one
 // popping up goes through its transform.
 TEST_F(ProductOnVegetationTest, OnTheScreenProductsAreRotatedAboutTheirNodePoints) {
-  auto triple = plant("triple", add_ridge(100, 200));
-  for (int i = 0; i < 3; ++i) triple->products().grow();
-  triple->products().update(1.0f);
-  triple->products().remove_product(triple->products().slots()[1].get());
-  triple->products().grow();
+  auto triple = plant_with_middle_popping();
   ProductScreenCalls screen;
   {
     Loom::Graphics g(&screen);
@@ -513,6 +570,40 @@ TEST_F(ProductOnVegetationTest, OnTheScreenProductsAreRotatedAboutTheirNodePoint
                                       "line 340,230-340,250 red", "matrix 380,250", "matrix 380,150",
                                       "line 375,245-385,255 blue", "line 385,245-375,255 blue",
                                       "line 390,232-380,250 red"}));
+}
+
+class ProductOnScreenTest : public ProductOnVegetationTest {
+ protected:
+  ProductOnScreenTest() : ProductOnVegetationTest(game_test::GameHarness::Renderer::direct3d) {}
+};
+
+// The same plant through the stand-in runtime: the full products turned about their node points
+// by their base angles (10, -30), the middle one popping up at half size; then the developer's
+// marks with the tinted and the upright copies.
+TEST_F(ProductOnScreenTest, AFrameOfProductsTurnedAboutTheirNodePoints) {
+  auto triple = plant_with_middle_popping();
+  triple->products().update(0.06f);
+  Loom::D3dScreenImage* screen = harness_.open_screen();
+  ASSERT_NE(screen, nullptr);
+  auto draw = [&] {
+    Loom::Graphics g(screen);
+    g.SetColor(Loom::Color(142, 190, 96));
+    g.FillRect(0, 0, 800, 600);
+    triple->products().draw(&g, Point2<int>(300, 250));
+  };
+  draw();
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "products_on_screen_turned_about_nodes",
+                                          harness_.screen_pixels(), false));
+
+  ql::ConfigRegistry& config = ql::app_config();
+  fh::game_config_values();
+  config.set_bool("debug/@product_placement", true);
+  config.apply_defaults();
+  draw();
+  config.set_bool("debug/@product_placement", false);
+  config.apply_defaults();
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "products_on_screen_with_placement_marks",
+                                          harness_.screen_pixels(), false));
 }
 
 TEST_F(ProductOnVegetationTest, TheFactoryMakesTheThreeBonusesByKeyAndEachActsOnTheFarm) {

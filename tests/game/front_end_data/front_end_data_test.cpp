@@ -32,6 +32,7 @@
 #include "platform/d3d9/golden.h"
 #include "support/memory_image_pixels.h"
 #include "support/scratch_folder.h"
+#include "support/staged_archives.h"
 
 namespace {
 
@@ -40,58 +41,8 @@ namespace ql = quern::loom;
 
 const char* const kStates[] = {"normal", "active", "selected", "disabled"};
 
-// The staged run folder's archives, read from an empty current folder so that nothing loose can
-// stand in for a missing entry.
-class FrontEndData : public ::testing::Test {
+class FrontEndData : public test_support::StagedArchives {
  protected:
-  void SetUp() override {
-    app_test::InstallRecordingServices();
-    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
-    // The process's own store, as the game's start-up fills it.
-    ASSERT_TRUE(GetPakStore());
-    ASSERT_TRUE(store().RegisterPakFile(std::string(FH_GAME_DIR) + "/main.pak"));
-    ASSERT_TRUE(store().RegisterPakFile(std::string(FH_GAME_DIR) + "/xml.pak"));
-    app_ = std::make_unique<Loom::LoomAppBase>();
-    app_->CreateResourceManager();
-    app_->RegisterResourceLoaders();
-    app_->mPurgeImageBits = false;
-    manager_ = std::make_unique<Loom::ResourceManager>(app_.get());
-  }
-  void TearDown() override {
-    skin_.reset();
-    manager_.reset();
-    app_.reset();
-    Loom::SharedImageCache::Get().Clear();
-    ql::set_resources_file("");
-    ql::set_language_id("");
-    app_test::RemoveServices();
-  }
-
-  // The language skin as the game makes it (skin, texts and the resource list of language "en").
-  ql::Skin& skin() {
-    if (!skin_) {
-      ql::set_language_id("en");
-      ql::set_resources_file("xml/resource.xml");
-      skin_ = std::make_unique<ql::Skin>(manager_.get(), "xml/en/skin_en.xml", "en", "xml/en/en.xml");
-    }
-    return *skin_;
-  }
-  PakStore& store() { return *GetPakStore(); }
-  bool in_archives(const std::string& path) { return store().FileExists(path.c_str()); }
-  std::string read_archived(const std::string& path) {
-    PFILE* file = store().FOpen(path.c_str(), "rb");
-    if (!file) return std::string();
-    std::string bytes;
-    char buffer[4096];
-    for (int got; (got = store().FRead(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
-    store().FClose(file);
-    return bytes;
-  }
-  ql::xml::FlatXml flat(const std::string& path) {
-    ql::xml::FlatXml out;
-    EXPECT_TRUE(out.load(path)) << path;
-    return out;
-  }
   // Every group named in the manifest, and what it declares.
   std::map<std::string, std::vector<const Loom::ResourceManager::BaseRes*>> groups() {
     std::map<std::string, std::vector<const Loom::ResourceManager::BaseRes*>> out;
@@ -103,12 +54,6 @@ class FrontEndData : public ::testing::Test {
     auto found = map.find(id);
     return found == map.end() ? "<undeclared>" : found->second->mGroup;
   }
-
-  test_support::ScratchFolder empty_{"fh-front-end-data"};
-  test_support::CurrentFolder inside_{empty_.path()};
-  std::unique_ptr<Loom::LoomAppBase> app_;
-  std::unique_ptr<Loom::ResourceManager> manager_;
-  std::unique_ptr<ql::Skin> skin_;
 };
 
 // Every group of the resource list loads, and each image and font in it is usable afterwards.
@@ -325,7 +270,7 @@ TEST_F(FrontEndData, EveryTextTheScreensReadExists) {
       "root/headers/@select_user", "root/headers/@enter_new_user_name", "root/headers/@highscore_header",
       "root/headers/@highscore_day_header", "root/headers/@highscore_player_header",
       "root/headers/@highscore_money_header", "root/highscores/@out_line", "root/publisher/@text",
-      "root/credits/@back"};
+      "root/credits/@back", "root/@patches_download_successful"};
   for (const char* option : {"title", "music", "sound", "fullscreen", "custom_cursor", "game_warnings"})
     paths.push_back(std::string("root/options/@") + option);
   for (const char* button : {"game_adventure", "options", "menu_highscores", "menu_exit", "ok", "yes", "no", "cancel",

@@ -25,6 +25,7 @@
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
+#include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/property_managers.h"

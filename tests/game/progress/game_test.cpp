@@ -67,7 +67,7 @@ TEST_F(GameTest, BothGamesTakeTheShopItemsFromAnInstalledMaker) {
   std::vector<const fh::Game*> asked;
   fh::shop_item_set_maker().install([&](fh::Game& game) {
     asked.push_back(&game);
-    return std::make_unique<fh::ShopItemSet>();
+    return std::make_unique<fh::ShopItemSet>(game);
   });
   fh::Game new_game("adventure");
   fh::Game empty_game;

@@ -44,7 +44,7 @@ TEST_F(ProgressMakersTest, InstalledMakersReceiveTheirArgumentsInOrder) {
   std::vector<std::string> log;
   fh::shop_item_set_maker().install([&](fh::Game& game) {
     log.push_back(&game == &game_ ? "game" : "?");
-    return std::make_unique<fh::ShopItemSet>();
+    return std::make_unique<fh::ShopItemSet>(game);
   });
   EXPECT_TRUE(fh::shop_item_set_maker().make(game_));
 

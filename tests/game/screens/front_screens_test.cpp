@@ -1,7 +1,8 @@
 // The options, credits and high scores screens on the real game application, with their own
 // skin, texts and layout from the fixture root's xml/front_screens and the tests' block font:
 // options stored and applied at once, the credits' line timing and batches, the table's layout
-// and colours, and reviewed frames of each.
+// and colours, the main menu's buttons opening them, the downloaded-updates notice, and reviewed
+// frames of each.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,9 +14,12 @@
 
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/screens/background_patches_downloader.h"
 #include "game/screens/credits_screen.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/high_scores_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/options_screen.h"
 #include "game/screens/resource_manager.h"
@@ -473,6 +477,87 @@ TEST_F(HighScoresScreenTest, FrameWithAHighlightedLine) {
   open(1, entries[1]);
   step(5);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "high_scores_second_line_highlighted"));
+}
+
+// ---- opened from the main menu ----
+
+class MainMenuButtonsTest : public FrontScreens {
+ protected:
+  void SetUp() override {
+    FrontScreens::SetUp();
+    // Options applied with the farm cursor on would bind the cursors to this fixture's layout,
+    // which goes before the application does.
+    fh::set_custom_cursor_option(false);
+    session->set_user(session->users().create_user("Ann"));
+    fh::show_main_menu(*session);
+    step(3);
+    menu = fh::main_menu();
+  }
+  void TearDown() override {
+    menu.reset();
+    fh::release_main_menu();
+    FrontScreens::TearDown();
+  }
+  boost::shared_ptr<fh::MainMenuScreen> menu;
+};
+
+// Options and high scores open as popups over the menu and are let go once the menu is on top
+// again; the version label opens the credits over the whole screen.
+TEST_F(MainMenuButtonsTest, TheOptionsHighScoresAndVersionButtonsOpenTheirScreens) {
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(top<fh::MainMenuScreen>(), menu);
+
+  menu->options_button().set_selected(true);
+  step(40);
+  ASSERT_NE(menu->options_screen(), nullptr);
+  EXPECT_EQ(top<fh::OptionsScreen>(), menu->options_screen());
+  EXPECT_TRUE(menu->options_screen()->is_popup());
+  key(sc::Escape);
+  step(40);
+  EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
+  EXPECT_EQ(menu->options_screen(), nullptr);
+
+  fh::HighScores::table("adventure").insert(fh::HighScores::Entry("Ann", 10, 3000));
+  menu->highscores_button().set_selected(true);
+  step(40);
+  ASSERT_NE(menu->high_scores_screen(), nullptr);
+  EXPECT_EQ(top<fh::HighScoresScreen>(), menu->high_scores_screen());
+  EXPECT_TRUE(menu->high_scores_screen()->is_popup());
+  for (const auto& text : menu->high_scores_screen()->table_texts({100, 200}, 0, "adventure", -1, fh::HighScores::Entry()))
+    EXPECT_EQ(text.color, Loom::Color(70, 42, 18)) << "no line is highlighted";
+  step(5);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "high_scores_over_the_main_menu"));
+  key(sc::Escape);
+  step(40);
+  EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
+  EXPECT_EQ(menu->high_scores_screen(), nullptr);
+
+  menu->version_button().set_selected(true);
+  step(3);
+  ASSERT_NE(fh::opened_credits(), nullptr);
+  EXPECT_EQ(top<fh::CreditsScreen>().get(), fh::opened_credits());
+  EXPECT_FALSE(top<fh::CreditsScreen>()->is_popup());
+  key(sc::Escape);
+  step(40);
+  EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
+}
+
+// The notice the game shows once the background downloads are over, over the menu.
+TEST_F(MainMenuButtonsTest, TheDownloadedPatchesNoticeShowsItsTextWithOnlyAnOkButton) {
+  auto notice =
+      boost::dynamic_pointer_cast<fh::MessageScreen>(fh::patches_message_maker().make(app(), fh::kPatchesDownloadedTextPath));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->button_set(), fh::MessageScreen::ok_only);
+  EXPECT_EQ(notice->text(), L"UPDATES READY");
+  EXPECT_TRUE(notice->ok_button().is_visible());
+  EXPECT_FALSE(notice->yes_button().is_visible());
+  screens().push_popup(notice);
+  step(40);
+  ASSERT_EQ(top<fh::MessageScreen>(), notice);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "patches_notice_over_the_main_menu"));
+  click_on(notice->ok_button());
+  step(5);
+  EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
 }
 
 }  // namespace

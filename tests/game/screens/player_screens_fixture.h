@@ -20,6 +20,7 @@
 #include "game/screens/screen_makers.h"
 #include "framework/shell/app_data_folder.h"
 #include "game/support/data_home.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -102,18 +103,12 @@ class PlayerScreensTest : public game_test::ScreenHarness {
     fh::reset_game_paths();
     ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
     clear_profiles();
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/players/lang_properties.xml");
     font = std::make_shared<BlockFont>();
     for (const char* id : {"root/font/default", "root/select_user/list_box/font", "root/new_user/edit/font"})
       shelf_->add_font(id, font);
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/players/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/players/texts.xml");
-    ql::set_common_skin_file("xml/players/common_skin.xml");
-    ql::create_skin(shelf_.get());
-    ql::create_common_skin(shelf_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/players/skin.xml", "xml/players/texts.xml",
+                                                        "xml/players/common_skin.xml",
+                                                        "xml/players/lang_properties.xml", shelf_.get());
     // Popups are centred in the window.
     ql::set_screen_size(app().mWidth, app().mHeight);
     fh::message_screen_maker().install(
@@ -136,13 +131,7 @@ class PlayerScreensTest : public game_test::ScreenHarness {
     session.reset();
     fh::message_screen_maker().remove();
     ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     clear_profiles();
     game_test::ScreenHarness::TearDown();
     shelf_.reset();
@@ -167,7 +156,7 @@ class PlayerScreensTest : public game_test::ScreenHarness {
 
  protected:
   std::unique_ptr<test_support::ResourceShelf> shelf_ = std::make_unique<test_support::ResourceShelf>();
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
 };
 
 }  // namespace player_screens

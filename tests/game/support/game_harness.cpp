@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "framework/d3d/d3d_interface.h"
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/resource_manager.h"
 #include "framework/shell/app_data_folder.h"
@@ -16,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
+#include "platform/window/headless.h"
+#include "q/g/d3d/device.h"
 #include "src/quern/loom/named_sounds.h"
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
@@ -24,6 +27,7 @@
 #include "support/scratch_folder.h"
 #include "tests/quern/loom/gui/language_skin_scope.h"
 #include "win32/debug.h"
+#include "win32/window.h"
 
 namespace game_test {
 namespace {
@@ -73,7 +77,7 @@ void RecordingScreenSystem::note_(const char* kind, const boost::shared_ptr<quer
 
 std::string GameHarness::fixture_root() { return FH_GAME_FIXTURE_ROOT; }
 
-GameHarness::GameHarness(unsigned seed) : root_(std::make_unique<test_support::ScratchFolder>("fh-game-root")) {
+GameHarness::GameHarness(unsigned seed, Renderer renderer) : root_(std::make_unique<test_support::ScratchFolder>("fh-game-root")) {
   fs::copy(fixture_root(), root_->path(), fs::copy_options::recursive);
   current_ = std::make_unique<test_support::CurrentFolder>(root_->path());
   setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
@@ -90,6 +94,7 @@ GameHarness::GameHarness(unsigned seed) : root_(std::make_unique<test_support::S
   });
 
   app_test::InstallRecordingServices();
+  if (renderer == Renderer::direct3d) app_test::UseRealDirect3D();
   Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FixturePictures>(); };
   app_ = std::make_unique<HarnessApp>();
   app_->CreateResourceManager();
@@ -128,6 +133,7 @@ GameHarness::~GameHarness() {
   frame_.reset();
   forget_game_caches();
   app_.reset();
+  if (window_) DestroyWindow(window_);
   app_test::RemoveServices();
 
   ql::set_sound_play_observer(nullptr);
@@ -139,6 +145,28 @@ GameHarness::~GameHarness() {
 }
 
 const std::string& GameHarness::root() const { return root_->path(); }
+
+Loom::D3dScreenImage* GameHarness::open_screen() {
+  auto* d3d = dynamic_cast<Loom::D3DInterface*>(app_->GetD3DInterface());
+  if (!d3d) return nullptr;
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"GameHarnessScreen";
+  RegisterClassW(&wc);
+  window_ = CreateWindowExW(0, u"GameHarnessScreen", u"game", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                            nullptr, nullptr, nullptr);
+  if (!window_ || !d3d->OpenDevice(window_, true)) return nullptr;
+  return d3d->GetScreen();
+}
+
+platform::testing::d3d::Pixels GameHarness::screen_pixels() {
+  platform::testing::d3d::Pixels pixels;
+  auto* d3d = dynamic_cast<Loom::D3DInterface*>(app_->GetD3DInterface());
+  if (!d3d || !d3d->GetDevice() || !platform::testing::d3d::back_buffer(d3d->GetDevice()->d3d_device(), &pixels))
+    return pixels;
+  for (uint32_t& p : pixels.argb) p |= 0xFF000000u;
+  return pixels;
+}
 
 void GameHarness::advance_ms(uint64_t ms) { platform::clock::advance_ms(ms); }
 

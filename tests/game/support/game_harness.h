@@ -28,14 +28,16 @@
 
 #include "framework/media/memory_image.h"
 #include "framework/shell/loom_app_base.h"
+#include "platform/testing/d3d9.h"
 #include "src/quern/loom/gui/screen_system.h"
 
 namespace quern::loom {
 class PropertyManagerSelecter;
 }
 namespace Loom {
+class D3dScreenImage;
 class ResourceManager;
-}
+}  // namespace Loom
 namespace test_support {
 class LanguageSkinScope;
 class ScratchFolder;
@@ -101,7 +103,11 @@ class GameHarness {
   // The fixture data root of the source tree.
   static std::string fixture_root();
 
-  explicit GameHarness(unsigned seed = 1);
+  // The recording renderer draws nothing; Direct3D is the stand-in runtime's, whose screen
+  // open_screen gives.
+  enum class Renderer { recording, direct3d };
+
+  explicit GameHarness(unsigned seed = 1, Renderer renderer = Renderer::recording);
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
@@ -120,6 +126,10 @@ class GameHarness {
   bool load_images(const std::string& group, const std::vector<std::pair<std::string, std::string>>& images);
   // The fixture flowers daisy, tulip and iris under "root/products/" + kind, group "flowers".
   bool load_flower_pictures();
+  // With the Direct3D renderer: a device on a headless window of 800x600 and its screen image,
+  // whose drawings screen_pixels reads back (opaque).
+  Loom::D3dScreenImage* open_screen();
+  platform::testing::d3d::Pixels screen_pixels();
 
   void advance_ms(uint64_t ms);
   // Takes in the message boxes and debug output shown so far, then answers everything recorded.
@@ -136,6 +146,7 @@ class GameHarness {
   std::unique_ptr<Loom::MemoryImage> frame_;
   HarnessLog log_;
   size_t boxes_taken_ = 0;
+  HWND window_ = nullptr;
 };
 
 }  // namespace game_test

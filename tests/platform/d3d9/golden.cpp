@@ -45,6 +45,11 @@ std::vector<uint32_t> difference(const std::vector<uint32_t>& a, const std::vect
 
 ::testing::AssertionResult matches_golden(const std::string& dir, const std::string& name, const Pixels& actual,
                                           bool alpha) {
+  return matches_golden(dir, name, actual, alpha, 0);
+}
+
+::testing::AssertionResult matches_golden(const std::string& dir, const std::string& name, const Pixels& actual,
+                                          bool alpha, int tolerance) {
   const std::string path = dir + "/" + name + ".png";
   std::vector<uint32_t> picture = actual.argb;
   if (!alpha) {
@@ -70,9 +75,11 @@ std::vector<uint32_t> difference(const std::vector<uint32_t>& a, const std::vect
   }
   size_t differing = 0, first = 0;
   for (size_t i = 0; i < golden.size(); ++i) {
-    if (golden[i] != picture[i]) {
-      if (differing++ == 0) first = i;
-    }
+    if (golden[i] == picture[i]) continue;
+    bool near = true;
+    for (int shift = 0; shift < 32 && near; shift += 8)
+      near = std::abs(int((golden[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF)) <= tolerance;
+    if (!near && differing++ == 0) first = i;
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   const std::vector<uint32_t> diff = difference(picture, golden, alpha);

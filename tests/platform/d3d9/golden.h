@@ -14,5 +14,9 @@ namespace d3d9_golden {
 // (targets with alpha).
 ::testing::AssertionResult matches_golden(const std::string& dir, const std::string& name,
                                           const platform::testing::d3d::Pixels& actual, bool alpha);
+// The same, a pixel counting as equal while no channel differs by more than `tolerance`: for
+// pictures made by an outside renderer whose anti-aliasing may move by a step between versions.
+::testing::AssertionResult matches_golden(const std::string& dir, const std::string& name,
+                                          const platform::testing::d3d::Pixels& actual, bool alpha, int tolerance);
 
 }  // namespace d3d9_golden

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
-// The ";"-separated name lists of the game data.
+// The ";"-separated name lists of the game data. It keeps the game's name; it lives in the core
+// so the online services split their server and language lists by the same rule.
 #include <string>
 #include <vector>
 

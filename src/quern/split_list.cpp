@@ -1,4 +1,4 @@
-#include "game/farm/split_list.h"
+#include "q/split_list.h"
 
 namespace quern::fern_hollow {
 

@@ -1,0 +1,176 @@
+// The shipped game data through the game's readers (game_data_check.h), and the check itself
+// catching the faults it is there for, each planted in a scratch copy of the staged data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/shell/recording_services.h"
+#include "game/farm/farm.h"
+#include "game/farm/water.h"
+#include "game/farm/weapon.h"
+#include "game/game_data/game_data_check.h"
+#include "game/progress/common_param.h"
+#include "game/progress/game.h"
+#include "game/screens/paths.h"
+#include "game/screens/xml_data.h"
+#include "src/quern/loom/properties/property_view.h"
+#include "src/quern/loom/property_manager_selecter.h"
+#include "src/quern/loom/property_managers.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+namespace ql = quern::loom;
+
+const char* const kManagers[][2] = {{"vegetation", "xml/vegetation.xml"},
+                                    {"bugs", "xml/bugs.xml"},
+                                    {"product", "xml/product.xml"},
+                                    {ql::kCommonPropertyManagerId, "xml/properties.xml"},
+                                    {ql::kLangPropertyManagerId, "xml/properties_en.xml"}};
+
+// A scratch copy of the staged "xml/" folder is the current folder; the property managers are
+// registered read-only from it once a test has planted its fault.
+class GameData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    app_test::InstallRecordingServices();
+    fh::reset_game_paths();
+    fh::reset_xml_data();
+  }
+  void TearDown() override {
+    // The parameters' holder must go before the property managers do.
+    fh::CommonParam::reset_instance();
+    if (registered_) {
+      for (const auto& manager : kManagers) selecter_.unregister_property_manager(manager[0]);
+      ql::set_property_manager_selecter(nullptr);
+      quern::properties::delete_property_view_holder();
+      registered_ = false;
+    }
+    fh::reset_xml_data();
+    fh::reset_game_paths();
+    app_test::RemoveServices();
+  }
+
+  std::vector<std::string> check() {
+    selecter_.set_read_only();
+    ql::set_property_manager_selecter(&selecter_);
+    for (const auto& manager : kManagers) selecter_.register_property_manager(manager[0], manager[1]);
+    registered_ = true;
+    return game_data::check_game_data();
+  }
+  // Replaces the first occurrence of `from` in a file of the copy.
+  void plant(const std::string& file, const std::string& from, const std::string& to) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    std::string bytes = text.str();
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " has no \"" << from << "\"";
+    bytes.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  test_support::ScratchFolder root_{"fh-game-data"};
+  test_support::CurrentFolder inside_{root_.path()};
+  ql::PropertyManagerSelecter selecter_;
+  bool registered_ = false;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST_F(GameData, TheShippedDataHaveNoFault) {
+  const std::vector<std::string> problems = check();
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+// A new game on the shipped data: the game's own steps find the sword, the money, the water and
+// the starting plants, and every farm reads its four box and four barrel places.
+TEST_F(GameData, ANewGameStartsOnTheShippedData) {
+  ASSERT_TRUE(check().empty());
+  fh::Game game("adventure");
+  ASSERT_NE(game.weapon(), nullptr);
+  EXPECT_EQ(game.weapon()->name(), "simple_sword");
+  EXPECT_EQ(game.money(), 120);
+  EXPECT_TRUE(game.town_enabled("location_1"));
+  fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
+  EXPECT_EQ(stock.count(fh::Water()), 6);
+  EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 3);
+  for (const char* name :
+       {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial", "water", "rose_arch"})
+    EXPECT_TRUE(game.item_creator().knows(name)) << name;
+  for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
+    const boost::shared_ptr<fh::Farm> farm = game.farm(location);
+    farm->water_storage().load_records();
+    farm->product_storage().load_records();
+    EXPECT_EQ(farm->water_storage().record_count(), 4) << location;
+    EXPECT_EQ(farm->product_storage().record_count(), 4) << location;
+  }
+}
+
+struct Planted {
+  const char* file;
+  const char* from;
+  const char* to;
+  const char* reported;
+};
+
+// One planted fault per case; the check names it.
+TEST_F(GameData, TheCheckNamesEachPlantedFault) {
+  const Planted cases[] = {
+      {"xml/en/en.xml", "Welcome to Clover Vale! The old farm past the mill is yours now.", "",
+       "location_1/q1_welcome/welcome: phrase 1 lacks texts"},
+      {"xml/en/en.xml", "<answer_1 text=\"Here are eight daisies.\"/>", "",
+       "location_1/q2_daisies/daisies: answer 1 lacks texts"},
+      {"xml/locations/location_3_quests.xml", "<phrase talker=\"smith\"/>", "<phrase talker=\"blacksmith\"/>",
+       "phrase 1 has the unknown talker \"blacksmith\""},
+      {"xml/bugs.xml", "<hit play_time=\"0.45\" loop=\"false\"", "<hit play_time=\"0.45\"",
+       "bugs: the hit animation of aphid loops"},
+      {"xml/bugs.xml", "items=\"copper_key\"", "", "no bug drops copper_key"},
+      {"xml/properties.xml", "bugs=\"aphid; aphid; aphid\"", "bugs=\"aphid; ant; aphid\"",
+       "location_1: wave 2 brings the unknown bug ant"},
+      {"xml/properties.xml", "bouquet=\"daisy; daisy; daisy\"", "bouquet=\"daisy; daisy; fluff\"",
+       "location_1: bouquet 1 asks for fluff, which is no flower"},
+      {"xml/vegetation.xml", "product=\"daisy\"", "product=\"dasy\"",
+       "plants: meadow_sprout grows the unknown product \"dasy\""},
+      {"xml/locations/items.xml", "<simple_sword", "<twig_sword", "items: no simple_sword"},
+      {"xml/locations/skills.xml", "<level l=\"620\"/>", "<level l=\"0\"/>",
+       "skills: the experience table ends without a positive step"},
+      {"xml/locations/location_2.xml", " capacity=\"12\" price=\"120\"", " capacity=\"12\"",
+       "the product_storage place box_2 lacks price"},
+      {"xml/locations/location_3.xml", "<obstacle position=\"24; 70\" dimensions=\"150; 96\"",
+       "<obstacle position=\"0; 60\" dimensions=\"200; 540\"", "location_3: the arrival point pos_1 is blocked"},
+      {"xml/locations/location_4.xml", "<obstacle position=\"24; 70\" dimensions=\"150; 96\"",
+       "<obstacle position=\"0; 265\" dimensions=\"800; 20\"",
+       "location_4: the ridge at 320, 215 cannot be reached from pos_2"},
+      {"xml/properties_en.xml", "<miller image=\"miller\"", "<miller",
+       "location_2/q1_arrival/arrival: the holder miller has no place in the town"},
+      {"xml/locations/location_4_quests.xml", "<enable_buy_vegetation name=\"rose_shrub\"/>", "",
+       "quests: the plant rose_arch is never to be had"},
+      {"xml/locations/location_2.xml", "<well_object", "<well_object>", "xml/locations/location_2.xml: does not load"},
+      {"xml/locations/location_1_quests.xml", "<enable_town name=\"location_2\"/>", "",
+       "quests: the town of location_2 never opens"},
+      {"xml/locations/location_4_quests.xml", "<set_mark mark=\"win\"/>", "<set_mark mark=\"won\"/>",
+       "quests: the game is never won"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.reported);
+    TearDown();
+    SetUp();
+    plant(c.file, c.from, c.to);
+    const std::vector<std::string> problems = check();
+    EXPECT_NE(joined(problems).find(c.reported), std::string::npos) << joined(problems);
+  }
+}
+
+}  // namespace
