@@ -15,7 +15,7 @@ namespace quern::fern_hollow {
 
 namespace {
 const std::string kTypeFolder = "root/bugs/";
-constexpr int32_t kRecordVersion = 0;
+constexpr int32_t kBugRecordVersion = 0;
 
 bool shown_mirrored(int32_t direction) { return direction == 0 || direction == 4 || direction == 6; }
 
@@ -24,7 +24,7 @@ quern::loom::AnimationSpot* spot_of(Bug::AnimationSet& set, int32_t direction) {
   return set[static_cast<size_t>(direction)].get();
 }
 
-math::Point2<int> rounded(const math::Point2<float>& point) {
+math::Point2<int> rounded_point(const math::Point2<float>& point) {
   return {static_cast<int>(point.x + 0.5f), static_cast<int>(point.y + 0.5f)};
 }
 }  // namespace
@@ -158,7 +158,7 @@ void Bug::take_hit(float damage) {
     life_ = 0.0f;
     hit_ = false;
     quern::loom::AnimationSpot* change = spot_of(reincorn_set_, motion_.direction());
-    if (!change || !change->is_playing()) farm_->drop_bug_items(items_, rounded(motion_.position()));
+    if (!change || !change->is_playing()) farm_->drop_bug_items(items_, rounded_point(motion_.position()));
   }
   farm_->game()->game_events().bug_hit(this, damage);
 }
@@ -189,7 +189,7 @@ void Bug::show_tutorial() {
   TutorialTrigger& tutorial = farm_->game()->tutorial_trigger();
   const std::string group = "farm_" + farm_->name();
   tutorial.add_topic(group, "bug");
-  tutorial.set_topic_target(group, "bug", rounded(motion_.position()));
+  tutorial.set_topic_target(group, "bug", rounded_point(motion_.position()));
 }
 
 bool Bug::type_images_loaded(Farm* farm, const std::string& type) {
@@ -197,9 +197,9 @@ bool Bug::type_images_loaded(Farm* farm, const std::string& type) {
 }
 
 void Bug::write(io::OStream& out) const {
-  out << kRecordVersion << type_ << life_;
+  out << kBugRecordVersion << type_ << life_;
   const math::Point2<float>& position = motion_.position();
-  out << kRecordVersion << position.x << position.y << motion_.mark();
+  out << kBugRecordVersion << position.x << position.y << motion_.mark();
 }
 
 void Bug::read(io::IStream& in) {

@@ -16,9 +16,9 @@
 namespace quern::fern_hollow {
 
 namespace {
-constexpr int32_t kRecordVersion = 2;
-constexpr int32_t kStateVersion = 1;
-constexpr int32_t kGroupVersion = 0;
+constexpr int32_t kArriverRecordVersion = 2;
+constexpr int32_t kWaveStateVersion = 1;
+constexpr int32_t kWaveGroupVersion = 0;
 
 std::shared_ptr<quern::loom::LoomPropertyHolder> common_holder(const std::string& path) {
   return std::make_shared<quern::loom::LoomPropertyHolder>(path, quern::loom::kCommonPropertyManagerId);
@@ -33,7 +33,7 @@ void apply_count(const quern::loom::LoomPropertyHolder& holder, int count, Sette
 }  // namespace
 
 void BugArriver::Group::write(io::OStream& out) const {
-  out << kGroupVersion;
+  out << kWaveGroupVersion;
   io::write_element(out, bugs);
   out << delay;
 }
@@ -195,7 +195,7 @@ std::set<std::string> BugArriver::bug_types() const {
 }
 
 void BugArriver::write(io::OStream& out) const {
-  out << kRecordVersion << kStateVersion;
+  out << kArriverRecordVersion << kWaveStateVersion;
   io::write_element(out, current_.groups);
   out << current_.delay << current_.key << next_wave_ << pests_key_ << groups_done_ << current_wave_;
 }

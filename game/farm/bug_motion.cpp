@@ -20,7 +20,7 @@ constexpr int32_t kWanderFirstColumn = 8;
 constexpr int kWanderTries = 20;
 constexpr int32_t kPlacementRings = 150;
 
-float distance(const math::Point2<float>& from, const math::Point2<int>& to) {
+float distance_to_point(const math::Point2<float>& from, const math::Point2<int>& to) {
   const float dx = static_cast<float>(to.x) - from.x;
   const float dy = static_cast<float>(to.y) - from.y;
   return std::sqrt(dx * dx + dy * dy);
@@ -119,7 +119,7 @@ void BugMotion::walk_(float seconds) {
   release_mark();
   float step = static_cast<float>(bug_->speed()) * seconds;
   math::Point2<int> next = grid.cell_position(path_.front().x, path_.front().y);
-  float d = distance(position_, next);
+  float d = distance_to_point(position_, next);
   while (d < step) {
     step -= d;
     position_ = math::Point2<float>(static_cast<float>(next.x), static_cast<float>(next.y));
@@ -138,7 +138,7 @@ void BugMotion::walk_(float seconds) {
       return;
     }
     next = grid.cell_position(path_.front().x, path_.front().y);
-    d = distance(position_, next);
+    d = distance_to_point(position_, next);
   }
   const float part = step / d;
   position_.x += (static_cast<float>(next.x) - position_.x) * part;

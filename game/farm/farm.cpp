@@ -31,6 +31,7 @@ void delete_control_(std::unique_ptr<Control>& control) {
 }  // namespace
 
 Farm::Farm(Game* game, const std::string& name) : game_(game), name_(name), inventory_manager_(game) {
+  load_location_(name);
   // Products gathered on a farm are sold the same day: a fresh farm holds none.
   inventory_manager_.reset_group("product");
   weather_chosen_ = true;

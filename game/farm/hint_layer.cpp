@@ -176,7 +176,7 @@ void HintLayer::Impl::on_hunger_timer_started(Vegetation* vegetation, bool poure
   if (!farm) return;
   const int exp = vegetation->exp_for_pour();
   const math::Point2<int>& at = ridge_position_(vegetation);
-  const math::Point2<float> target(static_cast<float>(at.x), static_cast<float>(at.y));
+  const math::Point2<int> target = at;
   auto bar = hunger_bars_.find(vegetation);
   if (bar != hunger_bars_.end() && bar->second.watcher.alive()) {
     HungerBar& record = bar->second;

@@ -27,7 +27,14 @@ void Obstacle::set_image(const std::string& name) {
   load_image_();
 }
 
-void Obstacle::load_image_() { image_ = loom::skin().find_image(obstacle_detail::kPictureFolder + name_); }
+void Obstacle::load_image_() {
+  // A ridge's bed and the walk-grid blocks have no picture to look for.
+  if (name_.empty()) {
+    image_.reset();
+    return;
+  }
+  image_ = loom::skin().find_image(obstacle_detail::kPictureFolder + name_);
+}
 
 bool Obstacle::equals(const Obstacle& other) const {
   return position_ == other.position_ && dimensions_ == other.dimensions_ && draw_offset_ == other.draw_offset_;

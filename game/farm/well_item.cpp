@@ -2,11 +2,24 @@
 
 #include <cstdint>
 
+#include "game/farm/control_makers.h"
+#include "game/farm/farm.h"
 #include "game/farm/items_file.h"
+#include "game/progress/game.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 
 namespace quern::fern_hollow {
+
+void WellItem::apply(Game& game) {
+  // A well bought or given away from any farm stands on no field.
+  if (game.location().empty()) return;
+  boost::shared_ptr<Farm> farm = game.current_farm();
+  farm->show_dynamic_obstacle(name_);
+  if (pail_.empty()) return;
+  farm->show_dynamic_obstacle(pail_);
+  farm->set_well_control(WellParameters{pail_, delay_, fill_time_, water_capacity_, pail_height_});
+}
 
 void WellItem::write(quern::io::OStream& stream) const {
   const int32_t version = 0;

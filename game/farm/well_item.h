@@ -18,6 +18,8 @@ class WellItem : public InventoryItem {
   InventoryItemPtr clone() const override;
   std::optional<std::string> variant_key() const override { return name_; }
   bool is_farm_item() const override { return true; }
+  // Shows the well (and its pail) on the current farm; a well with a pail gets its control anew.
+  void apply(Game& game) override;
 
   // Throws std::string "Can't find WellItem: " + name when the items file lacks
   // "items/wells/" + name, leaving the well as it was.

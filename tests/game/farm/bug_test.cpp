@@ -3,8 +3,6 @@
 // caches, and a frame of one bug facing the eight directions.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
+#include "bug_pictures.h"
 #include "game/support/game_harness.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
@@ -37,26 +36,20 @@
 namespace {
 
 namespace fh = quern::fern_hollow;
-namespace fs = std::filesystem;
 using quern::math::Point2;
 using stream_bytes::Bytes;
 
-constexpr char kRidges[] = "root/locations/meadow/farm/ridges/at_start/ridge_";
-constexpr float kStep = 0.05f;
+constexpr float kBugStep = 0.05f;
 
 class HitLog : public fh::GameEventsListener {
  public:
   void on_bug_hit(fh::Bug* bug, float damage) override {
     hits.push_back(bug->type() + " " + std::to_string(damage).substr(0, 3));
   }
+  void on_vegetation_die(fh::Vegetation*) override { ++plant_deaths; }
   std::vector<std::string> hits;
+  int plant_deaths = 0;
 };
-
-uint32_t float_bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 class BugTest : public ::testing::Test {
  protected:
@@ -64,18 +57,8 @@ class BugTest : public ::testing::Test {
     fh::register_savable_game_classes();
     game_.set_location("meadow");
     farm_ = game_.current_farm();
-    farm_->way_map().reset(800, 600, 25, 15);
     game_.game_events().add_listener(&hits_);
-    // Every test type shows the stand arrows for each of its kinds.
-    for (const char* type : {"ant", "caterpillar", "butterfly", "sticky", "arrow"})
-      for (const char* kind : {"move", "stand", "eat", "hit", "reincorn"}) {
-        const fs::path folder = fs::path("data/bugs") / type / kind;
-        if (folder == "data/bugs/arrow/stand") continue;
-        fs::create_directories(folder);
-        for (const char* direction : {"right", "up", "down", "right_up", "right_down"})
-          fs::copy_file(fs::path("data/bugs/arrow/stand") / (std::string(direction) + ".png"),
-                        folder / (std::string(direction) + ".png"), fs::copy_options::overwrite_existing);
-      }
+    bug_test::copy_bug_pictures();
     platform::crt::srand(7);
   }
   void TearDown() override {
@@ -92,19 +75,11 @@ class BugTest : public ::testing::Test {
     return bug;
   }
 
-  // The meadow's ridge n, installed and holding a plant of the kind.
+  // The meadow's ridge n (the farm set up its three), holding a plant of the kind.
   fh::Ridge& planted_ridge(int n, const std::string& kind = "bud") {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), "",
-                                                     quern::math::Vector2<int>(0, 0));
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               kRidges + std::to_string(n));
-    ridge->attach(farm_.get(), farm_->way_map(), "meadow");
-    ridge->set_installed(true);
-    farm_->ridges().push_back(ridge);
-    const fh::Obstacle& bed = *ridge->obstacle();
-    farm_->way_map().occupy_rect(bed.position().x, bed.position().y, bed.dimensions().width, bed.dimensions().height);
-    if (!kind.empty()) plant(*ridge, kind);
-    return *ridge;
+    fh::Ridge& ridge = **std::next(farm_->ridges().begin(), n - 1);
+    if (!kind.empty()) plant(ridge, kind);
+    return ridge;
   }
 
   static void plant(fh::Ridge& ridge, const std::string& kind) {
@@ -118,12 +93,12 @@ class BugTest : public ::testing::Test {
   void step_field(const std::vector<boost::shared_ptr<fh::Bug>>& bugs) {
     for (const auto& ridge : farm_->ridges())
       if (ridge->vegetation() && ridge->vegetation()->is_withered()) ridge->remove_vegetation();
-    for (const auto& bug : bugs) bug->advance(kStep);
+    for (const auto& bug : bugs) bug->advance(kBugStep);
   }
 
   // Steps the bug until it eats, at most a minute of play.
   static bool walk_until_eating(fh::Bug& bug) {
-    for (int i = 0; i < 1200 && !bug.motion().eating(); ++i) bug.advance(kStep);
+    for (int i = 0; i < 1200 && !bug.motion().eating(); ++i) bug.advance(kBugStep);
     return bug.motion().eating();
   }
 
@@ -206,7 +181,7 @@ TEST_F(BugTest, AKillingHitLeavesExactlyZeroDropsTheItemsAndAFurtherHitDoesNothi
   EXPECT_EQ(game_.skill_events().counters().count("attack_specific_ant"), 1u);
 
   // The farm takes a finished bug off the field in its next step without stepping it.
-  farm_->update(kStep);
+  farm_->update(kBugStep);
   EXPECT_TRUE(farm_->bugs().empty());
 }
 
@@ -219,12 +194,12 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
   EXPECT_TRUE(farm_->dropped_items().empty());
   EXPECT_EQ(hits_.hits.size(), 1u);
 
-  caterpillar->advance(kStep);
+  caterpillar->advance(kBugStep);
   EXPECT_TRUE(caterpillar->hit());
   // The hit runs its 0.2 s, then the change its 0.5 s.
   int steps = 0;
   while (caterpillar->hit() && steps < 100) {
-    caterpillar->advance(kStep);
+    caterpillar->advance(kBugStep);
     ++steps;
   }
   EXPECT_GE(steps, 3);
@@ -232,7 +207,7 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
   EXPECT_EQ(sounds("data/sounds/bug_changing"), 0);
   while (caterpillar->type() == "caterpillar" && steps < 200) {
     EXPECT_FALSE(caterpillar->is_finished());
-    caterpillar->advance(kStep);
+    caterpillar->advance(kBugStep);
     ++steps;
   }
   EXPECT_EQ(caterpillar->type(), "butterfly");
@@ -249,22 +224,22 @@ TEST_F(BugTest, AReincarnatingBugShowsItsHitThenItsChangeAndGoesOnAsTheNewType) 
 TEST_F(BugTest, AHitStopsTheBugUntilItsHitAnimationEndsAndALoopingOneNeverEnds) {
   planted_ridge(1);
   auto ant = make_bug("ant", 400, 300);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   ASSERT_FALSE(ant->path().empty());
   ant->take_hit(0.5f);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   const Point2<float> stopped = ant->position();
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->position().x, stopped.x);
   EXPECT_EQ(ant->position().y, stopped.y);
-  for (int i = 0; i < 10; ++i) ant->advance(kStep);
+  for (int i = 0; i < 10; ++i) ant->advance(kBugStep);
   EXPECT_FALSE(ant->hit());
   EXPECT_NE(ant->position().x, stopped.x);
 
   // The data trap: "hit" left looping keeps the bug hit for good.
   auto sticky = make_bug("sticky", 600, 500);
   sticky->take_hit(1.0f);
-  for (int i = 0; i < 200; ++i) sticky->advance(kStep);
+  for (int i = 0; i < 200; ++i) sticky->advance(kBugStep);
   EXPECT_TRUE(sticky->hit());
   EXPECT_EQ(sticky->position().x, 600.0f);
 }
@@ -282,7 +257,7 @@ TEST_F(BugTest, AnAttackOfTwoEatsOneLifeInHalfASecondAndTheSoundLoopsWhileEating
   EXPECT_LE(std::abs(at.y - centre.y), 40);
 
   const float before = ridge.vegetation()->current_life();
-  for (int i = 0; i < 10; ++i) ant->advance(kStep);
+  for (int i = 0; i < 10; ++i) ant->advance(kBugStep);
   EXPECT_NEAR(before - ridge.vegetation()->current_life(), 1.0f, 1e-4f);
   EXPECT_EQ(harness_.log().sounds.back(), "data/sounds/bug_attack looping");
   EXPECT_EQ(sounds("data/sounds/bug_attack looping"), 1);
@@ -304,6 +279,7 @@ TEST_F(BugTest, TwoBugsOnOnePlantBothPlanAnewWhenItDies) {
   ASSERT_TRUE(first.vegetation()->is_withered());
   step_field(both);
   ASSERT_FALSE(first.vegetation());
+  EXPECT_EQ(hits_.plant_deaths, 1) << "a plant dead under one bug is not bitten by the other";
   EXPECT_EQ(ant->motion().target(), &second);
   EXPECT_EQ(other->motion().target(), &second);
   EXPECT_FALSE(ant->motion().eating());
@@ -314,7 +290,7 @@ TEST_F(BugTest, TwoBugsOnOnePlantBothPlanAnewWhenItDies) {
 TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   planted_ridge(1);
   auto ant = make_bug("ant", 600, 450);
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   ASSERT_GE(ant->path().size(), 4u);
   // Another object takes the cell after the next one.
   const fh::WayMap::NodeIndex reached = *std::next(ant->path().begin());
@@ -322,7 +298,7 @@ TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   const Point2<int> taken_point = farm_->way_map().cell_position(taken.x, taken.y);
   const int mark = farm_->way_map().occupy_around(taken_point.x, taken_point.y, 1);
   ASSERT_NE(mark, -1);
-  for (int i = 0; i < 100 && !ant->path().empty(); ++i) ant->advance(kStep);
+  for (int i = 0; i < 100 && !ant->path().empty(); ++i) ant->advance(kBugStep);
   ASSERT_TRUE(ant->path().empty());
   EXPECT_EQ(ant->motion().target(), nullptr);
   const Point2<int> reached_point = farm_->way_map().cell_position(reached.x, reached.y);
@@ -331,7 +307,7 @@ TEST_F(BugTest, ABugWhoseNextCellIsTakenStopsThereAndPlansAgain) {
   EXPECT_FALSE(farm_->way_map().is_free(farm_->way_map().cell_at(reached_point.x, reached_point.y)))
       << "it marks where it stands";
 
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_NE(ant->motion().target(), nullptr);
   ASSERT_FALSE(ant->path().empty());
   for (const auto& cell : ant->path()) EXPECT_NE(cell, taken);
@@ -346,12 +322,12 @@ TEST_F(BugTest, WithoutPlantsBugsWanderRightOfTheFirstEightColumnsAndHeadForAPla
     ASSERT_FALSE(ant->path().empty()) << seed;
     EXPECT_GE(ant->path().back().x, 8) << seed;
   }
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->motion().target(), nullptr);
   EXPECT_FALSE(ant->path().empty()) << "wandering";
 
   plant(ridge, "bud");
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->motion().target(), &ridge);
   ASSERT_TRUE(walk_until_eating(*ant));
 }
@@ -366,7 +342,7 @@ TEST_F(BugTest, AFieldNoWiderThanEightColumnsLeavesAWanderingBugWhereItIs) {
   EXPECT_TRUE(ant->path().empty());
   EXPECT_EQ(ant->motion().mark(), -1);
   EXPECT_EQ(platform::crt::rand(), first_draw) << "no attempt drew a number";
-  ant->advance(kStep);
+  ant->advance(kBugStep);
   EXPECT_EQ(ant->position().x, 50.0f);
 }
 
@@ -376,16 +352,15 @@ TEST_F(BugTest, TheRecordIsTypeLifeAndMotionAndAReadBugStartsWithoutAMark) {
   const Bytes record = Bytes()
                            .u32(0)
                            .str("ant")
-                           .u32(float_bits(2.5f))
+                           .f32(2.5f)
                            .u32(0)
-                           .u32(float_bits(412.5f))
-                           .u32(float_bits(300.25f))
+                           .f32(412.5f)
+                           .f32(300.25f)
                            .u32(static_cast<uint32_t>(ant->motion().mark()));
   EXPECT_EQ(record_of(*ant), record.str());
 
   // A hand-made record naming mark 7 of the grid it was saved with.
-  const Bytes saved = Bytes().u32(0).str("ant").u32(float_bits(1.5f)).u32(0).u32(float_bits(200.0f)).u32(
-      float_bits(150.0f)).u32(7);
+  const Bytes saved = Bytes().u32(0).str("ant").f32(1.5f).u32(0).f32(200.0f).f32(150.0f).u32(7);
   std::stringbuf source(saved.str(), std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
   fh::Bug read(farm_.get());

@@ -27,6 +27,10 @@ class StorageYardFarm : public ::testing::Test {
     game_ = std::make_unique<quern::fern_hollow::Game>("adventure");
     game_->set_location("storage_yard");
     farm_ = game_->current_farm().get();
+    // The farm's set-up installed its first box and barrel from every place it could read; the
+    // tests start from the barrel places alone, the first one installed.
+    farm_->product_storage().clear();
+    farm_->water_storage().clear();
     farm_->water_storage().load_records();
     farm_->water_storage().add_barrel();
     root_.set_dimensions({800, 600});

@@ -16,6 +16,9 @@
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "game/farm/change_capacity_object.h"
+#include "game/farm/drop_product_controller.h"
+#include "game/farm/flying_product.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/farm.h"
 #include "game/farm/gather_product_effect_controller.h"
 #include "game/farm/product.h"
@@ -157,8 +160,11 @@ class StoragesTest : public ::testing::Test {
   fh::ProductStorage& boxes() { return farm_->product_storage(); }
   fh::WaterStorage& barrels() { return farm_->water_storage(); }
 
-  // The unit places of the location file, and the first n of each installed.
+  // The unit places of the location file, and the first n of each installed (the farm's set-up
+  // installed the first of each: they start again from none).
   void install(int box_count, int barrel_count) {
+    boxes().clear();
+    barrels().clear();
     boxes().load_records();
     barrels().load_records();
     for (int i = 0; i < box_count; ++i) boxes().add_box();
@@ -209,6 +215,18 @@ TEST_F(StoragesTest, TheLocationFileGivesTheUnitPlacesWithAllFiveAttributes) {
   EXPECT_EQ(farm_->product_capacity(), 0);
   EXPECT_EQ(boxes().next_box_price(), 0);
   EXPECT_TRUE(boxes().can_add_box());
+}
+
+TEST_F(StoragesTest, TheFarmsSetUpTakesEveryPlaceWithAHeightAndInstallsTheFirstBoxAndBarrel) {
+  // Only the object, the position and the height are needed here: the box without a price counts.
+  ASSERT_EQ(boxes().record_count(), 4);
+  EXPECT_EQ(boxes().box(2).object, "crate_3");
+  EXPECT_EQ(boxes().box(2).price, 0);
+  EXPECT_EQ(barrels().barrel_position(1), (Point2<int>(650, 0))) << "the missing number is 0";
+  EXPECT_EQ(boxes().box_count(), 1);
+  EXPECT_EQ(barrels().barrel_count(), 1);
+  EXPECT_EQ(farm_->product_capacity(), 5);
+  EXPECT_EQ(farm_->water_capacity(), 4);
 }
 
 TEST_F(StoragesTest, RecordAccessorsOutsideTheRecordsRaiseTheVectorsErrorAndFillsAnswerZero) {
@@ -528,6 +546,39 @@ TEST_F(StoragesTest, AFrameOfTwoBoxesAndTwoBarrels) {
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "storages_boxes_and_barrels",
                                           test_support::pixels_of(harness_.frame()), false));
+}
+
+// A click catches a flying product closer than its kind's radius while the boxes have room.
+TEST_F(StoragesTest, AClickCatchesAFlyingProductWithinItsRadiusWhileTheBoxesHaveRoom) {
+  install(1, 0);
+  fh::Vegetation plant;
+  plant.set_type("sprout");
+  const auto lay = [&](int x, int y) {
+    const int mark = farm_->way_map().occupy_around(x, y, 1);
+    auto fall = boost::make_shared<fh::DropProductController>(Point2<int>(x, y), Point2<int>(x, y));
+    fh::FlyingProduct& flying = farm_->add_flying_product(fh::FlyingProduct(mark, fall, product("iris"), plant));
+    flying.sync_position();
+    return flying.product();
+  };
+  const int exp_before = game_->experience();
+  auto iris = lay(300, 300);
+  farm_->click({340, 300});
+  EXPECT_EQ(farm_->flying_products().size(), 1u) << "exactly at the radius of 40";
+  EXPECT_EQ(farm_->cursor_kind({340, 300}), 0);
+  EXPECT_EQ(farm_->cursor_kind({339, 300}), 2);
+  farm_->click({339, 300});
+  EXPECT_TRUE(farm_->flying_products().empty());
+  EXPECT_TRUE(iris->gathered());
+  EXPECT_EQ(products_held(), 1);
+  EXPECT_EQ(game_->experience(), exp_before + iris->exp());
+  EXPECT_EQ(farm_->way_map().mark_count(), 0u) << "its mark goes with it";
+
+  // The box holds 5: with it full, a product stays in flight.
+  add_products("berry", 4);
+  auto late = lay(300, 300);
+  farm_->click({300, 300});
+  EXPECT_EQ(farm_->flying_products().size(), 1u);
+  EXPECT_FALSE(late->gathered());
 }
 
 }  // namespace

@@ -48,14 +48,7 @@ class BouquetItemsTest : public ::testing::Test {
     fh::register_savable_game_classes();
     fh::CommonParam::reset_instance();
     fh::Weapon::reset_cache();
-    std::string manifest = "<ResourceManifest>\n<Resources id=\"flowers\">\n";
-    for (const char* kind : {"daisy", "tulip", "iris"})
-      manifest += std::string("<Image id=\"root/products/") + kind + "\" path=\"data/pictures/" + kind + ".png\"/>\n";
-    manifest += "</Resources>\n</ResourceManifest>\n";
-    const std::string file = harness_.root() + "/flower_pictures.xml";
-    std::ofstream(file, std::ios::binary) << manifest;
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("flowers"));
+    ASSERT_TRUE(harness_.load_flower_pictures());
     game_ = std::make_unique<fh::Game>("adventure");
     game_->set_location("location_1");
     ASSERT_TRUE(game_->current_farm());

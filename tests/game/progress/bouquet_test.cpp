@@ -60,14 +60,7 @@ class BouquetTest : public ::testing::Test {
 
   // The three kinds' pictures under their skin ids.
   void declare_flower_pictures() {
-    std::string manifest = "<ResourceManifest>\n<Resources id=\"flowers\">\n";
-    for (const char* kind : {"daisy", "tulip", "iris"})
-      manifest += std::string("<Image id=\"root/products/") + kind + "\" path=\"data/pictures/" + kind + ".png\"/>\n";
-    manifest += "</Resources>\n</ResourceManifest>\n";
-    const std::string file = harness_.root() + "/flower_pictures.xml";
-    std::ofstream(file, std::ios::binary) << manifest;
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("flowers"));
+    ASSERT_TRUE(harness_.load_flower_pictures());
   }
 
   static boost::shared_ptr<fh::Product> product(const std::string& kind) {

@@ -36,7 +36,8 @@ class FieldControlTest : public game_test::ScreenHarness {
     session_ = std::make_unique<fh::GameSession>(&app());
     game_ = std::make_unique<fh::Game>("adventure");
     game_->set_session(session_.get());
-    game_->set_location("meadow");
+    // A location without ridges: their pictures are not in this test's skin.
+    game_->set_location("location_1");
     farm_ = game_->current_farm().get();
     root_.set_dimensions({800, 600});
     // Only the field: the other controls' pictures are not in this test's skin.

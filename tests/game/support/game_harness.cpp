@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "framework/d3d/d3d_interface.h"
@@ -168,6 +169,25 @@ platform::testing::d3d::Pixels GameHarness::screen_pixels() {
 }
 
 void GameHarness::advance_ms(uint64_t ms) { platform::clock::advance_ms(ms); }
+
+bool GameHarness::load_images(const std::string& group,
+                              const std::vector<std::pair<std::string, std::string>>& images) {
+  std::string manifest = "<ResourceManifest>\n<Resources id=\"" + group + "\">\n";
+  for (const auto& image : images)
+    manifest += "<Image id=\"" + image.first + "\" path=\"" + image.second + "\"/>\n";
+  manifest += "</Resources>\n</ResourceManifest>\n";
+  const std::string file = root() + "/" + group + "_pictures.xml";
+  std::ofstream(file, std::ios::binary) << manifest;
+  resources_->ParseManifestFile(file);
+  return resources_->LoadGroup(group);
+}
+
+bool GameHarness::load_flower_pictures() {
+  std::vector<std::pair<std::string, std::string>> images;
+  for (const char* kind : {"daisy", "tulip", "iris"})
+    images.emplace_back(std::string("root/products/") + kind, std::string("data/pictures/") + kind + ".png");
+  return load_images("flowers", images);
+}
 
 const HarnessLog& GameHarness::log() {
   const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -120,6 +121,11 @@ class GameHarness {
   // The resources of the language skin: a test declares the pictures it fetches by id here.
   Loom::ResourceManager& resources() { return *resources_; }
 
+  // Declares the pictures (skin id, file path) as a resource group of the language skin and
+  // loads it; false when the group does not load.
+  bool load_images(const std::string& group, const std::vector<std::pair<std::string, std::string>>& images);
+  // The fixture flowers daisy, tulip and iris under "root/products/" + kind, group "flowers".
+  bool load_flower_pictures();
   // With the Direct3D renderer: a device on a headless window of 800x600 and its screen image,
   // whose drawings screen_pixels reads back (opaque).
   Loom::D3dScreenImage* open_screen();
