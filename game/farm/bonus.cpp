@@ -18,19 +18,11 @@ void AddWaterBonus::apply(Game& game) {
 }
 
 void NewProductAllBonus::apply(Game& game) {
-  boost::shared_ptr<Farm> farm = game.current_farm();
-  if (!farm) return;
-  for (const auto& ridge : farm->ridges()) {
-    if (ridge->vegetation()) ridge->vegetation()->grow_now();
-  }
+  if (boost::shared_ptr<Farm> farm = game.current_farm()) farm->new_product_all();
 }
 
 void PourAllBonus::apply(Game& game) {
-  boost::shared_ptr<Farm> farm = game.current_farm();
-  if (!farm) return;
-  for (const auto& ridge : farm->ridges()) {
-    if (ridge->vegetation()) ridge->vegetation()->pour(true);
-  }
+  if (boost::shared_ptr<Farm> farm = game.current_farm()) farm->pour_all();
 }
 
 }  // namespace quern::fern_hollow

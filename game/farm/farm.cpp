@@ -31,6 +31,7 @@ void delete_control_(std::unique_ptr<Control>& control) {
 }  // namespace
 
 Farm::Farm(Game* game, const std::string& name) : game_(game), name_(name), inventory_manager_(game) {
+  load_location_(name);
   // Products gathered on a farm are sold the same day: a fresh farm holds none.
   inventory_manager_.reset_group("product");
   weather_chosen_ = true;
@@ -292,7 +293,14 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
   if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));
   sort_for_drawing(items);
-  return items;
+  // Items lying on the ground come first, under everything, in key order.
+  std::vector<DrawItem> listed;
+  for (const auto& entry : dropped_items_) {
+    QuestItem* item = entry.second.get();
+    listed.push_back({item->position().y, [item](Loom::Graphics* g) { item->draw(*g); }});
+  }
+  listed.insert(listed.end(), items.begin(), items.end());
+  return listed;
 }
 
 void Farm::sort_for_drawing(std::vector<DrawItem>& items) {

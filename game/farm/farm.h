@@ -32,6 +32,9 @@ class Graphics;
 namespace pugi {
 class xml_node;
 }
+namespace quern::loom {
+class LoomPropertyHolder;
+}
 
 namespace quern::fern_hollow {
 
@@ -54,6 +57,12 @@ class Farm {
   using DynamicObstacles = std::map<std::string, boost::shared_ptr<Obstacle>>;
   // Keyed by the walk-grid mark each item holds.
   using DroppedItems = std::map<int32_t, boost::shared_ptr<QuestItem>>;
+
+  // One bouquet definition of the location: a usable one names three products.
+  struct BouquetData {
+    std::vector<std::string> names;
+    std::shared_ptr<quern::loom::LoomPropertyHolder> holder;
+  };
 
   struct DrawItem {
     int order = 0;
@@ -108,6 +117,8 @@ class Farm {
   DynamicObstacles& dynamic_obstacles() { return dynamic_obstacles_; }
   // The vegetation the shop offers on this farm, in order.
   std::list<std::string>& buy_vegetation_set() { return buy_vegetation_set_; }
+  // An obstacle of a location file's "obstacle" or "dynamic_obstacle" element.
+  static boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
   Bugs& bugs() { return bugs_; }
   bool has_bugs() const { return !bugs_.empty(); }
   BugArriver& bug_arriver() { return bug_arriver_; }
@@ -125,6 +136,19 @@ class Farm {
   // The bouquet orders on offer.
   std::vector<Bouquet>& bouquets() { return bouquets_; }
   const std::vector<Bouquet>& bouquets() const { return bouquets_; }
+  int bouquet_count() const { return static_cast<int>(bouquets_.size()); }
+  // std::out_of_range "invalid vector<T> subscript" past the end.
+  Bouquet& bouquet(int index);
+  const Bouquet& bouquet(int index) const;
+  const std::vector<std::shared_ptr<BouquetData>>& bouquet_set() const { return bouquet_set_; }
+  int32_t next_bouquet() const { return next_bouquet_; }
+  // Sells a bouquet of this farm's orders and puts the next one in its slot.
+  void submit_bouquet(Bouquet* bouquet);
+  // The next definition of the set into the slot; after the last one the set is walked again
+  // from its middle. A definition without exactly three names leaves the slot as it is.
+  void refill_bouquet(int slot);
+  // Every slot emptied and refilled from the start of the set.
+  void reset_bouquets();
   // Some installed ridge holds no plant, or one marked removed.
   bool has_free_ridge() const;
   // On a random installed ridge without a plant; false when every one holds a plant. Plants
@@ -146,6 +170,27 @@ class Farm {
   void end_day_now() { time_left_ = 0.0f; }
   bool menu_requested() const;
   void clear_menu_request();
+
+  // The ridge when it is one the shop may still install.
+  void install_ridge(Ridge* ridge);
+  // Sorts every ridge into installed, not installed and hidden, planted ones installed first;
+  // nothing happens when the farm has fewer ridges than asked for.
+  void set_ridges(int32_t installed, int32_t not_installed);
+  // Showing twice leaves one on the field.
+  void show_dynamic_obstacle(const std::string& name);
+  bool hide_dynamic_obstacle(const std::string& name);
+  // Null for a name the location does not have.
+  Obstacle* dynamic_obstacle(const std::string& name) const;
+  std::string dynamic_obstacle_name(const Obstacle* obstacle) const;
+  // Moves the name to the end of the shop's list.
+  void enable_buy_vegetation(const std::string& name);
+  void disable_buy_vegetation(const std::string& name);
+  bool has_products_to_gather() const;
+  bool has_hungry_vegetation() const;
+  // Takes plants marked removed off their ridges first.
+  bool has_empty_ridge();
+  void pour_all();
+  void new_product_all();
 
   // One frame of play.
   void update(float seconds);
@@ -171,6 +216,16 @@ class Farm {
   static void sort_for_drawing(std::vector<DrawItem>& items);
 
  private:
+  // The set-up of a new farm from its location's file and game data.
+  void load_location_(const std::string& name);
+  void load_obstacles_(const pugi::xml_node& farm);
+  // The group's ridges, attached; installed ones occupy their rectangles.
+  void load_ridges_(const std::string& group, Ridges& into, bool install);
+  // The location's bouquet definitions, bound live; each non-empty one delivered adds a slot
+  // while fewer than four are on offer.
+  void bind_bouquet_set_();
+  void set_bouquet_count_(int count);
+  void set_bouquet_names_(BouquetData& definition, const std::string& text);
   void field_step_(float seconds);
   // Gives back the product's mark and stops its fall.
   void take_off_field_(FlyingProduct& product);
@@ -213,6 +268,9 @@ class Farm {
   int32_t weather_ = 0;
   Effects effects_;
   int32_t next_bouquet_ = 0;
+  std::vector<std::shared_ptr<BouquetData>> bouquet_set_;
+  // Last of the bouquet members: its updaters write into them.
+  std::shared_ptr<quern::loom::LoomPropertyHolder> bouquet_set_holder_;
   bool bug_topic_queued_ = false;
 };
 

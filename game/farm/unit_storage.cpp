@@ -74,6 +74,7 @@ void UnitStorage::rebuild_pictures() {
                                                           skin.image(path + names.content),
                                                           skin.image(path + names.mask), unit.progress_height);
     picture->set_position(unit.position.x, unit.position.y);
+    farm_->show_dynamic_obstacle(unit.object);
     pictures_.push_back(picture);
   }
   set_fill(fill_);
@@ -165,6 +166,7 @@ void UnitStorage::load_records() {
 void UnitStorage::add_unit_() {
   // Only a unit with a place of its own can be installed.
   if (!can_add_unit_()) return;
+  if (last_ >= 0 && last_ < record_count()) farm_->hide_dynamic_obstacle(records_[static_cast<size_t>(last_)].object);
   ++last_;
   rebuild_pictures();
   farm_->inventory_manager().notify_changed();

@@ -3,8 +3,6 @@
 // caches, and a frame of one bug facing the eight directions.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
+#include "bug_pictures.h"
 #include "game/support/game_harness.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
@@ -37,11 +36,9 @@
 namespace {
 
 namespace fh = quern::fern_hollow;
-namespace fs = std::filesystem;
 using quern::math::Point2;
 using stream_bytes::Bytes;
 
-constexpr char kRidges[] = "root/locations/meadow/farm/ridges/at_start/ridge_";
 constexpr float kStep = 0.05f;
 
 class HitLog : public fh::GameEventsListener {
@@ -52,30 +49,14 @@ class HitLog : public fh::GameEventsListener {
   std::vector<std::string> hits;
 };
 
-uint32_t float_bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 class BugTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fh::register_savable_game_classes();
     game_.set_location("meadow");
     farm_ = game_.current_farm();
-    farm_->way_map().reset(800, 600, 25, 15);
     game_.game_events().add_listener(&hits_);
-    // Every test type shows the stand arrows for each of its kinds.
-    for (const char* type : {"ant", "caterpillar", "butterfly", "sticky", "arrow"})
-      for (const char* kind : {"move", "stand", "eat", "hit", "reincorn"}) {
-        const fs::path folder = fs::path("data/bugs") / type / kind;
-        if (folder == "data/bugs/arrow/stand") continue;
-        fs::create_directories(folder);
-        for (const char* direction : {"right", "up", "down", "right_up", "right_down"})
-          fs::copy_file(fs::path("data/bugs/arrow/stand") / (std::string(direction) + ".png"),
-                        folder / (std::string(direction) + ".png"), fs::copy_options::overwrite_existing);
-      }
+    bug_test::copy_bug_pictures();
     platform::crt::srand(7);
   }
   void TearDown() override {
@@ -92,19 +73,11 @@ class BugTest : public ::testing::Test {
     return bug;
   }
 
-  // The meadow's ridge n, installed and holding a plant of the kind.
+  // The meadow's ridge n (the farm set up its three), holding a plant of the kind.
   fh::Ridge& planted_ridge(int n, const std::string& kind = "bud") {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), "",
-                                                     quern::math::Vector2<int>(0, 0));
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               kRidges + std::to_string(n));
-    ridge->attach(farm_.get(), farm_->way_map(), "meadow");
-    ridge->set_installed(true);
-    farm_->ridges().push_back(ridge);
-    const fh::Obstacle& bed = *ridge->obstacle();
-    farm_->way_map().occupy_rect(bed.position().x, bed.position().y, bed.dimensions().width, bed.dimensions().height);
-    if (!kind.empty()) plant(*ridge, kind);
-    return *ridge;
+    fh::Ridge& ridge = **std::next(farm_->ridges().begin(), n - 1);
+    if (!kind.empty()) plant(ridge, kind);
+    return ridge;
   }
 
   static void plant(fh::Ridge& ridge, const std::string& kind) {
@@ -376,16 +349,15 @@ TEST_F(BugTest, TheRecordIsTypeLifeAndMotionAndAReadBugStartsWithoutAMark) {
   const Bytes record = Bytes()
                            .u32(0)
                            .str("ant")
-                           .u32(float_bits(2.5f))
+                           .f32(2.5f)
                            .u32(0)
-                           .u32(float_bits(412.5f))
-                           .u32(float_bits(300.25f))
+                           .f32(412.5f)
+                           .f32(300.25f)
                            .u32(static_cast<uint32_t>(ant->motion().mark()));
   EXPECT_EQ(record_of(*ant), record.str());
 
   // A hand-made record naming mark 7 of the grid it was saved with.
-  const Bytes saved = Bytes().u32(0).str("ant").u32(float_bits(1.5f)).u32(0).u32(float_bits(200.0f)).u32(
-      float_bits(150.0f)).u32(7);
+  const Bytes saved = Bytes().u32(0).str("ant").f32(1.5f).u32(0).f32(200.0f).f32(150.0f).u32(7);
   std::stringbuf source(saved.str(), std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
   fh::Bug read(farm_.get());

@@ -166,8 +166,11 @@ class StoragesTest : public ::testing::Test {
   fh::ProductStorage& boxes() { return farm_->product_storage(); }
   fh::WaterStorage& barrels() { return farm_->water_storage(); }
 
-  // The unit places of the location file, and the first n of each installed.
+  // The unit places of the location file, and the first n of each installed (the farm's set-up
+  // installed the first of each: they start again from none).
   void install(int box_count, int barrel_count) {
+    boxes().clear();
+    barrels().clear();
     boxes().load_records();
     barrels().load_records();
     for (int i = 0; i < box_count; ++i) boxes().add_box();
@@ -218,6 +221,18 @@ TEST_F(StoragesTest, TheLocationFileGivesTheUnitPlacesWithAllFiveAttributes) {
   EXPECT_EQ(farm_->product_capacity(), 0);
   EXPECT_EQ(boxes().next_box_price(), 0);
   EXPECT_TRUE(boxes().can_add_box());
+}
+
+TEST_F(StoragesTest, TheFarmsSetUpTakesEveryPlaceWithAHeightAndInstallsTheFirstBoxAndBarrel) {
+  // Only the object, the position and the height are needed here: the box without a price counts.
+  ASSERT_EQ(boxes().record_count(), 4);
+  EXPECT_EQ(boxes().box(2).object, "crate_3");
+  EXPECT_EQ(boxes().box(2).price, 0);
+  EXPECT_EQ(barrels().barrel_position(1), (Point2<int>(650, 0))) << "the missing number is 0";
+  EXPECT_EQ(boxes().box_count(), 1);
+  EXPECT_EQ(barrels().barrel_count(), 1);
+  EXPECT_EQ(farm_->product_capacity(), 5);
+  EXPECT_EQ(farm_->water_capacity(), 4);
 }
 
 TEST_F(StoragesTest, RecordAccessorsOutsideTheRecordsRaiseTheVectorsErrorAndFillsAnswerZero) {

@@ -47,7 +47,6 @@ namespace fh = quern::fern_hollow;
 using quern::math::Point2;
 using Log = std::vector<std::string>;
 
-constexpr char kRidges[] = "root/locations/meadow/farm/ridges/at_start/ridge_";
 
 // Grows a product whenever its countdown runs out, as a kind with nodes does.
 class NodedVegetation : public fh::Vegetation {
@@ -106,18 +105,8 @@ class VegetationTest : public ::testing::Test {
     fh::RidgeRectangleHolder::set_current_location("");
   }
 
-  // The meadow's ridge n (1 to 3), attached and installed on the farm.
-  fh::Ridge& add_ridge(int n) {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), "",
-                                                     quern::math::Vector2<int>(0, 0));
-    obstacle->set_draw_offset(-10000);
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(0, 0), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               kRidges + std::to_string(n));
-    ridge->attach(farm_.get(), farm_->way_map(), "meadow");
-    ridge->set_installed(true);
-    farm_->ridges().push_back(ridge);
-    return *ridge;
-  }
+  // The meadow's ridge n (1 to 3): the farm set it up, attached and installed, from the data.
+  fh::Ridge& add_ridge(int n) { return **std::next(farm_->ridges().begin(), n - 1); }
 
   template <class Kind = fh::Vegetation>
   boost::shared_ptr<Kind> plant(const std::string& kind, fh::Ridge& ridge) {
@@ -323,8 +312,8 @@ TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {
       session.set_user(user);
       game_.set_session(&session);
     }
-    farm_->ridges().clear();
     fh::Ridge& ridge = add_ridge(1);
+    ridge.remove_vegetation();
     auto sprout = plant("sprout", ridge);
     sprout->update(0.0f);
     log_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Hand-made object stream bytes for the stream tests.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace stream_bytes {
@@ -14,6 +15,12 @@ class Bytes {
   }
   Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
   Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  // The IEEE single's bits as a word.
+  Bytes& f32(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return u32(bits);
+  }
   Bytes& raw(const std::string& s) {
     text_ += s;
     return *this;
