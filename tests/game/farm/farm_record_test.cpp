@@ -32,6 +32,7 @@
 #include "game/progress/registrations.h"
 #include "game/screens/xml_data.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -84,15 +85,6 @@ class RecordingWell : public fh::WellControl {
   std::vector<int32_t> values_{0, 0, 0, 0};
   float delay_left_ = 0.0f;
   float fill_ = 0.0f;
-};
-
-class StorageResourcesFile {
- public:
-  StorageResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~StorageResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
 };
 
 // Every piece of a saved farm's obstacles: a static rock, the storages' units, the well and its
@@ -238,7 +230,7 @@ class FarmRecordTest : public ::testing::Test {
             << "cell " << x << ", " << y;
   }
 
-  StorageResourcesFile resources_file_;
+  game_test::ResourcesFileScope resources_file_{"xml/storage_resources.xml"};
   game_test::GameHarness harness_;
   std::unique_ptr<fh::Game> game_ = std::make_unique<fh::Game>("adventure");
 };
@@ -274,6 +266,31 @@ Bytes old_obstacle(const std::string& name, uint32_t x) {
   return Bytes().u32(0).u32(x).u32(20).u32(30).u32(40).u32(0).str(name).u32(0).u32(0);
 }
 
+// The small farm of the golden test: a dropped key under the mark, the shop's daisy and tulip, no
+// manual work, and a well.
+Bytes small_farm(uint32_t item_mark) {
+  return Bytes()
+      .u32(6).str("location_1").f32(10).f32(10).u32(0).u32(0)
+      .u32(0)                                                            // bouquets
+      .u32(0)                                                            // next bouquet
+      .u32(2).u32(1).u32(0).f32(0).str("").u32(0).str("").u32(0).u32(0) // bug waves
+      .u32(0).u32(1).str("product").u32(0).u32(0)                        // farm inventory
+      .u32(0).u32(0)                                                     // controllers
+      .u32(0)                                                            // flying products
+      .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                          // water storage
+      .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                          // product storage
+      .u32(1).u32(item_mark)                                             // dropped items
+      .record(2).new_name("class quern::fern_hollow::QuestItem").u32(24)
+      .u32(0).u32(0).u8(0).str("key").u32(120).u32(340)
+      .count_block(3, 0)
+      .u8(1).u32(0)                                                      // weather
+      .u32(2).str("daisy").str("tulip")                                  // shop vegetation
+      .u8(1).u8(1).u8(0)                                                 // well, water, manual work
+      .u8(1).u32(0).str("pail_1").u32(3).u32(5).u32(4).u32(30).f32(1.5f).f32(2.0f)
+      .u32(0)                                                            // bugs
+      .u32(0).u32(0).u32(0);                                             // ridges
+}
+
 TEST_F(FarmRecordTest, ASmallFarmWritesTheseBytesAndReadsThemBack) {
   auto farm = std::make_unique<fh::Farm>(game_.get(), "location_1");
   farm->set_manual_work_enabled(false);
@@ -284,28 +301,6 @@ TEST_F(FarmRecordTest, ASmallFarmWritesTheseBytesAndReadsThemBack) {
   farm->dropped_items()[7] = key;
   farm->set_well_control(std::make_unique<RecordingWell>("pail_1", std::vector<int32_t>{3, 5, 4, 30}, 1.5f, 2.0f));
 
-  const auto small_farm = [](uint32_t item_mark) {
-    return Bytes()
-        .u32(6).str("location_1").f32(10).f32(10).u32(0).u32(0)
-        .u32(0)                                                            // bouquets
-        .u32(0)                                                            // next bouquet
-        .u32(2).u32(1).u32(0).f32(0).str("").u32(0).str("").u32(0).u32(0) // bug waves
-        .u32(0).u32(1).str("product").u32(0).u32(0)                        // farm inventory
-        .u32(0).u32(0)                                                     // controllers
-        .u32(0)                                                            // flying products
-        .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                          // water storage
-        .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                          // product storage
-        .u32(1).u32(item_mark)                                             // dropped items
-        .record(2).new_name("class quern::fern_hollow::QuestItem").u32(24)
-        .u32(0).u32(0).u8(0).str("key").u32(120).u32(340)
-        .count_block(3, 0)
-        .u8(1).u32(0)                                                      // weather
-        .u32(2).str("daisy").str("tulip")                                  // shop vegetation
-        .u8(1).u8(1).u8(0)                                                 // well, water, manual work
-        .u8(1).u32(0).str("pail_1").u32(3).u32(5).u32(4).u32(30).f32(1.5f).f32(2.0f)
-        .u32(0)                                                            // bugs
-        .u32(0).u32(0).u32(0);                                             // ridges
-  };
   EXPECT_EQ(save(*farm), small_farm(7).str());
 
   std::unique_ptr<fh::Farm> read = load(small_farm(7).str());
@@ -324,6 +319,31 @@ TEST_F(FarmRecordTest, ASmallFarmWritesTheseBytesAndReadsThemBack) {
   EXPECT_EQ(mark, 0) << "the item holds the first mark of the rebuilt grid, not the saved one";
   EXPECT_EQ(read->way_map().mark_count(), 1u);
   EXPECT_EQ(save(*read), small_farm(0).str());
+}
+
+TEST_F(FarmRecordTest, ADamagedRecordFailsTheStreamAndAWellNobodyCanMakeIsReadPast) {
+  const std::string whole = small_farm(7).str();
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    std::stringbuf source(whole.substr(0, cut), std::ios::in | std::ios::binary);
+    quern::io::IStream in(&source);
+    fh::Farm farm(game_.get());
+    fh::read(in, farm);
+    ASSERT_NE(in.state(), 0) << "cut after " << cut << " bytes";
+  }
+
+  // A negative bug count.
+  std::string negative = head(6, 20, 15).append(empty_middle()).u8(1).u8(1).u8(1).u8(0).u32(0xFFFFFFFFu).str();
+  std::stringbuf source(negative, std::ios::in | std::ios::binary);
+  quern::io::IStream in(&source);
+  fh::Farm farm(game_.get());
+  fh::read(in, farm);
+  EXPECT_NE(in.state(), 0);
+  EXPECT_TRUE(farm.bugs().empty());
+
+  fh::well_control_reader_maker().remove();
+  std::unique_ptr<fh::Farm> without_well = load(Bytes(small_farm(7)).u32(kAfterRecord).str(), true);
+  EXPECT_FALSE(without_well->well_control());
+  EXPECT_EQ(without_well->dropped_items().size(), 1u);
 }
 
 TEST_F(FarmRecordTest, OlderRecordsReadWithTheFieldsOfTheirVersion) {
