@@ -1,5 +1,5 @@
 #pragma once
-// A game on the fixture location "storage_yard" with its first barrel (4 units) installed, a
+// A game on the fixture location "storage_yard" with its first box and its first barrel (4 units)
 // screen-sized root control for the controls under test, and the test's own pictures and fonts
 // declared as one resource group.
 #include <fstream>
@@ -38,9 +38,8 @@ class StorageYardFarm : public ::testing::Test {
     quern::loom::skin().load_resources("farm_storages");
     game_ = std::make_unique<quern::fern_hollow::Game>("adventure");
     game_->set_location("storage_yard");
+    // The farm's set-up installs the first box and barrel.
     farm_ = game_->current_farm().get();
-    farm_->water_storage().load_records();
-    farm_->water_storage().add_barrel();
     root_.set_dimensions({800, 600});
   }
   ~StorageYardFarm() override {
