@@ -1,7 +1,7 @@
 #pragma once
-// A game on the fixture location "storage_yard" with its first box and its first barrel (4 units)
-// screen-sized root control for the controls under test, and the test's own pictures and fonts
-// declared as one resource group.
+// A game on the fixture location "storage_yard" with its first box and first barrel (4 units)
+// installed, a screen-sized root control for the controls under test, and the test's own
+// pictures and fonts declared as one resource group.
 #include <fstream>
 #include <memory>
 #include <string>
