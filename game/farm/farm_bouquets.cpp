@@ -63,6 +63,12 @@ void Farm::set_bouquet_count_(int count) {
 void Farm::set_bouquet_names_(BouquetData& definition, const std::string& text) {
   split_list(definition.names, text);
   if (text.empty() || bouquets_.size() >= kMostBouquets) return;
+  // A read farm keeps its slots: one is added only for a definition they do not yet cover.
+  if (rebinding_bouquets_) {
+    size_t defined = 0;
+    for (const auto& entry : bouquet_set_) defined += entry->names.empty() ? 0 : 1;
+    if (bouquets_.size() >= defined) return;
+  }
   bouquets_.emplace_back();
   refill_bouquet(static_cast<int>(bouquets_.size()) - 1);
 }

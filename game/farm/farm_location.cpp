@@ -101,9 +101,18 @@ void Farm::load_ridges_(const std::string& group, Ridges& into, bool install) {
   }
 }
 
-void Farm::load_location_(const std::string& name) {
+void Farm::reset_way_map_() {
   const Loom::LoomAppBase* app = Loom::CurrentApp;
   way_map_.reset(app ? app->mWidth : 800, app ? app->mHeight : 600, kCellWidth, kCellHeight);
+}
+
+pugi::xml_node Farm::location_farm_() const {
+  quern::loom::xml::PugiXmlNodeReader* location = location_xml(name_);
+  return location ? quern::loom::xml::element_by_path(location->root(), "farm") : pugi::xml_node();
+}
+
+void Farm::load_location_(const std::string& name) {
+  reset_way_map_();
   name_ = name;
   obstacles_.clear();
   ridges_.clear();
@@ -112,9 +121,7 @@ void Farm::load_location_(const std::string& name) {
   product_storage_.clear();
   reserved_a_ = reserved_b_ = 0;
 
-  pugi::xml_node farm;
-  if (quern::loom::xml::PugiXmlNodeReader* location = location_xml(name))
-    farm = quern::loom::xml::element_by_path(location->root(), "farm");
+  const pugi::xml_node farm = location_farm_();
   if (farm) {
     if (farm.attribute("time")) {
       float time = 0.0f;

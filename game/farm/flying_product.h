@@ -39,6 +39,8 @@ class FlyingProduct : public VisualObject {
   void draw(Loom::Graphics* graphics) override;
 
   int32_t grid_mark() const { return grid_mark_; }
+  // A read farm hands out its marks afresh.
+  void set_grid_mark(int32_t mark) { grid_mark_ = mark; }
   // As last synchronised.
   const math::Point2<float>& position() const { return position_; }
   bool has_landed() const { return !drop_controller_; }

@@ -121,6 +121,10 @@ std::vector<std::string> UnitStorage::installed_objects() const {
   return names;
 }
 
+void UnitStorage::install_obstacles() {
+  for (const std::string& name : installed_objects()) farm_->show_dynamic_obstacle(name);
+}
+
 void UnitStorage::write(io::OStream& stream) const {
   const int32_t version = 2;
   stream.write_int32(&version);

@@ -56,6 +56,8 @@ class UnitStorage : public VisualObject {
   int record_count() const { return static_cast<int>(records_.size()); }
   // The names of the farm's dynamic obstacles that stand for the installed units.
   std::vector<std::string> installed_objects() const;
+  // The farm shows the dynamic obstacles of the installed units.
+  void install_obstacles();
 
   // Version 2: last installed index, fill (float32), limit. Versions 0 and 1 are read too; the
   // records always come again from the location file.
