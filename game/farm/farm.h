@@ -32,6 +32,10 @@ class Graphics;
 namespace pugi {
 class xml_node;
 }
+namespace quern::io {
+class IStream;
+class OStream;
+}  // namespace quern::io
 namespace quern::loom {
 class LoomPropertyHolder;
 }
@@ -224,7 +228,20 @@ class Farm {
   std::vector<DrawItem> drawing_list();
   static void sort_for_drawing(std::vector<DrawItem>& items);
 
+  // The walk grid and the shown dynamic obstacles made again from the location's file and what
+  // the farm holds; for a farm just read.
+  void rebuild_obstacles();
+
  private:
+  friend void write(quern::io::OStream& out, const Farm& farm);
+  friend void read(quern::io::IStream& in, Farm& farm);
+
+  // The window's size in cells of 25 by 15 pixels, every cell free.
+  void reset_way_map_();
+  // The "farm" element of the location's file; empty without one.
+  pugi::xml_node location_farm_() const;
+  // Fresh walk-grid marks for what lies on the ground of a farm just read.
+  void mark_ground_objects_();
   // The set-up of a new farm from its location's file and game data.
   void load_location_(const std::string& name);
   void load_obstacles_(const pugi::xml_node& farm);
@@ -281,6 +298,8 @@ class Farm {
   // Last of the bouquet members: its updaters write into them.
   std::shared_ptr<quern::loom::LoomPropertyHolder> bouquet_set_holder_;
   bool bug_topic_queued_ = false;
+  // While a read farm binds its bouquet set again.
+  bool rebinding_bouquets_ = false;
 };
 
 }  // namespace quern::fern_hollow
