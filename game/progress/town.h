@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/farm/control_makers.h"
 #include "game/progress/old_shop.h"
 #include "game/progress/quest_manager.h"
 #include "q/io/istream.h"
@@ -16,7 +17,6 @@
 namespace quern::fern_hollow {
 
 class Game;
-class ItemStatControl;
 
 class Town {
  public:

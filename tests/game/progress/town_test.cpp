@@ -256,6 +256,32 @@ TEST_F(TownTest, TheGameMakesEachTownOnceAndAsksThemAllWhetherQuestsAreDone) {
   EXPECT_EQ(game_->towns().size(), 1u);
 }
 
+TEST_F(TownTest, ASavedGameCarriesItsTownsWithTheirQuestState) {
+  put_quests("test_town", "<q1 enabled_sub_quests=\"a\"><sub_quests><a/></sub_quests></q1>");
+  game_->town("test_town")->quest_manager().quest_map().find("q1")->set_status(1);
+  game_->town("no_such_place");
+  const std::string saved = [&] {
+    std::stringbuf sink(std::ios::out | std::ios::binary);
+    quern::io::OStream out(&sink);
+    game_->save(out);
+    return sink.str();
+  }();
+  // The towns follow the mode and the farm count, in name order.
+  const std::string head = le32(3) + str("adventure") + le32(0) + le32(2) + record_of(*game_->town("no_such_place"));
+  EXPECT_EQ(saved.substr(0, head.size()), head);
+
+  fh::Game loaded;
+  std::stringbuf source(saved, std::ios::in | std::ios::binary);
+  quern::io::IStream in(&source);
+  loaded.load(in);
+  ASSERT_EQ(loaded.towns().size(), 2u);
+  const boost::shared_ptr<fh::SimpleTown> town = loaded.towns().at("test_town");
+  EXPECT_EQ(town->name(), "test_town");
+  EXPECT_EQ(town->game(), &loaded);
+  EXPECT_EQ(town->quest_manager().quest_map().find("q1")->status(), 1);
+  EXPECT_EQ(loaded.town("test_town"), town);
+}
+
 TEST_F(TownTest, SellGoodsAreCollectedFromTheInventoryByItemName) {
   fh::OldShop shop;
   shop.sell = {{"none", "x"}};
