@@ -2,6 +2,7 @@
 // old traders' records, the menu request through the statistics panel, and the game's towns.
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/farm/control_makers.h"
+#include "game/farm/quest_item.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/old_shop.h"
@@ -283,11 +285,20 @@ TEST_F(TownTest, ASavedGameCarriesItsTownsWithTheirQuestState) {
 }
 
 TEST_F(TownTest, SellGoodsAreCollectedFromTheInventoryByItemName) {
+  fh::InventoryManager inventory(game_.get());
+  for (const char* name : {"old_key", "old_key", "map"}) {
+    auto item = boost::make_shared<fh::QuestItem>();
+    item->set_name(name);
+    inventory.add(item);
+  }
+  const std::string kind = boost::make_shared<fh::QuestItem>()->type_name();
   fh::OldShop shop;
-  shop.sell = {{"none", "x"}};
+  shop.sell = {{kind, "old_key"}, {kind, "ring"}, {"no_such_kind", "map"}};
   std::map<std::string, fh::InventoryManager::ItemList> goods{{"stale", {}}};
-  shop.collect_goods(game_->inventory(), goods);
-  EXPECT_TRUE(goods.empty());
+  shop.collect_goods(inventory, goods);
+  ASSERT_EQ(goods.size(), 1u);
+  EXPECT_EQ(goods.at("old_key").size(), 2u);
+  EXPECT_EQ(goods.at("old_key").front()->name(), "old_key");
 }
 
 }  // namespace
