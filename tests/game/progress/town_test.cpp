@@ -20,6 +20,7 @@
 #include "profile_bytes.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "src/quern/loom/gui/skin_settings.h"
 
 namespace {
 
@@ -211,6 +212,28 @@ TEST_F(TownTest, SavedTradersAreReadFieldByField) {
   EXPECT_EQ(record_of(shop), sorted);
   EXPECT_EQ(record_of(town), le32(0) + le32(0) + str("no_such_place") + le32(1) + str("bob") + sorted + le32(0) +
                                  le32(0) + empty_manager());
+}
+
+TEST_F(TownTest, TheTextsComeFromTheLanguageFileWhenMadeAndAgainAfterALoad) {
+  put_quests("test_town",
+             "<q1 enabled_sub_quests=\"a\"><sub_quests><a><dialog><phrase talker=\"t\"/></dialog></a></sub_quests></q1>");
+  std::ofstream("town_texts.xml", std::ios::binary)
+      << "<root><quests><test_town><quests><q1 header=\"Mill\"><sub_quests><a><dialog><phrase_1 text=\"Hi\"/>"
+         "</dialog></a></sub_quests></q1></quests></test_town></quests></root>";
+  struct LanguageFileScope {
+    std::string kept = quern::loom::language_file();
+    LanguageFileScope() { quern::loom::set_language_file("town_texts.xml"); }
+    ~LanguageFileScope() { quern::loom::set_language_file(kept.c_str()); }
+  } language;
+  const auto texts = [](fh::Town& town) {
+    const auto* quest = town.quest_manager().quest_map().find("q1");
+    return quest->header() + L"|" + quest->find_sub_quest("a")->dialog()->phrase(0)->text;
+  };
+  fh::SimpleTown town(game_.get(), "test_town");
+  EXPECT_EQ(texts(town), L"Mill|Hi");
+  fh::SimpleTown loaded(game_.get());
+  read_into(loaded, record_of(town));
+  EXPECT_EQ(texts(loaded), L"Mill|Hi");
 }
 
 TEST_F(TownTest, ThePanelsMenuButtonBecomesOneRequestUntilCleared) {
