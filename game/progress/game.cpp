@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <boost/make_shared.hpp>
+
 #include "game/farm/bug_animation_selecter.h"
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
@@ -14,6 +16,7 @@
 #include "game/progress/game_holder.h"
 #include "game/progress/game_session.h"
 #include "game/progress/registrations.h"
+#include "game/progress/town.h"
 #include "game/screens/app.h"
 #include "game/screens/screen_system_access.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -68,6 +71,8 @@ Game::Game() : shop_items_(shop_item_set_maker().make(*this)) {
 }
 
 Game::~Game() {
+  // Towns run quests on the farms: they go first.
+  towns_.clear();
   // A farm held by nobody else goes while the rest of the game still exists.
   farms_.clear();
   // The values read stay with the parameters; the holder must not outlive the property managers.
@@ -197,7 +202,24 @@ boost::shared_ptr<Farm> Game::enter_farm() {
 
 void Game::detach_helper() { on_farm_ = false; }
 
-void Game::enter_town() { in_town_ = true; }
+boost::shared_ptr<SimpleTown> Game::enter_town() {
+  in_town_ = true;
+  return town(location_);
+}
+
+boost::shared_ptr<SimpleTown> Game::town(const std::string& name) {
+  const auto found = towns_.find(name);
+  if (found != towns_.end()) return found->second;
+  auto town = boost::make_shared<SimpleTown>(this, name);
+  towns_[name] = town;
+  return town;
+}
+
+bool Game::all_town_quests_done() {
+  for (const auto& town : towns_)
+    if (!town.second->quest_manager().quest_map().all_done()) return false;
+  return true;
+}
 
 void Game::leave_town() { in_town_ = false; }
 

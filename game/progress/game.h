@@ -35,6 +35,7 @@ class BugAnimationSelecter;
 class Farm;
 class GameHolder;
 class GameSession;
+class SimpleTown;
 class Vegetation;
 class Weapon;
 
@@ -107,7 +108,8 @@ class Game {
 
   // Leaves the farm and the town of the previous location.
   void set_location(const std::string& name);
-  void enter_town();
+  // The current location's town.
+  boost::shared_ptr<SimpleTown> enter_town();
   void leave_town();
   // The location's farm, made on first use and kept by name.
   boost::shared_ptr<Farm> farm(const std::string& name);
@@ -116,6 +118,11 @@ class Game {
   boost::shared_ptr<Farm> enter_farm();
   void detach_helper();
   const std::map<std::string, boost::shared_ptr<Farm>>& farms() const { return farms_; }
+  // The location's town, made on first use and kept by name.
+  boost::shared_ptr<SimpleTown> town(const std::string& name);
+  const std::map<std::string, boost::shared_ptr<SimpleTown>>& towns() const { return towns_; }
+  // No town made so far has a quest still open.
+  bool all_town_quests_done();
   // The bug pictures of one animation kind, shared by every bug; made on first use and kept
   // until the location changes.
   BugAnimationSelecter& bug_animation_cache(const std::string& kind);
@@ -191,6 +198,7 @@ class Game {
   ItemCreator item_creator_;
   BonusFactory bonuses_;
   GameEvents events_;
+  std::map<std::string, boost::shared_ptr<SimpleTown>> towns_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
   std::map<std::string, std::unique_ptr<BugAnimationSelecter>> bug_animations_;
   SkillEvents skill_events_;

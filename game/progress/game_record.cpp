@@ -1,6 +1,7 @@
 // The saved game, version 3. The parts of the game whose records are not written here yet
-// (farms, towns, inventory, weapon, skills, skill events, helper, item creator) join the record
-// in their places as they arrive; until then a farm or town count is written as 0.
+// (farms, inventory, weapon, skills, skill events, helper, item creator) join the record in
+// their places as they arrive; until then the farm count is written as 0.
+#include <boost/make_shared.hpp>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "game/progress/game.h"
 #include "game/progress/profile_files.h"
+#include "game/progress/town.h"
 
 namespace quern::fern_hollow {
 
@@ -72,8 +74,9 @@ void Game::save(io::OStream& out) const {
   out.write_string(mode_);
   const int32_t no_farms = 0;
   out.write_int32(&no_farms);
-  const int32_t no_towns = 0;
-  out.write_int32(&no_towns);
+  const int32_t town_count = static_cast<int32_t>(towns_.size());
+  out.write_int32(&town_count);
+  for (const auto& town : towns_) town.second->write(out);
   const int32_t location_version = 0;
   out.write_int32(&location_version);
   out.write_string(location_);
@@ -102,7 +105,12 @@ void Game::load(io::IStream& in) {
   in.read_string(mode_);
   farms_.clear();
   if (read_profile_count(in, false) != 0) throw std::runtime_error("saved farms are not readable yet");
-  if (read_profile_count(in, false) != 0) throw std::runtime_error("saved towns are not readable yet");
+  towns_.clear();
+  for (int32_t i = read_profile_count(in, false); i > 0; --i) {
+    auto town = boost::make_shared<SimpleTown>(this);
+    town->read(in);
+    towns_[town->name()] = town;
+  }
   int32_t location_version = 0;
   in.read_int32(&location_version);
   in.read_string(location_);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
 #include "src/quern/loom/quests/quest.h"
 
 namespace quern::fern_hollow {
@@ -90,6 +92,12 @@ class QuestManager : public quern::loom::quests::QuestsEvents {
   void store_state();
   // Puts back the stored snapshot once; without one the whole game is opened.
   void restore_state();
+
+  // Sub-quests are kept by quest and sub-quest name; reading looks them up in the town's quests,
+  // which must already be the reloaded ones, and skips names they no longer hold. A damaged
+  // record throws.
+  void write(quern::io::OStream& out) const;
+  void read(quern::io::IStream& in);
 
   // What the town's saved record carries.
   StoredState& stored_state() { return stored_state_; }

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
 #include "src/quern/loom/quests/action.h"
 #include "src/quern/loom/quests/quest_dialog.h"
 #include "src/quern/loom/quests/quest_events.h"
@@ -88,6 +90,7 @@ class Quest {
   const std::list<std::string>& enabled_sub_quests() const { return enabled_sub_quests_; }
   const std::list<std::string>& pending_sub_quests() const { return pending_sub_quests_; }
   void set_pending_sub_quests(const std::list<std::string>& names) { pending_sub_quests_ = names; }
+  void set_enabled_sub_quests(const std::list<std::string>& names) { enabled_sub_quests_ = names; }
 
  private:
   bool texts_present_() const;
@@ -114,6 +117,10 @@ class QuestMap : public std::map<std::string, boost::shared_ptr<Quest>> {
   void update(QuestsEvents& events);
   // True unless some quest other than "open_all_locations" is open and lists sub-quests.
   bool all_done() const;
+  // The whole tree in name order. Dialog texts are not written: the language file gives them.
+  void write(quern::io::OStream& out) const;
+  // Replaces the map; logs each quest read with its state. A damaged record throws.
+  void read(quern::io::IStream& in);
 };
 
 }  // namespace quern::loom::quests

@@ -81,6 +81,7 @@ class QuestDialog {
   QuestDialogQuestion* question(int index) const;
   void add_phrase(const QuestDialogPhrase& phrase);
   void add_question(const boost::shared_ptr<QuestDialogQuestion>& question);
+  void add_entry(const Entry& entry) { entries_.push_back(entry); }
   // The phrase of the entry, else its question; nothing past the end.
   void show_entry(QuestDialogEvents& events, int index) const;
 
