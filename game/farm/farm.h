@@ -163,6 +163,12 @@ class Farm {
   int cursor_kind(const quern::math::Point2<int>& point);
   void click(const quern::math::Point2<int>& point);
   void context_click(const quern::math::Point2<int>& point);
+  // The helper's part of the pointer and the clicks: the "select_helper" kind (4) while the
+  // helper under the point takes clicks, else 0; a click there boosts it (true when taken); the
+  // right click whistles it back at most once a second.
+  int helper_cursor_kind(const quern::math::Point2<int>& point);
+  bool click_helper(const quern::math::Point2<int>& point);
+  void whistle_helper();
   // A "water" effect from the top centre of the last barrel to the point.
   void water_effect(const quern::math::Point2<float>& target);
 

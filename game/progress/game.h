@@ -35,6 +35,7 @@ class BugAnimationSelecter;
 class Farm;
 class GameHolder;
 class GameSession;
+class Helper;
 class Vegetation;
 class Weapon;
 
@@ -80,6 +81,10 @@ class Game {
   // Null until a weapon is acquired.
   Weapon* weapon() const { return weapon_.get(); }
   void set_weapon(const boost::shared_ptr<Weapon>& weapon);
+  // Null while the player has none.
+  Helper* helper() const { return helper_.get(); }
+  // The helper replaced leaves its farm first.
+  void set_helper(const boost::shared_ptr<Helper>& helper);
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -171,6 +176,7 @@ class Game {
   GameSession* session_ = nullptr;
   std::string mode_;
   boost::shared_ptr<Weapon> weapon_;
+  boost::shared_ptr<Helper> helper_;
   int32_t total_earned_ = 0;
   int32_t money_ = 0;
   int32_t day_ = 0;
