@@ -1,7 +1,10 @@
 #include "game/farm/game_field_control.h"
 
 #include "framework/media/color.h"
+#include "framework/media/font.h"
 #include "framework/media/graphics.h"
+#include "framework/media/sys_font.h"
+#include "game/farm/bug.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/farm.h"
 #include "game/farm/hint_layer.h"
@@ -112,7 +115,9 @@ void GameFieldControl::on_draw(Loom::Graphics* g) {
   for (const Farm::DrawItem& item : items) item.draw(g);
   if (show_obstacles_) draw_obstacles_(g);
   if (show_way_map_) draw_way_map_(g);
-  // The paths and the wave overlays draw the bugs', the helper's and the bug waves' state.
+  // The helper's path joins the bugs' when the helper arrives.
+  if (show_paths_) draw_paths_(g);
+  if (show_wave_) draw_wave_(g);
   farm_->controllers().draw(g);
 }
 
@@ -142,6 +147,40 @@ void GameFieldControl::draw_way_map_(Loom::Graphics* g) {
       }
     }
   }
+}
+
+void GameFieldControl::draw_path_(Loom::Graphics* g, const std::list<WayMap::NodeIndex>& path) {
+  const WayMap& map = farm_->way_map();
+  static const int kShifts[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (auto from = path.begin(), to = std::next(path.begin()); from != path.end() && to != path.end(); ++from, ++to) {
+    const math::Point2<int> a = map.cell_position(from->x, from->y);
+    const math::Point2<int> b = map.cell_position(to->x, to->y);
+    for (const auto& shift : kShifts) g->DrawLine(a.x + shift[0], a.y + shift[1], b.x + shift[0], b.y + shift[1]);
+  }
+}
+
+void GameFieldControl::draw_paths_(Loom::Graphics* g) {
+  ColorScope green(g, Loom::Color(0, 255, 0));
+  for (const auto& bug : farm_->bugs()) draw_path_(g, bug->path());
+}
+
+std::shared_ptr<Loom::Font> GameFieldControl::debug_font() {
+  // Never destroyed: its glyph pictures must not outlive the graphics they were made for at exit.
+  static const auto* font =
+      new std::shared_ptr<Loom::Font>(std::make_shared<Loom::SysFont>("Times New Roman", 14, false, false, false));
+  return *font;
+}
+
+void GameFieldControl::draw_wave_(Loom::Graphics* g) {
+  const std::shared_ptr<Loom::Font> font = debug_font();
+  const BugArriver& arriver = farm_->bug_arriver();
+  const std::wstring lines[2] = {L"Current Wave: " + std::to_wstring(arriver.current_wave_index()),
+                                 L"Current Group: " + std::to_wstring(arriver.groups_done())};
+  const Loom::Color white(255, 255, 255);
+  const Loom::Rect clip(0, 0, dimensions().width, dimensions().height);
+  for (int i = 0; i < 2; ++i)
+    font->DrawString(g, 400 - font->StringWidth(lines[i]) / 2, font->GetAscent() + i * font->GetLineSpacing(),
+                     lines[i], white, clip);
 }
 
 void install_field_control_maker() {

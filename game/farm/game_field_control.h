@@ -3,9 +3,15 @@
 // clicks into the farm's actions, draws the farm's objects in depth order every frame, runs the
 // farm's effects and owns the hint layer. With cheats on, keys end the day and show debug
 // overlays.
+#include <list>
 #include <memory>
 
 #include "game/farm/control_makers.h"
+#include "game/farm/way_map.h"
+
+namespace Loom {
+class Font;
+}
 
 namespace quern::fern_hollow {
 
@@ -36,6 +42,8 @@ class GameFieldControl : public FieldControl {
   bool shows_way_map() const { return show_way_map_; }
   bool shows_paths() const { return show_paths_; }
   bool shows_wave() const { return show_wave_; }
+  // The debug overlays' "Times New Roman" 14, made on first use and kept for the process.
+  static std::shared_ptr<Loom::Font> debug_font();
 
  protected:
   void on_update(float seconds) override;
@@ -46,6 +54,10 @@ class GameFieldControl : public FieldControl {
   void draw_quest_items_(Loom::Graphics* g);
   void draw_obstacles_(Loom::Graphics* g);
   void draw_way_map_(Loom::Graphics* g);
+  // Each step five times: in place and shifted a pixel each way.
+  void draw_path_(Loom::Graphics* g, const std::list<WayMap::NodeIndex>& path);
+  void draw_paths_(Loom::Graphics* g);
+  void draw_wave_(Loom::Graphics* g);
 
   Farm* farm_;
   int cursor_kind_ = 0;

@@ -6,6 +6,7 @@
 #include "framework/media/font.h"
 #include "framework/media/graphics.h"
 #include "framework/shell/loom_app_base.h"
+#include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
@@ -69,8 +70,18 @@ bool hold_and_fade_(Record& record, float seconds) {
 
 }  // namespace
 
+std::optional<BugReading> read_bug(Bug* bug) {
+  if (!bug) return std::nullopt;
+  return BugReading{bug->position(), bug->life(), bug->full_life(), bug->exp(), bug->farm(),
+                    VitalityWatcher(static_cast<VisualObject*>(bug))};
+}
+
 BugReader& bug_reader() {
-  static BugReader reader;
+  static BugReader reader = [] {
+    BugReader made;
+    made.install(read_bug);
+    return made;
+  }();
   return reader;
 }
 

@@ -34,8 +34,8 @@ namespace quern::fern_hollow {
 class Farm;
 class HeartProgress;
 
-// What the layer reads of a bug, through the reader the bugs' library installs. Without a
-// reader, bug events show nothing.
+// What the layer reads of a bug, through a replaceable reader (read_bug unless a test puts in
+// its own). Without a reader, bug events show nothing.
 struct BugReading {
   math::Point2<float> position{0.0f, 0.0f};
   float life = 0.0f;
@@ -47,6 +47,7 @@ struct BugReading {
 };
 using BugReader = Maker<std::optional<BugReading>(Bug*)>;
 BugReader& bug_reader();
+std::optional<BugReading> read_bug(Bug* bug);
 
 class HintLayer : public quern::loom::Control {
  public:

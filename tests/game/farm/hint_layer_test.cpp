@@ -5,6 +5,7 @@
 // their objects, the hints' motion, and a reviewed frame of the field with its feedback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
+#include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_field_control.h"
 #include "game/farm/hint_layer.h"
@@ -26,13 +28,19 @@
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/progress/common_param.h"
+#include "game/progress/config_values.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/heart_progress.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/support/game_harness.h"
+#include "storage_yard_farm.h"
 #include "platform/d3d9/golden.h"
+#include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/gui/events.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/string_spot.h"
@@ -48,33 +56,16 @@ using quern::math::Vector2;
 
 constexpr char kRidges[] = "root/locations/meadow/farm/ridges/at_start/ridge_";
 
-// A bug as the layer sees it; the bugs' library installs the real reader.
-struct TestBug : fh::VisualObject {
-  int draw_order() override { return 0; }
-  void draw(Loom::Graphics*) override {}
-  Point2<float> position{0.0f, 0.0f};
-  float life = 5.0f;
-  float max_life = 5.0f;
-  int exp = 7;
-  fh::Farm* farm = nullptr;
-};
-fh::Bug* key_of(TestBug* bug) { return reinterpret_cast<fh::Bug*>(bug); }
-
-class ResourcesFile {
- public:
-  ResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~ResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
-
-class HintLayerTest : public ::testing::Test {
+class HintLayerTest : public storage_yard::StorageYardFarm {
  protected:
   HintLayerTest() {
-    fh::CommonParam::reset_instance();
-    declare_resources();
-    ql::skin().load_resources("farm_storages");
+    declare_resources("hints",
+                      "<Font id=\"root/float_points/font\" path=\"!sys:Arial\" size=\"14\" bold=\"1\"/>"
+                      "<Font id=\"root/bonus_events_white/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>"
+                      "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
+                      "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
+                      "<Image id=\"root/obstacles/bed\" path=\"data/pictures/bed.png\"/>"
+                      "<Image id=\"root/quest_items/old_key\" path=\"data/pictures/daisy.png\"/>");
     // The water effect's data.
     ql::set_common_skin_file("xml/effects_skin.xml");
     ql::create_common_skin(&harness_.resources());
@@ -90,41 +81,12 @@ class HintLayerTest : public ::testing::Test {
              {"root/events/@no_water", L"No water"},
              {"root/events/@gather_quest_item", L"%current% of %total%, %left% left"}})
       ql::skin().set_value(path, text);
-    game_ = std::make_unique<fh::Game>("adventure");
-    game_->set_location("storage_yard");
-    farm_ = game_->current_farm().get();
-    farm_->water_storage().load_records();
-    farm_->water_storage().add_barrel();
-    root_.set_dimensions({800, 600});
-    fh::bug_reader().install([](fh::Bug* key) -> std::optional<fh::BugReading> {
-      auto* bug = reinterpret_cast<TestBug*>(key);
-      return fh::BugReading{bug->position, bug->life, bug->max_life, bug->exp, bug->farm,
-                            quern::VitalityWatcher(bug)};
-    });
-  }
-  ~HintLayerTest() override {
-    field_.reset();
-    fh::bug_reader().remove();
-    farm_ = nullptr;
-    game_.reset();
-    ql::delete_common_skin();
-    ql::set_common_skin_file("");
-    fh::CommonParam::reset_instance();
   }
 
-  void declare_resources() {
-    const std::string file = harness_.root() + "/hint_layer_resources.xml";
-    std::ofstream(file, std::ios::binary)
-        << "<ResourceManifest><Resources id=\"hints\">"
-           "<Font id=\"root/float_points/font\" path=\"!sys:Arial\" size=\"14\" bold=\"1\"/>"
-           "<Font id=\"root/bonus_events_white/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>"
-           "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
-           "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
-           "<Image id=\"root/obstacles/bed\" path=\"data/pictures/bed.png\"/>"
-           "<Image id=\"root/quest_items/old_key\" path=\"data/pictures/daisy.png\"/>"
-           "</Resources></ResourceManifest>";
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("hints"));
+  ~HintLayerTest() override {
+    field_.reset();
+    ql::delete_common_skin();
+    ql::set_common_skin_file("");
   }
 
   // The field control makes the layer and adds its listener, as on the game screen.
@@ -142,6 +104,12 @@ class HintLayerTest : public ::testing::Test {
     ridge->set_installed(true);
     farm_->ridges().push_back(ridge);
     return *ridge;
+  }
+  // A bug of a fixture type at full life.
+  std::unique_ptr<fh::Bug> bug(const std::string& type, Point2<float> at = {0.0f, 0.0f}) {
+    auto made = std::make_unique<fh::Bug>(type, at, farm_);
+    made->set_type(type);
+    return made;
   }
   boost::shared_ptr<fh::Vegetation> plant(fh::Ridge& ridge) {
     auto vegetation = boost::make_shared<fh::Vegetation>();
@@ -171,11 +139,6 @@ class HintLayerTest : public ::testing::Test {
   }
   int water_held() { return farm_->inventory_manager().count(fh::Water()); }
 
-  ResourcesFile resources_file_;
-  game_test::GameHarness harness_;
-  std::unique_ptr<fh::Game> game_;
-  fh::Farm* farm_ = nullptr;
-  ql::Control root_;
   std::unique_ptr<fh::GameFieldControl> field_;
 };
 
@@ -349,32 +312,29 @@ TEST_F(HintLayerTest, TheFirstNoWaterQueuesItsTopicAndFillsTheFirstBarrelUpToCap
 
 TEST_F(HintLayerTest, BugsGiveACoinOnABareFarmAndTheirBarKindByStrongHeart) {
   fh::HintLayer::Impl& hints = layer();
-  TestBug weak, strong, other;
-  weak.farm = strong.farm = other.farm = farm_;
-  weak.max_life = 9.0f;
-  strong.max_life = 10.0f;
-  strong.position = {120.4f, 80.6f};
-  game_->game_events().bug_hit(key_of(&weak), 1.0f);
-  game_->game_events().bug_hit(key_of(&strong), 1.0f);
-  EXPECT_EQ(hints.bug_bars().at(key_of(&weak)).bar->max_hearts(), 5) << "attack_bug";
-  EXPECT_EQ(hints.bug_bars().at(key_of(&strong)).bar->max_hearts(), 3) << "attack_bug_strong";
-  EXPECT_EQ(hints.bug_bars().at(key_of(&strong)).position, Point2<int>(120, 81));
+  // Full lives 8 and 10 against the default "strong_heart" of 10.
+  auto weak = bug("butterfly"), strong = bug("stag", {120.4f, 80.6f}), other = bug("butterfly");
+  game_->game_events().bug_hit(weak.get(), 1.0f);
+  game_->game_events().bug_hit(strong.get(), 1.0f);
+  EXPECT_EQ(hints.bug_bars().at(weak.get()).bar->max_hearts(), 5) << "attack_bug";
+  EXPECT_EQ(hints.bug_bars().at(strong.get()).bar->max_hearts(), 3) << "attack_bug_strong";
+  EXPECT_EQ(hints.bug_bars().at(strong.get()).position, Point2<int>(120, 81));
 
   const int money = game_->money();
   const int exp = game_->experience();
-  game_->game_events().bug_die(key_of(&strong));
-  game_->game_events().bug_die(key_of(&other));
+  game_->game_events().bug_die(strong.get());
+  game_->game_events().bug_die(other.get());
   EXPECT_EQ(game_->money() - money, 2) << "one coin per bug";
   EXPECT_EQ(game_->experience(), exp) << "the farm grants the bug's experience";
-  EXPECT_EQ(texts(), (std::vector<std::wstring>{L"+7", L"+7"}));
-  EXPECT_TRUE(hints.bug_bars().at(key_of(&other)).dead);
-  EXPECT_FALSE(hints.bug_bars().at(key_of(&other)).bar) << "an unhit bug leaves an empty record";
+  EXPECT_EQ(texts(), (std::vector<std::wstring>{L"+9", L"+7"}));
+  EXPECT_TRUE(hints.bug_bars().at(other.get()).dead);
+  EXPECT_FALSE(hints.bug_bars().at(other.get()).bar) << "an unhit bug leaves an empty record";
   hints.on_tick(0.01f);
-  EXPECT_EQ(hints.bug_bars().count(key_of(&other)), 0u);
+  EXPECT_EQ(hints.bug_bars().count(other.get()), 0u);
 
   // With a plant on the farm, no coin.
   plant(add_ridge(1));
-  game_->game_events().bug_die(key_of(&weak));
+  game_->game_events().bug_die(weak.get());
   EXPECT_EQ(game_->money() - money, 2);
 }
 
@@ -384,15 +344,14 @@ TEST_F(HintLayerTest, BarsOfABugAndAPlantThatWentAreDroppedUnread) {
   boost::shared_ptr<fh::Vegetation> sprout = plant(ridge);
   make_hungry(*sprout);
   sprout->take_damage(1.0f);
-  auto bug = std::make_unique<TestBug>();
-  bug->farm = farm_;
-  game_->game_events().bug_hit(key_of(bug.get()), 1.0f);
+  auto beetle = bug("butterfly");
+  game_->game_events().bug_hit(beetle.get(), 1.0f);
   ASSERT_EQ(hints.bug_bars().size(), 1u);
   ASSERT_EQ(hints.damage_bars().size(), 1u);
   ASSERT_EQ(hints.hunger_bars().size(), 1u);
 
   // Freed without a word to the layer: the next tick must not read them.
-  bug.reset();
+  beetle.reset();
   ridge.remove_vegetation();
   game_->remove_marked_items();
   sprout.reset();
@@ -494,6 +453,40 @@ TEST_F(HintLayerTest, TheFieldDrawsQuestItemsFirstThenItsObjectsInAStableDepthOr
       << "the key lies under the objects";
 }
 
+TEST_F(HintLayerTest, WithCheatsTheWaveOverlayNamesTheWaveAndGroupAtTheTopCentre) {
+  layer();
+  fh::game_config_values();
+  ql::app_config().set_bool("debug/@cheats_enabled", true);
+  ql::app_config().apply_defaults();
+  ql::Input input;
+  field_->handle_event(ql::KeyPressEvent(input, fh::GameFieldControl::kShowWaveKey));
+  ql::app_config().set_bool("debug/@cheats_enabled", false);
+  ql::app_config().apply_defaults();
+  ASSERT_TRUE(field_->shows_wave());
+  EXPECT_EQ(fh::GameFieldControl::debug_font(), fh::GameFieldControl::debug_font()) << "made once";
+  {
+    Loom::Graphics g(&harness_.frame());
+    g.SetColor(Loom::Color(40, 60, 30));
+    g.FillRect(0, 0, 800, 600);
+    field_->draw_at(&g, 0, 0);
+  }
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "wave_overlay",
+                                          test_support::pixels_of(harness_.frame()), false));
+  // Two centred lines of white text.
+  int left = 800, right = 0, bottom = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (harness_.frame().GetPixel(x, y).mRed > 200) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_LT(left, 370);
+  EXPECT_GT(right, 430);
+  EXPECT_NEAR((left + right) / 2, 400, 6);
+  EXPECT_GT(bottom, 16) << "the second line below the first";
+}
+
 // Two beds, a hungry sprout with its hunger bar, a hit bug's bar, a fast-pour bonus rising and a
 // dropped key under everything.
 TEST_F(HintLayerTest, AFrameOfTheFieldWithAHintABugBarAndAHungerBar) {
@@ -508,12 +501,9 @@ TEST_F(HintLayerTest, AFrameOfTheFieldWithAHintABugBarAndAHungerBar) {
   key->set_name("old_key");
   key->set_position(420, 330);
   farm_->dropped_items()[farm_->way_map().occupy_around(420, 330, 20)] = key;
-  TestBug bug;
-  bug.farm = farm_;
-  bug.position = {560.0f, 260.0f};
-  bug.max_life = 6.0f;
-  bug.life = 4.0f;
-  game_->game_events().bug_hit(key_of(&bug), 2.0f);
+  // Hit down to 5 of its 8.
+  auto butterfly = bug("butterfly", {560.0f, 260.0f});
+  butterfly->take_hit(3.0f);
   fh::Product product;
   product.set_position(200, 420);
   game_->game_events().product_appear(sprout.get(), &product);

@@ -21,6 +21,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
+#include "storage_yard_farm.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -30,6 +31,7 @@
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_spot.h"
 #include "support/memory_image_pixels.h"
 
@@ -42,37 +44,10 @@ using stream_bytes::Bytes;
 
 constexpr float kPi = 3.1415927f;
 
-class ResourcesFile {
- public:
-  ResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~ResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
-
-class WellAndClockTest : public ::testing::Test {
+class WellAndClockTest : public storage_yard::StorageYardFarm {
  protected:
   WellAndClockTest() {
-    fh::CommonParam::reset_instance();
-    declare_resources();
-    ql::skin().load_resources("farm_storages");
-    game_ = std::make_unique<fh::Game>("adventure");
-    game_->set_location("storage_yard");
-    farm_ = game_->current_farm().get();
-    farm_->water_storage().load_records();
-    farm_->water_storage().add_barrel();
-    root_.set_dimensions({800, 600});
-  }
-  ~WellAndClockTest() override {
-    farm_ = nullptr;
-    game_.reset();
-    fh::CommonParam::reset_instance();
-  }
-
-  void declare_resources() {
-    const std::string file = harness_.root() + "/well_and_clock_resources.xml";
-    std::string manifest = "<ResourceManifest><Resources id=\"well_and_clock\">";
+    std::string entries;
     const std::pair<const char*, const char*> pictures[] = {
         {"root/pail_1/pail", "pail"},
         {"root/pail_1/water", "pail_water"},
@@ -86,12 +61,9 @@ class WellAndClockTest : public ::testing::Test {
         {"root/whether_time_ctrl/sun", "weather_sun"},
         {"root/whether_time_ctrl/rain", "weather_rain"}};
     for (const auto& [id, name] : pictures)
-      manifest += std::string("<Image id=\"") + id + "\" path=\"data/pictures/" + name + ".png\"/>";
-    manifest += "<Font id=\"root/time/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>";
-    manifest += "</Resources></ResourceManifest>";
-    std::ofstream(file, std::ios::binary) << manifest;
-    harness_.resources().ParseManifestFile(file);
-    ASSERT_TRUE(harness_.resources().LoadGroup("well_and_clock"));
+      entries += std::string("<Image id=\"") + id + "\" path=\"data/pictures/" + name + ".png\"/>";
+    entries += "<Font id=\"root/time/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>";
+    declare_resources("well_and_clock", entries);
   }
 
   // Delay 10, fill time 10, capacity 5, on the screen's root at (300, 200).
@@ -111,11 +83,6 @@ class WellAndClockTest : public ::testing::Test {
     return count;
   }
 
-  ResourcesFile resources_file_;
-  game_test::GameHarness harness_;
-  std::unique_ptr<fh::Game> game_;
-  fh::Farm* farm_ = nullptr;
-  ql::Control root_;
   ql::Input input_;
 };
 
@@ -318,6 +285,30 @@ TEST_F(WellAndClockTest, FramesOfTheClockThroughADay) {
   shop.draw_at(&g, 20, 140);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "clock_start_half_end_and_small",
                                           test_support::pixels_of(frame), false));
+}
+
+TEST_F(WellAndClockTest, TheStartNewDayPanelRunsItsCallbackFromItsButton) {
+  ql::skin().set_value("root/button/start_new_day/@label", L"Next day");
+  int started = 0;
+  fh::StartNewDayControl panel([&started] { ++started; });
+  EXPECT_EQ(panel.position(), Point2<int>(500, 400));
+  EXPECT_EQ(panel.button()->parent(), &panel);
+  EXPECT_EQ(panel.button()->text(), L"Next day");
+  input_.set_cursor_position({600, 430});
+  panel.button()->handle_event(ql::SelectPressEvent(input_));
+  panel.button()->handle_event(ql::SelectReleaseEvent(input_));
+  EXPECT_EQ(started, 1);
+
+  // Seen with the text clock above it.
+  fh::TimeControl time(&root_, "root/game_screen/whether_time_ctrl");
+  time.set_time(427.0f);
+  Loom::Graphics g(&harness_.frame());
+  g.SetColor(Loom::Color(142, 190, 96));
+  g.FillRect(0, 0, 800, 600);
+  time.draw_at(&g, 520, 340);
+  panel.draw_at(&g, 500, 400);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "text_clock_and_start_new_day",
+                                          test_support::pixels_of(harness_.frame()), false));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(HeartProgressTest, TheUnitTheFadeAndEditsOfTheLook) {
   EXPECT_TRUE(draw_calls(hearts).empty());
 
   // A set the language file lacks gets the defaults.
-  fh::HeartProgress bare("root/progresses/vegetation_hunger");
+  fh::HeartProgress bare("root/progresses/missing_set");
   EXPECT_EQ(bare.max_hearts(), 0);
   EXPECT_EQ(bare.center_offset(), quern::math::Point2<int>(0, 0));
   EXPECT_FALSE(bare.image());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -37,8 +39,9 @@ class FieldControlTest : public game_test::ScreenHarness {
     game_->set_location("meadow");
     farm_ = game_->current_farm().get();
     root_.set_dimensions({800, 600});
-    // Only the field: the clock's pictures are not in this test's skin.
+    // Only the field: the other controls' pictures are not in this test's skin.
     fh::whether_time_control_maker().remove();
+    fh::item_stat_control_maker().remove();
     farm_->attach_controls(&root_);
     field_ = dynamic_cast<fh::GameFieldControl*>(farm_->field_control());
     // A key a bug dropped at (400, 300), picked up within 20 pixels.
@@ -117,9 +120,19 @@ TEST_F(FieldControlTest, APressAnotherControlHandledNeverReachesTheFarm) {
   EXPECT_FALSE(field_->handle_event(taken).handled());
   EXPECT_EQ(farm_->dropped_items().size(), 1u);
 
+  // The farm's click tells the listeners before the game takes the item.
+  struct PickUps : fh::GameEventsListener {
+    void on_item_picked_up(fh::InventoryItem* item, fh::Game* game) override {
+      seen.push_back(item->name() + (game->inventory().count(*item) == 0 ? " before" : " after"));
+    }
+    std::vector<std::string> seen;
+  } pick_ups;
+  game_->game_events().add_listener(&pick_ups);
   const ql::SelectPressEvent press(input_);
   EXPECT_FALSE(field_->handle_event(press).handled()) << "the controls below still get it";
   EXPECT_TRUE(farm_->dropped_items().empty()) << "picked up by the farm's click";
+  EXPECT_EQ(pick_ups.seen, (std::vector<std::string>{"old_key before"}));
+  game_->game_events().remove_listener(&pick_ups);
 }
 
 TEST_F(FieldControlTest, TheDebugKeysWorkOnlyWithCheats) {
