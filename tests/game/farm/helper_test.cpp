@@ -15,14 +15,20 @@
 
 #include "framework/media/graphics.h"
 #include "game/farm/farm.h"
+#include "game/farm/game_field_control.h"
 #include "game/farm/helper.h"
 #include "game/progress/common_param.h"
+#include "game/progress/config_values.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
 #include "game/support/game_harness.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
+#include "src/quern/loom/config_registry.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/events.h"
+#include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/gui/animation_spot.h"
 #include "support/memory_image_pixels.h"
 
@@ -426,6 +432,39 @@ TEST_F(HelperTest, TheGamePutsItOnTheFarmAndTakesItOffAndTheFarmDrivesAndDrawsIt
   EXPECT_EQ(game_.helper(), nullptr);
   EXPECT_EQ(helper->farm(), nullptr);
   EXPECT_EQ(farm_->way_map().mark_count(), 0u);
+}
+
+TEST_F(HelperTest, TheFieldsDebugPathsShowTheHelpersPathInBlue) {
+  quern::loom::Control root;
+  root.set_dimensions({800, 600});
+  fh::GameFieldControl field(&root, farm_.get());
+  // The cheat switch must exist before it is set.
+  ASSERT_FALSE(fh::cheats_enabled());
+  quern::loom::app_config().set_bool("debug/@cheats_enabled", true);
+  quern::loom::app_config().apply_defaults();
+  quern::loom::Input input;
+  field.handle_event(quern::loom::KeyPressEvent(input, fh::GameFieldControl::kShowPathsKey));
+  quern::loom::app_config().set_bool("debug/@cheats_enabled", false);
+  quern::loom::app_config().apply_defaults();
+  ASSERT_TRUE(field.shows_paths());
+
+  auto helper = boost::make_shared<fh::Helper>();
+  helper->set_position(Point2<float>(600.0f, 450.0f));
+  game_.set_helper(helper);
+  give_path(*helper, {{4, 10}, {12, 10}, {14, 12}});
+  // Off any farm it does not walk; the frame step places its picture.
+  helper->update(0.0f);
+  {
+    Loom::Graphics g(&harness_.frame());
+    g.SetColor(Loom::Color(142, 190, 96));
+    g.FillRect(0, 0, 800, 600);
+    root.draw_at(&g, 0, 0);
+  }
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(harness_.frame());
+  // From (100, 150) to (300, 150), and again a pixel up and down.
+  for (int y : {149, 150, 151}) EXPECT_EQ(pixels.at(200, y) & 0xffffff, 0x0000ffu) << y;
+  EXPECT_NE(pixels.at(200, 153) & 0xffffff, 0x0000ffu);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "helper_debug_path", pixels, false));
 }
 
 TEST_F(HelperTest, TheStandingHelperFacingRightAndLeftMatchesItsGoldens) {
