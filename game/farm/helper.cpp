@@ -54,7 +54,8 @@ Helper::Helper() {
   load_animations();
 }
 
-Helper::~Helper() = default;
+// A farm that outlives its helper keeps no mark of it.
+Helper::~Helper() { detach(); }
 
 int Helper::draw_order() { return static_cast<int>(position_.y) + 10000; }
 

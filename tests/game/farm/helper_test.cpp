@@ -341,6 +341,13 @@ TEST_F(HelperTest, PlacedRandomlyOnAFreeCellOrLeftInPlaceWhenTwentyDrawsFindNone
   EXPECT_EQ(helper.position().y, static_cast<float>(point.y));
   EXPECT_NE(helper.mark_id(), -1);
   EXPECT_EQ(grid.counter(cell.x, cell.y), 1);
+
+  {
+    fh::Helper gone;
+    gone.put_on_farm(farm_.get());
+    EXPECT_EQ(grid.mark_count(), 2u);
+  }
+  EXPECT_EQ(grid.mark_count(), 1u) << "a helper gives its mark back as it goes";
 }
 
 TEST_F(HelperTest, TheRecordIsVersionPositionMarkAndDirection) {
