@@ -19,7 +19,7 @@ namespace quern::fern_hollow {
 namespace {
 const std::string kType = "helper";
 const std::string kTypeNode = "root/bugs/helper";
-constexpr int32_t kRecordVersion = 0;
+constexpr int32_t kHelperRecordVersion = 0;
 constexpr int kPlacementTries = 20;
 constexpr int32_t kDetourRings = 5;
 constexpr uint64_t kClickPauseMs = 15000;
@@ -27,9 +27,9 @@ constexpr uint64_t kBoostMs = 4999;
 constexpr uint64_t kWhistlePauseMs = 1000;
 constexpr float kBoostFactor = 0.5f;
 
-int rounded(float value) { return static_cast<int>(value + 0.5f); }
+int helper_round(float value) { return static_cast<int>(value + 0.5f); }
 
-math::Point2<int> as_point(const WayMap::NodeIndex& cell) { return {cell.x, cell.y}; }
+math::Point2<int> cell_as_point(const WayMap::NodeIndex& cell) { return {cell.x, cell.y}; }
 
 void center_on(quern::loom::AnimationSpot& spot, const math::Point2<float>& point) {
   const math::Dimensions2<int> frame = spot.frame_dimensions();
@@ -181,7 +181,7 @@ void Helper::walk_(float seconds) {
       position_ = math::Point2<float>(static_cast<float>(target.x), static_cast<float>(target.y));
       break;
     }
-    set_direction(direction_between(as_point(reached), as_point(path.front())));
+    set_direction(direction_between(cell_as_point(reached), cell_as_point(path.front())));
     if (!grid.is_free(path.front())) {
       path.clear();
       break;
@@ -199,7 +199,7 @@ void Helper::mark() {
     const math::Point2<int> point = grid.cell_position(path->front().x, path->front().y);
     mark_id_ = grid.occupy_around(point.x, point.y, radius_);
   } else {
-    mark_id_ = grid.occupy_around(rounded(position_.x), rounded(position_.y), radius_);
+    mark_id_ = grid.occupy_around(helper_round(position_.x), helper_round(position_.y), radius_);
   }
 }
 
@@ -259,11 +259,11 @@ void Helper::draw(Loom::Graphics* graphics) {
   if (!task) return;
   const std::shared_ptr<Loom::Image> icon = task->icon();
   if (icon)
-    graphics->DrawImage(icon, rounded(position_.x) + icon_offset_.x, rounded(position_.y) + icon_offset_.y);
+    graphics->DrawImage(icon, helper_round(position_.x) + icon_offset_.x, helper_round(position_.y) + icon_offset_.y);
 }
 
 void Helper::write(io::OStream& out) const {
-  out << kRecordVersion << position_.x << position_.y << mark_id_ << direction_;
+  out << kHelperRecordVersion << position_.x << position_.y << mark_id_ << direction_;
 }
 
 void Helper::read(io::IStream& in) {

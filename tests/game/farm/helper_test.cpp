@@ -531,8 +531,8 @@ TEST_F(HelperTest, TheStandingHelperFacingRightAndLeftMatchesItsGoldens) {
       helper.draw(&g);
     }
     EXPECT_EQ(helper.current_spot()->is_mirrored(), direction == 0);
-    EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, direction == 1 ? "helper_standing_right" : "helper_standing_left",
-                                            test_support::pixels_of(harness_.frame()), false));
+    const char* golden = direction == 1 ? "helper_standing_right" : "helper_standing_left";
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, golden, test_support::pixels_of(harness_.frame()), false));
   }
 }
 
