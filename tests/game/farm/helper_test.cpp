@@ -14,6 +14,7 @@
 #include <boost/make_shared.hpp>
 
 #include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_field_control.h"
 #include "game/farm/helper.h"
@@ -38,14 +39,19 @@ namespace fh = quern::fern_hollow;
 using quern::math::Point2;
 using Cells = std::list<fh::WayMap::NodeIndex>;
 
-// A task that only holds a path and walks at its factor.
+// A task that only holds a path, walks at its factor and may show an icon.
 class PathTask : public fh::HelperTarget {
  public:
-  explicit PathTask(Cells cells, float factor = 1.0f) : factor_(factor) { path = std::move(cells); }
+  explicit PathTask(Cells cells, float factor = 1.0f, std::shared_ptr<Loom::Image> icon = nullptr)
+      : factor_(factor), icon_(std::move(icon)) {
+    path = std::move(cells);
+  }
   float speed() override { return factor_; }
+  std::shared_ptr<Loom::Image> icon() override { return icon_; }
 
  private:
   float factor_;
+  std::shared_ptr<Loom::Image> icon_;
 };
 
 std::string le32(uint32_t value) {
@@ -513,6 +519,34 @@ TEST_F(HelperTest, TheFieldsDebugPathsShowTheHelpersPathInBlue) {
   for (int y : {149, 150, 151}) EXPECT_EQ(pixels.at(200, y) & 0xffffff, 0x0000ffu) << y;
   EXPECT_NE(pixels.at(200, 153) & 0xffffff, 0x0000ffu);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "helper_debug_path", pixels, false));
+}
+
+TEST_F(HelperTest, TheTaskIconStandsAtTheRoundedPositionPlusTheOffset) {
+  auto icon = std::make_shared<Loom::MemoryImage>(&harness_.app());
+  icon->Create(4, 4);
+  {
+    Loom::Graphics g(icon.get());
+    g.SetColor(Loom::Color(255, 0, 0));
+    g.FillRect(0, 0, 4, 4);
+  }
+  fh::Helper helper;
+  helper.set_position(Point2<float>(100.6f, 200.4f));
+  helper.task_chooser().replace_task(std::make_unique<PathTask>(Cells{}, 1.0f, icon));
+  {
+    Loom::Graphics g(&harness_.frame());
+    helper.draw(&g);
+  }
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(harness_.frame());
+  auto red = [&](int x, int y) {
+    const uint32_t p = pixels.at(x, y);
+    return ((p >> 16) & 0xff) > 250 && (p & 0xffff) == 0;
+  };
+  // (101, 200) + (3, -47): the icon covers (104, 153) to (107, 156).
+  EXPECT_TRUE(red(104, 153));
+  EXPECT_TRUE(red(107, 156));
+  EXPECT_FALSE(red(103, 153));
+  EXPECT_FALSE(red(104, 152));
+  EXPECT_FALSE(red(108, 156));
 }
 
 TEST_F(HelperTest, TheStandingHelperFacingRightAndLeftMatchesItsGoldens) {
