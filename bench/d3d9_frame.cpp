@@ -8,16 +8,12 @@
 // ms/frame, ratios (ours over llvmpipe's) and ours over our 1-thread time ends the run.
 //   d3d9_frame --peer-first   times llvmpipe before ours, to see that the order changes nothing
 //   d3d9_frame --benchmark_filter=llvmpipe   times llvmpipe alone (the side left out shows "-")
-// The C library's allocator moves its mmap threshold up as large blocks are freed, so whichever
-// renderer ran first would decide where the other's frame buffers come from (llvmpipe's time
-// doubles with the wrong order). Each child fixes the thresholds before anything allocates.
+// Each child fixes the allocator's thresholds before anything allocates (see gl_peer.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,37 +25,12 @@
 #include <vector>
 
 #include "d3d9_frame_scene.h"
+#include "frame_summary.h"
+#include "gl_peer.h"
 
 namespace d3d9_frame {
 
 namespace {
-
-// The two round their products differently, and a pixel under many sprites gathers up to one
-// step per layer: most pixels agree within 1, a few reach 3 or 4. A different frame (a sprite
-// misplaced by a pixel, a wrong blend) breaks either bound at once.
-constexpr int kLargestDifference = 4;  // per channel
-constexpr int kUsualDifference = 2;
-constexpr double kBeyondUsual = 0.001;  // of the pixels
-
-struct Agreement {
-  int max_difference = 0;
-  size_t beyond_usual = 0;  // pixels with a channel more than kUsualDifference apart
-  bool same_work(size_t pixels) const {
-    return max_difference <= kLargestDifference && double(beyond_usual) <= kBeyondUsual * double(pixels);
-  }
-};
-
-Agreement compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  Agreement r;
-  for (size_t i = 0; i < a.size(); ++i) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
-    r.max_difference = std::max(r.max_difference, worst);
-    if (worst > kUsualDifference) ++r.beyond_usual;
-  }
-  return r;
-}
 
 void time_frames(benchmark::State& state, FrameRenderer* renderer) {
   for (auto _ : state) renderer->frame();
@@ -68,37 +39,8 @@ void time_frames(benchmark::State& state, FrameRenderer* renderer) {
       benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// Keeps each benchmark's real time per frame for the summary: the median when repetitions
-// give one, else the run itself.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // Named "soft/threads:N/real_time", or with "_median" and the like after it.
-      std::string name = r.benchmark_name();
-      name = name.substr(0, name.find("/real_time"));
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ms[name] = r.GetAdjustedRealTime();
-        from_median.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !from_median.count(name)) {
-        ms[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-  std::set<std::string> from_median;
-};
-
-// Large blocks from the heap and kept there: no renderer pays for mapping fresh pages per frame
-// because of what the other one freed.
-void fix_allocator_thresholds() {
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
-}
-
 int child(int threads, bool peer_first, const char* summary_path, int argc, char** argv) {
-  fix_allocator_thresholds();
+  bench::fix_allocator_thresholds();
   const FrameScene scene = make_frame_scene();
   std::string error;
   std::unique_ptr<FrameRenderer> soft(make_soft_renderer(scene, &error, true));
@@ -116,9 +58,9 @@ int child(int threads, bool peer_first, const char* summary_path, int argc, char
   if (gl) {
     gl->frame();
     const std::vector<uint32_t> ours = soft->pixels();
-    const Agreement a = compare(ours, gl->pixels());
+    const bench::Agreement a = bench::compare_frames(ours, gl->pixels());
     std::printf("threads %d: largest channel difference %d, %zu of %zu pixels beyond %d\n", threads, a.max_difference,
-                a.beyond_usual, ours.size(), kUsualDifference);
+                a.beyond_usual, ours.size(), bench::Agreement::kUsualDifference);
     if (!a.same_work(ours.size())) {
       std::fprintf(stderr, "d3d9_frame: the two pictures differ: not the same work\n");
       return 1;
@@ -133,7 +75,7 @@ int child(int threads, bool peer_first, const char* summary_path, int argc, char
   add("soft", soft.get());
   if (gl && !peer_first) add("llvmpipe", gl.get());
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

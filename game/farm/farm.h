@@ -130,6 +130,21 @@ class Farm {
   // On a random installed ridge without a plant; false when every one holds a plant. Plants
   // marked removed leave their ridges on the way.
   bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
+  // The well as quests change it. When no well is installed, add_well gives the game the well
+  // item, whose apply installs it.
+  bool add_well();
+  // Takes the installed well back out of the inventory; hiding the well's and the pail's
+  // obstacles comes with the field actions.
+  void remove_well();
+  // Refusing the well also takes an installed one away.
+  void enable_buy_well(bool enabled);
+  // Stand-ins for the field actions' own, kept together in farm_field_stand_ins.cpp: that file
+  // and these lines go when the field actions arrive. The last two only log.
+  bool has_empty_ridge();
+  void enable_buy_vegetation(const std::string& name);
+  void disable_buy_vegetation(const std::string& name);
+  void set_ridges(int32_t installed, int32_t not_installed);
+  void reset_bouquets();
   int32_t reserved_a() const { return reserved_a_; }
   int32_t reserved_b() const { return reserved_b_; }
 

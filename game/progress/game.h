@@ -163,6 +163,13 @@ class Game {
   // The change listeners of the game's inventory, then those of the current farm's.
   void notify_inventory_changed();
 
+  // The player's helper, as quests give and take it. Until the helper's class arrives a flag
+  // stands for it; then these make and drop the helper itself.
+  bool has_helper() const { return helper_given_; }
+  // A helper already there is replaced by a new one.
+  void give_new_helper() { helper_given_ = true; }
+  void drop_helper() { helper_given_ = false; }
+
   // Not owned.
   void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
 
@@ -209,6 +216,7 @@ class Game {
   std::set<std::string> marks_;
   boost::shared_ptr<GameHolder> holder_;
   Vegetation* tutorial_vegetation_ = nullptr;
+  bool helper_given_ = false;
 };
 
 }  // namespace quern::fern_hollow

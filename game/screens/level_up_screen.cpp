@@ -5,6 +5,7 @@
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/place_tooltip.h"
+#include "game/screens/tutorial_balloon.h"
 #include "src/quern/loom/gui/control_placement.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
@@ -43,23 +44,8 @@ void LevelUpScreen::place_balloon(const math::Point2<int>& position) {
 void LevelUpScreen::show_balloon_() {
   User* user = session_->user();
   user->set_flag(level_up_screen_detail::kBalloonFlag);
-  balloon_.reset(new quern::loom::Tooltip("root/tutorial/baloon", quern::loom::kCommonPropertyManagerId));
-
-  quern::loom::LoomPropertyHolder look("root/tutorial", quern::loom::kLangPropertyManagerId);
-  const math::Dimensions2<int> text_dim = look.property("text_dim", math::Dimensions2<int>{300, 200}, nullptr);
-  const std::string text_font = look.property_text("text_font", std::string(), nullptr);
-  const Loom::Color text_color = look.property("text_color", Loom::Color(255, 255, 255), nullptr);
-
-  quern::loom::Skin& skin = quern::loom::skin();
-  auto text = boost::shared_ptr<quern::loom::StaticText>(new quern::loom::StaticText());
-  text->set_dimensions(text_dim);
-  text->set_position({0, 0});
-  text->set_font(skin.find_font(text_font));
-  text->set_color(text_color);
-  text->set_text(skin.text("root/tutorial/@level_up"));
-  text->fit_to_text();
+  balloon_.reset(make_tutorial_balloon("root/tutorial/@level_up").release());
   balloon_->mirror_horizontally();
-  balloon_->set_content(text);
 
   position_holder_ = std::make_unique<quern::loom::LoomPropertyHolder>("root/tutorial/level_up",
                                                                        quern::loom::kLangPropertyManagerId);

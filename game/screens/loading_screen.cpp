@@ -60,54 +60,121 @@ void record_load_failure(LS::Loader* loader) {
 
 }  // namespace loading_screen_detail
 
-LS::LS(GameSession& session)
-    : FHBasicScreen("loading"),
-      session_(&session),
-      step_(static_cast<float>(static_cast<uint64_t>(session.app()->frame_time_ms())) / 1000.0f) {
-  App* app = session.app();
-  width_ = app->mWidth;
-  height_ = app->mHeight;
-  control()->set_dimensions(math::Dimensions2<int>(width_, height_));
+std::shared_ptr<quern::loom::AnimationSpot> make_crawling_bug(int window_width) {
+  quern::loom::LoomPropertyHolder loading("root/loading", quern::loom::kCommonPropertyManagerId);
+  std::vector<std::string> kinds;
+  split_list(kinds, loading.property_text("bugs", "snail", nullptr));
+  if (kinds.empty()) return nullptr;
+  const std::string& kind = kinds[static_cast<size_t>(platform::crt::rand()) % kinds.size()];
+  quern::loom::LoomPropertyHolder move("root/bugs/" + kind + "/anims/move", "bugs");
+  const float play_time = move.property("play_time", 1.0f, nullptr);
+  const int columns = move.property("anim_cols", 1, nullptr);
+  const int rows = move.property("anim_rows", 1, nullptr);
+  const int centre_y = loading.property("pos_y", 300, nullptr);
+  std::shared_ptr<Loom::Image> picture =
+      ResourceManager::instance()->get_image("loading", "data/bugs/" + kind + "/move/right");
+  if (!picture) return nullptr;
+  picture->mCelColumns = columns;
+  picture->mCelRows = rows;
+  auto bug = std::make_shared<quern::loom::AnimationSpot>();
+  bug->set_image(picture);
+  bug->set_play_time(play_time);
+  bug->set_loop(true);
+  bug->set_mirrored(true);
+  bug->set_position(math::Point2<int>(window_width, centre_y - bug->frame_dimensions().height / 2));
+  bug->play();
+  return bug;
+}
+
+LoadingView::LoadingView(Loom::LoomAppBase* app, int width, int height)
+    : app_(app), width_(width), height_(height) {
   quern::loom::Skin& skin = quern::loom::skin();
   skin.load_resources("Loading");
-
   progress_bar_ = std::make_unique<quern::loom::AnimationSpot>();
   progress_bar_->set_image(skin.image("root/loading/progress"));
   progress_bar_->set_play_time(1.0f);
   progress_bar_->play();
   progress_bar_->set_position(skin.position("root/loading/progress"));
 
-  loader_.resources = app->loom_resource_manager();
-
   text_ = std::make_unique<quern::loom::StringSpot>();
   text_->set_font(skin.font("root/loading/font"));
   text_->set_color(Loom::Color(255, 255, 255));
+  bug_ = make_crawling_bug(width_);
+  if (bug_) update_text();
+}
 
-  quern::loom::LoomPropertyHolder loading("root/loading", quern::loom::kCommonPropertyManagerId);
-  std::vector<std::string> kinds;
-  split_list(kinds, loading.property_text("bugs", "snail", nullptr));
-  if (!kinds.empty()) {
-    const std::string& kind = kinds[static_cast<size_t>(platform::crt::rand()) % kinds.size()];
-    quern::loom::LoomPropertyHolder move("root/bugs/" + kind + "/anims/move", "bugs");
-    const float play_time = move.property("play_time", 1.0f, nullptr);
-    const int columns = move.property("anim_cols", 1, nullptr);
-    const int rows = move.property("anim_rows", 1, nullptr);
-    const int centre_y = loading.property("pos_y", 300, nullptr);
-    std::shared_ptr<Loom::Image> picture =
-        ResourceManager::instance()->get_image("loading", "data/bugs/" + kind + "/move/right");
-    if (picture) {
-      picture->mCelColumns = columns;
-      picture->mCelRows = rows;
-      bug_ = std::make_shared<quern::loom::AnimationSpot>();
-      bug_->set_image(picture);
-      bug_->set_play_time(play_time);
-      bug_->set_loop(true);
-      bug_->set_mirrored(true);
-      bug_->set_position(math::Point2<int>(width_, centre_y - bug_->frame_dimensions().height / 2));
-      bug_->play();
+LoadingView::~LoadingView() = default;
+
+void LoadingView::advance(float step, float loader_progress, float approach_time) {
+  if (loader_progress > shown_progress_) shown_progress_ += step / approach_time;
+  if (loader_progress < shown_progress_) shown_progress_ = loader_progress;
+  if (drawn_) {
+    if (fade_ < 1.0f) fade_ = std::min(1.0f, fade_ + 5.0f * step);
+    if (bug_) {
+      bug_->update(step);
+      const int x = static_cast<int>(std::trunc((1.0f - shown_progress_) * static_cast<float>(width_) + 0.5f));
+      bug_->set_position(math::Point2<int>(x, bug_->rectangle().top));
       update_text();
     }
   }
+  drawn_ = false;
+}
+
+void LoadingView::update_text() {
+  const int percentage = LS::percentage_of(shown_progress_);
+  PlaceholderMap values;
+  values.set_int(L"%percent%", percentage);
+  text_->set_text(quern::loom::skin().text_with_placeholders("root/loading/@text", values));
+  text_->set_dimensions(text_->text_size());
+  if (bug_) {
+    const auto& spot = bug_->rectangle();
+    const math::Dimensions2<int> frame = bug_->frame_dimensions();
+    text_->set_position(
+        math::Point2<int>(spot.left + frame.width, spot.top + (frame.height - text_->dimensions().height) / 2));
+  }
+}
+
+void LoadingView::draw_parts_(Loom::Graphics* g) {
+  if (bug_) bug_->draw(g);
+  progress_bar_->set_current_time(shown_progress_);
+  progress_bar_->draw(g);
+  text_->draw(g);
+}
+
+void LoadingView::draw(Loom::Graphics* g) {
+  drawn_ = true;
+  const Loom::Color kept = g->GetColor();
+  g->SetColor(Loom::Color(0, 0, 0));
+  g->FillRect(0, 0, width_, height_);
+  g->SetColor(kept);
+  if (fade_ < 1.0f) {
+    // Owned by the application, so the device forgets its texture when it goes.
+    Loom::MemoryImage layer(app_);
+    layer.Create(width_, height_);
+    layer.Clear();
+    {
+      Loom::Graphics layer_graphics(&layer);
+      if (bug_) bug_->draw(&layer_graphics);
+      text_->draw(&layer_graphics);
+      progress_bar_->set_current_time(shown_progress_);
+      progress_bar_->draw(&layer_graphics);
+    }
+    const int alpha = static_cast<int>(std::trunc(fade_ * 255.0f + 0.5f));
+    if (Loom::Image* target = g->GetDestImage())
+      target->Blit(&layer, 0, 0, Loom::Rect(0, 0, width_, height_), Loom::Color(255, 255, 255, alpha), 0);
+  } else {
+    draw_parts_(g);
+  }
+}
+
+LS::LS(GameSession& session)
+    : FHBasicScreen("loading"),
+      session_(&session),
+      step_(static_cast<float>(static_cast<uint64_t>(session.app()->frame_time_ms())) / 1000.0f),
+      view_(session.app(), session.app()->mWidth, session.app()->mHeight) {
+  App* app = session.app();
+  control()->set_dimensions(math::Dimensions2<int>(app->mWidth, app->mHeight));
+  loader_.resources = app->loom_resource_manager();
 
   try {
     thread_ = std::thread([this] {
@@ -153,20 +220,6 @@ void LS::load_step(Loader* loader) {
 
 int LS::percentage_of(float progress) { return static_cast<int>(std::trunc(progress * 100.0f + 0.5f)); }
 
-void LS::update_text() {
-  const int percentage = percentage_of(shown_progress_);
-  PlaceholderMap values;
-  values.set_int(L"%percent%", percentage);
-  text_->set_text(quern::loom::skin().text_with_placeholders("root/loading/@text", values));
-  text_->set_dimensions(text_->text_size());
-  if (bug_) {
-    const auto& spot = bug_->rectangle();
-    const math::Dimensions2<int> frame = bug_->frame_dimensions();
-    text_->set_position(
-        math::Point2<int>(spot.left + frame.width, spot.top + (frame.height - text_->dimensions().height) / 2));
-  }
-}
-
 void LS::on_deactivated() {
   FHBasicScreen::on_deactivated();
   if (loading_screen_detail::loading_screen_slot().get() == this) loading_screen_detail::loading_screen_slot().reset();
@@ -175,19 +228,7 @@ void LS::on_deactivated() {
 void LS::on_calculate() {
   const bool threaded = thread_.joinable();
   if (!threaded) load_step(&loader_);
-  const float progress = loader_.progress.load();
-  if (progress > shown_progress_) shown_progress_ += step_ / approach_time_;
-  if (progress < shown_progress_) shown_progress_ = progress;
-  if (drawn_) {
-    if (fade_ < 1.0f) fade_ = std::min(1.0f, fade_ + 5.0f * step_);
-    if (bug_) {
-      bug_->update(step_);
-      const int x = static_cast<int>(std::trunc((1.0f - shown_progress_) * static_cast<float>(width_) + 0.5f));
-      bug_->set_position(math::Point2<int>(x, bug_->rectangle().top));
-      update_text();
-    }
-  }
-  drawn_ = false;
+  view_.advance(step_, loader_.progress.load(), approach_time_);
   control()->mark_dirty();
   FHBasicScreen::on_calculate();
   if (loader_.error.load(std::memory_order_acquire)) {
@@ -198,7 +239,7 @@ void LS::on_calculate() {
         text.c_str());
   }
   const bool loader_ended = !threaded || thread_ended_.load();
-  if (!leaving_ && loader_ended && shown_progress_ > 0.9999f) {
+  if (!leaving_ && loader_ended && view_.shown_progress() > 0.9999f) {
     leaving_ = true;
     if (auto* system = screen_system()) system->pop_top();
     show_main_menu(*session_);
@@ -207,40 +248,9 @@ void LS::on_calculate() {
   Sleep(3);
 }
 
-void LS::on_click() { shown_progress_ = loader_.progress.load(); }
+void LS::on_click() { view_.jump_to(loader_.progress.load()); }
 
-void LS::draw_parts_(Loom::Graphics* g) {
-  if (bug_) bug_->draw(g);
-  progress_bar_->set_current_time(shown_progress_);
-  progress_bar_->draw(g);
-  text_->draw(g);
-}
-
-void LS::on_draw(Loom::Graphics* g) {
-  drawn_ = true;
-  const Loom::Color kept = g->GetColor();
-  g->SetColor(Loom::Color(0, 0, 0));
-  g->FillRect(0, 0, width_, height_);
-  g->SetColor(kept);
-  if (fade_ < 1.0f) {
-    // Owned by the application, so the device forgets its texture when it goes.
-    Loom::MemoryImage layer(session_->app());
-    layer.Create(width_, height_);
-    layer.Clear();
-    {
-      Loom::Graphics layer_graphics(&layer);
-      if (bug_) bug_->draw(&layer_graphics);
-      text_->draw(&layer_graphics);
-      progress_bar_->set_current_time(shown_progress_);
-      progress_bar_->draw(&layer_graphics);
-    }
-    const int alpha = static_cast<int>(std::trunc(fade_ * 255.0f + 0.5f));
-    if (Loom::Image* target = g->GetDestImage())
-      target->Blit(&layer, 0, 0, Loom::Rect(0, 0, width_, height_), Loom::Color(255, 255, 255, alpha), 0);
-  } else {
-    draw_parts_(g);
-  }
-}
+void LS::on_draw(Loom::Graphics* g) { view_.draw(g); }
 
 void show_loading_screen(GameSession& session) {
   auto screen = boost::shared_ptr<LS>(new LS(session));

@@ -13,6 +13,9 @@
 
 #include "game/screens/fh_basic_screen.h"
 
+namespace Loom {
+class LoomAppBase;
+}
 namespace quern::loom {
 class AnimationSpot;
 class ResourceManager;
@@ -22,6 +25,42 @@ class StringSpot;
 namespace quern::fern_hollow {
 
 class GameSession;
+
+// What the loading screens show: the window black, a bar that approaches the loader's progress
+// over at least the approach time, the bug crawling from the right edge to the left as it fills,
+// the percentage beside the bug, and a fade-in of 0.2 s once drawing has begun.
+class LoadingView {
+ public:
+  // Loads the skin's "Loading" resources for the bar and the font.
+  LoadingView(Loom::LoomAppBase* app, int width, int height);
+  ~LoadingView();
+
+  // One calculation step of the given length toward the loader's progress.
+  void advance(float step, float loader_progress, float approach_time);
+  // A click skips the crawl.
+  void jump_to(float progress) { shown_progress_ = progress; }
+  void update_text();
+  void draw(Loom::Graphics* g);
+
+  float shown_progress() const { return shown_progress_; }
+  float fade() const { return fade_; }
+  const std::shared_ptr<quern::loom::AnimationSpot>& bug() const { return bug_; }
+  const quern::loom::StringSpot& text() const { return *text_; }
+  const quern::loom::AnimationSpot& progress_bar() const { return *progress_bar_; }
+
+ private:
+  void draw_parts_(Loom::Graphics* g);
+
+  Loom::LoomAppBase* app_;
+  int width_;
+  int height_;
+  float fade_ = 0.0f;
+  float shown_progress_ = 0.0f;
+  bool drawn_ = false;
+  std::unique_ptr<quern::loom::AnimationSpot> progress_bar_;
+  std::unique_ptr<quern::loom::StringSpot> text_;
+  std::shared_ptr<quern::loom::AnimationSpot> bug_;
+};
 
 class LS : public FHBasicScreen {
  public:
@@ -44,17 +83,17 @@ class LS : public FHBasicScreen {
   static int32_t loader_thread(Loader* loader);
   // One entry on the calling thread, the group started first.
   static void load_step(Loader* loader);
-  void update_text();
+  void update_text() { view_.update_text(); }
   // The percentage shown for a progress: rounded to the nearest whole number.
   static int percentage_of(float progress);
 
-  float shown_progress() const { return shown_progress_; }
-  float fade() const { return fade_; }
+  float shown_progress() const { return view_.shown_progress(); }
+  float fade() const { return view_.fade(); }
   const Loader& loader() const { return loader_; }
   // Empty when no bug picture is available.
-  const std::shared_ptr<quern::loom::AnimationSpot>& bug() const { return bug_; }
-  const quern::loom::StringSpot& text() const { return *text_; }
-  const quern::loom::AnimationSpot& progress_bar() const { return *progress_bar_; }
+  const std::shared_ptr<quern::loom::AnimationSpot>& bug() const { return view_.bug(); }
+  const quern::loom::StringSpot& text() const { return view_.text(); }
+  const quern::loom::AnimationSpot& progress_bar() const { return view_.progress_bar(); }
   bool loader_running() const { return thread_.joinable() && !thread_ended_.load(); }
 
  protected:
@@ -64,24 +103,19 @@ class LS : public FHBasicScreen {
   void on_draw(Loom::Graphics* g) override;
 
  private:
-  void draw_parts_(Loom::Graphics* g);
-
   GameSession* session_;
   float step_;
-  float fade_ = 0.0f;
-  float shown_progress_ = 0.0f;
-  std::unique_ptr<quern::loom::AnimationSpot> progress_bar_;
+  LoadingView view_;
   float approach_time_ = 8.0f;
-  bool drawn_ = false;
-  std::unique_ptr<quern::loom::StringSpot> text_;
-  std::shared_ptr<quern::loom::AnimationSpot> bug_;
-  int width_ = 0;
-  int height_ = 0;
   bool leaving_ = false;
   Loader loader_;
   std::atomic<bool> thread_ended_{false};
   std::thread thread_;
 };
+
+// The loading screens' bug of a kind the common "root/loading" group names, at the right edge of
+// the window and crawling leftwards; empty without a kind or its picture.
+std::shared_ptr<quern::loom::AnimationSpot> make_crawling_bug(int window_width);
 
 // Builds the loading screen, keeps it process-wide (releasing the previous one) and queues its
 // push on the application's screen system.

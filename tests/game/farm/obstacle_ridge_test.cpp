@@ -18,6 +18,7 @@
 #include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/way_map.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -39,16 +40,6 @@ using quern::math::Vector2;
 using stream_bytes::Bytes;
 
 constexpr char kRidge1[] = "root/locations/meadow/farm/ridges/at_start/ridge_1";
-
-// The skin's resource list names the obstacle pictures; it is read as the harness makes the skin.
-class ObstacleResourcesFile {
- public:
-  ObstacleResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/obstacle_resources.xml"); }
-  ~ObstacleResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
 
 class FarmObjectsTest : public ::testing::Test {
  protected:
@@ -91,7 +82,7 @@ class FarmObjectsTest : public ::testing::Test {
     return cells;
   }
 
-  ObstacleResourcesFile resources_file_;
+  game_test::ResourcesFileScope resources_file_{"xml/obstacle_resources.xml"};
   game_test::GameHarness harness_;
   fh::WayMap grid_;
 };

@@ -35,6 +35,7 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
@@ -64,16 +65,6 @@ class ProductEvents : public fh::GameEventsListener {
 
  private:
   ProductLog& log_;
-};
-
-// The storage yard's unit pictures and the product pictures come with this resource list.
-class ProductYardResources {
- public:
-  ProductYardResources() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~ProductYardResources() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
 };
 
 class ProductOnVegetationTest : public ::testing::Test {
@@ -154,7 +145,7 @@ class ProductOnVegetationTest : public ::testing::Test {
     return names;
   }
 
-  ProductYardResources resources_file_;
+  game_test::ResourcesFileScope resources_file_{"xml/storage_resources.xml"};
   game_test::GameHarness harness_;
   std::unique_ptr<fh::Game> game_;
   boost::shared_ptr<fh::Farm> farm_;

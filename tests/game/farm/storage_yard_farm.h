@@ -13,23 +13,11 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/skin.h"
-#include "src/quern/loom/gui/skin_settings.h"
 
 namespace storage_yard {
-
-// The skin's resource list names the storage pictures; it is read as the harness makes the skin.
-class StorageResourcesFile {
- public:
-  StorageResourcesFile() : previous_(quern::loom::resources_file()) {
-    quern::loom::set_resources_file("xml/storage_resources.xml");
-  }
-  ~StorageResourcesFile() { quern::loom::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
 
 class StorageYardFarm : public ::testing::Test {
  protected:
@@ -58,7 +46,8 @@ class StorageYardFarm : public ::testing::Test {
     ASSERT_TRUE(harness_.resources().LoadGroup(group));
   }
 
-  StorageResourcesFile resources_file_;
+  // The skin's resource list names the storage pictures; it is read as the harness makes the skin.
+  game_test::ResourcesFileScope resources_file_{"xml/storage_resources.xml"};
   game_test::GameHarness harness_;
   std::unique_ptr<quern::fern_hollow::Game> game_;
   quern::fern_hollow::Farm* farm_ = nullptr;

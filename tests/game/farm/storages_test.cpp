@@ -25,6 +25,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/support/game_harness.h"
+#include "game/support/resources_file_scope.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -137,16 +138,6 @@ TEST(ChangeCapacityObjectTest, TheSizeIsTheMasksAndAMaskOfAnotherSizeIsNeverRead
   EXPECT_EQ(storage_pixels(wide.filled()), kStorageContent);
 }
 
-// The skin's resource list names the storage pictures; it is read as the harness makes the skin.
-class StorageResourcesFile {
- public:
-  StorageResourcesFile() : previous_(ql::resources_file()) { ql::set_resources_file("xml/storage_resources.xml"); }
-  ~StorageResourcesFile() { ql::set_resources_file(previous_); }
-
- private:
-  std::string previous_;
-};
-
 // A game on the location "storage_yard", whose file lists three box places (the one without a
 // price skipped) and two barrel places.
 class StoragesTest : public ::testing::Test {
@@ -190,7 +181,7 @@ class StoragesTest : public ::testing::Test {
     return group ? group->total_count() : 0;
   }
 
-  StorageResourcesFile resources_file_;
+  game_test::ResourcesFileScope resources_file_{"xml/storage_resources.xml"};
   game_test::GameHarness harness_;
   std::unique_ptr<fh::Game> game_;
   fh::Farm* farm_ = nullptr;

@@ -16,6 +16,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "framework/shell/app_data_folder.h"
+#include "game/farm/control_makers.h"
 #include "game/farm/farm.h"
 #include "game/farm/helper.h"
 #include "game/farm/item_stat_panel.h"
@@ -683,6 +684,8 @@ TEST_F(ItemStatPanelTest, TheMenuButtonAsksAndTheViewAreaOpensTheViewForm) {
 
 TEST_F(ItemStatPanelTest, TheFarmMakesThePanelThroughTheApplicationsMaker) {
   fh::Farm& farm = *game_->current_farm();
+  // The clock's pictures are not in this fixture; only the panel is under test.
+  fh::whether_time_control_maker().remove();
   farm.attach_controls(base_->control());
   auto* panel = dynamic_cast<fh::ItemStatPanel*>(farm.item_stat_control());
   ASSERT_NE(panel, nullptr);

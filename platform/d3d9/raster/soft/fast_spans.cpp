@@ -335,10 +335,14 @@ void sample_linear_inside(const TextureView& tex, uint64_t s, uint64_t t, int64_
 namespace linear_x8 {
 
 // ((a (256 - fu) + b fu) (256 - fv) + (c (256 - fu) + d fu) fv + 32768) >> 16 on eight channels,
-// each sum rewritten as x 256 + (y - x) w, which is the same integer.
+// each sum rewritten as x 256 + (y - x) w, which is the same integer. A row's sum lies in 0..65280,
+// so it is taken modulo 2^16, through the cheaper 16-bit multiply.
 PLATFORM_AVX2 inline __m256i mix(__m256i a, __m256i b, __m256i c, __m256i d, __m256i fu, __m256i fv) {
-  const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fu));
-  const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fu));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i top =
+      _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi16(_mm256_sub_epi32(b, a), fu)), low16);
+  const __m256i bottom =
+      _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi16(_mm256_sub_epi32(d, c), fu)), low16);
   const __m256i v = _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fv));
   return _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(32768)), 16);
 }
@@ -347,14 +351,13 @@ PLATFORM_AVX2 inline __m256i channel(__m256i v, int shift, int mask) {
   return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(mask));
 }
 
-// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64.
+// widen_channel(x, 31) and widen_channel(x, 63) as one multiply and shift, exact for x < 32, < 64;
+// the products stay below 2^16, so the 16-bit multiply gives them.
 PLATFORM_AVX2 inline __m256i widen5(__m256i x) {
-  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2156535)),
-                                            _mm256_set1_epi32(126855)), 18);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(x, _mm256_set1_epi32(527)), _mm256_set1_epi32(23)), 6);
 }
 PLATFORM_AVX2 inline __m256i widen6(__m256i x) {
-  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(4244475)),
-                                            _mm256_set1_epi32(515995)), 20);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(x, _mm256_set1_epi32(259)), _mm256_set1_epi32(33)), 6);
 }
 
 // Eight R5G6B5 texel pairs (the low half of each word texel i, the high half i + 1) per row.
@@ -381,15 +384,79 @@ PLATFORM_AVX2 inline __m256i mix_8888(__m256i c00, __m256i c10, __m256i c01, __m
   return out;
 }
 
-// The texels i and i + 1 of four rows at once as 64-bit pairs, split into two vectors of eight.
-PLATFORM_AVX2 inline void pairs_8888(const uint8_t* bits, __m256i offsets, __m256i* left, __m256i* right) {
-  const __m256i lo = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(offsets), 1);
-  const __m256i hi =
-      _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(offsets, 1), 1);
+// Eight pairs of texels i and i + 1 as 64-bit words (lanes 0-3 in lo, 4-7 in hi), split into
+// two vectors of eight.
+PLATFORM_AVX2 inline void pairs_8888(__m256i lo, __m256i hi, __m256i* left, __m256i* right) {
   const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const __m256i a = _mm256_permutevar8x32_epi32(lo, split), b = _mm256_permutevar8x32_epi32(hi, split);
   *left = _mm256_permute2x128_si256(a, b, 0x20);
   *right = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// The texel pair of lane l, `row` bytes below its top-row address.
+template <uint32_t kFormat>
+inline long long pair_at(const uint8_t* const at[8], int l, int64_t row) {
+  if constexpr (kFormat == fmt::kR5G6B5) {
+    uint32_t v;
+    std::memcpy(&v, at[l] + row, 4);
+    return v;
+  } else {
+    uint64_t v;
+    std::memcpy(&v, at[l] + row, 8);
+    return static_cast<long long>(v);
+  }
+}
+
+// The filtered texels of eight lanes from their texel pairs' addresses in the top row.
+// (Loaded one by one: a gather costs more than its loads here, and a vector read of values just
+// stored one by one waits for all of them.)
+template <uint32_t kFormat>
+PLATFORM_AVX2 inline __m256i filtered(const uint8_t* const at[8], int64_t pitch, __m256i wu, __m256i wv) {
+  if constexpr (kFormat == fmt::kR5G6B5) {
+    const __m256i top = _mm256_setr_epi32(
+        int(pair_at<kFormat>(at, 0, 0)), int(pair_at<kFormat>(at, 1, 0)), int(pair_at<kFormat>(at, 2, 0)),
+        int(pair_at<kFormat>(at, 3, 0)), int(pair_at<kFormat>(at, 4, 0)), int(pair_at<kFormat>(at, 5, 0)),
+        int(pair_at<kFormat>(at, 6, 0)), int(pair_at<kFormat>(at, 7, 0)));
+    const __m256i bottom = _mm256_setr_epi32(
+        int(pair_at<kFormat>(at, 0, pitch)), int(pair_at<kFormat>(at, 1, pitch)), int(pair_at<kFormat>(at, 2, pitch)),
+        int(pair_at<kFormat>(at, 3, pitch)), int(pair_at<kFormat>(at, 4, pitch)), int(pair_at<kFormat>(at, 5, pitch)),
+        int(pair_at<kFormat>(at, 6, pitch)), int(pair_at<kFormat>(at, 7, pitch)));
+    return mix_565(top, bottom, wu, wv);
+  } else {
+    __m256i c00, c10, c01, c11;
+    pairs_8888(_mm256_setr_epi64x(pair_at<kFormat>(at, 0, 0), pair_at<kFormat>(at, 1, 0), pair_at<kFormat>(at, 2, 0),
+                                  pair_at<kFormat>(at, 3, 0)),
+               _mm256_setr_epi64x(pair_at<kFormat>(at, 4, 0), pair_at<kFormat>(at, 5, 0), pair_at<kFormat>(at, 6, 0),
+                                  pair_at<kFormat>(at, 7, 0)),
+               &c00, &c10);
+    pairs_8888(_mm256_setr_epi64x(pair_at<kFormat>(at, 0, pitch), pair_at<kFormat>(at, 1, pitch),
+                                  pair_at<kFormat>(at, 2, pitch), pair_at<kFormat>(at, 3, pitch)),
+               _mm256_setr_epi64x(pair_at<kFormat>(at, 4, pitch), pair_at<kFormat>(at, 5, pitch),
+                                  pair_at<kFormat>(at, 6, pitch), pair_at<kFormat>(at, 7, pitch)),
+               &c01, &c11);
+    if constexpr (kFormat == fmt::kX8R8G8B8) {
+      const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+      c00 = _mm256_or_si256(c00, alpha), c10 = _mm256_or_si256(c10, alpha);
+      c01 = _mm256_or_si256(c01, alpha), c11 = _mm256_or_si256(c11, alpha);
+    }
+    return mix_8888(c00, c10, c01, c11, wu, wv);
+  }
+}
+
+// (v + l d) >> 24 for lanes l = 0..7 as 32-bit values, given d times 0..3 and 4..7. Exact for the
+// coordinates of texels inside a texture: non-negative, and far below 2^55.
+PLATFORM_AVX2 inline __m256i stepped(uint64_t v, __m256i d0, __m256i d4) {
+  const __m256i base = _mm256_set1_epi64x(static_cast<long long>(v));
+  const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i a = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(_mm256_add_epi64(base, d0), 24), low);
+  const __m256i b = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(_mm256_add_epi64(base, d4), 24), low);
+  return _mm256_blend_epi32(a, b, 0xF0);
+}
+
+PLATFORM_AVX2 inline __m256i lane_steps(int64_t d, int first) {
+  const uint64_t u = static_cast<uint64_t>(d);
+  return _mm256_setr_epi64x(static_cast<long long>(u * first), static_cast<long long>(u * (first + 1)),
+                            static_cast<long long>(u * (first + 2)), static_cast<long long>(u * (first + 3)));
 }
 
 // sample_linear_inside eight texels at a time, the last group short of eight repeating its last
@@ -398,45 +465,40 @@ template <uint32_t kFormat>
 PLATFORM_AVX2 void sample(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n,
                           uint32_t* out) {
   constexpr int kBytes = kFormat == fmt::kR5G6B5 ? 2 : 4;
-  alignas(32) int32_t offset[8], fu[8], fv[8];
-  alignas(32) uint32_t last[8];
-  const __m256i pitch = _mm256_set1_epi32(tex.pitch);
-  for (int k = 0; k < n; k += 8) {
-    const int lanes = n - k < 8 ? n - k : 8;
-    for (int l = 0; l < 8; ++l) {
-      const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
-      offset[l] = static_cast<int32_t>((tv >> 8) * tex.pitch + (su >> 8) * kBytes);
-      fu[l] = static_cast<int32_t>(su & 255);
-      fv[l] = static_cast<int32_t>(tv & 255);
-      if (l + 1 < lanes) s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
-    }
-    s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
-    const __m256i below = _mm256_add_epi32(at, pitch);
-    const __m256i wu = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
-    const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(fv));
-    __m256i texels;
-    if constexpr (kFormat == fmt::kR5G6B5) {
-      const int* base = reinterpret_cast<const int*>(tex.bits);
-      texels = mix_565(_mm256_i32gather_epi32(base, at, 1), _mm256_i32gather_epi32(base, below, 1), wu, wv);
-    } else {
-      __m256i c00, c10, c01, c11;
-      pairs_8888(tex.bits, at, &c00, &c10);
-      pairs_8888(tex.bits, below, &c01, &c11);
-      if constexpr (kFormat == fmt::kX8R8G8B8) {
-        const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-        c00 = _mm256_or_si256(c00, alpha), c10 = _mm256_or_si256(c10, alpha);
-        c01 = _mm256_or_si256(c01, alpha), c11 = _mm256_or_si256(c11, alpha);
-      }
-      texels = mix_8888(c00, c10, c01, c11, wu, wv);
-    }
-    if (lanes == 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
-    } else {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(last), texels);
-      std::memcpy(out + k, last, sizeof(uint32_t) * static_cast<size_t>(lanes));
-    }
+  const int64_t pitch = tex.pitch;
+  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4), dt0 = lane_steps(dt, 0), dt4 = lane_steps(dt, 4);
+  const __m256i bias = _mm256_set1_epi32(128), fraction = _mm256_set1_epi32(255);
+  const __m256i row_bytes = _mm256_set1_epi32(tex.pitch);
+  alignas(32) int32_t offset[8];
+  const uint8_t* at[8];
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
+    const __m256i tv = _mm256_sub_epi32(stepped(t, dt0, dt4), bias);
+    const __m256i bytes = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(tv, 8), row_bytes),
+                                           _mm256_slli_epi32(_mm256_srai_epi32(su, 8), kBytes == 2 ? 1 : 2));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), bytes);
+    for (int l = 0; l < 8; ++l) at[l] = tex.bits + offset[l];
+    const __m256i texels =
+        filtered<kFormat>(at, pitch, _mm256_and_si256(su, fraction), _mm256_and_si256(tv, fraction));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+    s += static_cast<uint64_t>(ds) * 8, t += static_cast<uint64_t>(dt) * 8;
   }
+  if (k == n) return;
+  const int lanes = n - k;
+  alignas(32) int32_t fu[8], fv[8];
+  for (int l = 0; l < 8; ++l) {
+    const int64_t su = (static_cast<int64_t>(s) >> 24) - 128, tv = (static_cast<int64_t>(t) >> 24) - 128;
+    at[l] = tex.bits + (tv >> 8) * pitch + (su >> 8) * kBytes;
+    fu[l] = static_cast<int32_t>(su & 255);
+    fv[l] = static_cast<int32_t>(tv & 255);
+    if (l + 1 < lanes) s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt);
+  }
+  alignas(32) uint32_t last[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(last),
+                     filtered<kFormat>(at, pitch, _mm256_load_si256(reinterpret_cast<const __m256i*>(fu)),
+                                       _mm256_load_si256(reinterpret_cast<const __m256i*>(fv))));
+  std::memcpy(out + k, last, sizeof(uint32_t) * static_cast<size_t>(lanes));
 }
 
 }  // namespace linear_x8

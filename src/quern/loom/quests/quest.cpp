@@ -1,5 +1,7 @@
 #include "src/quern/loom/quests/quest.h"
 
+#include <atomic>
+
 #include "q/log.h"
 #include "q/text.h"
 
@@ -8,6 +10,11 @@ namespace quern::loom::quests {
 namespace quest_rules {
 const char kOpenAllLocations[] = "open_all_locations";
 }  // namespace quest_rules
+
+SubQuest::SubQuest(Quest* quest, const std::string& name) : quest_(quest), name_(name) {
+  static std::atomic<uint64_t> made{0};
+  sequence_ = ++made;
+}
 
 bool SubQuest::apply_builtin_action(QuestsEvents& events, const Action& action) {
   const std::string& kind = action.name;
@@ -57,6 +64,24 @@ void SubQuest::do_actions(QuestsEvents& events) {
   }
 }
 
+bool SubQuest::texts_present() const {
+  const QuestDialog* dialog = dialog_.get();
+  if (!dialog || dialog->size() == 0) return true;
+  if (const QuestDialogPhrase* phrase = dialog->phrase(0)) {
+    if (phrase->text.empty()) return false;
+  }
+  if (const QuestDialogQuestion* question = dialog->question(0)) {
+    if (question->text().empty()) return false;
+    // A question nobody can answer would leave the dialog without a way out.
+    if (question->answer_count() == 0) {
+      log_warning << ((quest_ ? quest_->name() : std::string()) + "/" + name_ + ": the first question has no answers");
+      return false;
+    }
+    if (question->answer(0)->text().empty()) return false;
+  }
+  return true;
+}
+
 SubQuest* Quest::find_sub_quest(const std::string& name) const {
   const auto it = sub_quests_.find(name);
   return it == sub_quests_.end() ? nullptr : it->second.get();
@@ -97,22 +122,8 @@ void Quest::take_state(const Quest& old) {
 }
 
 bool Quest::texts_present_() const {
-  for (const auto& named : sub_quests_) {
-    const QuestDialog* dialog = named.second->dialog().get();
-    if (!dialog || dialog->size() == 0) continue;
-    if (const QuestDialogPhrase* phrase = dialog->phrase(0)) {
-      if (phrase->text.empty()) return false;
-    }
-    if (const QuestDialogQuestion* question = dialog->question(0)) {
-      if (question->text().empty()) return false;
-      // A question nobody can answer would leave the dialog without a way out.
-      if (question->answer_count() == 0) {
-        log_warning << (name_ + "/" + named.first + ": the first question has no answers");
-        return false;
-      }
-      if (question->answer(0)->text().empty()) return false;
-    }
-  }
+  for (const auto& named : sub_quests_)
+    if (!named.second->texts_present()) return false;
   return true;
 }
 

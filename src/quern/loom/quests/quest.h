@@ -2,6 +2,7 @@
 // Quests of one town: a quest's enable conditions and sub-quests, the sub-quests' dialogs and
 // actions, and the engine's own conditions and actions.
 #include <boost/shared_ptr.hpp>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -17,12 +18,15 @@ class QuestMap;
 
 class SubQuest {
  public:
-  SubQuest(Quest* quest, const std::string& name) : quest_(quest), name_(name) {}
+  SubQuest(Quest* quest, const std::string& name);
 
   // The engine's own actions; false for any other name. A missing attribute does nothing but
   // still counts as handled.
   bool apply_builtin_action(QuestsEvents& events, const Action& action);
   void do_actions(QuestsEvents& events);
+  // False when the first dialog entry has an empty phrase, question or first answer, or a
+  // question without answers; a sub-quest without dialog entries has nothing missing.
+  bool texts_present() const;
 
   Quest* quest() const { return quest_; }
   const std::string& name() const { return name_; }
@@ -36,9 +40,12 @@ class SubQuest {
   void set_dialog(const boost::shared_ptr<QuestDialog>& dialog) { dialog_ = dialog; }
   void add_action(const Action& action) { actions_.push_back(action); }
   const std::list<Action>& actions() const { return actions_; }
+  // Grows with every sub-quest made in the process: a stable order where addresses are not.
+  uint64_t sequence() const { return sequence_; }
 
  private:
   Quest* quest_;
+  uint64_t sequence_;
   std::string name_;
   std::wstring header_;
   std::string holder_;
