@@ -8,6 +8,7 @@
 #include "game/farm/drop_bug_item_controller.h"
 #include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
+#include "game/farm/helper.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
@@ -91,6 +92,8 @@ void Farm::update(float seconds) {
   field_step_(seconds);
   game_->game_events().tick(seconds);
   controllers_.update(seconds);
+  Helper* helper = game_->helper();
+  if (helper) helper->update(seconds);
   // The controls exist only while a game screen shows the farm; loading screens and tests
   // run frames without them.
   if (item_stat_control_) item_stat_control_->advance_time(seconds);
@@ -103,6 +106,11 @@ void Farm::update(float seconds) {
   if (day_start_pending_) {
     quern::loom::play_sound("data/sounds/day_start", false, true);
     day_start_pending_ = false;
+  }
+  if (helper && game_->tutorial_trigger().add_topic("farm_location_1", "helper")) {
+    const math::Point2<float>& at = helper->position();
+    game_->tutorial_trigger().set_topic_target(
+        "farm_location_1", "helper", {static_cast<int>(at.x + 0.5f), static_cast<int>(at.y + 0.5f)});
   }
 }
 
@@ -235,6 +243,7 @@ void Farm::new_day() {
 
 void Farm::start_day() {
   inventory_manager_.on_new_day();
+  if (Helper* helper = game_->helper()) helper->drop_task();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();
   weather_chosen_ = false;
@@ -289,6 +298,7 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   for (auto& product : flying_products_) items.push_back(farm_draw_item_(&product));
   for (const auto& bug : bugs_) items.push_back(farm_draw_item_(bug.get()));
   for (const auto& effect : effects_) items.push_back(farm_draw_item_(effect.get()));
+  if (Helper* helper = game_->helper()) items.push_back(farm_draw_item_(helper));
   // A storage without installed units draws nothing.
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
   if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));

@@ -189,7 +189,7 @@ class Farm {
   // Plants, flying products, dropped items and bugs at the point all answer one click.
   void click(const math::Point2<int>& point);
   // A right click whistles the game's helper back; without a helper it does nothing.
-  void context_click(const math::Point2<int>& /*point*/) {}
+  void context_click(const math::Point2<int>& /*point*/) { whistle_helper(); }
   // The ridge when it is one the shop may still install.
   void install_ridge(Ridge* ridge);
   // Sorts every ridge into installed, not installed and hidden, planted ones installed first;
@@ -223,6 +223,13 @@ class Farm {
   // The game screen's constructor and destructor.
   void attach_controls(quern::loom::Control* parent);
   void detach_controls();
+
+  // The helper's part of the pointer and the clicks: the "select_helper" kind (4) while the
+  // helper under the point takes clicks, else 0; a click there boosts it (true when taken); the
+  // right click whistles it back at most once a second.
+  int helper_cursor_kind(const quern::math::Point2<int>& point);
+  bool click_helper(const quern::math::Point2<int>& point);
+  void whistle_helper();
 
   // Sorted ascending by draw order, equal orders in gathering order.
   std::vector<DrawItem> drawing_list();

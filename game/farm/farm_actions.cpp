@@ -84,7 +84,7 @@ int Farm::cursor_kind(const math::Point2<int>& point) {
       return kAttackCursor;
     }
   }
-  return 0;
+  return helper_cursor_kind(point);
 }
 
 void Farm::click(const math::Point2<int>& point) {
@@ -120,11 +120,13 @@ void Farm::click(const math::Point2<int>& point) {
     way_map_.release_mark(it->first);
     it = dropped_items_.erase(it);
   }
+  bool bug_hit = false;
   if (manual_work_enabled_ && !bugs_.empty() && game_->weapon()) {
     // A copy: a listener may change the list while a hit runs.
     const Bugs reached = bugs_;
     for (const auto& bug : reached) {
       if (distance_to(point, bug->position()) >= static_cast<float>(bug->click_radius())) continue;
+      bug_hit = true;
       const CharacterSkills& skills = game_->skills();
       const float damage =
           skills.factor("attack") * skills.factor("attack_specific_" + bug->type()) * game_->weapon()->attack();
@@ -135,6 +137,7 @@ void Farm::click(const math::Point2<int>& point) {
       }
     }
   }
+  if (!bug_hit) click_helper(point);
 }
 
 void Farm::install_ridge(Ridge* ridge) {

@@ -7,6 +7,7 @@
 #include "game/farm/bug.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/farm.h"
+#include "game/farm/helper.h"
 #include "game/farm/hint_layer.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/quest_item.h"
@@ -115,7 +116,6 @@ void GameFieldControl::on_draw(Loom::Graphics* g) {
   for (const Farm::DrawItem& item : items) item.draw(g);
   if (show_obstacles_) draw_obstacles_(g);
   if (show_way_map_) draw_way_map_(g);
-  // The helper's path joins the bugs' when the helper arrives.
   if (show_paths_) draw_paths_(g);
   if (show_wave_) draw_wave_(g);
   farm_->controllers().draw(g);
@@ -162,6 +162,11 @@ void GameFieldControl::draw_path_(Loom::Graphics* g, const std::list<WayMap::Nod
 void GameFieldControl::draw_paths_(Loom::Graphics* g) {
   ColorScope green(g, Loom::Color(0, 255, 0));
   for (const auto& bug : farm_->bugs()) draw_path_(g, bug->path());
+  Helper* helper = farm_->game() ? farm_->game()->helper() : nullptr;
+  const HelperTarget* task = helper ? helper->task_chooser().task() : nullptr;
+  if (!task) return;
+  ColorScope blue(g, Loom::Color(0, 0, 255));
+  draw_path_(g, task->path);
 }
 
 std::shared_ptr<Loom::Font> GameFieldControl::debug_font() {

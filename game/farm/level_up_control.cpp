@@ -48,7 +48,7 @@ void draw_picture(Loom::Graphics* g, Loom::Image* picture) {
 
 }  // namespace level_up_detail
 
-bool game_has_helper(const Game& game) { return false; }
+bool game_has_helper(const Game& game) { return game.helper() != nullptr; }
 
 // --- the selector ------------------------------------------------------------------------------
 

@@ -136,7 +136,7 @@ class LevelUpControl : public quern::loom::Control {
   std::unique_ptr<quern::loom::PropertySpotHolder> description_holder_;
 };
 
-// Whether the game has a helper to take the helper's skills; none can join a game yet.
+// Whether the game has a helper to take the helper's skills.
 bool game_has_helper(const Game& game);
 
 }  // namespace quern::fern_hollow

@@ -6,6 +6,7 @@
 
 #include "game/farm/bug_animation_selecter.h"
 #include "game/farm/farm.h"
+#include "game/farm/helper.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
 #include "game/farm/vegetation.h"
@@ -197,10 +198,23 @@ boost::shared_ptr<Farm> Game::farm(const std::string& name) {
 
 boost::shared_ptr<Farm> Game::enter_farm() {
   on_farm_ = true;
-  return current_farm();
+  boost::shared_ptr<Farm> farm = current_farm();
+  if (helper_) helper_->put_on_farm(farm.get());
+  return farm;
 }
 
-void Game::detach_helper() { on_farm_ = false; }
+void Game::detach_helper() {
+  on_farm_ = false;
+  if (helper_) helper_->detach();
+}
+
+void Game::set_helper(const boost::shared_ptr<Helper>& helper) {
+  // Its walk-grid mark would otherwise stay on the field for good.
+  if (helper_ && helper_ != helper) helper_->detach();
+  helper_ = helper;
+}
+
+void Game::give_new_helper() { set_helper(boost::make_shared<Helper>()); }
 
 boost::shared_ptr<SimpleTown> Game::enter_town() {
   in_town_ = true;

@@ -35,6 +35,7 @@ class BugAnimationSelecter;
 class Farm;
 class GameHolder;
 class GameSession;
+class Helper;
 class SimpleTown;
 class Vegetation;
 class Weapon;
@@ -81,6 +82,10 @@ class Game {
   // Null until a weapon is acquired.
   Weapon* weapon() const { return weapon_.get(); }
   void set_weapon(const boost::shared_ptr<Weapon>& weapon);
+  // Null while the player has none.
+  Helper* helper() const { return helper_.get(); }
+  // The helper replaced leaves its farm first.
+  void set_helper(const boost::shared_ptr<Helper>& helper);
   // Null when no shop library installed its maker.
   ShopItemSet* shop_items() const { return shop_items_.get(); }
   const std::string& location() const { return location_; }
@@ -165,12 +170,11 @@ class Game {
   // The change listeners of the game's inventory, then those of the current farm's.
   void notify_inventory_changed();
 
-  // The player's helper, as quests give and take it. Until the helper's class arrives a flag
-  // stands for it; then these make and drop the helper itself.
-  bool has_helper() const { return helper_given_; }
+  // The player's helper, as quests give and take it.
+  bool has_helper() const { return helper_ != nullptr; }
   // A helper already there is replaced by a new one.
-  void give_new_helper() { helper_given_ = true; }
-  void drop_helper() { helper_given_ = false; }
+  void give_new_helper();
+  void drop_helper() { set_helper(nullptr); }
 
   // Not owned.
   void set_tutorial_vegetation(Vegetation* vegetation) { tutorial_vegetation_ = vegetation; }
@@ -185,6 +189,7 @@ class Game {
   GameSession* session_ = nullptr;
   std::string mode_;
   boost::shared_ptr<Weapon> weapon_;
+  boost::shared_ptr<Helper> helper_;
   int32_t total_earned_ = 0;
   int32_t money_ = 0;
   int32_t day_ = 0;
@@ -218,7 +223,6 @@ class Game {
   std::set<std::string> marks_;
   boost::shared_ptr<GameHolder> holder_;
   Vegetation* tutorial_vegetation_ = nullptr;
-  bool helper_given_ = false;
 };
 
 }  // namespace quern::fern_hollow

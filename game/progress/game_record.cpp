@@ -1,12 +1,13 @@
 // The saved game, version 3. The parts of the game whose records are not written here yet
-// (farms, inventory, weapon, skills, skill events, helper, item creator) join the record in
-// their places as they arrive; until then the farm count is written as 0.
+// (farms, inventory, weapon, skills, skill events, item creator) join the record in their places
+// as they arrive; until then the farm count is written as 0.
 #include <boost/make_shared.hpp>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 
+#include "game/farm/helper.h"
 #include "game/progress/game.h"
 #include "game/progress/profile_files.h"
 #include "game/progress/town.h"
@@ -96,7 +97,8 @@ void Game::save(io::OStream& out) const {
   tutorial_.write(out);
   write_game_bool_(out, comics_shown_);
   write_game_counts_(out, bug_items_total_);
-  write_game_bool_(out, false);
+  write_game_bool_(out, helper_ != nullptr);
+  if (helper_) helper_->write(out);
 }
 
 void Game::load(io::IStream& in) {
@@ -131,7 +133,14 @@ void Game::load(io::IStream& in) {
   tutorial_.read(in);
   comics_shown_ = read_game_bool_(in);
   if (version >= 2) read_game_counts_(in, bug_items_total_);
-  if (read_game_bool_(in)) throw std::runtime_error("a saved helper is not readable yet");
+  helper_.reset();
+  if (read_game_bool_(in)) {
+    boost::shared_ptr<Helper> helper(new Helper());
+    helper->read(in);
+    helper_ = helper;
+    // Only the farm pointer: the position is the saved one.
+    if (on_farm_) helper_->set_farm(current_farm().get());
+  }
   if (!in.good()) throw std::runtime_error("saved game ends early");
   marks_by_day_.apply(*this, day_);
   marks_.erase("debug");

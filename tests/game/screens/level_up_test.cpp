@@ -18,6 +18,7 @@
 #include "framework/shell/app_data_folder.h"
 #include "game/farm/control_makers.h"
 #include "game/farm/farm.h"
+#include "game/farm/helper.h"
 #include "game/farm/item_stat_panel.h"
 #include "game/farm/level_up_control.h"
 #include "game/farm/skill_up_control.h"
@@ -443,6 +444,20 @@ TEST_F(LevelUpTest, LevelUpFormFrame) {
   hover(window, *window.selector("trade"));
   step(2);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "level_up_form_farming_selected_trade_hovered"));
+}
+
+TEST_F(LevelUpTest, WithAHelperItsGroupsOpenAndItsPictureLightsUpWhileOneIsDescribed) {
+  user_->set_flag("level_up_tt_showed");
+  game_->set_helper(boost::make_shared<fh::Helper>());
+  platform::crt::srand(1);
+  auto screen = open(false);
+  step(30);
+  fh::LevelUpControl& window = screen->level_up_control();
+  EXPECT_TRUE(window.selector("helper_pour")->is_enabled());
+  window.selector("farming")->select();
+  hover(window, *window.selector("helper_pour"));
+  step(2);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "level_up_form_with_helper_pour_hovered"));
 }
 
 TEST_F(LevelUpTest, ViewFormFrameWithTheFirstTimeBalloon) {
