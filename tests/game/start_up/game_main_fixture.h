@@ -5,15 +5,19 @@
 // runs after every update's screen step; it reads the top screen, keeps frames and sends input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/shell/pak_store.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
 #include "game/screens/game_main.h"
@@ -39,7 +43,23 @@
 #include "src/quern/loom/paths.h"
 #include "support/scratch_folder.h"
 
+// Runs the statements in a process of their own (the test program started again for this test
+// alone), which passes when they record no failure.
+#define IN_OWN_PROCESS(...)                                                        \
+  EXPECT_EXIT(                                                                     \
+      {                                                                            \
+        __VA_ARGS__;                                                               \
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                         \
+      },                                                                           \
+      ::testing::ExitedWithCode(0), "")
+
 namespace game_main_test {
+
+// Each process a test starts runs it from the beginning.
+inline const bool kThreadSafeDeathTests = [] {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  return true;
+}();
 
 namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
@@ -148,9 +168,8 @@ class GameMainTest : public ::testing::Test {
     platform::clear_message_box_log();
     platform::clear_message_box_answers();
     // The run folder as the build stages it, without the executable.
-    for (const auto& entry : fs::directory_iterator(FH_GAME_DIR))
-      if (entry.path().filename() != "fernhollow")
-        fs::copy(entry.path(), run_.path() / entry.path().filename(), fs::copy_options::recursive);
+    for (const std::string staged : {"main.pak", "xml.pak", "fernhollow.png", "config", "publisher"})
+      fs::copy(fs::path(FH_GAME_DIR) / staged, run_ / staged, fs::copy_options::recursive);
     inside_ = std::make_unique<test_support::CurrentFolder>(run_.path());
     quern::loom::reset_paths(run_.path() + "/");
     // A first start: no player yet.
@@ -160,9 +179,12 @@ class GameMainTest : public ::testing::Test {
     setenv("XDG_STATE_HOME", (player_home() / "state").c_str(), 1);
     // Updates of a fixed 10 ms, whatever the clock does between them.
     std::string config = test_support::ReadWholeFile(run_ / "config/config.cfg.xml");
-    const size_t root = config.find("<root>");
-    ASSERT_NE(root, std::string::npos);
-    config.insert(root + 6, std::string("\n  ") + kFixedSteps);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"dt=\"0.032\"", "dt=\"0.01\""},
+                                   std::pair<std::string, std::string>{"dt_fixed=\"false\"", "dt_fixed=\"true\""}}) {
+      const size_t at = config.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      config.replace(at, from.size(), to);
+    }
     std::ofstream(run_ / "config/config.cfg.xml") << config;
     platform::set_command_line({"fernhollow"});
     platform::set_icon_resource(fh::kAppIconResource, run_ / "fernhollow.png");
@@ -177,6 +199,8 @@ class GameMainTest : public ::testing::Test {
   }
 
   int run(ScriptedApp::Script script, fh::StepObserver observe = {}) {
+    // An application deletes the process's archive store when it goes; a new process has one.
+    if (!GetPakStore()) gPakStore = new PakStore;
     return fh::game_main(
         nullptr,
         [this, script] {
@@ -192,6 +216,19 @@ class GameMainTest : public ::testing::Test {
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  " << kFixedSteps << "\n  <debug " << debug_attributes << "/>\n  <game "
         << game_attributes << "/>\n</root>\n";
   }
+
+  // Every file of the run folder.
+  std::set<std::string> run_folder_files() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(run_.path()))
+      if (entry.is_regular_file()) files.insert(entry.path().string());
+    return files;
+  }
+
+  // The tests' runs (game_main keeps process-wide state: the configuration switches are read
+  // once per process, the archive store goes with the application).
+  void first_start();
+  void break_a_screen();
 
   // The application-data folder of the game, with slashes.
   static std::string data_folder() { return player_home().path() + "/data/Stonebrook/FernHollow/"; }

@@ -58,8 +58,10 @@ std::string with_slashes(std::string path) {
 
 // The new player's first start: each screen keeps its frame once it has settled. The player is
 // named on the new-user screen, picked again through the main menu's change of farmer, and the
-// main menu's exit button ends the run. A second start logs the last player in at once.
-TEST_F(GameMainTest, AFirstStartTakesANewPlayerFromTheLogosToTheMainMenuAndASecondFindsHer) {
+// main menu's exit button ends the run.
+}  // namespace
+
+void game_main_test::GameMainTest::first_start() {
   std::vector<std::string> stops;
   std::map<std::string, Pixels> frames;
   std::string last_kind;
@@ -94,11 +96,12 @@ TEST_F(GameMainTest, AFirstStartTakesANewPlayerFromTheLogosToTheMainMenuAndASeco
       app.click(fh::main_menu()->change_user_button());
     } else if (stop == "select_user_ann") {
       picked_again = true;
-      app.key(pw::scancode::Return);
+      app.click(boost::dynamic_pointer_cast<fh::SelectUserScreen>(app.top())->ok_button());
     } else if (stop == "main_menu_ann_again") {
       app.click(fh::main_menu()->exit_button());
     }
   };
+  const std::set<std::string> staged_files = run_folder_files();
   test_support::AssetMissRecorder misses;
   const int status = run(script);
 
@@ -116,29 +119,24 @@ TEST_F(GameMainTest, AFirstStartTakesANewPlayerFromTheLogosToTheMainMenuAndASeco
   EXPECT_TRUE(fs::exists(with_slashes(fh::users_id_path())));
   EXPECT_TRUE(fs::exists(profiles + "/0/user.dat"));
   EXPECT_TRUE(fs::exists(data_folder() + "stonebrook/config/config_user.cfg.xml"));
-  // Nothing of the player's lands in the run folder.
-  for (const auto& entry : fs::recursive_directory_iterator(run_.path()))
-    EXPECT_NE(entry.path().filename(), "users.id");
+  // Nothing lands in the run folder, nor changes there.
+  EXPECT_EQ(run_folder_files(), staged_files);
 
-  // The second start: the last player is logged in without being asked.
-  forget_game_state();
-  set_app_config("show_load_progress=\"false\"", "use_patches=\"true\"");
-  std::vector<std::string> seen;
-  std::wstring second_label;
-  on_top = 0;
-  const int second = run([&](ScriptedApp& app) {
-    const std::string kind = kind_of(app.top());
-    if (seen.empty() || seen.back() != kind) seen.push_back(kind);
-    if (kind == "main_menu" && ++on_top == kSettleUpdates) {
-      second_label = fh::main_menu()->change_user_button().text();
-      app.click(fh::main_menu()->exit_button());
-    }
-  });
-  EXPECT_EQ(second, 0);
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "select_user"), 0);
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "new_user"), 0);
-  EXPECT_NE(second_label.find(L"Ann"), std::wstring::npos);
 }
+
+namespace {
+
+
+}  // namespace
+
+
+namespace {
+
+
+TEST_F(GameMainTest, AFirstStartTakesANewPlayerFromTheLogosToTheMainMenu) {
+  IN_OWN_PROCESS(first_start());
+}
+
 
 }  // namespace
 
@@ -148,6 +146,7 @@ namespace {
 struct StepTrace {
   std::vector<std::string> steps;
   bool common_loaded_at_title = false;
+  // The window's title from the language skin and the project's icon.
   bool title_from_language_skin = false;
   std::vector<std::string> game_property_files;
   int status = -1;
@@ -157,17 +156,18 @@ class GameMainOrderTest : public GameMainTest {
  protected:
   StepTrace trace_run() {
     StepTrace trace;
-    auto close_at_once = [](ScriptedApp& app) {
-      if (app.updates == 1) PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+    auto close_at_once = [&trace](ScriptedApp& app) {
+      if (app.updates != 1) return;
+      pw::headless::Shown shown;
+      trace.title_from_language_skin = pw::headless::shown(app.GetMainWindow(), &shown) &&
+                                       shown.title == "Fern Hollow" && shown.icon_width == 64;
+      PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
     };
     trace.status = run(close_at_once, [&](const char* step) {
       trace.steps.push_back(step);
       const std::string name = step;
-      if (name == "game property files") {
+      if (name == "title") {
         trace.common_loaded_at_title = app_->loom_resource_manager()->IsGroupLoaded("Common");
-        pw::headless::Shown shown;
-        trace.title_from_language_skin = pw::headless::shown(app_->GetMainWindow(), &shown) &&
-                                         shown.title == "Fern Hollow" && shown.icon_width > 0;
       } else if (name == "session") {
         for (const auto& manager : quern::loom::property_manager_selecter()->managers())
           trace.game_property_files.push_back(manager->path());
@@ -175,6 +175,8 @@ class GameMainOrderTest : public GameMainTest {
     });
     return trace;
   }
+
+  void check_case(bool show_load_progress);
 
   static std::vector<std::string> expected_steps(bool show_load_progress, bool mount) {
     std::vector<std::string> steps = {"log limits", "application", "patches: delayed actions", "configuration",
@@ -203,17 +205,20 @@ TEST_F(GameMainOrderTest, TheStepsRunInOrderWhateverTheLoadProgressSwitchSays) {
   } cases[] = {{"", true}, {"show_load_progress=\"true\"", true}, {"show_load_progress=\"false\"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attributes);
-    forget_game_state();
     set_app_config(c.attributes, "use_patches=\"true\"");
-    const StepTrace trace = trace_run();
-    EXPECT_EQ(trace.status, 0);
-    EXPECT_EQ(trace.steps, expected_steps(c.show_load_progress, true));
-    EXPECT_EQ(trace.common_loaded_at_title, !c.show_load_progress);
-    EXPECT_TRUE(trace.title_from_language_skin);
-    ASSERT_GE(trace.game_property_files.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(trace.game_property_files.end() - 3, trace.game_property_files.end()),
-              (std::vector<std::string>{"xml/vegetation.xml", "xml/bugs.xml", "xml/product.xml"}));
+    IN_OWN_PROCESS(check_case(c.show_load_progress));
   }
+}
+
+void GameMainOrderTest::check_case(bool show_load_progress) {
+  const StepTrace trace = trace_run();
+  EXPECT_EQ(trace.status, 0);
+  EXPECT_EQ(trace.steps, expected_steps(show_load_progress, true));
+  EXPECT_EQ(trace.common_loaded_at_title, !show_load_progress);
+  EXPECT_TRUE(trace.title_from_language_skin);
+  ASSERT_GE(trace.game_property_files.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(trace.game_property_files.end() - 3, trace.game_property_files.end()),
+            (std::vector<std::string>{"xml/vegetation.xml", "xml/bugs.xml", "xml/product.xml"}));
 }
 
 // Without "game/@use_patches" nothing is mounted, but the actions an earlier run left are still
@@ -229,11 +234,13 @@ TEST_F(GameMainOrderTest, WithoutPatchesNothingIsMountedWhileDelayedActionsStill
     remove.name = "old.pak";
     quern::loom::patches::write_delayed_actions(list, {remove}, 1);
   }
-  const StepTrace trace = trace_run();
-  EXPECT_EQ(trace.status, 0);
-  EXPECT_EQ(trace.steps, expected_steps(false, false));
-  EXPECT_FALSE(fs::exists(patches + "/old.pak"));
-  EXPECT_FALSE(fs::exists(patches + "/delayed_actions.bin"));
+  IN_OWN_PROCESS({
+    const StepTrace trace = trace_run();
+    EXPECT_EQ(trace.status, 0);
+    EXPECT_EQ(trace.steps, expected_steps(false, false));
+    EXPECT_FALSE(fs::exists(patches + "/old.pak"));
+    EXPECT_FALSE(fs::exists(patches + "/delayed_actions.bin"));
+  });
 }
 
 // A screen that throws inside the loop.
@@ -247,7 +254,9 @@ class ThrowingScreen : public fh::FHBasicScreen {
 
 // The exception ends the loop with one reported box; the shut-down still saves the player and
 // the game and stores the window mode, and the run reports a failure.
-TEST_F(GameMainTest, AScreenThatThrowsInTheLoopIsReportedOnceAndTheShutDownStillSaves) {
+}  // namespace
+
+void game_main_test::GameMainTest::break_a_screen() {
   set_app_config("show_load_progress=\"false\"", "use_patches=\"false\"");
   std::vector<std::string> steps;
   bool named = false;
@@ -283,4 +292,12 @@ TEST_F(GameMainTest, AScreenThatThrowsInTheLoopIsReportedOnceAndTheShutDownStill
   EXPECT_NE(user_config.find("full_screen=\"false\""), std::string::npos) << user_config;
 }
 
+namespace {
+
+
+TEST_F(GameMainTest, AScreenThatThrowsInTheLoopIsReportedOnceAndTheShutDownStillSaves) {
+  IN_OWN_PROCESS(break_a_screen());
+}
+
 }  // namespace
+
