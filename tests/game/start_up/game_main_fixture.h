@@ -55,11 +55,6 @@
 
 namespace game_main_test {
 
-// Each process a test starts runs it from the beginning.
-inline const bool kThreadSafeDeathTests = [] {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return true;
-}();
 
 namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
@@ -162,6 +157,8 @@ inline void forget_game_state() {
 class GameMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each process a test starts runs it from the beginning.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform::clock::set_virtual(0);
     pw::headless::reset();
     platform::testing::d3d::use_profile("default");

@@ -260,13 +260,18 @@ void game_main_test::GameMainTest::break_a_screen() {
   set_app_config("show_load_progress=\"false\"", "use_patches=\"false\"");
   std::vector<std::string> steps;
   bool named = false;
+  int naming_updates = 0;
   int menu_updates = 0;
   auto script = [&](ScriptedApp& app) {
     const std::string kind = kind_of(app.top());
     if (kind == "new_user" && !named) {
-      named = true;
-      app.type("Ann");
-      app.key(pw::scancode::Return);
+      // Once the box has settled: the name, then Enter.
+      ++naming_updates;
+      if (naming_updates == kSettleUpdates) app.type("Ann");
+      if (naming_updates == kSettleUpdates + 20) {
+        named = true;
+        app.key(pw::scancode::Return);
+      }
     } else if (kind == "main_menu" && named) {
       ++menu_updates;
       // The adventure starts a new game; then a screen breaks.
@@ -283,9 +288,9 @@ void game_main_test::GameMainTest::break_a_screen() {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.back(), "application deleted");
   // The player, the running game and the window mode are on disk.
-  EXPECT_TRUE(fs::exists(fh::users_id_path()));
+  EXPECT_TRUE(fs::exists(with_slashes(fh::users_id_path())));
   bool game_saved = false;
-  for (const auto& entry : fs::recursive_directory_iterator(fh::profiles_folder()))
+  for (const auto& entry : fs::recursive_directory_iterator(with_slashes(fh::profiles_folder())))
     if (entry.path().filename() == "adventure.game") game_saved = true;
   EXPECT_TRUE(game_saved);
   const std::string user_config = test_support::ReadWholeFile(data_folder() + "stonebrook/config/config_user.cfg.xml");
