@@ -1,5 +1,6 @@
 #include "game/progress/game_session.h"
 
+#include <stdexcept>
 #include <mutex>
 
 #include "game/progress/game.h"
@@ -96,7 +97,7 @@ void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinu
     case NewOrContinueGameScreen::cancel:
       break;
     default:
-      throw "Unknown new_or_continue_game_result";
+      throw std::invalid_argument("Unknown new_or_continue_game_result");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "game/progress/config_values.h"
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/game_main.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
@@ -87,6 +88,7 @@ bool App::UpdateApp() {
 void App::UpdateFrames() {
   deliver_background_patches_message();
   quern::loom::App::UpdateFrames();
+  note_start_up_progress();
 }
 
 bool App::should_quit() {

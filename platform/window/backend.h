@@ -22,6 +22,13 @@ struct DisplayInfo {
   int bits_per_pixel = 32;
 };
 
+// A window icon's picture: A8R8G8B8, width per row.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+
 // A top-level window as the back-end shows it.
 struct NativeWindow {
   HWND hwnd = nullptr;
@@ -32,6 +39,7 @@ struct NativeWindow {
   bool fullscreen = false;  // a top-most popup covering the screen
   bool framed = false;
   bool resizable = false;
+  std::shared_ptr<const IconImage> icon;  // the class icon; null for none
 };
 
 struct CursorShape {

@@ -94,6 +94,11 @@ ULONG_PTR class_long_(HWND hwnd, int index, const LONG_PTR* value) {
       break;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
+  // The windows of the class show a new icon at once.
+  if (value && (index == GCL_HICON || index == GCL_HICONSM)) {
+    for (auto& [handle, record] : s.windows)
+      if (record.cls.get() == &c) s.sync_native(record);
+  }
   return old;
 }
 

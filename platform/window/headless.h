@@ -38,6 +38,8 @@ struct Shown {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  int icon_width = 0;  // 0 without an icon
+  int icon_height = 0;
 };
 bool shown(HWND hwnd, Shown* out);
 

@@ -140,6 +140,8 @@ bool HeadlessBackend::shown(HWND hwnd, headless::Shown* out) {
   out->minimized = w.show == ShowState::Minimized;
   out->maximized = w.show == ShowState::Maximized;
   out->fullscreen = w.fullscreen;
+  out->icon_width = w.icon ? w.icon->width : 0;
+  out->icon_height = w.icon ? w.icon->height : 0;
   return true;
 }
 

@@ -148,6 +148,7 @@ class SdlBackend : public Backend {
     SdlWindow& w = it->second;
     const NativeWindow& a = w.applied;
     if (n.title != a.title) SDL_SetWindowTitle(w.window, n.title.c_str());
+    if (n.icon != a.icon && n.icon) set_icon_(w.window, *n.icon);
     if (n.fullscreen != a.fullscreen) SDL_SetWindowFullscreen(w.window, n.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (n.framed != a.framed) SDL_SetWindowBordered(w.window, n.framed ? SDL_TRUE : SDL_FALSE);
     if (n.resizable != a.resizable) SDL_SetWindowResizable(w.window, n.resizable ? SDL_TRUE : SDL_FALSE);
@@ -305,6 +306,15 @@ class SdlBackend : public Backend {
   }
 
  private:
+  static void set_icon_(SDL_Window* window, const IconImage& icon) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
   void create_(const NativeWindow& n) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!n.framed) flags |= SDL_WINDOW_BORDERLESS;
@@ -329,6 +339,7 @@ class SdlBackend : public Backend {
     w.applied = n;
     w.applied.visible = false;
     w.applied.show = ShowState::Normal;
+    w.applied.icon = nullptr;
     windows_[n.hwnd] = w;
     sync_window(n);
   }

@@ -144,6 +144,7 @@ NativeWindow State::native(const WindowRecord& w) const {
   // A top-most popup without a caption at the screen's corner is the full-screen mode.
   n.fullscreen = (w.style & WS_POPUP) && !n.framed && (w.ex_style & WS_EX_TOPMOST) && w.rect.left == 0 &&
                  w.rect.top == 0;
+  if (w.cls) n.icon = icon_image(w.cls->icon ? w.cls->icon : w.cls->icon_small);
   return n;
 }
 

@@ -155,6 +155,9 @@ class State : public WindowDirectory {
 
 State& state();
 
+// The picture of a handle LoadIconA gave; null for any other.
+std::shared_ptr<const IconImage> icon_image(HICON icon);
+
 inline bool is_char_message(UINT m) {
   return m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
 }

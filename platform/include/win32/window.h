@@ -336,6 +336,9 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 ULONG_PTR GetClassLongA(HWND hwnd, int index);
 ULONG_PTR SetClassLongA(HWND hwnd, int index, LONG_PTR value);
+// Icons by resource number (platform/icon_resource.h names their pictures); loaded once and
+// shared, as the system's are.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
 ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
 

@@ -1,0 +1,17 @@
+// The program's entry: the command line and the icon resource for the platform layer, then the
+// game's main function.
+#include "game/screens/game_main.h"
+#include "platform/command_line.h"
+#include "platform/icon_resource.h"
+#include "src/quern/loom/paths.h"
+#include "win32/command_line.h"
+#include "win32/modules.h"
+#include "win32/window.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return quern::fern_hollow::game_main(instance); }
+
+int main(int argc, char** argv) {
+  platform::set_command_line(argc, argv);
+  platform::set_icon_resource(quern::fern_hollow::kAppIconResource, quern::loom::process_folder() + "fernhollow.png");
+  return WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+}

@@ -1,0 +1,238 @@
+#pragma once
+// The game's main function run in the test's process over a scratch copy of the staged run
+// folder, with the player's folders in a scratch folder kept for the whole program (the framework
+// works the application-data folder out once per process) and emptied before each test. A script
+// runs after every update's screen step; it reads the top screen, keeps frames and sends input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "framework/shell/pak_store.h"
+#include "game/progress/game_session.h"
+#include "game/screens/app.h"
+#include "game/screens/game_main.h"
+#include "game/screens/loading_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/new_user_screen.h"
+#include "game/screens/paths.h"
+#include "game/screens/resource_manager.h"
+#include "game/screens/select_user_screen.h"
+#include "game/screens/xml_data.h"
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/icon_resource.h"
+#include "platform/message_box.h"
+#include "platform/testing/d3d9.h"
+#include "platform/window/events.h"
+#include "platform/window/headless.h"
+#include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/logo_fader_screen.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/statics.h"
+#include "src/quern/loom/paths.h"
+#include "support/scratch_folder.h"
+
+// Runs the statements in a process of their own (the test program started again for this test
+// alone), which passes when they record no failure.
+#define IN_OWN_PROCESS(...)                                                        \
+  EXPECT_EXIT(                                                                     \
+      {                                                                            \
+        __VA_ARGS__;                                                               \
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                         \
+      },                                                                           \
+      ::testing::ExitedWithCode(0), "")
+
+namespace game_main_test {
+
+
+namespace fs = std::filesystem;
+namespace fh = quern::fern_hollow;
+namespace pw = platform::window;
+using Pixels = platform::testing::d3d::Pixels;
+
+// Updates a screen stays on top before its frame is kept: every fade is over by then.
+constexpr int kSettleUpdates = 60;
+// The application configuration's element for updates of a fixed 10 ms.
+constexpr const char* kFixedSteps = "<app dt=\"0.01\" dt_fixed=\"true\"/>";
+// A run that has not ended by then is stuck.
+constexpr int kUpdateLimit = 6000;
+
+// The player's folders: the framework works the application-data folder out once per process.
+inline const test_support::ScratchFolder& player_home() {
+  static test_support::ScratchFolder folder("fh-game-main-home");
+  return folder;
+}
+
+// The application as game_main makes it, with a script run after each update's screen step.
+class ScriptedApp : public fh::App {
+ public:
+  using Script = std::function<void(ScriptedApp&)>;
+  explicit ScriptedApp(Script script) : script_(std::move(script)) {}
+  // The scratch run folder is current already.
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
+  void UpdateFrames() override {
+    fh::App::UpdateFrames();
+    ++updates;
+    if (updates > kUpdateLimit) {
+      stuck = true;
+      PostMessageW(GetMainWindow(), WM_CLOSE, 0, 0);
+      return;
+    }
+    if (script_) script_(*this);
+  }
+
+  boost::shared_ptr<quern::screens::Screen> top() {
+    quern::loom::ScreenSystem* screens = screen_system();
+    return screens && !screens->is_empty() ? screens->top() : nullptr;
+  }
+  Pixels frame() {
+    pw::headless::Frame shown;
+    Pixels pixels;
+    if (!pw::headless::last_frame(GetMainWindow(), &shown)) return pixels;
+    pixels.width = shown.width;
+    pixels.height = shown.height;
+    pixels.argb = shown.pixels;
+    for (uint32_t& p : pixels.argb) p |= 0xFF000000u;
+    return pixels;
+  }
+  void click(int x, int y) {
+    const HWND window = GetMainWindow();
+    pw::headless::push({pw::mouse_move(window, x, y), pw::mouse_button(window, pw::kButtonLeft, true, x, y),
+                        pw::mouse_button(window, pw::kButtonLeft, false, x, y)});
+  }
+  void click(const quern::loom::Control& control) {
+    const auto at = control.absolute_position();
+    const auto size = control.dimensions();
+    click(at.x + size.width / 2, at.y + size.height / 2);
+  }
+  void key(uint32_t scancode) {
+    const HWND window = GetMainWindow();
+    pw::headless::push({pw::us_key(window, true, scancode), pw::us_key(window, false, scancode)});
+  }
+  void type(const std::string& utf8) { pw::headless::push(pw::text_event(GetMainWindow(), utf8)); }
+
+  int updates = 0;
+  bool stuck = false;
+
+ private:
+  Script script_;
+};
+
+inline std::string kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
+  if (!screen) return "none";
+  if (boost::dynamic_pointer_cast<quern::loom::LogoFaderScreen>(screen)) return "logo";
+  if (boost::dynamic_pointer_cast<fh::LS>(screen)) return "loading";
+  if (boost::dynamic_pointer_cast<fh::MainMenuScreen>(screen)) return "main_menu";
+  if (boost::dynamic_pointer_cast<fh::SelectUserScreen>(screen)) return "select_user";
+  if (boost::dynamic_pointer_cast<fh::NewUserScreen>(screen)) return "new_user";
+  return "other";
+}
+
+// The game's process-wide readings, which would otherwise keep another run's.
+inline void forget_game_state() {
+  fh::reset_game_paths();
+  fh::reset_xml_data();
+  fh::ResourceManager::set_instance({});
+  fh::GameSession::reset_language_id();
+  fh::set_publisher_folder("");
+  quern::loom::set_skin_file("");
+  quern::loom::set_common_skin_file("");
+  quern::loom::set_language_file("");
+  quern::loom::set_resources_file("");
+  quern::loom::set_language_id("");
+  quern::loom::set_static_text_property_mode(false);
+}
+
+class GameMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Each process a test starts runs it from the beginning.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform::clock::set_virtual(0);
+    pw::headless::reset();
+    platform::testing::d3d::use_profile("default");
+    platform::clear_message_box_log();
+    platform::clear_message_box_answers();
+    // The run folder as the build stages it, without the executable.
+    for (const std::string staged : {"main.pak", "xml.pak", "fernhollow.png", "config", "publisher"})
+      fs::copy(fs::path(FH_GAME_DIR) / staged, run_ / staged, fs::copy_options::recursive);
+    inside_ = std::make_unique<test_support::CurrentFolder>(run_.path());
+    quern::loom::reset_paths(run_.path() + "/");
+    // A first start: no player yet.
+    for (const auto& entry : fs::directory_iterator(player_home().path())) fs::remove_all(entry.path());
+    setenv("XDG_DATA_HOME", (player_home() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (player_home() / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (player_home() / "state").c_str(), 1);
+    // Updates of a fixed 10 ms, whatever the clock does between them.
+    std::string config = test_support::ReadWholeFile(run_ / "config/config.cfg.xml");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"dt=\"0.032\"", "dt=\"0.01\""},
+                                   std::pair<std::string, std::string>{"dt_fixed=\"false\"", "dt_fixed=\"true\""}}) {
+      const size_t at = config.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      config.replace(at, from.size(), to);
+    }
+    std::ofstream(run_ / "config/config.cfg.xml") << config;
+    platform::set_command_line({"fernhollow"});
+    platform::set_icon_resource(fh::kAppIconResource, run_ / "fernhollow.png");
+    forget_game_state();
+  }
+  void TearDown() override {
+    forget_game_state();
+    platform::clear_icon_resources();
+    inside_.reset();
+    platform::testing::d3d::use_default_profile();
+    platform::clock::set_real();
+  }
+
+  int run(ScriptedApp::Script script, fh::StepObserver observe = {}) {
+    // An application deletes the process's archive store when it goes; a new process has one.
+    if (!GetPakStore()) gPakStore = new PakStore;
+    return fh::game_main(
+        nullptr,
+        [this, script] {
+          auto made = std::make_unique<ScriptedApp>(script);
+          app_ = made.get();
+          return made;
+        },
+        observe);
+  }
+
+  void set_app_config(const std::string& debug_attributes, const std::string& game_attributes) {
+    std::ofstream(run_ / "config/config.cfg.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  " << kFixedSteps << "\n  <debug " << debug_attributes << "/>\n  <game "
+        << game_attributes << "/>\n</root>\n";
+  }
+
+  // Every file of the run folder.
+  std::set<std::string> run_folder_files() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(run_.path()))
+      if (entry.is_regular_file()) files.insert(entry.path().string());
+    return files;
+  }
+
+  // The tests' runs (game_main keeps process-wide state: the configuration switches are read
+  // once per process, the archive store goes with the application).
+  void first_start();
+  void break_a_screen();
+
+  // The application-data folder of the game, with slashes.
+  static std::string data_folder() { return player_home().path() + "/data/Stonebrook/FernHollow/"; }
+
+  test_support::ScratchFolder run_{"fh-game-main-run"};
+  std::unique_ptr<test_support::CurrentFolder> inside_;
+  ScriptedApp* app_ = nullptr;  // valid while game_main runs
+};
+
+}  // namespace game_main_test
