@@ -10,6 +10,7 @@
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
+#include "game/screens/bugs_loading_screen.h"
 #include "game/screens/credits_screen.h"
 #include "game/screens/loading_screen.h"
 #include "game/screens/logo_screen.h"
@@ -178,6 +179,7 @@ void shut_down(App& app, std::unique_ptr<GameSession>& session, const StepObserv
   note(observe, "static screens released");
   release_logo_screen();
   release_loading_screen();
+  release_bugs_loading_screen();
   release_main_menu();
   release_credits();
 
