@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/media/resource_manager.h"
+#include "framework/media/resource_types.h"
+#include "framework/media/shared_image_cache.h"
+#include "framework/shell/loom_app_base.h"
+#include "framework/shell/pak_store.h"
 #include "framework/shell/recording_services.h"
 #include "game/farm/farm.h"
 #include "game/farm/water.h"
@@ -17,6 +22,8 @@
 #include "game/progress/game.h"
 #include "game/screens/paths.h"
 #include "game/screens/xml_data.h"
+#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/properties/property_view.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
@@ -96,8 +103,36 @@ TEST_F(GameData, TheShippedDataHaveNoFault) {
 
 // A new game on the shipped data: the game's own steps find the sword, the money, the water and
 // the starting plants, and every farm reads its four box and four barrel places.
+// The language skin as the game makes it, over the staged archive's pictures: a new farm's
+// set-up loads its beds, its first box and its first barrel.
+struct StagedLanguageSkin {
+  StagedLanguageSkin() {
+    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
+    EXPECT_TRUE(GetPakStore()->RegisterPakFile(std::string(FH_GAME_DEV_DIR) + "/main.pak"));
+    app->CreateResourceManager();
+    app->RegisterResourceLoaders();
+    resources = std::make_unique<Loom::ResourceManager>(app.get());
+    ql::set_skin_file("xml/en/skin_en.xml");
+    ql::set_language_id("en");
+    ql::set_language_file("xml/en/en.xml");
+    ql::set_resources_file("xml/resource.xml");
+    ql::create_skin(resources.get());
+  }
+  ~StagedLanguageSkin() {
+    ql::delete_skin();
+    resources.reset();
+    app.reset();
+    Loom::SharedImageCache::Get().Clear();
+    ql::set_resources_file("");
+    ql::set_language_id("");
+  }
+  std::unique_ptr<Loom::LoomAppBase> app = std::make_unique<Loom::LoomAppBase>();
+  std::unique_ptr<Loom::ResourceManager> resources;
+};
+
 TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   ASSERT_TRUE(check().empty());
+  StagedLanguageSkin skin;
   fh::Game game("adventure");
   ASSERT_NE(game.weapon(), nullptr);
   EXPECT_EQ(game.weapon()->name(), "simple_sword");

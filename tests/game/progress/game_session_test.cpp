@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,20 +56,12 @@ class AddressDownloader : public quern::loom::patches::PatchesDownloader {
 class GameSessionTest : public game_test::ScreenHarness {
  protected:
   // The legacy folder is shared by every publisher: nothing may stay behind in it.
-  static void clear_profiles() {
-    std::error_code ec;
-    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
-    fs::remove_all(profile_bytes::slashes(fh::legacy_profiles_folder()), ec);
-  }
   void SetUp() override {
     game_test::ScreenHarness::SetUp();
     fh::set_screen_system(&recording_);
     app_ = &app();
     fh::CommonParam::reset_instance();
-    fh::set_publisher_folder("GameSessionTest");
-    fh::reset_game_paths();
-    ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
-    clear_profiles();
+    ASSERT_TRUE(use_scratch_profiles("GameSessionTest"));
     fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Callback callback) {
       EXPECT_EQ(static_cast<void*>(&app), static_cast<void*>(app_));
       choice_ = boost::shared_ptr<ChoiceScreen>(new ChoiceScreen(std::move(callback)));
@@ -164,8 +157,8 @@ TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
   try {
     choice_->callback(static_cast<Choice::Result>(3));
     ADD_FAILURE() << "an unknown answer must throw";
-  } catch (const char* text) {
-    EXPECT_STREQ(text, "Unknown new_or_continue_game_result");
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Unknown new_or_continue_game_result");
   }
 }
 

@@ -67,7 +67,7 @@ namespace fs = std::filesystem;
 using quern::math::Point2;
 
 // One group of two levels, so a skill can still rise until both are taken.
-constexpr char kSkills[] = R"(<character>
+constexpr char kDaySkills[] = R"(<character>
   <skills>
     <farming><level_1><grow_speed k="0.1"/></level_1><level_2><grow_speed k="0.1"/></level_2></farming>
   </skills>
@@ -90,11 +90,7 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
  protected:
   void SetUp() override {
     game_test::ScreenHarness::SetUp();
-    setenv("XDG_DATA_HOME", game_test::program_data_home().path().c_str(), 1);
-    fh::set_publisher_folder("FarmDayScreenTest");
-    fh::reset_game_paths();
-    ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
-    clear_profiles();
+    ASSERT_TRUE(use_scratch_profiles("FarmDayScreenTest"));
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
     // The clock's pictures are not in this test's skin.
@@ -123,7 +119,7 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     game_ = session_->game();
     ASSERT_NE(game_, nullptr);
     pugi::xml_document skills;
-    ASSERT_TRUE(skills.load_string(kSkills));
+    ASSERT_TRUE(skills.load_string(kDaySkills));
     game_->skills() = fh::CharacterSkills(skills);
     game_->game_events().add_listener(&day_ends_);
     base_ = boost::make_shared<BaseScreen>();
@@ -159,11 +155,6 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     clear_profiles();
     fh::set_publisher_folder("");
     game_test::ScreenHarness::TearDown();
-  }
-
-  static void clear_profiles() {
-    std::error_code ec;
-    fs::remove_all(fh::profiles_folder(), ec);
   }
 
   // Four bug kinds with every picture a bug loads (the arrow's standing set for each), in the

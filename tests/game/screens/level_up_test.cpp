@@ -92,12 +92,8 @@ class LevelUpTest : public game_test::ScreenHarness {
  protected:
   void SetUp() override {
     game_test::ScreenHarness::SetUp();
-    setenv("XDG_DATA_HOME", game_test::program_data_home().path().c_str(), 1);
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
-    fh::set_publisher_folder("LevelUpTest");
-    fh::reset_game_paths();
-    ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
-    clear_profiles();
+    ASSERT_TRUE(use_scratch_profiles("LevelUpTest"));
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
 
@@ -140,11 +136,6 @@ class LevelUpTest : public game_test::ScreenHarness {
     clear_profiles();
     fh::set_publisher_folder("");
     game_test::ScreenHarness::TearDown();
-  }
-
-  static void clear_profiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(fh::profiles_folder(), ec);
   }
 
   // Takes every remaining level of each group.

@@ -81,11 +81,6 @@ class MainMenuScreenTest : public game_test::FrontEndScreenTest {
     clear_profiles();
     game_test::FrontEndScreenTest::TearDown();
   }
-  static void clear_profiles() {
-    std::error_code ec;
-    fs::remove_all(forward_slashes(fh::profiles_folder()), ec);
-    fs::remove_all(forward_slashes(fh::legacy_profiles_folder()), ec);
-  }
   std::shared_ptr<fh::User> log_in(const std::string& name) {
     std::shared_ptr<fh::User> user = session_->users().create_user(name);
     session_->set_user(user);

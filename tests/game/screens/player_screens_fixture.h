@@ -83,26 +83,13 @@ class QuestionBox : public quern::loom::BasicScreen {
 
 class PlayerScreensTest : public game_test::ScreenHarness {
  protected:
-  static void clear_profiles() {
-    std::error_code ec;
-    for (std::string path : {quern::fern_hollow::profiles_folder(), quern::fern_hollow::legacy_profiles_folder()}) {
-      for (char& c : path)
-        if (c == '\\') c = '/';
-      std::filesystem::remove_all(path, ec);
-    }
-  }
-
   void SetUp() override {
     namespace ql = quern::loom;
     namespace fh = quern::fern_hollow;
     game_test::ScreenHarness::SetUp();
     // The player's data of every test of the program in one scratch folder.
-    setenv("XDG_DATA_HOME", game_test::program_data_home().path().c_str(), 1);
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
-    fh::set_publisher_folder("PlayerScreensTest");
-    fh::reset_game_paths();
-    ASSERT_GT(fh::profiles_folder().size(), 1u) << "the profiles must lie in a scratch folder";
-    clear_profiles();
+    ASSERT_TRUE(use_scratch_profiles("PlayerScreensTest"));
     font = std::make_shared<BlockFont>();
     for (const char* id : {"root/font/default", "root/select_user/list_box/font", "root/new_user/edit/font"})
       shelf_->add_font(id, font);

@@ -460,11 +460,6 @@ class TutorialTriggerOnScreenTest : public TutorialScreenTest {
     fh::set_publisher_folder("");
     TutorialScreenTest::TearDown();
   }
-  static void clear_profiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(fh::profiles_folder(), ec);
-  }
-
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
 };

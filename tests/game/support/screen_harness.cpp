@@ -1,8 +1,6 @@
 #include "game/support/screen_harness.h"
 
-#include "framework/shell/app_data_folder.h"
-#include "game/support/data_home.h"
-
+#include <cstdlib>
 #include <filesystem>
 
 #include "framework/shell/app_data_folder.h"
@@ -63,6 +61,24 @@ void ScreenHarness::TearDown() {
   forget_screen_harness_caches();
   fh::set_publisher_folder("");
   LoomAppTest::TearDown();
+}
+
+void ScreenHarness::clear_profiles() {
+  std::error_code ec;
+  for (std::string path : {fh::profiles_folder(), fh::legacy_profiles_folder()}) {
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    std::filesystem::remove_all(path, ec);
+  }
+}
+
+::testing::AssertionResult ScreenHarness::use_scratch_profiles(const std::string& publisher) {
+  setenv("XDG_DATA_HOME", program_data_home().path().c_str(), 1);
+  fh::set_publisher_folder(publisher);
+  fh::reset_game_paths();
+  if (fh::profiles_folder().size() <= 1) return ::testing::AssertionFailure() << "the profiles must lie in a scratch folder";
+  clear_profiles();
+  return ::testing::AssertionSuccess();
 }
 
 fh::FarmScreenSystem& ScreenHarness::screens() { return *dynamic_cast<fh::FarmScreenSystem*>(app_->screen_system()); }

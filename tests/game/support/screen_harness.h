@@ -56,6 +56,11 @@ class ScreenHarness : public app_test::LoomAppTest {
   void key(uint32_t scancode);
   void type(const std::string& utf8);
 
+  // The game's player folders in this program's scratch data folder, under the publisher's
+  // name, emptied.
+  static ::testing::AssertionResult use_scratch_profiles(const std::string& publisher);
+  static void clear_profiles();
+
   // The last frame the display showed, opaque.
   platform::testing::d3d::Pixels frame();
   ::testing::AssertionResult frame_matches(const std::string& golden_dir, const std::string& name);
