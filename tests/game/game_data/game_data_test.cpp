@@ -104,7 +104,7 @@ TEST_F(GameData, TheShippedDataHaveNoFault) {
 // A new game on the shipped data: the game's own steps find the sword, the money, the water and
 // the starting plants, and every farm reads its four box and four barrel places.
 // The language skin as the game makes it, over the staged archive's pictures: a new farm's
-// set-up loads its beds, its first box and its first barrel.
+// set-up loads its beds, its first box and its first barrel, and its plants their flowers.
 struct StagedLanguageSkin {
   StagedLanguageSkin() {
     Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
@@ -116,7 +116,7 @@ struct StagedLanguageSkin {
     ql::set_language_id("en");
     ql::set_language_file("xml/en/en.xml");
     ql::set_resources_file("xml/resource.xml");
-    ql::create_skin(resources.get());
+    ql::create_skin(resources.get(), "Common");
   }
   ~StagedLanguageSkin() {
     ql::delete_skin();

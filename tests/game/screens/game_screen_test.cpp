@@ -500,8 +500,7 @@ TEST_F(FarmDayScreenTest, TheFirstFlowerBalloonPointsAtTheFirstBareRidgeAndHurri
 TEST_F(FarmDayScreenTest, TheWellBalloonShowsWhileAFullPailFitsTheBarrels) {
   game_->set_location("storage_yard");
   farm_ = game_->current_farm().get();
-  farm_->water_storage().load_records();
-  farm_->water_storage().add_barrel();
+  // The farm's set-up installed its first barrel.
   ASSERT_EQ(farm_->water_capacity(), 4);
   // Capacity 3: room for a full pail while at most one water item is held.
   farm_->set_well_control(std::make_unique<fh::GameWellControl>(farm_, fh::WellParameters{"pail_1", 0, 10, 3, 30}));
