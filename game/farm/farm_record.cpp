@@ -28,7 +28,7 @@
 namespace quern::fern_hollow {
 
 namespace {
-constexpr int32_t kRecordVersion = 6;
+constexpr int32_t kFarmRecordVersion = 6;
 
 bool failed(const io::Stream& stream) { return io::detail::failed(stream); }
 
@@ -94,7 +94,7 @@ void skip_old_obstacle_lists(io::IStream& in) {
 }  // namespace
 
 void write(io::OStream& out, const Farm& farm) {
-  out << kRecordVersion << farm.name_ << farm.day_length_ << farm.time_left_ << farm.reserved_a_ << farm.reserved_b_;
+  out << kFarmRecordVersion << farm.name_ << farm.day_length_ << farm.time_left_ << farm.reserved_a_ << farm.reserved_b_;
   io::write_element(out, farm.bouquets_);
   out << farm.next_bouquet_;
   farm.bug_arriver_.write(out);

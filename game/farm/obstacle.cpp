@@ -9,7 +9,7 @@ namespace quern::fern_hollow {
 
 namespace obstacle_detail {
 
-constexpr int32_t kRecordVersion = 0;
+constexpr int32_t kObstacleRecordVersion = 0;
 constexpr char kPictureFolder[] = "root/obstacles/";
 
 }  // namespace obstacle_detail
@@ -46,7 +46,7 @@ void Obstacle::draw(Loom::Graphics* graphics) {
 }
 
 void Obstacle::write(io::OStream& out) const {
-  out << obstacle_detail::kRecordVersion << position_.x << position_.y << dimensions_.width << dimensions_.height
+  out << obstacle_detail::kObstacleRecordVersion << position_.x << position_.y << dimensions_.width << dimensions_.height
       << draw_offset_ << name_ << image_offset_.x << image_offset_.y;
 }
 

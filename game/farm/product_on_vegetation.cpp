@@ -31,7 +31,7 @@ namespace quern::fern_hollow {
 
 namespace product_on_vegetation_detail {
 
-constexpr int32_t kRecordVersion = 1;
+constexpr int32_t kProductsRecordVersion = 1;
 constexpr int32_t kStateVersion = 1;
 constexpr char kKindFolder[] = "root/vegetations/";
 constexpr double kPi = 3.14159265358979323846;
@@ -356,7 +356,7 @@ void ProductOnVegetation::draw_product_(Loom::Graphics* graphics, Product& produ
 
 void ProductOnVegetation::write(quern::io::OStream& stream) const {
   using namespace product_on_vegetation_detail;
-  stream << kRecordVersion;
+  stream << kProductsRecordVersion;
   io::write_range(stream, products_.begin(), products_.end(), products_.size());
   io::write_range(stream, slots_.begin(), slots_.end(), slots_.size());
   if (!io::detail::write_count(stream, node_states_.size())) return;

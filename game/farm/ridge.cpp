@@ -17,7 +17,7 @@ namespace quern::fern_hollow {
 
 namespace ridge_detail {
 
-constexpr int32_t kRecordVersion = 0;
+constexpr int32_t kRidgeRecordVersion = 0;
 constexpr char kVegetationClass[] = "class quern::fern_hollow::Vegetation";
 
 }  // namespace ridge_detail
@@ -96,7 +96,7 @@ void Ridge::remove_vegetation() {
 
 void Ridge::write(io::OStream& out) const {
   const uint8_t installed = installed_ ? 1 : 0;
-  out << ridge_detail::kRecordVersion << position_.x << position_.y << dimensions_.width << dimensions_.height
+  out << ridge_detail::kRidgeRecordVersion << position_.x << position_.y << dimensions_.width << dimensions_.height
       << installed << name_;
   if (vegetation_) {
     io::write_shared_ptr(out, vegetation_);

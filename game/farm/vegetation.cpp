@@ -31,7 +31,7 @@ namespace quern::fern_hollow {
 
 namespace vegetation_detail {
 
-constexpr int32_t kRecordVersion = 2;
+constexpr int32_t kVegetationRecordVersion = 2;
 constexpr char kKindFolder[] = "root/vegetations/";
 
 // Add 0.5 and truncate toward zero.
@@ -362,7 +362,7 @@ void Vegetation::draw_overlay_(Loom::Graphics* graphics, const math::Point2<int>
 }
 
 void Vegetation::write(quern::io::OStream& stream) const {
-  stream << vegetation_detail::kRecordVersion;
+  stream << vegetation_detail::kVegetationRecordVersion;
   InventoryItem::write(stream);
   stream << kind_ << image_offset_.x << image_offset_.y << upgrade_left_ << upgrade_to_vegetation_
          << min_product_delay_ << max_product_delay_ << hunger_min_ << hunger_max_ << current_life_ << life_

@@ -11,7 +11,7 @@ namespace quern::fern_hollow {
 
 namespace way_map_detail {
 
-constexpr int32_t kRecordVersion = 1;
+constexpr int32_t kWayMapRecordVersion = 1;
 
 // Neighbours in ring order: left, up-left, up, up-right, right, down-right, down, down-left.
 constexpr int32_t kRingDx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -111,7 +111,7 @@ const std::list<WayMap::NodeIndex>* WayMap::mark_cells(int32_t id) const {
 }
 
 void WayMap::write(io::OStream& out) const {
-  out << way_map_detail::kRecordVersion << next_mark_id_ << cell_width_ << cell_height_ << size_x_ << size_y_;
+  out << way_map_detail::kWayMapRecordVersion << next_mark_id_ << cell_width_ << cell_height_ << size_x_ << size_y_;
   io::detail::write_count(out, marks_.size());
   for (const auto& [id, cells] : marks_) {
     out << id;
