@@ -17,6 +17,7 @@
 #include "game/screens/loading_screen.h"
 #include "game/screens/logo_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "platform/crt.h"
 #include "q/exception.h"
@@ -275,6 +276,8 @@ TEST_F(LogoScreenTest, WithoutLogosTheLoadingScreenFollowsAtOnce) {
 }
 
 TEST_F(LogoScreenTest, FromTheLogosThroughTheLoadingIntoTheMainMenu) {
+  // The option lives in the process's user configuration, which earlier suites change.
+  fh::set_custom_cursor_option(true);
   use_logos("data/pictures/stone", "", "data/main_menu/logo");
   fh::show_logo_screen(*session_);
   int steps = 0;
