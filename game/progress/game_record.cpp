@@ -97,7 +97,9 @@ void Game::save(io::OStream& out) const {
   write_game_bool_(out, on_farm_);
   write_game_bool_(out, in_town_);
   inventory_.write(out);
-  io::write_shared_ptr(out, weapon_);
+  // The chosen weapon is also held in the inventory: written as the item it is there, so both
+  // read back as one object.
+  io::write_shared_ptr(out, InventoryItemPtr(weapon_));
   out.write_int32(&money_);
   out.write_int32(&total_earned_);
   out.write_int32(&day_);
@@ -149,7 +151,11 @@ void Game::load(io::IStream& in) {
   on_farm_ = read_game_bool_(in);
   in_town_ = read_game_bool_(in);
   inventory_.read(in);
-  io::read_shared_ptr(in, weapon_);
+  InventoryItemPtr weapon;
+  io::read_shared_ptr(in, weapon);
+  weapon_ = boost::dynamic_pointer_cast<Weapon>(weapon);
+  // Another kind of item where the weapon belongs means a damaged record.
+  if (weapon && !weapon_) in.add_state(io::Stream::fail);
   in.read_int32(&money_);
   if (version >= 1) in.read_int32(&total_earned_);
   if (total_earned_ < money_) total_earned_ = money_;

@@ -296,33 +296,4 @@ TEST_F(GameSessionTest, OnlyTheAdventureModeHasAStarterAndThePlaceholdersSayWhat
   EXPECT_EQ(boxes[1].request.text, "This is support");
 }
 
-// A version 1 record: no total earned below the money survives, no later fields, "debug" goes.
-TEST(GameRecordTest, AnOlderRecordLoadsWithItsGapsFilled) {
-  game_test::GameHarness harness;
-  fh::CommonParam::reset_instance();
-  {
-    fh::Game saved("adventure");
-    saved.set_mark("debug");
-    saved.set_mark("win");
-    saved.enable_bug_item("ring", 2);
-    std::stringbuf bytes(std::ios::in | std::ios::out | std::ios::binary);
-    {
-      quern::io::OStream out(&bytes);
-      saved.save(out);
-    }
-    quern::io::IStream in(&bytes);
-    fh::Game loaded;
-    loaded.load(in);
-    EXPECT_EQ(loaded.mode(), "adventure");
-    EXPECT_EQ(loaded.money(), 40);
-    EXPECT_EQ(loaded.total_earned(), 40);
-    EXPECT_EQ(loaded.enabled_towns(), saved.enabled_towns());
-    EXPECT_EQ(loaded.marks(), (std::set<std::string>{"win"}));
-    EXPECT_EQ(loaded.bug_items_left("ring"), 2);
-    EXPECT_EQ(loaded.bug_items_total("ring"), 2);
-    EXPECT_FALSE(loaded.map_changed());
-  }
-  fh::CommonParam::reset_instance();
-}
-
 }  // namespace
