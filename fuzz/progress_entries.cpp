@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fuzz/entries.h"
+#include "fuzz/farm_entries.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/high_scores.h"
@@ -52,6 +53,8 @@ std::string progress_bytes_of(const std::function<void(quern::io::OStream&)>& wr
 }  // namespace
 
 bool saved_game(const uint8_t* data, size_t size) {
+  // Saved farms are read against the world's data and pictures.
+  enter_farm_world();
   bool clean = false;
   {
     quern::fern_hollow::Game game;
@@ -109,6 +112,7 @@ std::vector<std::string> saved_game_seeds() {
     seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { game.save(out); }));
   }
   quern::fern_hollow::CommonParam::reset_instance();
+  for (std::string& seed : farm_game_seeds()) seeds.push_back(std::move(seed));
   return seeds;
 }
 
