@@ -14,18 +14,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 
 #include <boost/make_shared.hpp>
 
-#include "framework/imagecodecs/image_codecs.h"
-#include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "framework/shell/app_services.h"
 #include "framework/shell/loom_app_base.h"
 #include "fuzz/entries.h"
+#include "fuzz/progress_entries.h"
 #include "game/farm/bug.h"
 #include "game/farm/bug_arriver.h"
 #include "game/farm/control_makers.h"
@@ -37,6 +35,7 @@
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
 #include "game/screens/xml_data.h"
+#include "game/support/file_pictures.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/gui/skin.h"
@@ -52,29 +51,8 @@ namespace fh = quern::fern_hollow;
 namespace fs = std::filesystem;
 namespace ql = quern::loom;
 
-constexpr int kFarmStreamErrors = 13;
 constexpr char kWorldLocation[] = "storage_yard";
 
-// Pictures by path from the current folder, decoded once each.
-class FilePictures : public Loom::AppMakersResourceManager {
- public:
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    auto kept = images_.find(name);
-    if (kept != images_.end()) return kept->second;
-    std::unique_ptr<ImageCodecs::Image> decoded(ImageCodecs::LoadImageFile(name, false));
-    if (!decoded) return nullptr;
-    auto image = std::make_shared<Loom::MemoryImage>();
-    image->mPath = name;
-    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), true);
-    images_[name] = image;
-    return image;
-  }
-  std::shared_ptr<Loom::Font> LoadFontResource(const std::string&) override { return nullptr; }
-
- private:
-  std::map<std::string, std::shared_ptr<Loom::Image>> images_;
-};
 
 // The pail's pictures, added to the fixture's storage pictures.
 const char kPailResources[] = R"(  <Resources id="fuzz_pail">
@@ -115,7 +93,7 @@ class FarmWorld {
     }
     if (::chdir(root.c_str()) != 0) std::abort();
 
-    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FilePictures>(); };
+    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<game_test::FilePictures>(); };
     if (!Loom::CurrentApp) new Loom::LoomAppBase;
     Loom::CurrentApp->CreateResourceManager();
 
@@ -152,27 +130,15 @@ class FarmWorld {
   std::unique_ptr<fh::Game> game_;
 };
 
-// An object stream over the bytes, failures raised as the saved game's reader asks.
-bool read_farm_bytes(const uint8_t* data, size_t size, const std::function<void(quern::io::IStream&)>& read) {
-  std::stringbuf source(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
-  quern::io::IStream in(&source);
-  try {
-    in.set_exceptions(kFarmStreamErrors);
-    read(in);
-    return in.good();
-  } catch (...) {
-    // Damaged records, and data or pictures the world lacks, end here.
-    return false;
-  }
-}
-
-std::string farm_bytes_of(const std::function<void(quern::io::OStream&)>& write) {
-  std::stringbuf bytes(std::ios::out | std::ios::binary);
-  {
-    quern::io::OStream out(&bytes);
-    write(out);
-  }
-  return bytes.str();
+// A well of the world's pail, part-way through filling.
+std::unique_ptr<fh::GameWellControl> pail_well(fh::Farm& farm) {
+  fh::WellParameters parameters;
+  parameters.pail_name = "pail_1";
+  parameters.delay = 2;
+  parameters.fill_time = 6;
+  parameters.water_capacity = 5;
+  parameters.pail_height = 24;
+  return std::make_unique<fh::GameWellControl>(&farm, parameters);
 }
 
 }  // namespace
@@ -182,27 +148,27 @@ void enter_farm_world() { FarmWorld::get(); }
 bool farm_record(const uint8_t* data, size_t size) {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
-  return read_farm_bytes(data, size, [&](quern::io::IStream& in) { fh::read(in, farm); });
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { fh::read(in, farm); });
 }
 
 bool bug_record(const uint8_t* data, size_t size) {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::Bug bug(&farm);
-  return read_farm_bytes(data, size, [&](quern::io::IStream& in) { bug.read(in); });
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { bug.read(in); });
 }
 
 bool bug_arriver_record(const uint8_t* data, size_t size) {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
-  return read_farm_bytes(data, size, [&](quern::io::IStream& in) { farm.bug_arriver().read(in); });
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { farm.bug_arriver().read(in); });
 }
 
 bool well_control_record(const uint8_t* data, size_t size) {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::GameWellControl well(&farm);
-  return read_farm_bytes(data, size, [&](quern::io::IStream& in) { well.read(in); });
+  return read_progress_bytes(data, size, [&](quern::io::IStream& in) { well.read(in); });
 }
 
 std::vector<std::string> farm_record_seeds() {
@@ -210,21 +176,15 @@ std::vector<std::string> farm_record_seeds() {
   std::vector<std::string> seeds;
   {
     fh::Farm empty(&game);
-    seeds.push_back(farm_bytes_of([&](quern::io::OStream& out) { fh::write(out, empty); }));
+    seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { fh::write(out, empty); }));
   }
   {
     // The location's own farm with an arrow walking, a ridge waiting to be installed and a well.
     fh::Farm farm(&game, kWorldLocation);
     farm.bugs().push_back(boost::shared_ptr<fh::Bug>(new fh::Bug("arrow", {300.0f, 200.0f}, &farm)));
     farm.not_installed_ridges().push_back(boost::shared_ptr<fh::Ridge>(new fh::Ridge()));
-    fh::WellParameters well;
-    well.pail_name = "pail_1";
-    well.delay = 3;
-    well.fill_time = 5;
-    well.water_capacity = 4;
-    well.pail_height = 30;
-    farm.set_well_control(std::make_unique<fh::GameWellControl>(&farm, well));
-    seeds.push_back(farm_bytes_of([&](quern::io::OStream& out) { fh::write(out, farm); }));
+    farm.set_well_control(pail_well(farm));
+    seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { fh::write(out, farm); }));
   }
   return seeds;
 }
@@ -233,27 +193,21 @@ std::vector<std::string> bug_record_seeds() {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::Bug bug("arrow", {120.0f, 340.0f}, &farm);
-  return {farm_bytes_of([&](quern::io::OStream& out) { bug.write(out); })};
+  return {progress_bytes_of([&](quern::io::OStream& out) { bug.write(out); })};
 }
 
 std::vector<std::string> bug_arriver_record_seeds() {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game, kWorldLocation);
-  return {farm_bytes_of([&](quern::io::OStream& out) { farm.bug_arriver().write(out); })};
+  return {progress_bytes_of([&](quern::io::OStream& out) { farm.bug_arriver().write(out); })};
 }
 
 std::vector<std::string> well_control_record_seeds() {
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
-  fh::WellParameters parameters;
-  parameters.pail_name = "pail_1";
-  parameters.delay = 2;
-  parameters.fill_time = 6;
-  parameters.water_capacity = 5;
-  parameters.pail_height = 24;
-  fh::GameWellControl well(&farm, parameters);
-  well.update(1.5f);
-  return {farm_bytes_of([&](quern::io::OStream& out) { well.write(out); })};
+  std::unique_ptr<fh::GameWellControl> well = pail_well(farm);
+  well->update(1.5f);
+  return {progress_bytes_of([&](quern::io::OStream& out) { well->write(out); })};
 }
 
 std::vector<std::string> farm_game_seeds() {
@@ -271,7 +225,7 @@ std::vector<std::string> farm_game_seeds() {
     game.add_money(75);
     game.add_exp(160);
     game.set_mark("win");
-    seeds.push_back(farm_bytes_of([&](quern::io::OStream& out) { game.save(out); }));
+    seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { game.save(out); }));
   }
   fh::CommonParam::reset_instance();
   return seeds;
