@@ -132,6 +132,10 @@ TEST(ChangeCapacityObjectTest, ExtremeProgressHeightsShowAllOrNothing) {
     unit.set_fill(1.0f);
     EXPECT_EQ(storage_pixels(unit.filled())[0], 0xFF110000u) << "a full unit shows its content in place";
   }
+  fh::ChangeCapacityObject unit(storage_pixel_table(2, 4, StoragePixels(8, 0)), storage_pixel_table(2, 4, kStorageContent),
+                                storage_pixel_table(2, 4, kStorageMask), 4);
+  unit.set_fill(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(storage_all_transparent(unit.filled())) << "a fill that is no number";
 }
 
 TEST(ChangeCapacityObjectTest, TheSizeIsTheMasksAndAMaskOfAnotherSizeIsNeverReadOutside) {
