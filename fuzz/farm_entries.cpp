@@ -1,13 +1,11 @@
 // The farm's records, each read into a fresh empty farm of one game: the whole farm record, one
 // bug, the bug waves and the well control; and saved games whose farm is on the world's location.
 //
-// The world: a copy of the game tests' fixture data root made the current folder, its property
+// The world: a copy of the game tests' fixture data root (the current folder while an entry runs), its property
 // managers (read-only), pictures decoded from files, and a language skin with the pictures of the
 // bug type "arrow" and the pail "pail_1". A farm's parts look their data and pictures up there,
 // so a record naming something the world lacks fails its read as it would in the game.
 #include "fuzz/farm_entries.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,16 +64,21 @@ const char kPailResources[] = R"(  <Resources id="fuzz_pail">
 // Made on first use and kept for the run (the registries keep pointers into it).
 class FarmWorld {
  public:
+  // Made inside a scope of its folder.
   static FarmWorld& get() {
     static FarmWorld* const world = new FarmWorld;
     return *world;
+  }
+  static const std::string& root() {
+    static const std::string folder = scratch_folder() + "/farm_world";
+    return folder;
   }
 
   fh::Game& game() { return *game_; }
 
  private:
   FarmWorld() {
-    const std::string root = scratch_folder() + "/farm_world";
+    const std::string& root = FarmWorld::root();
     fs::copy(FUZZ_GAME_FIXTURE_ROOT, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // Every kind of the arrow bug shows the arrows standing.
     for (const char* kind : {"move", "eat", "hit", "reincorn"}) {
@@ -91,7 +94,7 @@ class FarmWorld {
       list.resize(list.rfind("</ResourceManifest>"));
       std::ofstream(root + "/xml/fuzz_resources.xml", std::ios::binary | std::ios::trunc) << list << kPailResources;
     }
-    if (::chdir(root.c_str()) != 0) std::abort();
+    fs::current_path(root);
 
     Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<game_test::FilePictures>(); };
     if (!Loom::CurrentApp) new Loom::LoomAppBase;
@@ -143,15 +146,22 @@ std::unique_ptr<fh::GameWellControl> pail_well(fh::Farm& farm) {
 
 }  // namespace
 
-void enter_farm_world() { FarmWorld::get(); }
+FarmWorldScope::FarmWorldScope() : previous_(fs::current_path().string()) {
+  FarmWorld::get();
+  fs::current_path(FarmWorld::root());
+}
+
+FarmWorldScope::~FarmWorldScope() { fs::current_path(previous_); }
 
 bool farm_record(const uint8_t* data, size_t size) {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   return read_progress_bytes(data, size, [&](quern::io::IStream& in) { fh::read(in, farm); });
 }
 
 bool bug_record(const uint8_t* data, size_t size) {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::Bug bug(&farm);
@@ -159,12 +169,14 @@ bool bug_record(const uint8_t* data, size_t size) {
 }
 
 bool bug_arriver_record(const uint8_t* data, size_t size) {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   return read_progress_bytes(data, size, [&](quern::io::IStream& in) { farm.bug_arriver().read(in); });
 }
 
 bool well_control_record(const uint8_t* data, size_t size) {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::GameWellControl well(&farm);
@@ -172,6 +184,7 @@ bool well_control_record(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::string> farm_record_seeds() {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   std::vector<std::string> seeds;
   {
@@ -190,6 +203,7 @@ std::vector<std::string> farm_record_seeds() {
 }
 
 std::vector<std::string> bug_record_seeds() {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   fh::Bug bug("arrow", {120.0f, 340.0f}, &farm);
@@ -197,12 +211,14 @@ std::vector<std::string> bug_record_seeds() {
 }
 
 std::vector<std::string> bug_arriver_record_seeds() {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game, kWorldLocation);
   return {progress_bytes_of([&](quern::io::OStream& out) { farm.bug_arriver().write(out); })};
 }
 
 std::vector<std::string> well_control_record_seeds() {
+  const FarmWorldScope world;
   fh::Game& game = FarmWorld::get().game();
   fh::Farm farm(&game);
   std::unique_ptr<fh::GameWellControl> well = pail_well(farm);
@@ -211,7 +227,7 @@ std::vector<std::string> well_control_record_seeds() {
 }
 
 std::vector<std::string> farm_game_seeds() {
-  FarmWorld::get();
+  const FarmWorldScope world;
   std::vector<std::string> seeds;
   {
     fh::Game game("adventure");

@@ -18,9 +18,19 @@ std::vector<std::string> bug_record_seeds();
 std::vector<std::string> bug_arriver_record_seeds();
 std::vector<std::string> well_control_record_seeds();
 
-// Makes the world the farm entries read in (the current folder changes to its data root); the
-// saved-game entry reads its farms there too.
-void enter_farm_world();
+// While it lives, the current folder is the data root of the world the farm entries read in
+// (made on first use); the previous folder comes back at its end. The saved-game entry reads its
+// farms there too.
+class FarmWorldScope {
+ public:
+  FarmWorldScope();
+  ~FarmWorldScope();
+  FarmWorldScope(const FarmWorldScope&) = delete;
+  FarmWorldScope& operator=(const FarmWorldScope&) = delete;
+
+ private:
+  std::string previous_;
+};
 
 // Saved games of a game with a town and a farm on the location the world has data for.
 std::vector<std::string> farm_game_seeds();

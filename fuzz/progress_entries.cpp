@@ -51,7 +51,7 @@ std::string progress_bytes_of(const std::function<void(quern::io::OStream&)>& wr
 
 bool saved_game(const uint8_t* data, size_t size) {
   // Saved farms are read against the world's data and pictures.
-  enter_farm_world();
+  const FarmWorldScope world;
   bool clean = false;
   {
     quern::fern_hollow::Game game;
