@@ -23,6 +23,7 @@
 #include "game/screens/resource_manager.h"
 #include "game/screens/select_action_screen.h"
 #include "game/screens/select_quest_dialog_screen.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/image_buttons.h"
@@ -38,8 +39,6 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/named_sounds.h"
 #include "src/quern/loom/properties/property.h"
-#include "src/quern/loom/property_manager_selecter.h"
-#include "src/quern/loom/property_managers.h"
 #include "tests/quern/loom/gui/fixed_font.h"
 #include "tests/quern/loom/gui/resource_shelf.h"
 #include "tests/quern/loom/quests/recording_quest_events.h"
@@ -76,8 +75,6 @@ class QuestScreensTest : public game_test::ScreenHarness {
     // The tests' roll is larger than the front end's, so a page and its answers fit on it.
     std::filesystem::copy_file("data/game/towns/quests/dialog_roll.png", "data/main_menu/dialog_roll.png",
                                std::filesystem::copy_options::overwrite_existing);
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/quests/lang_properties.xml");
     answer_font = std::make_shared<Loom::SysFont>(&app(), "Arial", 16, 0, true, false, false);
     text_font = std::make_shared<Loom::SysFont>(&app(), "Arial", 15, 0, false, false, false);
     shelf_->add_font("root/font/answer", answer_font);
@@ -94,13 +91,9 @@ class QuestScreensTest : public game_test::ScreenHarness {
     // As the start-up gives it: popups are centred in it.
     ql::set_screen_size(app().mWidth, app().mHeight);
     shelf_->add_image("root/quest_info_screen/background", picture("data/game/towns/quests/journal"));
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/quests/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/quests/texts.xml");
-    ql::set_common_skin_file("xml/quests/skin.xml");
-    ql::create_skin(shelf_.get());
-    ql::create_common_skin(shelf_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/quests/skin.xml", "xml/quests/texts.xml",
+                                                        "xml/quests/skin.xml", "xml/quests/lang_properties.xml",
+                                                        shelf_.get());
     quests.load_xml("xml/quests/quests.xml");
     ql::set_sound_play_observer([this](const std::string& name, bool, int) { sounds.push_back(name); });
     app().screen_system()->push(boost::make_shared<TownStandIn>());
@@ -110,13 +103,7 @@ class QuestScreensTest : public game_test::ScreenHarness {
   void TearDown() override {
     ql::set_sound_play_observer({});
     screens_clear_();
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     shelf_.reset();
     answer_font.reset();
     text_font.reset();
@@ -186,7 +173,7 @@ class QuestScreensTest : public game_test::ScreenHarness {
   }
 
   std::unique_ptr<test_support::ResourceShelf> shelf_ = std::make_unique<test_support::ResourceShelf>();
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
 };
 
 // ---- the quest dialog
@@ -431,19 +418,25 @@ TEST_F(SelectQuestTest, AButtonKeepsItsSubQuestAndReturnKeepsNoneEachClosingTheC
 // ---- the select-action popup
 
 TEST_F(QuestScreensTest, SelectActionButtonsRunTheirFunctionsAndEscapeCloses) {
+  shelf().add_image("root/quest_actions/background", picture("data/game/towns/quests/actions_back"));
   fh::GameSession session(&app());
   auto screen = boost::make_shared<fh::SelectActionScreen>(session, "root/quest_actions");
-  int sold = 0;
-  screen->add_action("root/quest_actions/sell", [&sold] { ++sold; });
-  ASSERT_EQ(screen->actions().size(), 1u);
+  Log done;
+  screen->add_action("root/quest_actions/sell", [&done] { done.push_back("sell"); });
+  screen->add_action("root/quest_actions/rest", [&done] { done.push_back("rest"); });
+  ASSERT_EQ(screen->actions().size(), 2u);
   ql::StringPushButton& sell = *screen->actions().front();
-  EXPECT_EQ(sell.text(), L"Sell");
-  EXPECT_EQ(sell.position().x, 150 - sell.dimensions().width / 2);
-  EXPECT_EQ(sell.position().y, 50);
+  ql::StringPushButton& rest = *screen->actions().back();
+  EXPECT_EQ(sell.text(), L"Sell the harvest");
+  EXPECT_EQ(rest.text(), L"Rest a while");
+  // Centred on the skin's x.
+  EXPECT_EQ(sell.position(), (math::Point2<int>(150 - sell.dimensions().width / 2, 30)));
+  EXPECT_EQ(rest.position(), (math::Point2<int>(150 - rest.dimensions().width / 2, 70)));
   app().screen_system()->push_popup(screen);
   step(40);
-  click_on(sell);
-  EXPECT_EQ(sold, 1);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "select_action_two_buttons"));
+  click_on(rest);
+  EXPECT_EQ(done, Log{"rest"});
   EXPECT_TRUE(screen->is_attached());
   key(scancode::Escape);
   step(5);
