@@ -470,6 +470,17 @@ TEST_F(QuestInfoTest, NoEnabledQuestWithADetailShowsNoLine) {
   EXPECT_TRUE(screen.lines().empty());
 }
 
+// A saved game may name a quest the town's file no longer has.
+TEST_F(QuestInfoTest, AnEnabledQuestTheFileNoLongerHasShowsNoLine) {
+  qq::Quest gone(&quests, "gone");
+  gone.set_detail(L"Lost");
+  manager->on_quest_enabled(&gone);
+  quest("well").set_detail(L"Find water");
+  fh::QuestInfoScreen screen(&app(), *manager);
+  ASSERT_EQ(screen.lines().size(), 1u);
+  EXPECT_EQ(screen.lines().front()->text(), L"Dig a well -> Find water");
+}
+
 TEST_F(QuestInfoTest, LinesStackWithoutGapsFinishedQuestsInBlue) {
   const std::list<std::string>& enabled = manager->enabled_quests();
   ASSERT_EQ(enabled.front(), "fence");
