@@ -605,6 +605,17 @@ class TownQuestScreensTest : public TownScreenTest {
   }
   // Chosen as the player does, wherever the skin left the button.
   static void press(ql::BasicButton& button) { button.set_selected(true); }
+  // The miller's two sub-quests, offered on the choice screen.
+  boost::shared_ptr<fh::SelectQuestDialogScreen> open_millers_choice() {
+    open_town();
+    settle();
+    click_at(kMiller, 24, 60);
+    step(40);
+    auto choice = top<fh::SelectQuestDialogScreen>();
+    EXPECT_EQ(town_->select_screen(), choice);
+    EXPECT_EQ(choice ? choice->buttons().size() : 0u, 3u);
+    return choice;
+  }
 };
 
 TEST_F(TownQuestScreensTest, OneSubQuestOpensItsDialogToldToTheTownsQuests) {
@@ -630,14 +641,8 @@ TEST_F(TownQuestScreensTest, OneSubQuestOpensItsDialogToldToTheTownsQuests) {
 }
 
 TEST_F(TownQuestScreensTest, SeveralSubQuestsOpenTheChoiceAndTheChosenOneItsDialogAtTheNextActivation) {
-  open_town();
-  settle();
-  click_at(kMiller, 24, 60);
-  step(40);
-  auto choice = top<fh::SelectQuestDialogScreen>();
-  ASSERT_NE(choice, nullptr);
-  EXPECT_EQ(town_->select_screen(), choice);
-  ASSERT_EQ(choice->buttons().size(), 3u);
+  auto choice = open_millers_choice();
+  ASSERT_TRUE(choice && choice->buttons().size() == 3u);
   press(*choice->buttons()[1]);
   step(5);
   auto dialog = top<fh::QuestDialogScreen>();
@@ -647,11 +652,7 @@ TEST_F(TownQuestScreensTest, SeveralSubQuestsOpenTheChoiceAndTheChosenOneItsDial
 }
 
 TEST_F(TownQuestScreensTest, ReturningFromTheChoiceOpensNoDialog) {
-  open_town();
-  settle();
-  click_at(kMiller, 24, 60);
-  step(40);
-  auto choice = top<fh::SelectQuestDialogScreen>();
+  auto choice = open_millers_choice();
   ASSERT_NE(choice, nullptr);
   press(*choice->buttons().back());
   step(5);
