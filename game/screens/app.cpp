@@ -14,8 +14,10 @@
 #include "game/screens/game_main.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "game/screens/quest_screen_makers.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -46,9 +48,13 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   install_well_control_makers();
+  install_town_screen_maker();
+  install_quest_screen_makers();
 }
 
 App::~App() {
+  remove_quest_screen_makers();
+  town_screen_maker().remove();
   well_control_reader_maker().remove();
   well_control_maker().remove();
   whether_time_control_maker().remove();
