@@ -1,0 +1,220 @@
+// The data the in-game screens read (the farm day and its popups, the level-up window, the
+// global map, the towns, the shop, the dialogs and the balloons), checked from the staged
+// archives: every id they ask the resource manager for is declared, every picture and sound they
+// load by path is packed, every text and layout holder they read is there.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/media/resource_manager.h"
+#include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/particle_settings.h"
+#include "src/quern/loom/gui/skin.h"
+#include "support/staged_archives.h"
+
+namespace {
+
+namespace ql = quern::loom;
+
+// The skill groups of the shipped skills file, each with a selector and an icon.
+const char* const kSkillGroups[] = {"growing", "trading", "fighting", "helper_product", "helper_pour", "helper_attack"};
+const char* const kButtonStates[] = {"normal_image", "active_image", "selected_image", "disabled_image"};
+
+class GameScreensData : public test_support::StagedArchives {
+ protected:
+  void SetUp() override {
+    test_support::StagedArchives::SetUp();
+    ASSERT_TRUE(manager_->ParseManifestFile("xml/resource.xml")) << manager_->GetErrorText();
+  }
+  std::string group_of_image(const std::string& id) { return group_of(manager_->GetImages(), id); }
+  std::string group_of_font(const std::string& id) { return group_of(manager_->GetFonts(), id); }
+  // A picture the game loads by path (without its extension).
+  bool picture_packed(const std::string& path) { return in_archives(path + ".png"); }
+
+  // Every set has a rectangle: both values present.
+  void expect_rectangles(const ql::xml::FlatXml& layout, const std::vector<std::string>& sets) {
+    for (const std::string& set : sets)
+      for (const char* value : {"position", "dimensions"})
+        EXPECT_FALSE(layout.get(set + "/@" + value).empty()) << set << " " << value;
+  }
+  void expect_texts(const std::vector<std::string>& paths) {
+    ql::Skin& s = skin();
+    for (const std::string& path : paths) {
+      EXPECT_TRUE(s.exist(path)) << path;
+      EXPECT_FALSE(s.text(path).empty()) << path;
+    }
+  }
+
+ private:
+  static std::string group_of(const Loom::ResourceManager::ResMap& map, const std::string& id) {
+    auto found = map.find(id);
+    return found == map.end() ? "<undeclared>" : found->second->mGroup;
+  }
+};
+
+// The farm day: the panel, the clock, the popups, the level-up window and the notices.
+TEST_F(GameScreensData, TheFarmDayFindsItsPicturesFontsAndSounds) {
+  for (const char* part : {"back", "fore", "pointer", "small_back", "small_fore", "normal", "sun", "rain"})
+    EXPECT_EQ(group_of_image(std::string("root/whether_time_ctrl/") + part), "Common") << part;
+  for (const char* id : {"root/tutorial/baloon", "root/continue_day_screen/background", "root/tooltip"})
+    EXPECT_EQ(group_of_image(id), "Common") << id;
+  // The hint layer's fonts are asked for in the middle of a farm update: a missing one would
+  // stop the day, so each must be declared in the group loaded before any farm.
+  for (const char* id : {"root/float_points/font", "root/bonus_events_white/font", "root/level/font", "root/time/font",
+                         "root/button/shop/font", "root/tooltip/font", "root/button/normal/font", "root/font/default"})
+    EXPECT_EQ(group_of_font(id), "Common") << id;
+
+  std::vector<std::string> pictures = {"data/game/stat_control", "data/game/menu_button", "data/game/game_menu",
+                                       "data/game/pause_back", "data/game/continue_day", "data/buttons/back"};
+  for (const char* name : {"level_up_back", "selected", "overed", "progress", "exp_progress", "glass", "girl",
+                           "girl_highlight", "helper", "helper_highlight", "special_skills/paper_sheet",
+                           "special_skills/progress_back"})
+    pictures.push_back(std::string("data/game/level_up/") + name);
+  for (const char* key : kSkillGroups) {
+    pictures.push_back(std::string("data/game/level_up/") + key);
+    if (std::string(key).find("helper") != std::string::npos)
+      pictures.push_back(std::string("data/game/level_up/") + key + "_disabled");
+  }
+  for (int n = 1; n <= 4; ++n) pictures.push_back("data/game/farms/location_" + std::to_string(n));
+  for (const std::string& picture : pictures) EXPECT_TRUE(picture_packed(picture)) << picture;
+
+  for (const char* sound : {"data/sounds/level_up.ogg", "data/sounds/well_use.wav", "data/sounds/tick.wav",
+                            "data/sounds/day_end.ogg"})
+    EXPECT_TRUE(in_archives(sound)) << sound;
+  std::istringstream list(read_archived("data/music/game_list.txt"));
+  int tunes = 0;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    EXPECT_TRUE(in_archives(line)) << line;
+    ++tunes;
+  }
+  EXPECT_GE(tunes, 2);
+}
+
+TEST_F(GameScreensData, TheFarmDaysControlsHaveTheirLayout) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::vector<std::string> sets = {"game_screen/item_stat", "game_screen/whether_time_ctrl",
+                                   "game_screen/special_skill_up", "game_screen/special_skill_up/text",
+                                   "continue_day_screen", "continue_day_screen/cancel", "pause_screen",
+                                   "level_up/girl", "level_up/helper", "level_up/description",
+                                   "level_up/level_up_button", "level_up/ok"};
+  for (const char* label : {"money_title", "money_count", "day_title", "day_count", "water_title", "water_count",
+                            "storage_title", "product_count", "hero_title", "hero_level", "experience", "menu",
+                            "view_button"})
+    sets.push_back(std::string("game_screen/item_stat/") + label);
+  for (const char* button : {"back", "options", "exit"}) sets.push_back(std::string("game_menu/") + button);
+  for (const char* key : kSkillGroups) sets.push_back(std::string("level_up/progresses/") + key);
+  expect_rectangles(layout, sets);
+  for (const char* key : kSkillGroups) {
+    EXPECT_FALSE(layout.get(std::string("level_up/icons/") + key + "/@position").empty()) << key;
+    EXPECT_FALSE(layout.get(std::string("level_up/progresses/") + key + "/progress/@position").empty()) << key;
+  }
+  for (const char* value : {"rotate_pos", "rotate_center", "min_angle", "max_angle"})
+    EXPECT_FALSE(layout.get(std::string("controls/time/@") + value).empty()) << value;
+  // The balloons' text look, and the pictures the two portraits name.
+  for (const char* value : {"text_dim", "text_font", "text_color"})
+    EXPECT_FALSE(layout.get(std::string("tutorial/@") + value).empty()) << value;
+  for (const char* portrait : {"girl", "helper"})
+    EXPECT_TRUE(picture_packed(layout.get(std::string("level_up/") + portrait + "/@image"))) << portrait;
+  // Every font a label or the balloons name is declared.
+  for (const auto& value : layout.values()) {
+    const std::string& key = value.first;
+    if (key.size() < 6 || key.compare(key.size() - 5, 5, "@font") != 0 || value.second.empty()) continue;
+    EXPECT_NE(group_of_font(value.second), "<undeclared>") << key << " = " << value.second;
+  }
+  EXPECT_NE(group_of_font(layout.get("tutorial/@text_font")), "<undeclared>");
+
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  for (const char* frame : {"tutorial/baloon", "tooltip"})
+    for (const char* side : {"left", "top", "right", "bottom"})
+      EXPECT_FALSE(common.get(std::string(frame) + "/border/@" + side).empty()) << frame << " " << side;
+
+  ql::Skin& s = skin();
+  EXPECT_TRUE(s.value_exist_at("root/pause_screen/text", "position"));
+  EXPECT_TRUE(s.value_exist_at("root/pause_screen/text", "dimensions"));
+  for (const char* key : kSkillGroups)
+    EXPECT_TRUE(picture_packed("data/" + s.value(std::string("root/level_up/icons/") + key, "path", ""))) << key;
+}
+
+TEST_F(GameScreensData, TheFarmDaysTextsExist) {
+  std::vector<std::string> paths = {"root/delimiter/@text", "root/pause/@text", "root/skill_up/@text",
+                                    "root/skill_up/@new_product_specific_text", "root/skill_up/@attack_specific_text",
+                                    "root/bonus_events/@econom_pour", "root/events/@no_room", "root/events/@no_water",
+                                    "root/events/@gather_quest_item", "root/tutorial/@first_flower",
+                                    "root/tutorial/@well_tt", "root/tutorial/@level_up"};
+  for (const char* button : {"game_menu", "game_menu_back", "game_menu_options", "game_menu_exit", "cancel_day",
+                             "level_up", "ok", "start_new_day"})
+    paths.push_back(std::string("root/button/") + button + "/@label");
+  for (const char* title : {"money_title", "hero_title", "storage_title", "water_title", "day_title"})
+    paths.push_back(std::string("root/stats/@") + title);
+  for (const char* bonus : {"fast_gather_best", "fast_gather_good", "fast_gather", "fast_pour_best", "fast_pour_good",
+                            "fast_pour"})
+    paths.push_back(std::string("root/bonus_events/@") + bonus);
+  for (const char* key : kSkillGroups) paths.push_back(std::string("root/level_desc/@") + key);
+  expect_texts(paths);
+  ql::Skin& s = skin();
+  EXPECT_NE(s.text("root/events/@gather_quest_item").find(L"%current%"), std::wstring::npos);
+  EXPECT_NE(s.text("root/skill_up/@text").find(L"%skill_characteristic_name%"), std::wstring::npos);
+}
+
+// The map: its picture, every button's four pictures, the particle marks and the balloons.
+TEST_F(GameScreensData, TheGlobalMapFindsEverything) {
+  EXPECT_TRUE(picture_packed("data/game/global_map/global_map_back"));
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  for (const char* kind : {"town_", "farm_"})
+    for (int n = 1; n <= 4; ++n) {
+      const std::string set = std::string("global_map/") + kind + std::to_string(n);
+      expect_rectangles(layout, {set});
+      for (const char* state : kButtonStates) {
+        const std::string name = layout.get(set + "/@" + state);
+        EXPECT_FALSE(name.empty()) << set << " " << state;
+        EXPECT_TRUE(picture_packed("data/game/global_map/" + name)) << set << " " << state;
+      }
+    }
+  EXPECT_NE(group_of_font(layout.get("global_map/show_town_tt/@font")), "<undeclared>");
+
+  // The marks are endless emitters of a packed spark, written from their readable recipes.
+  const ql::xml::FlatXml common_skin = flat("xml/common_skin.xml");
+  for (const char* mark : {"level-available", "level-available-quests"}) {
+    SCOPED_TRACE(mark);
+    const std::string node = std::string("particles/") + mark;
+    EXPECT_TRUE(picture_packed("data/" + common_skin.get(node + "/@path")));
+    const std::string psi = read_archived("data/" + common_skin.get(node + "/@psi"));
+    ASSERT_EQ(psi.size(), 128u);
+    ql::ParticleSettings settings;
+    ASSERT_TRUE(ql::parse_particle_settings(reinterpret_cast<const unsigned char*>(psi.data()), psi.size(), settings));
+    EXPECT_LT(settings.lifetime, 0.0f);
+    EXPECT_GT(settings.emission, 0);
+  }
+  std::vector<std::string> texts = {"root/tutorial/@first_town", "root/tutorial/@global_map_show_town_baloon",
+                                    "root/tutorial/@game_fin"};
+  for (int n = 1; n <= 4; ++n) texts.push_back("root/global_map/@town_" + std::to_string(n));
+  expect_texts(texts);
+}
+
+// The first town: its square, the buttons, the talkers' places and pictures, the balloons.
+TEST_F(GameScreensData, TheFirstTownFindsEverything) {
+  EXPECT_TRUE(picture_packed("data/game/towns/location_1"));
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  expect_rectangles(layout, {"town_screen", "town_screen/to_global_map", "town_screen/shop_screen_farm",
+                             "town_screen/large_quest_holder"});
+  EXPECT_NE(group_of_font(layout.get("town_screen/show_farm_tt/@font")), "<undeclared>");
+  EXPECT_FALSE(flat("xml/properties.xml").get("town_screen/show_farm_tt/@offset").empty());
+  for (const char* holder : {"mayor", "gardener"}) {
+    const std::string set = std::string("locations/location_1/quest_holders/") + holder;
+    expect_rectangles(layout, {set});
+    const std::string image = layout.get(set + "/@image");
+    EXPECT_TRUE(picture_packed("data/game/towns/quests/" + image)) << holder;
+    EXPECT_TRUE(picture_packed(std::string("data/game/towns/quests/talkers/") + holder)) << holder;
+  }
+  expect_texts({"root/button/town_to_global_map/@label", "root/button/shop_screen_farm/@label",
+                "root/tutorial/@town_talker_large", "root/tutorial/@town_show_farm_baloon",
+                "root/tutorial/@game_quests_done", "root/characters/@mayor", "root/characters/@gardener"});
+}
+
+}  // namespace
