@@ -217,4 +217,86 @@ TEST_F(GameScreensData, TheFirstTownFindsEverything) {
                 "root/tutorial/@game_quests_done", "root/characters/@mayor", "root/characters/@gardener"});
 }
 
+// The farm shop of the first farm: every sign's pictures, button and price, the dialogs' frames
+// and areas, the fonts, sounds and texts its items and dialogs use.
+TEST_F(GameScreensData, TheShopFindsEverything) {
+  for (const char* id : {"root/buy_shop_item_screen/rubber_back", "root/buy_shop_item_screen/buy_veg_baloon"})
+    EXPECT_EQ(group_of_image(id), "Common") << id;
+  for (const char* id : {"root/shop_large/font", "root/shop_medium/font", "root/font/buy_vegetation",
+                         "root/font/default_text"})
+    EXPECT_EQ(group_of_font(id), "Common") << id;
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string signs = "locations/location_1/shop_control/click_obj_buttons/";
+  // Each sign's picture names, by the keys its item reads.
+  const std::map<std::string, std::vector<const char*>> pictures = {
+      {"product_storage/buy_box", {"buy_img", "cant_buy_img"}},
+      {"product_storage/sell_prod", {"buy_img"}},
+      {"water_storage/buy_water", {"buy_img", "cant_buy_img"}},
+      {"well", {"buy_img", "cant_buy_img"}},
+      {"ridges", {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}}};
+  for (const auto& sign : pictures)
+    for (const char* key : sign.second) {
+      const std::string name = layout.get(signs + sign.first + "/@" + key);
+      EXPECT_TRUE(picture_packed(name)) << sign.first << " " << key << " = " << name;
+    }
+  expect_rectangles(layout, {signs + "product_storage/buy_box/button", signs + "product_storage/buy_box/price",
+                             signs + "product_storage/sell_prod", signs + "product_storage/sell_prod/button",
+                             signs + "water_storage/buy_water", signs + "water_storage/buy_water/button", signs + "well",
+                             signs + "well/button", signs + "well/price", signs + "ridges/buy_veg",
+                             signs + "ridges/sell_veg", signs + "ridges/sell_veg_price", signs + "ridges/buy_ridge",
+                             signs + "ridges/buy_ridge_price", "shop_screen_farm", "shop_screen_farm/to_town",
+                             "shop_screen_farm/start_day", "shop_screen_farm/start_new_day",
+                             "shop_screen_farm/start_new_day/start", "button/buy", "button/cancel", "button/sell"});
+  for (const char* part : {"title", "desc", "water", "money", "water_price", "buy", "buy_all", "exit"})
+    expect_rectangles(layout, {std::string("controls/buy_water/") + part});
+  EXPECT_FALSE(layout.get("controls/buy_water/@dimensions").empty());
+  EXPECT_FALSE(layout.get(signs + "product_storage/buy_box/@offset").empty());
+  EXPECT_FALSE(layout.get("common/ridges_shop_nodes/props/@click_radius").empty());
+  for (const char* anchor : {"sell_prod", "buy_water"})
+    EXPECT_FALSE(layout.get(std::string("tutorial/") + anchor + "/@baloon_pos").empty()) << anchor;
+  for (const char* font : {"normal_font", "active_font", "disabled_font"})
+    EXPECT_NE(group_of_font(layout.get(std::string("button_styles/shop/@") + font)), "<undeclared>") << font;
+
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  for (const char* frame : {"rubber_back", "buy_veg_baloon"})
+    for (const char* side : {"left", "top", "right", "bottom"})
+      EXPECT_FALSE(common.get(std::string("buy_shop_item_screen/") + frame + "/border/@" + side).empty()) << frame;
+
+  ql::Skin& s = skin();
+  for (const char* area : {"image_rect", "item_desc_text"})
+    EXPECT_TRUE(s.value_exist_at(std::string("root/buy_shop_item_screen/") + area, "dimensions")) << area;
+  for (const char* area : {"item_name_text", "item_price_text"})
+    EXPECT_TRUE(s.value_exist_at(std::string("root/buy_shop_item_screen/") + area, "position")) << area;
+  EXPECT_TRUE(s.value_exist_at("root/common/shop_control/button_offset", "offset_y"));
+
+  for (const char* sound : {"buy_water.wav", "buy_water_all.wav", "well_buy.ogg", "vegetation_buy.ogg",
+                            "vegetation_sell.ogg", "sell_one.wav", "sell_all.ogg", "box_buy.ogg", "bochka_buy.ogg",
+                            "ridge_install.ogg"})
+    EXPECT_TRUE(in_archives(std::string("data/sounds/") + sound)) << sound;
+
+  std::vector<std::string> texts = {"root/shop_screen_farm/price/@text", "root/shop_screen_farm/buy_item_price/@text",
+                                    "root/shop_screen_farm/sell_item_price/@text",
+                                    "root/shop_screen_farm/buy_veg_buy/@text", "root/shop_screen_farm/sell_prod/@price",
+                                    "root/buy_water/@title", "root/buy_water/@desc", "root/buy_water/@water",
+                                    "root/buy_water/@money", "root/button/shop/sell/@label",
+                                    "root/button/shop/sell_all/@label", "root/shop_item/@count",
+                                    "root/shop_item/@money", "root/shop_item/@price"};
+  for (const char* button : {"buy", "cancel", "sell", "buy_box", "buy_barrel", "buy_well", "buy_ridge", "buy_veg",
+                             "sell_veg", "shop_button_buy_water", "shop_button_sell_prod", "to_town_from_shop",
+                             "start_new_day", "buy_water", "buy_water_all", "buy_water_exit", "water_price"})
+    texts.push_back(std::string("root/button/") + button + "/@label");
+  for (const char* item : {"box", "barrel", "ridge", "well", "deep_well"}) {
+    texts.push_back(std::string("root/shop_screen_farm/desc/@") + item);
+    texts.push_back(std::string("root/item_names/@") + item);
+  }
+  for (const char* warning : {"low_water", "low_storage_capacity", "full_storage"})
+    texts.push_back(std::string("root/farm_warning/@") + warning);
+  for (const char* balloon : {"first_vegetation", "sell_prod", "buy_water", "start_day_baloon"})
+    texts.push_back(std::string("root/tutorial/@") + balloon);
+  expect_texts(texts);
+  EXPECT_NE(s.text("root/shop_screen_farm/buy_veg_buy/@text").find(L"%vegetation_name%"), std::wstring::npos);
+  EXPECT_NE(s.text("root/buy_water/@water").find(L"%total%"), std::wstring::npos);
+}
+
 }  // namespace
