@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/media/image.h"
+#include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/particle_settings.h"
@@ -297,6 +299,68 @@ TEST_F(GameScreensData, TheShopFindsEverything) {
   expect_texts(texts);
   EXPECT_NE(s.text("root/shop_screen_farm/buy_veg_buy/@text").find(L"%vegetation_name%"), std::wstring::npos);
   EXPECT_NE(s.text("root/buy_water/@water").find(L"%total%"), std::wstring::npos);
+}
+
+// The quest dialog, the choice of quests and the journal.
+TEST_F(GameScreensData, TheQuestScreensFindEverything) {
+  EXPECT_EQ(group_of_font("root/quests/font"), "Common");
+  EXPECT_EQ(group_of_image("root/quest_info_screen/background"), "Common");
+  for (const char* arrow : {"next", "prev"})
+    for (const char* state : {"normal", "active", "selected", "disabled"})
+      EXPECT_EQ(group_of_image(std::string("root/quest_dialog/") + arrow + "/" + state), "Common") << arrow << state;
+  EXPECT_TRUE(picture_packed("data/main_menu/dialog_roll"));
+  EXPECT_TRUE(in_archives("data/sounds/turn-page.wav"));
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  expect_rectangles(layout, {"quest_dialog", "quest_dialog/talker", "quest_dialog/text", "quest_dialog/next",
+                             "quest_dialog/prev", "quest_dialog/ok", "select_quest_screen", "quest_info_screen"});
+  EXPECT_FALSE(layout.get("quest_dialog/@buttons_down_line").empty());
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_FALSE(layout.get("select_quest_screen/answer" + std::to_string(n) + "/@dimensions").empty()) << n;
+  EXPECT_FALSE(layout.get("select_quest_screen/return/@dimensions").empty());
+  // The answer buttons take their fonts from the normal style.
+  for (const char* font : {"normal_font", "active_font", "disabled_font"})
+    EXPECT_NE(group_of_font(layout.get(std::string("button_styles/normal/@") + font)), "<undeclared>") << font;
+
+  ql::Skin& s = skin();
+  EXPECT_TRUE(s.value_exist_at("root/select_quest_screen/center", "position"));
+  EXPECT_FALSE(s.value("root/select_quest_screen", "buttons_styles", "").empty());
+  expect_texts({"root/button/ok/@label", "root/button/return/@label"});
+}
+
+// Every tutorial topic has its screen's settings and its text; the topics that close only on a
+// farm action ("flower" and "water") have a cut-out to click into, or they could not be left.
+TEST_F(GameScreensData, EveryTutorialTopicHasItsSettingsAndText) {
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  const char* const topics[] = {"bug", "helper", "flower", "water", "first_vegetation_dead", "first_no_room",
+                                "first_no_water", "town_talker", "box", "new_ridge", "start_day", "barrel", "well",
+                                "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "full_bouquet"};
+  std::vector<std::string> texts = {"root/button/tutorial_baloon_close/@label"};
+  for (const char* topic : topics) {
+    SCOPED_TRACE(topic);
+    const std::string set = std::string("tutorial/") + topic;
+    EXPECT_FALSE(common.get(set + "/@baloon_pos").empty());
+    EXPECT_FALSE(common.get(set + "/@fader_alpha").empty());
+    const std::string cut_out = common.get(set + "/@unfade_img_path");
+    if (!cut_out.empty()) EXPECT_TRUE(picture_packed(cut_out)) << cut_out;
+    // Without a cut-out, only a click anywhere can close the screen.
+    if (cut_out.empty()) EXPECT_EQ(common.get(set + "/@any_click_to_skip"), "true");
+    texts.push_back(std::string("root/tutorial/@") + topic);
+  }
+  for (const char* topic : {"flower", "water"}) {
+    const std::string cut_out = common.get(std::string("tutorial/") + topic + "/@unfade_img_path");
+    ASSERT_FALSE(cut_out.empty()) << topic;
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
+    ASSERT_TRUE(picture) << cut_out;
+    // The middle of the cut-out is opaque: a press there opens the veil.
+    auto* pixels = dynamic_cast<Loom::MemoryImage*>(picture.get());
+    ASSERT_TRUE(pixels) << cut_out;
+    EXPECT_EQ(pixels->GetBits()[(picture->GetHeight() / 2) * picture->GetWidth() + picture->GetWidth() / 2] >> 24, 255u)
+        << topic;
+  }
+  EXPECT_FALSE(common.get("tutorial/blink/@blink_count").empty());
+  EXPECT_FALSE(flat("xml/properties_en.xml").get("tutorial/close_button/@dimensions").empty());
+  expect_texts(texts);
 }
 
 }  // namespace
