@@ -363,4 +363,47 @@ TEST_F(GameScreensData, EveryTutorialTopicHasItsSettingsAndText) {
   expect_texts(texts);
 }
 
+// The opening story and the bouquet shop with its sales board.
+TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
+  EXPECT_TRUE(picture_packed("data/main_menu/first_comics"));
+  EXPECT_TRUE(picture_packed("data/game/bouquets/bouquets_back"));
+  EXPECT_EQ(group_of_font("root/bouquets_shop/font"), "Common");
+  EXPECT_TRUE(in_archives("data/sounds/bouquet_submited.ogg"));
+  EXPECT_TRUE(in_archives("data/sounds/flower_put.wav"));
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::vector<std::string> sets = {"first_comics", "first_comics/description", "first_comics/ok", "bouquets_screen",
+                                   "bouquets_screen/exit", "shop_screen_farm/sell_products",
+                                   "shop_screen_farm/sell_products/image", "shop_screen_farm/sell_products/count_text",
+                                   "shop_screen_farm/sell_products/price_text", "shop_screen_farm/sell_products/sell",
+                                   "shop_screen_farm/sell_products/sell_all"};
+  for (const char* caption : {"screen_caption", "bouquet_orders_caption", "own_basket_caption", "bouquet_shop_caption"})
+    sets.push_back(std::string("bouquets_screen/") + caption);
+  const int slots = std::stoi(layout.get("shop_screen_farm/sell_products/@slots_count"));
+  EXPECT_GT(slots, 0);
+  for (int n = 1; n <= slots; ++n) sets.push_back("shop_screen_farm/sell_products/slots/slot_" + std::to_string(n));
+  expect_rectangles(layout, sets);
+  EXPECT_FALSE(layout.get("tutorial/bouquet_screen/@sell_flower_tt_pos").empty());
+
+  // A point for every bouquet the first farm orders.
+  ql::Skin& s = skin();
+  const int bouquets = std::stoi(flat("xml/properties.xml").get("locations/location_1/bouquet_set/@bouquet_count"));
+  EXPECT_GT(bouquets, 0);
+  for (int n = 1; n <= bouquets; ++n)
+    EXPECT_TRUE(s.value_exist_at("root/bouquets_screen/bouquet_points/bp" + std::to_string(n), "position")) << n;
+
+  std::vector<std::string> texts = {"root/first_comics/@description", "root/button/continue_game/@label",
+                                    "root/button/back/@label", "root/bouquet/@price"};
+  for (const char* caption : {"flower_shop_caption", "bouquet_orders_caption", "own_basket_caption",
+                              "bouquet_shop_caption"})
+    texts.push_back(std::string("root/bouquets_screen/@") + caption);
+  for (const char* balloon : {"bouquet_take_flower", "bouquet_drag_to_target", "bouquet_show_sell_button",
+                              "bouquet_show_back"})
+    texts.push_back(std::string("root/tutorial/@") + balloon);
+  for (const char* product : {"daisy", "buttercup", "cornflower", "tulip", "lily", "bluebell", "iris", "rose", "peony",
+                              "sunflower_head", "fluff", "sun_seed", "dew_drop", "golden_pollen", "rain_cloud"})
+    texts.push_back(std::string("root/item_names/@") + product + "_desc");
+  expect_texts(texts);
+}
+
 }  // namespace
