@@ -14,6 +14,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
 #include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/cell_layout.h"
 #include "src/quern/loom/gui/particle_settings.h"
 #include "src/quern/loom/gui/skin.h"
 #include "support/staged_archives.h"
@@ -298,6 +299,19 @@ TEST_F(GameScreensData, TheShopFindsEverything) {
     texts.push_back(std::string("root/tutorial/@") + balloon);
   expect_texts(texts);
   EXPECT_NE(s.text("root/shop_screen_farm/buy_veg_buy/@text").find(L"%vegetation_name%"), std::wstring::npos);
+  // The market stall's tables name every cell its screen and its rows fill.
+  EXPECT_EQ(group_of_image("root/shop_screens/sell_shop_screen/background"), "Common");
+  expect_rectangles(layout, {"shop_screens/sell_shop_screen", "button/shop/sell", "button/shop/sell_all"});
+  {
+    ql::CellLayout table("xml/en/skin_en.xml", "root/shop_screens/table");
+    table.apply();
+    for (const char* cell : {"item_1", "item_2", "item_3", "item_4", "money"})
+      EXPECT_GT(table.cell_rect(cell).right, 0) << cell;
+    ql::CellLayout row("xml/en/skin_en.xml", "root/shop_screens/sell_shop_screen/item_table");
+    row.apply();
+    for (const char* cell : {"item_image", "action_1", "action_2", "item_name", "item_count", "item_price"})
+      EXPECT_GT(row.cell_rect(cell).right, 0) << cell;
+  }
   EXPECT_NE(s.text("root/buy_water/@water").find(L"%total%"), std::wstring::npos);
 }
 
