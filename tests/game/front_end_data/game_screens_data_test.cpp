@@ -202,7 +202,8 @@ TEST_F(GameScreensData, TheGlobalMapFindsEverything) {
 
 // The first town: its square, the buttons, the talkers' places and pictures, the balloons.
 TEST_F(GameScreensData, TheFirstTownFindsEverything) {
-  EXPECT_TRUE(picture_packed("data/game/towns/location_1"));
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_TRUE(picture_packed("data/game/towns/location_" + std::to_string(n))) << n;
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   expect_rectangles(layout, {"town_screen", "town_screen/to_global_map", "town_screen/shop_screen_farm",
                              "town_screen/large_quest_holder"});
