@@ -6,7 +6,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,15 +87,9 @@ TEST_F(GameScreensData, TheFarmDayFindsItsPicturesFontsAndSounds) {
   for (const char* sound : {"data/sounds/level_up.ogg", "data/sounds/well_use.wav", "data/sounds/tick.wav",
                             "data/sounds/day_end.ogg"})
     EXPECT_TRUE(in_archives(sound)) << sound;
-  std::istringstream list(read_archived("data/music/game_list.txt"));
-  int tunes = 0;
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    EXPECT_TRUE(in_archives(line)) << line;
-    ++tunes;
-  }
-  EXPECT_GE(tunes, 2);
+  const std::vector<std::string> tunes = play_list("data/music/game_list.txt");
+  for (const std::string& line : tunes) EXPECT_TRUE(in_archives(line)) << line;
+  EXPECT_GE(tunes.size(), 2u);
 }
 
 TEST_F(GameScreensData, TheFarmDaysControlsHaveTheirLayout) {

@@ -23,7 +23,6 @@
 #include "src/quern/loom/gui/string_button.h"
 #include "game/start_up/game_main_fixture.h"
 #include "platform/d3d9/golden.h"
-#include "support/asset_miss_recorder.h"
 
 namespace {
 
@@ -38,15 +37,6 @@ std::string day_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen)
   if (boost::dynamic_pointer_cast<fh::LevelUpScreen>(screen)) return "level_up";
   if (boost::dynamic_pointer_cast<fh::ContinueDayScreen>(screen)) return "continue_day";
   return kind_of(screen);
-}
-
-// Lookups the screens answer with a designed fall-back (as in the start-up tour).
-bool is_optional_probe(const std::string& miss) {
-  auto ends_with = [&](const std::string& tail) {
-    return miss.size() >= tail.size() && miss.compare(miss.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends_with("/backgroundA3D-image/@path") || ends_with("/background") || ends_with("/input_mask") ||
-         miss == "value root/main_menu/logo/@path" || miss == "image root/main_menu/logo";
 }
 
 class FarmDayTour : public GameMainTest {
@@ -76,12 +66,7 @@ void FarmDayTour::first_day() {
     if (kind == "day") stop += paused ? "_after" : "";
     stops.push_back(stop);
     frames[stop] = app.frame();
-    if (kind == "logo" || kind == "loading") {
-      app.click(790, 590);
-    } else if (kind == "new_user" && !named) {
-      named = true;
-      on_top = 0;
-      app.type("Ann");
+    if (skip_to_a_named_player(app, kind, named, on_top)) {
     } else if (kind == "main_menu" && !session) {
       // The map's farm button: the first farm, its day under way.
       fh::global_map_screen_maker().install([&session](fh::GameSession& s) {
@@ -137,10 +122,7 @@ void FarmDayTour::first_day() {
     SCOPED_TRACE(name);
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("farm_") + name, frames[name], false));
   }
-  std::vector<std::string> required;
-  for (const std::string& miss : misses.misses())
-    if (!is_optional_probe(miss)) required.push_back(miss);
-  EXPECT_EQ(required, std::vector<std::string>{});
+  EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
   EXPECT_TRUE(platform::message_box_log().empty());
 }
 
