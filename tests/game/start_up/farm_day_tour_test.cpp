@@ -13,6 +13,7 @@
 
 #include "game/farm/farm.h"
 #include "game/progress/game.h"
+#include "game/progress/skill_events.h"
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
@@ -52,6 +53,7 @@ void FarmDayTour::first_day() {
   bool named = false;
   bool paused = false;
   bool menu_seen = false;
+  bool noticed = false;
   bool levelled = false;
   fh::GameSession* session = nullptr;
   // The game at the day's end: level, unspent points, experience.
@@ -63,7 +65,7 @@ void FarmDayTour::first_day() {
     if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
     if (on_top != kSettleUpdates) return;
     std::string stop = kind;
-    if (kind == "day") stop += paused ? "_after" : "";
+    if (kind == "day") stop += noticed ? "_notice" : paused ? "_after" : "";
     stops.push_back(stop);
     frames[stop] = app.frame();
     if (skip_to_a_named_player(app, kind, named, on_top)) {
@@ -90,6 +92,13 @@ void FarmDayTour::first_day() {
       app.key(pw::scancode::Space);
     } else if (kind == "pause") {
       app.key(pw::scancode::Space);
+    } else if (kind == "day" && !noticed) {
+      // The 25th meadow bloom picked: a special skill rises; its notice has faded in when the
+      // next stop comes, a second later.
+      noticed = true;
+      on_top = -kSettleUpdates;
+      fh::Game* game = session->game();
+      for (int n = 0; n < 25; ++n) game->skill_events().count_harvest("meadow_sprout", &game->skills());
     } else if (kind == "day" && !levelled) {
       levelled = true;
       session->game()->add_exp(60);
@@ -113,12 +122,13 @@ void FarmDayTour::first_day() {
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(stops, (std::vector<std::string>{"logo", "loading", "new_user", "main_menu", "day", "game_menu",
-                                             "day", "pause", "day_after", "level_up", "continue_day", "main_menu"}));
+                                             "day", "pause", "day_after", "day_notice", "level_up", "continue_day",
+                                             "main_menu"}));
   // The 60 points passed the first threshold of 40: one level, its point spent in the window.
   EXPECT_EQ(level, 1);
   EXPECT_EQ(points, 0);
   EXPECT_EQ(experience, 60);
-  for (const char* name : {"day", "game_menu", "pause", "level_up", "continue_day"}) {
+  for (const char* name : {"day", "game_menu", "pause", "day_notice", "level_up", "continue_day"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("farm_") + name, frames[name], false));
   }
