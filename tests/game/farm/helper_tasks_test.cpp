@@ -397,6 +397,26 @@ TEST_F(HelperTasksTest, AFullStorageRemovesTheProductCandidateAndEndsGathering) 
   EXPECT_EQ(berries->products().products().size(), 3u);
 }
 
+TEST_F(HelperTasksTest, APlantTakenOffItsRidgeOnTheWayEndsTheTaskWithoutTouchingWhatIsGone) {
+  master("helper_product");
+  auto& ridge = add_ridge(600, 100);
+  {
+    auto berries = plant("triple", ridge);
+    for (int i = 0; i < 3; ++i) berries->products().grow();
+    game_->add_item(berries);
+  }
+  place_helper(100.0f, 250.0f);
+  chooser().choose();
+  ASSERT_NE(task_as<fh::HelperTargetGatherProductOnVegetation>(), nullptr);
+  // Sold from under the helper: off the ridge and out of the farm's inventory.
+  ridge.remove_vegetation();
+  game_->remove_marked_items();
+  EXPECT_TRUE(chooser().task()->is_finished());
+  helper_->update(0.05f);
+  EXPECT_NE(task_as<fh::HelperTargetWalk>(), nullptr);
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(HelperTasksTest, AProductOnTheGroundIsGatheredWithoutExperienceAndFliesFromWhereItLay) {
   auto shooter = plant("shooter", add_ridge(500, 100));
   auto bloom = boost::make_shared<fh::Product>();
