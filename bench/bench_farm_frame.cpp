@@ -23,10 +23,7 @@
 #include "game/farm/farm.h"
 #include "game/farm/game_field_control.h"
 #include "game/farm/helper.h"
-#include "game/farm/obstacle.h"
-#include "game/farm/ridge.h"
 #include "game/farm/ridge_rectangle_holder.h"
-#include "game/farm/vegetation.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/registrations.h"
@@ -36,6 +33,7 @@
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/skin.h"
 #include "tests/game/farm/bug_pictures.h"
+#include "tests/game/farm/field_planting.h"
 
 namespace {
 
@@ -84,19 +82,7 @@ struct Scene {
   // A 50 by 50 ridge at the corner with a plant of three nodes, two of them bearing: the third
   // keeps the product countdown running.
   void plant_ridge(int left, int top) {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(left, top), quern::math::Dimensions2<int>(50, 50),
-                                                     "", quern::math::Vector2<int>(0, 0));
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(left, top), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               "root/locations/storage_yard/farm/ridges/at_start/ridge_" +
-                                                   std::to_string(farm->ridges().size() + 1));
-    ridge->attach(farm.get(), farm->way_map(), "storage_yard");
-    ridge->set_installed(true);
-    farm->way_map().occupy_rect(left, top, 50, 50);
-    farm->ridges().push_back(ridge);
-    boost::shared_ptr<fh::Vegetation> plant(new fh::Vegetation());
-    plant->set_type("triple");
-    ridge->set_vegetation(plant);
-    plant->set_ridge(ridge.get());
+    auto plant = field_test::plant("triple", field_test::install_ridge(*farm, "storage_yard", left, top));
     plant->products().grow();
     plant->products().grow();
   }

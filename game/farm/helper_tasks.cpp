@@ -15,7 +15,6 @@
 #include "game/farm/vegetation.h"
 #include "game/progress/game.h"
 #include "game/screens/resource_manager.h"
-#include "platform/include/platform/crt.h"
 
 namespace quern::fern_hollow {
 
@@ -206,15 +205,9 @@ void HelperTargetPourVegetation::update(float /*seconds*/) {
 
 HelperTargetWalk::HelperTargetWalk(Farm* farm, const WayMap::NodeIndex& from) : farm_(farm) {
   const WayMap& grid = farm_->way_map();
-  if (grid.size_x() <= 0 || grid.size_y() <= 0) return;
-  for (int attempt = 0; attempt < kWanderTries; ++attempt) {
-    WayMap::NodeIndex cell;
-    cell.x = platform::crt::rand() % grid.size_x();
-    cell.y = platform::crt::rand() % grid.size_y();
-    if (!grid.is_free(cell)) continue;
-    find_path(path, grid, from, cell);
-    return;
-  }
+  WayMap::NodeIndex goal;
+  // Without a way there the path stays empty and the wander is over at once.
+  if (draw_free_cell(grid, kWanderTries, goal)) find_path(path, grid, from, goal);
 }
 
 // --- factories ---

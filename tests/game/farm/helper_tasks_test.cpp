@@ -13,13 +13,13 @@
 #include <boost/make_shared.hpp>
 
 #include "bug_pictures.h"
+#include "field_planting.h"
 #include "framework/media/graphics.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/gather_product_effect_controller.h"
 #include "game/farm/helper.h"
 #include "game/farm/helper_tasks.h"
-#include "game/farm/obstacle.h"
 #include "game/farm/product.h"
 #include "game/farm/ridge.h"
 #include "game/farm/ridge_rectangle_holder.h"
@@ -89,26 +89,10 @@ class HelperTasksTest : public ::testing::Test {
     fh::RidgeRectangleHolder::set_current_location("");
   }
 
-  // An installed 50 by 50 ridge whose top-left corner is at the point; its position is its centre.
-  fh::Ridge& add_ridge(int left, int top) {
-    auto obstacle = boost::make_shared<fh::Obstacle>(Point2<int>(left, top), quern::math::Dimensions2<int>(50, 50), "",
-                                                     quern::math::Vector2<int>(0, 0));
-    auto ridge = boost::make_shared<fh::Ridge>(Point2<int>(left, top), quern::math::Dimensions2<int>(50, 50), obstacle,
-                                               "root/locations/storage_yard/farm/ridges/at_start/ridge_" +
-                                                   std::to_string(farm_->ridges().size() + 1));
-    ridge->attach(farm_.get(), farm_->way_map(), "storage_yard");
-    ridge->set_installed(true);
-    farm_->way_map().occupy_rect(left, top, 50, 50);
-    farm_->ridges().push_back(ridge);
-    return *ridge;
-  }
+  fh::Ridge& add_ridge(int left, int top) { return field_test::install_ridge(*farm_, "storage_yard", left, top); }
 
-  boost::shared_ptr<fh::Vegetation> plant(const std::string& kind, fh::Ridge& ridge) {
-    boost::shared_ptr<fh::Vegetation> vegetation(new fh::Vegetation());
-    vegetation->set_type(kind);
-    ridge.set_vegetation(vegetation);
-    vegetation->set_ridge(&ridge);
-    return vegetation;
+  static boost::shared_ptr<fh::Vegetation> plant(const std::string& kind, fh::Ridge& ridge) {
+    return field_test::plant(kind, ridge);
   }
 
   static void make_hungry(fh::Vegetation& vegetation) {
