@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <boost/make_shared.hpp>
 
 #include "framework/media/graphics.h"
+#include "framework/media/resource_manager.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_field_control.h"
@@ -32,6 +34,7 @@
 #include "platform/include/platform/crt.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "tests/game/farm/bug_pictures.h"
 #include "tests/game/farm/field_planting.h"
 
@@ -82,7 +85,7 @@ struct Scene {
   // A 50 by 50 ridge at the corner with a plant of three nodes, two of them bearing: the third
   // keeps the product countdown running.
   void plant_ridge(int left, int top) {
-    auto plant = field_test::plant("triple", field_test::install_ridge(*farm, "storage_yard", left, top));
+    auto plant = field_test::plant("triple", field_test::install_ridge(*farm, "storage_yard", left, top, "bed"));
     plant->products().grow();
     plant->products().grow();
   }
@@ -157,6 +160,22 @@ void BM_FieldDrawOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldDrawOnly)->Unit(benchmark::kMicrosecond);
 
+// The hint layer's fonts, the plants' and beds' pictures and the effects' data.
+void declare_hint_resources(game_test::GameHarness& bed) {
+  const std::string file = bed.root() + "/hints_resources.xml";
+  std::ofstream(file, std::ios::binary)
+      << "<ResourceManifest><Resources id=\"hints\">"
+         "<Font id=\"root/float_points/font\" path=\"!sys:Arial\" size=\"14\" bold=\"1\"/>"
+         "<Font id=\"root/bonus_events_white/font\" path=\"!sys:Arial\" size=\"16\" bold=\"1\"/>"
+         "<Image id=\"root/vegetations/triple\" path=\"data/pictures/sprout.png\"/>"
+         "<Image id=\"root/obstacles/bed\" path=\"data/pictures/bed.png\"/>"
+         "</Resources></ResourceManifest>";
+  bed.resources().ParseManifestFile(file);
+  bed.resources().LoadGroup("hints");
+  quern::loom::set_common_skin_file("xml/effects_skin.xml");
+  quern::loom::create_common_skin(&bed.resources());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +191,10 @@ int main(int argc, char** argv) {
     fh::register_savable_game_classes();
     quern::loom::skin().load_resources("farm_storages");
     bug_test::copy_bug_pictures();
+    declare_hint_resources(bed);
     benchmark::RunSpecifiedBenchmarks();
+    quern::loom::delete_common_skin();
+    quern::loom::set_common_skin_file("");
     harness = nullptr;
     fh::RidgeRectangleHolder::set_current_location("");
   }

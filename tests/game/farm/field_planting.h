@@ -15,13 +15,13 @@ namespace field_test {
 
 // An installed 50 by 50 ridge with its top-left corner at the point (its position is its centre),
 // holding its cells of the walk grid, last in the farm's list. Its property group is a new
-// ridge of the location, so nothing stored moves it.
+// ridge of the location, so nothing stored moves it. Its bed shows the obstacle picture named.
 inline quern::fern_hollow::Ridge& install_ridge(quern::fern_hollow::Farm& farm, const std::string& location, int left,
-                                                int top) {
+                                                int top, const std::string& picture = "") {
   namespace fh = quern::fern_hollow;
   const quern::math::Point2<int> corner(left, top);
   const quern::math::Dimensions2<int> size(50, 50);
-  auto obstacle = boost::make_shared<fh::Obstacle>(corner, size, "", quern::math::Vector2<int>(0, 0));
+  auto obstacle = boost::make_shared<fh::Obstacle>(corner, size, picture, quern::math::Vector2<int>(0, 0));
   auto ridge = boost::make_shared<fh::Ridge>(
       corner, size, obstacle, "root/locations/" + location + "/farm/ridges/at_start/ridge_" + std::to_string(farm.ridges().size() + 1));
   ridge->attach(&farm, farm.way_map(), location);
