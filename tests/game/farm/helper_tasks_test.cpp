@@ -273,6 +273,33 @@ TEST_F(HelperTasksTest, EquallyNearHungryPlantsGiveTheEarlierRidgeOfTheList) {
   EXPECT_EQ(pour->ridge(), &right);
 }
 
+TEST_F(HelperTasksTest, EachCandidateGetsOneDrawInOrderAndTheFirstBelowItsWeightWins) {
+  // Pour nearer than attack, both at level 0: weight 0.1 each.
+  make_hungry(*plant("bud", add_ridge(450, 250)));
+  farm_->init_bug("ant", {700, 500});
+  int won[3] = {0, 0, 0};
+  // Scattered seeds: the generator's first value grows slowly with the seed.
+  for (unsigned k = 1; k <= 60; ++k) {
+    const unsigned seed = k * 2654435761u;
+    platform::crt::srand(seed);
+    const float first = static_cast<float>(platform::crt::rand() / 32767.0);
+    const float second = static_cast<float>(platform::crt::rand() / 32767.0);
+    const int expected = 0.1f > first ? 1 : 0.1f > second ? 2 : 0;
+    chooser().drop_task();
+    place_helper(400.0f, 300.0f);
+    platform::crt::srand(seed);
+    chooser().choose();
+    const int chosen = task_as<fh::HelperTargetPourVegetation>() ? 1 : task_as<fh::HelperTargetAttackBug>() ? 2 : 0;
+    EXPECT_EQ(chosen, expected) << "seed " << seed;
+    EXPECT_EQ(chooser().last_kind(), expected == 0 ? fh::HelperTaskChooser::kNoKind : expected) << "seed " << seed;
+    ++won[expected];
+  }
+  // The seeds reach all three outcomes.
+  EXPECT_GT(won[0], 0);
+  EXPECT_GT(won[1], 0);
+  EXPECT_GT(won[2], 0);
+}
+
 TEST_F(HelperTasksTest, WithNothingToDoTheHelperWandersAndTheChooserLooksEverySecond) {
   place_helper(400.0f, 300.0f);
   helper_->update(0.0f);
