@@ -24,6 +24,16 @@ GlobalMapScreenMaker& global_map_screen_maker() {
   return maker;
 }
 
+TownScreenMaker& town_screen_maker() {
+  static TownScreenMaker maker;
+  return maker;
+}
+
+TownShopOpener& town_shop_opener() {
+  static TownShopOpener maker;
+  return maker;
+}
+
 MessageScreenMaker& message_screen_maker() {
   static MessageScreenMaker maker;
   return maker;
