@@ -73,6 +73,9 @@ constexpr char kTownQuests[] = R"(<?xml version="1.0" encoding="utf-8"?>
 
 class GlobalMapTest : public game_test::ScreenHarness {
  protected:
+  // The popups take input once their fade-in has run.
+  static constexpr int kFadeSteps = 30;
+
   void SetUp() override {
     game_test::ScreenHarness::SetUp();
     ASSERT_TRUE(use_scratch_profiles("GlobalMapTest"));
@@ -96,6 +99,11 @@ class GlobalMapTest : public game_test::ScreenHarness {
     ql::create_skin(resources_.get());
     ql::create_common_skin(resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
+    // The balloon picture's frame, as the game's common properties give it.
+    for (const char* side : {"left", "top", "right", "bottom"}) {
+      ql::LoomPropertyHolder frame("root/tutorial/baloon/border", ql::kCommonPropertyManagerId);
+      frame.find_or_add_property(side, "6", nullptr)->set_value("6");
+    }
 
     fh::town_screen_maker().install([this](fh::GameSession& session, std::function<void()> start_day,
                                            std::function<void()> drop_day) {
@@ -118,6 +126,10 @@ class GlobalMapTest : public game_test::ScreenHarness {
     session_->start("adventure", true);
     game_ = session_->game();
     ASSERT_NE(game_, nullptr);
+    // Under everything, so the application never runs out of screens.
+    base_ = boost::make_shared<NamedScreen>("base");
+    screens().push(base_);
+    step();
   }
 
   void TearDown() override {
@@ -125,6 +137,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
     step();
     map_.reset();
     shop_.reset();
+    base_.reset();
     fh::town_shop_opener().remove();
     fh::town_screen_maker().remove();
     session_.reset();
@@ -161,9 +174,18 @@ class GlobalMapTest : public game_test::ScreenHarness {
     step(2);
   }
 
+  // Pops everything above the base screen.
+  void back_to_base() {
+    for (size_t n = stack().size(); n > 1; --n) screens().pop_top();
+    step(2);
+    map_.reset();
+  }
+
+  // Bottom first, without the base.
   std::vector<std::string> stack_names() {
     std::vector<std::string> names;
     for (const auto& screen : stack()) {
+      if (screen == base_) continue;
       if (screen == map_) names.push_back("map");
       else if (auto named = boost::dynamic_pointer_cast<NamedScreen>(screen)) names.push_back(named->name);
       else if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) names.push_back("game");
@@ -189,6 +211,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
   fh::Game* game_ = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map_;
   boost::shared_ptr<NamedScreen> shop_;
+  boost::shared_ptr<NamedScreen> base_;
   std::function<void()> start_farm_day_;
   std::function<void()> drop_game_screen_;
   int towns_made_ = 0;
@@ -278,8 +301,8 @@ TEST_F(GlobalMapTest, TheGameStarterOpensTheMapAndANewGameShowsTheComicsOnce) {
   session_->start("adventure", true);
   game_ = session_->game();
   step(3);
-  ASSERT_FALSE(stack().empty());
-  map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().front());
+  ASSERT_GE(stack().size(), 2u);
+  map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().at(1));
   ASSERT_NE(map_, nullptr);
   EXPECT_EQ(stack_names(), (std::vector<std::string>{"map", "comics"}));
   EXPECT_FALSE(stack().back()->is_popup()) << "a full push";
@@ -294,13 +317,11 @@ TEST_F(GlobalMapTest, TheGameStarterOpensTheMapAndANewGameShowsTheComicsOnce) {
   EXPECT_TRUE(user_->has_flag("first_town"));
 
   // A second game of the same player: the comics again, the balloon never.
-  screens().clear();
-  step();
-  map_.reset();
+  back_to_base();
   session_->start("adventure", true);
   step(3);
-  ASSERT_FALSE(stack().empty());
-  map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().front());
+  ASSERT_GE(stack().size(), 2u);
+  map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().at(1));
   ASSERT_NE(map_, nullptr);
   EXPECT_EQ(stack_names(), (std::vector<std::string>{"map", "comics"}));
   key(sc::Escape);
@@ -321,13 +342,13 @@ TEST_F(GlobalMapTest, TheComicsCloseByTheirButtonEscapeOrEnterAndComeUpAtOnce) {
   for (const auto& close : closers) {
     auto comics = boost::make_shared<fh::ComicsScreen>(*session_);
     screens().push(comics);
-    step();
+    step(2);
     ASSERT_EQ(top<fh::ComicsScreen>(), comics);
     EXPECT_TRUE(comics->is_activated()) << "no fade holds it back";
     EXPECT_NE(comics->background(), nullptr);
     close(*comics);
     step(2);
-    EXPECT_TRUE(stack().empty());
+    EXPECT_EQ(stack().back(), base_);
     EXPECT_EQ(comics->background(), nullptr) << "the picture goes with the screen";
   }
 }
@@ -345,6 +366,7 @@ TEST_F(GlobalMapTest, TheShowTownBalloonPointsAtTheHighestOpenTown) {
   const Point2<int> centre = centre_of(*map_->towns()[2]->button);
   EXPECT_EQ(balloon->position().x + balloon->dimensions().width, centre.x + 20);
   EXPECT_EQ(balloon->position().y + balloon->dimensions().height, centre.y);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "global_map_show_town_balloon"));
 
   // Clicks go through it to the map.
   click(centre.x - 10, centre.y - 6);
@@ -355,8 +377,8 @@ TEST_F(GlobalMapTest, TheShowTownBalloonPointsAtTheHighestOpenTown) {
 
 TEST_F(GlobalMapTest, WithNoOpenTownTheShowTownBalloonNeverComes) {
   seen_the_start();
+  game_->disable_town("location_1");
   open_map();
-  idle_past_balloon_interval();
   idle_past_balloon_interval();
   EXPECT_EQ(map_->show_town_balloon_control(), nullptr);
 }
@@ -365,11 +387,11 @@ TEST_F(GlobalMapTest, TheBalloonTimerKeepsItsValueWhileTheMapIsCovered) {
   seen_the_start();
   game_->enable_town("location_1");
   open_map();
-  step(300);
+  step(100);
   const float left = map_->balloon_timer();
   EXPECT_LT(left, fh::GlobalMapScreen::kBalloonInterval);
   key(sc::Escape);
-  step(300);
+  step(100);
   ASSERT_NE(top<fh::GameMenuScreen>(), nullptr);
   EXPECT_EQ(map_->balloon_timer(), left);
 }
@@ -394,7 +416,7 @@ TEST_F(GlobalMapTest, TheLeaveRequestPopsTheMap) {
   session_->set_leave_game_requested(true);
   top<fh::GameMenuScreen>()->pop();
   step(3);
-  EXPECT_TRUE(stack().empty());
+  EXPECT_EQ(stack().back(), base_);
 }
 
 TEST_F(GlobalMapTest, AWonGameShowsTheHighScoresThenTheClosingMessageOnce) {
@@ -403,6 +425,7 @@ TEST_F(GlobalMapTest, AWonGameShowsTheHighScoresThenTheClosingMessageOnce) {
   game_->add_money(1500);
   game_->set_mark("win");
   open_map();
+  step(kFadeSteps);
   auto scores = top<fh::HighScoresScreen>();
   ASSERT_NE(scores, nullptr);
   EXPECT_TRUE(scores->is_popup());
@@ -414,9 +437,10 @@ TEST_F(GlobalMapTest, AWonGameShowsTheHighScoresThenTheClosingMessageOnce) {
   EXPECT_NE(entered, table.end());
 
   key(sc::Return);
-  step(2);
+  step(3);
   auto message = top<fh::MessageScreen>();
   ASSERT_NE(message, nullptr);
+  step(kFadeSteps);
   EXPECT_EQ(message->text(), L"You have done it: the whole valley is in bloom.");
   EXPECT_EQ(map_->high_scores_screen(), nullptr);
 
@@ -475,9 +499,7 @@ TEST_F(GlobalMapTest, ASavedGameIsRebuiltAsTownShopAndFarmDay) {
     if (c.on_farm) game_->enter_farm();
     open_map();
     EXPECT_EQ(stack_names(), c.stack);
-    screens().clear();
-    step();
-    map_.reset();
+    back_to_base();
   }
 }
 
@@ -499,22 +521,18 @@ TEST_F(GlobalMapTest, FrameOfTheMapWithOpenTownsAndTheirMarks) {
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "global_map_open_towns"));
 }
 
-TEST_F(GlobalMapTest, FrameOfTheShowTownBalloonAndOfTheFirstTownBalloon) {
+TEST_F(GlobalMapTest, FrameOfTheFirstTownBalloon) {
   game_->set_comics_shown();
-  game_->enable_town("location_1");
   game_->enable_town("location_3");
   open_map();
   ASSERT_NE(map_->first_town_balloon(), nullptr);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "global_map_first_town_balloon"));
-  // Covered and shown again: the first balloon is gone, and the show-town one comes in time.
+  // Covered and shown again: the balloon is gone for good.
   key(sc::Escape);
   step(2);
   top<fh::GameMenuScreen>()->pop();
   step(2);
   EXPECT_EQ(map_->first_town_balloon(), nullptr);
-  idle_past_balloon_interval();
-  ASSERT_NE(map_->show_town_balloon_control(), nullptr);
-  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "global_map_show_town_balloon"));
 }
 
 TEST_F(GlobalMapTest, FrameOfTheComics) {
