@@ -8,14 +8,17 @@
 #include "game/farm/item_stat_panel.h"
 #include "game/farm/whether_time_controls.h"
 #include "game/progress/config_values.h"
+#include "game/progress/registrations.h"
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "game/screens/quest_screen_makers.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -29,7 +32,7 @@ App* app_instance = nullptr;
 App::App() {
   app_instance = this;
   // Registered before the configuration files are read, so their defaults are added.
-  game_config_values();
+  register_game_layer();
   // The data documents are read through the archive, so it must be known before any of them.
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("xml.pak");
   mCompanyName = "Stonebrook";
@@ -46,11 +49,15 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   install_well_control_makers();
+  install_town_screen_maker();
+  install_quest_screen_makers();
   install_global_map_screen_maker();
 }
 
 App::~App() {
   remove_global_map_screen_maker();
+  remove_quest_screen_makers();
+  town_screen_maker().remove();
   well_control_reader_maker().remove();
   well_control_maker().remove();
   whether_time_control_maker().remove();
