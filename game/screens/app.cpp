@@ -12,6 +12,7 @@
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
@@ -50,9 +51,11 @@ App::App() {
   install_well_control_makers();
   install_town_screen_maker();
   install_quest_screen_makers();
+  install_global_map_screen_maker();
 }
 
 App::~App() {
+  remove_global_map_screen_maker();
   remove_quest_screen_makers();
   town_screen_maker().remove();
   well_control_reader_maker().remove();
