@@ -479,10 +479,18 @@ void TownScreen::open_talker_balloon_() {
 
 void install_town_screen_maker() {
   town_screen_maker().install([](GameSession& session, std::function<void()> start_farm_day,
-                                 std::function<void()> drop_game_screen) -> boost::shared_ptr<TownScreen> {
-    return boost::shared_ptr<TownScreen>(
+                                 std::function<void()> drop_game_screen) -> boost::shared_ptr<quern::screens::Screen> {
+    return boost::shared_ptr<quern::screens::Screen>(
         new TownScreen(&session, std::move(start_farm_day), std::move(drop_game_screen)));
   });
+  town_shop_opener().install([](quern::screens::Screen& screen) {
+    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->open_shop();
+  });
+}
+
+void remove_town_screen_maker() {
+  town_shop_opener().remove();
+  town_screen_maker().remove();
 }
 
 }  // namespace quern::fern_hollow
