@@ -350,6 +350,28 @@ TEST_F(TownScreenTest, AClickOnAHolderWithoutSubQuestsOpensNothingAndHidesNothin
   EXPECT_TRUE(town_->large_holder()->is_visible());
 }
 
+TEST_F(TownScreenTest, TheApplicationsMakerMakesTheTownAndTheMapCanOpenItsShop) {
+  int days = 0;
+  boost::shared_ptr<quern::screens::Screen> made =
+      fh::town_screen_maker().make(*session_, [&days] { ++days; }, nullptr);
+  auto town = boost::dynamic_pointer_cast<fh::TownScreen>(made);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->town(), game_->town("location_1").get());
+  screens().push(made);
+  step(2);
+  fh::town_shop_opener().make(*made);
+  step(2);
+  EXPECT_EQ(shops_made_, 1);
+  EXPECT_EQ(top<PlainScreen>(), shop_);
+  // The shop's start of day reaches the map's action once the town is back on top.
+  screens().pop_top();
+  shop_day_();
+  step(2);
+  EXPECT_EQ(days, 1);
+  screens().pop_top();
+  step(2);
+}
+
 // --- hits and the cursor ---------------------------------------------------------------------
 
 TEST_F(TownScreenTest, HoldersTakeTheMouseOnlyOnOpaquePixelsAndWhenFadedInEnough) {
@@ -521,6 +543,16 @@ TEST_F(TownScreenTest, TheMapButtonLeavesTheTown) {
   click_button(town_->to_global_map_button());
   step(2);
   EXPECT_FALSE(game_->in_town());
+  EXPECT_EQ(top<PlainScreen>(), base_);
+}
+
+TEST_F(TownScreenTest, TheGamesLeaveRequestClosesTheTown) {
+  open_town();
+  session_->set_leave_game_requested(true);
+  auto popup = boost::make_shared<PlainScreen>();
+  screens().push_popup(popup);
+  step(2);
+  close_top();
   EXPECT_EQ(top<PlainScreen>(), base_);
 }
 
