@@ -29,17 +29,16 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
-#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
-#include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 
 namespace {
@@ -83,15 +82,8 @@ class TownScreenTest : public game_test::ScreenHarness {
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/town/resources.xml"));
     ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/town/lang_properties.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/town/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/town/texts.xml");
-    ql::set_common_skin_file("xml/town/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/town/skin.xml", "xml/town/texts.xml", "xml/town/skin.xml",
+                                                        "xml/town/lang_properties.xml", resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
     // The balloon picture's frame, as the game's common properties give it.
     for (const char* side : {"left", "top", "right", "bottom"}) {
@@ -140,13 +132,7 @@ class TownScreenTest : public game_test::ScreenHarness {
     ql::skin().clear_image_cache();
     ql::common_skin().clear_image_cache();
     ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     resources_.reset();
     clear_profiles();
     fh::set_publisher_folder("");
@@ -214,7 +200,7 @@ class TownScreenTest : public game_test::ScreenHarness {
   int cursor_kind() { return app().cursor_manager().cursor_kind(); }
 
   std::unique_ptr<Loom::ResourceManager> resources_;
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
   fh::Game* game_ = nullptr;
