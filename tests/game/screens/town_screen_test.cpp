@@ -179,6 +179,12 @@ class TownScreenTest : public game_test::ScreenHarness {
     screens().pop_top();
     step(2);
   }
+  // A popup comes and goes over the town, which is then active again.
+  void reactivate() {
+    screens().push_popup(boost::make_shared<PlainScreen>());
+    step(2);
+    close_top();
+  }
 
   fh::QuestManager& quests() { return town_->town()->quest_manager(); }
   SubQuest* sub_quest(const std::string& quest, const std::string& name) {
@@ -491,10 +497,7 @@ TEST_F(TownScreenTest, WithoutTheLocationsFarmTheShopIsDisabledAndNoShopBalloonC
   EXPECT_EQ(town_->balloon_timer(), 10.0f) << "it never counts down";
 
   game_->enable_farm("location_1");
-  auto popup = boost::make_shared<PlainScreen>();
-  screens().push_popup(popup);
-  step(2);
-  close_top();
+  reactivate();
   EXPECT_TRUE(town_->shop_button().is_enabled());
   step(1010);
   EXPECT_NE(town_->show_farm_balloon(), nullptr) << "ten seconds on top";
@@ -535,20 +538,14 @@ TEST_F(TownScreenTest, TheMapButtonLeavesTheTown) {
 TEST_F(TownScreenTest, TheGamesLeaveRequestClosesTheTown) {
   open_town();
   session_->set_leave_game_requested(true);
-  auto popup = boost::make_shared<PlainScreen>();
-  screens().push_popup(popup);
-  step(2);
-  close_top();
+  reactivate();
   EXPECT_EQ(top<PlainScreen>(), base_);
 }
 
 TEST_F(TownScreenTest, AWinLeavesTheTownAtTheNextActivationOnTop) {
   open_town();
   game_->set_mark("win");
-  auto popup = boost::make_shared<PlainScreen>();
-  screens().push_popup(popup);
-  step(2);
-  close_top();
+  reactivate();
   EXPECT_EQ(top<PlainScreen>(), base_);
 }
 
@@ -556,12 +553,6 @@ TEST_F(TownScreenTest, ANewlyOpenedTownSendsThePlayerToTheMapUnlessAQuestIsRunni
   open_town();
   game_->enable_town("location_2");
   sub_quest("bread", "loaf")->set_started(true);
-  auto reactivate = [this] {
-    auto popup = boost::make_shared<PlainScreen>();
-    screens().push_popup(popup);
-    step(2);
-    close_top();
-  };
   reactivate();
   EXPECT_EQ(top<fh::TownScreen>(), town_) << "the baker's quest runs";
   sub_quest("bread", "loaf")->set_started(false);
@@ -574,12 +565,6 @@ TEST_F(TownScreenTest, TheAllQuestsDoneMessageComesOnceUntilAQuestOpensAgain) {
   open_town();
   auto set_done = [this](int status) {
     for (const char* quest : {"bread", "flour"}) quests().quest_map().find(quest)->set_status(status);
-  };
-  auto reactivate = [this] {
-    auto popup = boost::make_shared<PlainScreen>();
-    screens().push_popup(popup);
-    step(2);
-    close_top();
   };
   set_done(1);
   reactivate();
