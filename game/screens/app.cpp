@@ -14,6 +14,7 @@
 #include "game/screens/global_map_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "game/screens/quest_screen_makers.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/shop_item.h"
 #include "game/screens/town_screen.h"
@@ -49,9 +50,11 @@ App::App() {
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();
+  install_quest_screen_makers();
 }
 
 App::~App() {
+  remove_quest_screen_makers();
   remove_town_screen_maker();
   remove_global_map_screen_maker();
   well_control_reader_maker().remove();

@@ -1,7 +1,8 @@
 // The town screen on the real game application over the fixture root's xml/town layout, texts
 // and pictures, with a baker and a miller offering quests: the large talker's rotation, the
 // holders' hits and cursor, the day loop through the shop, the town's leaving rules, the balloons,
-// and reviewed frames of the town with its talker balloon and with the shop balloon.
+// and reviewed frames of the town with its talker balloon and with the shop balloon; last, the
+// game's own quest dialog and choice of quests opened from the holders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,8 +26,11 @@
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/paths.h"
+#include "game/screens/quest_dialog_screen.h"
+#include "game/screens/quest_screen_makers.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/select_quest_dialog_screen.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/support/game_skin_scope.h"
@@ -36,6 +40,7 @@
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/string_push_button.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
@@ -590,6 +595,73 @@ TEST_F(TownScreenTest, EscapeOpensTheGameMenuThroughTheTownsRequest) {
   EXPECT_NE(town_->game_menu_screen(), nullptr);
   EXPECT_NE(top<fh::GameMenuScreen>(), nullptr);
   EXPECT_FALSE(town_->town()->menu_requested());
+}
+
+// --- the game's own quest screens over the town -----------------------------------------------
+
+// The makers the game application installs, in place of the plain screens.
+class TownQuestScreensTest : public TownScreenTest {
+ protected:
+  void SetUp() override {
+    TownScreenTest::SetUp();
+    fh::install_quest_screen_makers();
+  }
+  // Chosen as the player does, wherever the skin left the button.
+  static void press(ql::BasicButton& button) { button.set_selected(true); }
+  // The miller's two sub-quests, offered on the choice screen.
+  boost::shared_ptr<fh::SelectQuestDialogScreen> open_millers_choice() {
+    open_town();
+    settle();
+    click_at(kMiller, 24, 60);
+    step(40);
+    auto choice = top<fh::SelectQuestDialogScreen>();
+    EXPECT_EQ(town_->select_screen(), choice);
+    EXPECT_EQ(choice ? choice->buttons().size() : 0u, 3u);
+    return choice;
+  }
+};
+
+TEST_F(TownQuestScreensTest, OneSubQuestOpensItsDialogToldToTheTownsQuests) {
+  open_town();
+  settle();
+  click_at(kLarge, 85, 200);
+  step(40);
+  auto dialog = top<fh::QuestDialogScreen>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(town_->popup_screen(), dialog);
+  EXPECT_EQ(dialog->sub_quest(), sub_quest("bread", "loaf"));
+  EXPECT_EQ(&dialog->events(), static_cast<quern::loom::quests::QuestsEvents*>(&quests()));
+  auto& page = dialog->root_page();
+  ASSERT_EQ(page.buttons().size(), 1u);
+  auto* yes = dynamic_cast<ql::StringPushButton*>(page.buttons()[0].get());
+  ASSERT_NE(yes, nullptr);
+  EXPECT_EQ(yes->text(), L"Yes");
+  // The answer has no dialog of its own: the dialog ends and the town is back, its talker moved on.
+  press(*yes);
+  step(5);
+  EXPECT_EQ(top<fh::TownScreen>(), town_);
+  EXPECT_EQ(large_name(), "miller");
+}
+
+TEST_F(TownQuestScreensTest, SeveralSubQuestsOpenTheChoiceAndTheChosenOneItsDialogAtTheNextActivation) {
+  auto choice = open_millers_choice();
+  ASSERT_TRUE(choice && choice->buttons().size() == 3u);
+  press(*choice->buttons()[1]);
+  step(5);
+  auto dialog = top<fh::QuestDialogScreen>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->sub_quest(), sub_quest("flour", "wheel"));
+  EXPECT_EQ(town_->select_screen(), nullptr);
+}
+
+TEST_F(TownQuestScreensTest, ReturningFromTheChoiceOpensNoDialog) {
+  auto choice = open_millers_choice();
+  ASSERT_NE(choice, nullptr);
+  press(*choice->buttons().back());
+  step(5);
+  EXPECT_EQ(top<fh::TownScreen>(), town_);
+  EXPECT_EQ(town_->select_screen(), nullptr);
+  EXPECT_EQ(town_->popup_screen(), nullptr);
 }
 
 }  // namespace
