@@ -51,7 +51,8 @@ using Size = quern::math::Dimensions2<int>;
 struct KindLook {
   Point at{0, 0};
   Size size{80, 80};
-  Loom::Color colour{200, 60, 40};
+  // Drawn on the farm at `at`.
+  std::string art = "data/shop/well";
   std::wstring title = L"Stone well";
   int price = 100;
   int cursor = 7;
@@ -90,12 +91,7 @@ class TestKind : public fh::ShopItem {
   TestKind(const KindLook& look, KindLog& log) : look_(look), log_(log) {}
 
   void draw(Loom::Graphics* g) override {
-    if (auto shown = picture()) {
-      g->DrawImage(shown, look_.at.x, look_.at.y);
-      return;
-    }
-    g->SetColor(look_.colour);
-    g->FillRect(look_.at.x, look_.at.y, look_.size.width, look_.size.height);
+    if (auto art = fh::ResourceManager::instance()->get_image("shop", look_.art)) g->DrawImage(art, look_.at.x, look_.at.y);
   }
   void on_cursor_move(const Point& cursor) override { log_.moves.push_back(cursor); }
   bool on_click(fh::ShopControl*) override {
@@ -168,8 +164,9 @@ class FarmShopTest : public game_test::ScreenHarness {
     ql::set_screen_size(app().mWidth, app().mHeight);
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
-    looks["water_storage"] = KindLook{Point(150, 250), Size(100, 60), Loom::Color(60, 90, 200), L"Barrel", 40, 8, ""};
-    looks["product_storage"] = KindLook{Point(300, 300), Size(60, 40), Loom::Color(150, 100, 40), L"Crate", 70, 7, ""};
+    // The barrel overlaps the well's lower right corner.
+    looks["water_storage"] = KindLook{Point(160, 250), Size(36, 48), "data/pictures/barrel", L"Barrel", 40, 8, ""};
+    looks["product_storage"] = KindLook{Point(300, 300), Size(48, 40), "data/pictures/crate", L"Crate", 70, 7, ""};
     for (const auto& kind : looks) {
       const std::string name = kind.first;
       fh::shop_item_kinds()[name] = [this, name](fh::Game&) {

@@ -88,17 +88,17 @@ TEST_F(ShopControlTest, ALocationWithoutAnOfferGivesAnEmptyShop) {
 
 TEST_F(ShopControlTest, HoverGoesToTheFirstItemHitAndTheCursorFollowsIt) {
   open_shop();
-  // (160, 260) lies on the well and on the barrel; the well comes first.
-  move(160, 260);
+  // (170, 260) lies on the well and on the barrel; the well comes first.
+  move(170, 260);
   fh::ShopControl& shop = shop_control();
   ASSERT_NE(shop.hovered_item(), nullptr);
   EXPECT_EQ(shop.hovered_item()->title(), L"Stone well");
   EXPECT_EQ(logs["well"].hover_starts, 1);
   EXPECT_EQ(logs["water_storage"].hover_starts, 0);
-  EXPECT_EQ(logs["well"].moves.back(), Point(160, 260));
+  EXPECT_EQ(logs["well"].moves.back(), Point(170, 260));
   EXPECT_EQ(cursor_kind(), 7);
 
-  move(220, 300);
+  move(190, 290);
   EXPECT_EQ(shop.hovered_item()->title(), L"Barrel");
   EXPECT_EQ(logs["well"].hover_ends, 1);
   EXPECT_EQ(logs["water_storage"].hover_starts, 1);
@@ -113,7 +113,7 @@ TEST_F(ShopControlTest, HoverGoesToTheFirstItemHitAndTheCursorFollowsIt) {
 TEST_F(ShopControlTest, APressOpensTheFirstItemsDialogCentredAndRisingFromThePressPoint) {
   game_->set_money(500);
   open_shop();
-  click(160, 260);
+  click(170, 260);
   fh::ShopControl& shop = shop_control();
   EXPECT_EQ(logs["well"].clicks, 1);
   EXPECT_EQ(logs["water_storage"].clicks, 0);
@@ -123,7 +123,7 @@ TEST_F(ShopControlTest, APressOpensTheFirstItemsDialogCentredAndRisingFromThePre
   ASSERT_NE(dialog, nullptr);
   const Size size = backdrop->dimensions();
   EXPECT_EQ(backdrop->position(), Point((app().mWidth - size.width) / 2, (app().mHeight - size.height) / 2));
-  EXPECT_EQ(shop.popup().press_point(), Point(160, 260));
+  EXPECT_EQ(shop.popup().press_point(), Point(170, 260));
   EXPECT_FALSE(backdrop->is_visible()) << "the snapshot rises first";
   EXPECT_EQ(logs["well"].cursor_at_click, 1) << "the press resets the cursor first";
   step(20);
