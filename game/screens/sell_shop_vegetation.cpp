@@ -54,7 +54,10 @@ SellShopVegetation::SellShopVegetation(const std::shared_ptr<Loom::Image>& pictu
   const int width =
       text_left + std::max(name_font_->StringWidth(name_text_), price_font_->StringWidth(price_text_));
   name_position_.x = price_position_.x = text_left + (width - text_left) / 2;
-  const int bottom = price_position_.y + price_font_->GetHeight();
+  // Below the price line, and below the picture when it reaches lower: the buttons never stand
+  // on the picture.
+  const int bottom = std::max(price_position_.y + price_font_->GetHeight(),
+                              picture_rect_position_.y + picture_rect_size_.height);
   const int quarter = width / 4;
   const int buttons_y = bottom + gap / 2;
   sell_button_.set_position(math::Point2<int>(quarter - sell_button_.dimensions().width / 2, buttons_y));
