@@ -14,6 +14,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
@@ -42,6 +43,7 @@ App::App() {
   install_tutorial_screen_maker();
   install_item_stat_control_maker();
   install_shop_item_set_maker();
+  register_ridges_shop_item();
   install_field_control_maker();
   install_whether_time_control_maker();
   install_well_control_makers();

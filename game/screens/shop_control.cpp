@@ -12,6 +12,7 @@
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/place_tooltip.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/tutorial_balloon.h"
 #include "game/screens/xml_data.h"
@@ -92,11 +93,14 @@ void ShopControl::on_activated() {
   seen_money_ = game.money();
   seen_total_earned_ = game.total_earned();
   hovered_item_ = nullptr;
+  ridges_item_ = nullptr;
   items_.clear();
   if (const ShopItemSet* set = game.shop_items()) {
     for (const boost::shared_ptr<ShopItem>& item :
-         attach_shop_items(*set, game, shop_control_detail::offered_item_names(farm_->name()), this))
+         attach_shop_items(*set, game, shop_control_detail::offered_item_names(farm_->name()), this)) {
       items_.push_back(item);
+      if (!ridges_item_) ridges_item_ = dynamic_cast<RidgesShopItem*>(item.get());
+    }
   }
   weather_time_->set_weather(farm_->weather_kind());
   show_first_vegetation_balloon_();
@@ -108,6 +112,7 @@ void ShopControl::update(float seconds) {
   for (const boost::shared_ptr<ShopItem>& item : items_)
     if (item->update(seconds)) mark_dirty();
   controllers_.update(seconds);
+  if (ridges_item_) follow_ridges_item_();
   if (blink_left_ > 0.0f && first_vegetation_balloon_) {
     blink_left_ -= seconds;
     if (blink_left_ <= 0.0f) {
@@ -200,8 +205,29 @@ void ShopControl::buy_and_close(ShopItem* item) {
 
 void ShopControl::close_dialog() { popup_.close(controllers_); }
 
+void ShopControl::follow_ridges_item_() {
+  // Back once the ridges item's own balloon has closed.
+  if (!first_vegetation_balloon_) {
+    if (!ridges_item_->is_balloon_open()) show_first_vegetation_balloon_();
+    return;
+  }
+  math::Point2<int> target;
+  if (!ridges_item_->vegetation_target(target)) return;
+  place_tooltip(first_vegetation_balloon_.get(), target.x, target.y, shop_control_detail::kBalloonGap);
+  const App* app = app_instance;
+  if (app && first_vegetation_balloon_->is_mirrored_horizontally() &&
+      first_vegetation_balloon_->position().x + first_vegetation_balloon_->dimensions().width > app->mWidth)
+    show_first_vegetation_balloon_();
+}
+
 void ShopControl::show_first_vegetation_balloon_() {
   first_vegetation_balloon_.reset();
+  math::Point2<int> target;
+  if (!ridges_item_ || first_vegetation_done() || !ridges_item_->vegetation_target(target)) return;
+  blink_left_ = 0.0f;
+  first_vegetation_balloon_ = make_tutorial_balloon("root/tutorial/@first_vegetation");
+  place_tooltip(first_vegetation_balloon_.get(), target.x, target.y, shop_control_detail::kBalloonGap);
+  add_child(first_vegetation_balloon_.get());
 }
 
 void ShopControl::show_sell_balloon_() {

@@ -24,6 +24,7 @@ class Farm;
 class Game;
 class GameWhetherTimeControl;
 class ItemStatControl;
+class RidgesShopItem;
 
 class ShopControl : public quern::loom::Control {
  public:
@@ -64,6 +65,8 @@ class ShopControl : public quern::loom::Control {
 
   const Items& items() const { return items_; }
   ShopItem* hovered_item() const { return hovered_item_; }
+  // The first ridges item of the list, whose ridge the first-vegetation balloon points at.
+  RidgesShopItem* ridges_item() const { return ridges_item_; }
   const PurchasePopup& popup() const { return popup_; }
   const ControllerList& controllers() const { return controllers_; }
   quern::loom::Tooltip* first_vegetation_balloon() const { return first_vegetation_balloon_.get(); }
@@ -78,6 +81,8 @@ class ShopControl : public quern::loom::Control {
  private:
   Game& game_() const;
   void set_cursor_(int kind) const;
+  // The first-vegetation balloon follows the ridge the ridges item offers for the first plant.
+  void follow_ridges_item_();
   void show_first_vegetation_balloon_();
   void show_sell_balloon_();
   void show_buy_water_balloon_();
@@ -88,6 +93,7 @@ class ShopControl : public quern::loom::Control {
   ControllerList controllers_;
   Items items_;
   ShopItem* hovered_item_ = nullptr;
+  RidgesShopItem* ridges_item_ = nullptr;
   PurchasePopup popup_;
   std::unique_ptr<quern::loom::Tooltip> first_vegetation_balloon_;
   std::unique_ptr<quern::loom::Tooltip> sell_balloon_;
