@@ -16,6 +16,8 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
@@ -49,9 +51,11 @@ App::App() {
   install_whether_time_control_maker();
   install_well_control_makers();
   install_town_screen_maker();
+  install_farm_shop_screen_maker();
 }
 
 App::~App() {
+  farm_shop_screen_maker().remove();
   town_screen_maker().remove();
   well_control_reader_maker().remove();
   well_control_maker().remove();

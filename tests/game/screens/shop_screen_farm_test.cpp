@@ -17,6 +17,7 @@
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/options.h"
+#include "game/screens/town_popup_makers.h"
 #include "game/screens/tutorial_screen.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/control_impl.h"
@@ -113,6 +114,27 @@ TEST_F(ShopScreenFarmTest, TheToTownButtonAndEscapeLeaveForTheTown) {
     EXPECT_EQ(top<TownStandIn>(), town_);
     EXPECT_FALSE(fh::RidgeRectangleHolder::shop_screen_active());
     EXPECT_EQ(day_starts, 0);
+  }
+}
+
+TEST_F(ShopScreenFarmTest, TheTownGetsThisShopFromTheGameApplication) {
+  fh::set_game_warnings_option(false);
+  game_->set_mark("first_vegetation");
+  for (bool leave : {true, false}) {
+    SCOPED_TRACE(leave);
+    fh::FarmShopScreen made = fh::farm_shop_screen_maker().make(*session_, [this] { ++day_starts; });
+    ASSERT_NE(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(made.screen), nullptr);
+    screens().push(made.screen);
+    step(2);
+    EXPECT_FALSE(made.returned_to_town());
+    if (leave)
+      key(platform::window::scancode::Escape);
+    else
+      click_button(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(made.screen)->start_day_button());
+    step(2);
+    EXPECT_EQ(made.returned_to_town(), leave);
+    EXPECT_EQ(day_starts, leave ? 0 : 1);
+    EXPECT_EQ(top<TownStandIn>(), town_);
   }
 }
 
