@@ -3,7 +3,7 @@
 // texts and pictures: a session's game on the location "shop_meadow" (one crate of 5 and one
 // barrel of 4; the shop offers "well;fence;water_storage;product_storage"), the test kinds below
 // registered under the shop-item set's names, and a plain screen under the shop standing for the
-// town that opens it.
+// town that opens it. The location "shop_beds" offers only the game's own ridges.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -143,9 +143,10 @@ class FarmShopTest : public game_test::ScreenHarness {
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
     fh::reset_xml_data();
-    // The farm picture of the test location is the fixture farm's.
-    std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + kLocation + ".png",
-                               std::filesystem::copy_options::overwrite_existing);
+    // The farm pictures of the test locations are the fixture farm's.
+    for (const char* location : {kLocation, "shop_beds"})
+      std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + location + ".png",
+                                 std::filesystem::copy_options::overwrite_existing);
 
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/shop_screen/resources.xml"));

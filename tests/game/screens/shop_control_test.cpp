@@ -9,9 +9,12 @@
 #include "framework/shell/widget_container.h"
 #include "game/farm/come_up_control_from_point_controller.h"
 #include "game/farm/product.h"
+#include "game/farm/ridge.h"
 #include "game/farm/whether_time_controls.h"
 #include "game/screens/app.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/options.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_button_ctrl.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/event_results.h"
@@ -268,6 +271,67 @@ TEST_F(ShopControlTest, AGamePastItsFirstDayHasItsFirstPlantBought) {
   ASSERT_GT(game_->day(), 0);
   open_shop();
   EXPECT_TRUE(shop_control().first_vegetation_done());
+}
+
+// --- the first plant -------------------------------------------------------------------------
+
+// The location's one dug bed is offered for the first plant.
+class FirstVegetationTest : public ShopControlTest {
+ protected:
+  void SetUp() override {
+    ShopControlTest::SetUp();
+    game_->set_location("shop_beds");
+    farm_ = game_->current_farm().get();
+  }
+};
+
+TEST_F(FirstVegetationTest, TheBalloonPointsAtTheRidgeOfferedForTheFirstPlantInAGameNotYetStarted) {
+  open_shop();
+  fh::ShopControl& shop = shop_control();
+  ASSERT_NE(shop.ridges_item(), nullptr);
+  Point target;
+  ASSERT_TRUE(shop.ridges_item()->vegetation_target(target));
+  EXPECT_EQ(target, *farm_->ridges().front()->position());
+  ql::Tooltip* balloon = shop.first_vegetation_balloon();
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon->parent(), &shop);
+  EXPECT_TRUE(balloon->is_visible());
+  step();
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_first_vegetation_balloon"));
+
+  game_->set_mark("first_vegetation");
+  game_->add_money(5);
+  game_->add_money(-1);
+  shop.on_activated();
+  EXPECT_EQ(shop.first_vegetation_balloon(), nullptr) << "the first plant is bought";
+  screens().pop_top();
+  step(2);
+
+  game_->reset_mark("first_vegetation");
+  game_->next_day();
+  open_shop();
+  EXPECT_TRUE(shop_control().first_vegetation_done()) << "a started game has its first plant";
+  EXPECT_EQ(shop_control().first_vegetation_balloon(), nullptr) << "not even from the build before the mark";
+}
+
+TEST_F(FirstVegetationTest, StartingTheDayTooEarlyBlinksTheBalloonFiveTimesAndLeavesItShown) {
+  fh::set_game_warnings_option(false);
+  open_shop();
+  fh::ShopControl& shop = shop_control();
+  ql::Tooltip* balloon = shop.first_vegetation_balloon();
+  ASSERT_NE(balloon, nullptr);
+  shop_->start_day();
+  EXPECT_FALSE(balloon->is_visible()) << "hidden first";
+  EXPECT_EQ(shop.blink_count(), 5);
+  std::vector<bool> shown;
+  for (int i = 0; i < 7; ++i) {
+    shop.update(0.1f);
+    shown.push_back(balloon->is_visible());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false, true, true, true}));
+  EXPECT_EQ(shop.first_vegetation_balloon(), balloon) << "the same balloon throughout";
+  EXPECT_EQ(day_starts, 0) << "no day before the first plant";
+  EXPECT_EQ(top<fh::ShopScreenFarm>(), shop_);
 }
 
 // --- the button box -------------------------------------------------------------------------
