@@ -337,10 +337,15 @@ TEST_F(FirstVegetationTest, StartingTheDayTooEarlyBlinksTheBalloonFiveTimesAndLe
 // --- the button box -------------------------------------------------------------------------
 
 TEST_F(ShopControlTest, TheButtonBoxFadesOutJumpsAndFadesInOnAMove) {
+  open_shop();
   fh::ShopButtonCtrl box;
+  shop_control().add_child(&box);
+  box.set_image(fh::ResourceManager::instance()->get_image("shop", "data/shop/buy_box"));
+  box.fit_to_image();
   box.set_position({10, 10});
-  auto button = boost::make_shared<ql::StringButton>(&box, "root/shop_screen_farm/start_day",
-                                                     "root/button_styles/normal", nullptr);
+  auto button = boost::make_shared<ql::StringButton>(&box, "root/locations/location_1/shop_control/click_obj_buttons/ridges/buy_veg",
+                                                     "root/button_styles/shop", nullptr);
+  button->set_text(L"Plant");
   box.add_button(button);
   box.move_to({0, 0});
   EXPECT_FALSE(box.fading()) << "already the target";
@@ -351,6 +356,10 @@ TEST_F(ShopControlTest, TheButtonBoxFadesOutJumpsAndFadesInOnAMove) {
   EXPECT_FALSE(button->is_visible()) << "the picture stands in for the buttons";
   EXPECT_NEAR(box.alpha(), 0.6f, 1e-5f);
   EXPECT_EQ(box.position(), Point(10, 10));
+  box.set_position({330, 180});
+  step();
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_button_box_fading"));
+  box.set_position({10, 10});
   box.update(0.1f);
   EXPECT_EQ(box.alpha(), 0.0f);
   EXPECT_EQ(box.position(), Point(200, 50)) << "the jump at alpha 0";
