@@ -9,6 +9,7 @@
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/comics_screen.h"
+#include "game/screens/frame_step.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/high_scores_screen.h"
@@ -42,11 +43,6 @@ const char kTutorialGroup[] = "global_map";
 const char kShowTownLook[] = "root/global_map/show_town_tt";
 constexpr int kBalloonGap = 20;
 
-float step_of(GameSession* session) {
-  App* app = session->app();
-  return app ? static_cast<float>(static_cast<uint64_t>(app->frame_time_ms())) / 1000.0f : 0.0f;
-}
-
 // Neither the balloon nor anything in it takes the mouse, so clicks reach the map below.
 void let_mouse_through(quern::loom::Control& control) {
   control.widget()->GetFlagMasks().remove |= Loom::kWidgetAllowMouse;
@@ -61,7 +57,7 @@ GlobalMapScreen::GlobalMapScreen(GameSession& session)
     : FHBasicScreen(std::string()),
       session_(&session),
       game_(session.game()),
-      step_seconds_(global_map_detail::step_of(&session)) {
+      step_seconds_(frame_step_seconds(session)) {
   for (int n = 1; n <= kLocationCount; ++n)
     towns_.push_back(make_location_("root/global_map/town_" + std::to_string(n), n, true));
   for (int n = 1; n <= kLocationCount; ++n)
@@ -245,7 +241,7 @@ void GlobalMapScreen::on_deactivated() {
 }
 
 void GlobalMapScreen::on_calculate() {
-  step_seconds_ = global_map_detail::step_of(session_);
+  step_seconds_ = frame_step_seconds(*session_);
   FHBasicScreen::on_calculate();
   if (game_ && is_top() && !comics_screen_) {
     game_->tutorial_trigger().show_pending(*session_, global_map_detail::kTutorialGroup);

@@ -62,6 +62,13 @@ class NamedScreen : public ql::BasicScreen {
   std::string name;
 };
 
+// The map whose frame step a test can run without drawing each frame.
+class StepMap : public fh::GlobalMapScreen {
+ public:
+  using GlobalMapScreen::GlobalMapScreen;
+  using GlobalMapScreen::on_calculate;
+};
+
 // The one holder of location_3's town offers a quest.
 constexpr char kTownQuests[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <quests>
@@ -169,7 +176,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
   }
 
   void open_map() {
-    map_ = boost::make_shared<fh::GlobalMapScreen>(*session_);
+    map_ = boost::make_shared<StepMap>(*session_);
     screens().push(map_);
     step(2);
   }
@@ -200,8 +207,14 @@ class GlobalMapTest : public game_test::ScreenHarness {
     return {corner.x + control.dimensions().width / 2, corner.y + control.dimensions().height / 2};
   }
 
-  // Runs the map idle until the show-town balloon's interval has passed.
-  void idle_past_balloon_interval() { step(static_cast<int>(fh::GlobalMapScreen::kBalloonInterval * 100) + 5); }
+  // Runs the map's frame steps (10 ms each) until the show-town balloon's interval has passed,
+  // then draws a frame.
+  void idle_past_balloon_interval() {
+    auto map = boost::dynamic_pointer_cast<StepMap>(map_);
+    ASSERT_NE(map, nullptr);
+    for (int n = 0; n < static_cast<int>(fh::GlobalMapScreen::kBalloonInterval * 100) + 5; ++n) map->on_calculate();
+    step();
+  }
 
   std::unique_ptr<Loom::ResourceManager> resources_;
   std::vector<std::string> saved_;
@@ -387,13 +400,17 @@ TEST_F(GlobalMapTest, TheBalloonTimerKeepsItsValueWhileTheMapIsCovered) {
   seen_the_start();
   game_->enable_town("location_1");
   open_map();
-  step(100);
+  step(50);
   const float left = map_->balloon_timer();
   EXPECT_LT(left, fh::GlobalMapScreen::kBalloonInterval);
   key(sc::Escape);
-  step(100);
+  step(50);
   ASSERT_NE(top<fh::GameMenuScreen>(), nullptr);
   EXPECT_EQ(map_->balloon_timer(), left);
+  top<fh::GameMenuScreen>()->pop();
+  step(2);
+  EXPECT_LT(map_->balloon_timer(), left) << "counting on from where it stopped";
+  EXPECT_GT(map_->balloon_timer(), left - 0.1f);
 }
 
 TEST_F(GlobalMapTest, EscapeOpensTheGameMenuOverTheMap) {
