@@ -96,6 +96,8 @@ class TownScreenTest : public game_test::ScreenHarness {
       frame.find_or_add_property(side, "6", nullptr)->set_value("6");
     }
 
+    // The town stands over a plain base here, not over the game's map.
+    fh::global_map_screen_maker().remove();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);
