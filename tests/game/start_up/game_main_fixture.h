@@ -178,6 +178,11 @@ class GameMainTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (player_home() / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (player_home() / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (player_home() / "state").c_str(), 1);
+    // The single-instance lock lives there: another test program starting the game at the same
+    // time must not find this run's lock.
+    fs::create_directories(player_home() / "run");
+    fs::permissions(player_home() / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (player_home() / "run").c_str(), 1);
     // Updates of a fixed 10 ms, whatever the clock does between them.
     std::string config = test_support::ReadWholeFile(run_ / "config/config.cfg.xml");
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"dt=\"0.032\"", "dt=\"0.01\""},
