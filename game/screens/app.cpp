@@ -17,7 +17,10 @@
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
@@ -46,18 +49,21 @@ App::App() {
   install_tutorial_screen_maker();
   install_item_stat_control_maker();
   install_shop_item_set_maker();
+  register_ridges_shop_item();
   install_field_control_maker();
   install_whether_time_control_maker();
   install_well_control_makers();
+  install_global_map_screen_maker();
   install_town_screen_maker();
   install_quest_screen_makers();
-  install_global_map_screen_maker();
+  install_farm_shop_screen_maker();
 }
 
 App::~App() {
-  remove_global_map_screen_maker();
+  farm_shop_screen_maker().remove();
   remove_quest_screen_makers();
-  town_screen_maker().remove();
+  remove_town_screen_maker();
+  remove_global_map_screen_maker();
   well_control_reader_maker().remove();
   well_control_maker().remove();
   whether_time_control_maker().remove();
