@@ -152,7 +152,7 @@ void RidgesShopItem::refresh() {
     const int price = vegetation ? sell_price(vegetation->sell_price(), game_) : ridge_price_;
     nodes_.push_back(boost::make_shared<ShopRidgeNode>(ridge.get(), price, true));
     const boost::weak_ptr<ShopRidgeNode> node = nodes_.back();
-    if (ridge.get() == buy_vegetation_ridge_ && buy_vegetation_set_ && buy_vegetation_set_->built())
+    if (ridge.get() == buy_vegetation_box_ridge_ && buy_vegetation_set_ && buy_vegetation_set_->built())
       buy_vegetation_set_->button()->set_on_click(boost::bind(&RidgesShopItem::on_buy_vegetation_pressed, this, node));
     if (ridge.get() == sell_ridge_ && sell_set_ && sell_set_->built())
       sell_set_->button()->set_on_click(boost::bind(&RidgesShopItem::on_sell_pressed, this, node));
@@ -202,7 +202,7 @@ void RidgesShopItem::build_buy_vegetation_set_() {
   if (first) buy_vegetation_set_ = std::make_unique<ShopButtonSet>(look("buy_veg", ""), boost::make_shared<ShopButtonCtrl>());
   ShopButtonSet& set = *buy_vegetation_set_;
   const NodePtr node = first_free_node_();
-  buy_vegetation_ridge_ = node ? node->ridge() : nullptr;
+  buy_vegetation_ridge_ = buy_vegetation_box_ridge_ = node ? node->ridge() : nullptr;
   boost::function<void()> click;
   if (node) click = boost::bind(&RidgesShopItem::on_buy_vegetation_pressed, this, boost::weak_ptr<ShopRidgeNode>(node));
   set.build(host_, click, 0);
@@ -289,7 +289,7 @@ bool RidgesShopItem::hover_(const math::Point2<int>& point) {
           price_text(kBoxPricePath, sell_price(vegetation->sell_price(), game_)));
     }
   } else {
-    buy_vegetation_ridge_ = ridge;
+    buy_vegetation_ridge_ = buy_vegetation_box_ridge_ = ridge;
     if (buy_vegetation_set_ && buy_vegetation_set_->built()) {
       place_set_(*buy_vegetation_set_, *hit, false);
       buy_vegetation_set_->button()->set_on_click(
@@ -354,6 +354,8 @@ bool RidgesShopItem::update(float seconds) {
       balloon_catcher_.reset();
     }
   }
+  // Closed without a purchase: the shop's balloon may point at the box's ridge again.
+  if (!buy_vegetation_ridge_ && !is_balloon_open()) buy_vegetation_ridge_ = buy_vegetation_box_ridge_;
   return changed;
 }
 

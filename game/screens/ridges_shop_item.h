@@ -176,7 +176,10 @@ class RidgesShopItem : public ShopItem {
   boost::shared_ptr<BuyVegetationControlInputHandler> balloon_catcher_;
   boost::shared_ptr<BuyVegetationControl> vegetation_chooser_;
   std::unique_ptr<ShopButtonSet> buy_vegetation_set_;
+  // Null while the vegetation balloon is open.
   Ridge* buy_vegetation_ridge_ = nullptr;
+  // Where the buy-vegetation box stands, balloon or not.
+  Ridge* buy_vegetation_box_ridge_ = nullptr;
   std::unique_ptr<ShopButtonSet> sell_set_;
   Ridge* sell_ridge_ = nullptr;
   std::unique_ptr<ShopButtonSet> buy_ridge_set_;
