@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <pugixml.hpp>
 
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
+#include "game/progress/character_skills.h"
 #include "game/progress/inventory_manager.h"
 #include "game/progress/shop_item_set.h"
 #include "game/screens/buy_shop_item_control.h"
@@ -65,6 +67,7 @@ class RidgesShopTest : public shop_test::ShopTest {
     shelf().add_image("root/vegetations/daisy", picture("data/pictures/daisy"));
     shelf().add_image("root/vegetations/tulip", picture("data/pictures/tulip"));
     shelf().add_image("root/vegetations/iris", picture("data/pictures/iris"));
+    shelf().add_image("root/vegetations/sunflower", picture("data/pictures/sprout"));
     shelf().add_image("root/buy_shop_item_screen/buy_veg_baloon", picture("data/shop/rubber_back"));
     shelf().add_font("root/font/buy_vegetation", text_font);
     shelf().add_font("root/shop_large/font", title_font);
@@ -135,6 +138,13 @@ class RidgesShopTest : public shop_test::ShopTest {
       }
     return Point(-1, -1);
   }
+  // The price line of the sell dialog on the backdrop, as drawn.
+  std::wstring price_line_of_open_dialog() {
+    auto* sell = item->popup().is_open()
+                     ? dynamic_cast<fh::SellShopVegetation*>(item->popup().backdrop()->content().get())
+                     : nullptr;
+    return sell ? sell->price_text() : L"";
+  }
   // A click on the button as the player's press gives it, also for a button pressed before.
   static void press(ql::BasicButton& button) {
     button.deselect();
@@ -181,6 +191,57 @@ TEST_F(RidgesShopTest, RefreshListsTheRidgesThenTheSpotsWithPricesFromTheItemsFi
   game->set_location("meadow");
   open_shop();
   EXPECT_EQ(item->price(), 0) << "the items file has no price for the meadow";
+}
+
+TEST_F(RidgesShopTest, PricesFollowTheTradingSkillsAndOnlyTheSellDialogDropsTheSeparator) {
+  pugi::xml_document limits;
+  limits.load_string("<character><skill_limits buy_goods=\"0.5\" sell_goods=\"0.5\"/></character>");
+  game->skills() = fh::CharacterSkills(limits);
+  game->skills().improve("buy_goods", 0.1f);   // 0.9
+  game->skills().improve("sell_goods", 0.1f);  // 1.1
+  game->set_mark("shop_ridges");
+  game->set_mark("shop_vegetation");
+  game->set_money(5000);
+  plant(ridge(2), "sunflower");
+  open_shop();
+  EXPECT_EQ(item->price(), 36) << "40 x 0.9";
+  EXPECT_EQ(node(2).price(), 1375) << "1250 x 1.1";
+  EXPECT_EQ(item->buy_ridge_set().price_label()->text_spot()->text(), L"36 gold");
+  ASSERT_TRUE(point_at(node(2).position()));
+  EXPECT_EQ(item->sell_set().price_label()->text_spot()->text(), L"1,375 gold");
+  EXPECT_TRUE(item->on_click(nullptr));
+  step(20);
+  EXPECT_EQ(price_line_of_open_dialog(), L"You get 1375 gold");
+
+  press_node(1);
+  ASSERT_NE(item->vegetation_chooser(), nullptr);
+  const auto& entries = item->vegetation_chooser()->entries();
+  EXPECT_EQ(entries.front().label->text(), L"Daisy 27") << "30 x 0.9";
+  EXPECT_EQ(entries.back().label->text(), L"Blue iris 1,350");
+  const Point daisy = chooser_point("daisy");
+  move(daisy.x, daisy.y);
+  click(daisy.x, daisy.y);
+  EXPECT_EQ(game->money(), 5000 - 27);
+}
+
+TEST_F(RidgesShopTest, TheBalloonStandsAboveLeftOfTheRidgeAndFlipsOnlyAtTheWindowsLeftEdge) {
+  for (const char* location : {"orchard", "west_orchard"}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    open_shop();
+    press_node(1);
+    ASSERT_TRUE(item->is_balloon_open());
+    const auto& balloon = *item->balloon();
+    const Point p(ridge(1).position()->x, ridge(1).position()->y + 3);
+    const int r = static_cast<int>(balloon.border_right() * 0.5f + 0.5f);
+    const auto size = balloon.dimensions();
+    const bool flips = std::string(location) == "west_orchard";
+    ASSERT_EQ(p.x - size.width + r < 0, flips);
+    EXPECT_EQ(balloon.is_mirrored_horizontally(), flips);
+    EXPECT_EQ(balloon.position(), Point(flips ? p.x - r : p.x - size.width + r, p.y - size.height + 1));
+    EXPECT_EQ(item->balloon_catcher()->dimensions(), quern::math::Dimensions2<int>(app().mWidth, app().mHeight));
+    key(scancode::Escape);
+  }
 }
 
 TEST_F(RidgesShopTest, ANodeIsHitOnlyStrictlyInsideItsClickRadius) {
@@ -521,6 +582,17 @@ TEST_F(RidgesShopControlTest, TheFirstVegetationBalloonMakesWayForTheChooserAndC
   ASSERT_NE(shop->first_vegetation_balloon(), nullptr) << "back once the chooser closed";
   ASSERT_TRUE(ridges().vegetation_target(target));
   EXPECT_EQ(shop->first_vegetation_balloon()->position(), balloon_place(target));
+}
+
+TEST_F(RidgesShopControlTest, AGamePastItsFirstDayShowsNoFirstVegetationBalloon) {
+  static_cast<PanelHost&>(*host).shop = nullptr;
+  shop.reset();
+  game->next_day();
+  shop = std::make_unique<fh::ShopControl>(host.get(), &farm());
+  static_cast<PanelHost&>(*host).shop = shop.get();
+  step();
+  EXPECT_TRUE(shop->first_vegetation_done());
+  EXPECT_EQ(shop->first_vegetation_balloon(), nullptr);
 }
 
 TEST_F(RidgesShopControlTest, BuyingThePlantThroughThePanelEndsTheFirstVegetationBalloon) {
