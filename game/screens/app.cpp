@@ -16,6 +16,9 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_popup_makers.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -47,9 +50,13 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   install_well_control_makers();
+  install_town_screen_maker();
+  install_farm_shop_screen_maker();
 }
 
 App::~App() {
+  farm_shop_screen_maker().remove();
+  town_screen_maker().remove();
   well_control_reader_maker().remove();
   well_control_maker().remove();
   whether_time_control_maker().remove();

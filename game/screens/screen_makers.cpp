@@ -24,6 +24,11 @@ GlobalMapScreenMaker& global_map_screen_maker() {
   return maker;
 }
 
+TownScreenMaker& town_screen_maker() {
+  static TownScreenMaker maker;
+  return maker;
+}
+
 MessageScreenMaker& message_screen_maker() {
   static MessageScreenMaker maker;
   return maker;

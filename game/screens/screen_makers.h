@@ -41,10 +41,16 @@ constexpr int kMessageYesNo = 1;
 constexpr int kMessageAnswerYes = 1;
 constexpr int kMessageAnswerNo = 2;
 using GlobalMapScreenMaker = Maker<boost::shared_ptr<GlobalMapScreen>(GameSession&)>;
+// The town of the game's location (game/screens/town_screen.h); the two actions are the map's
+// start of a farm day and its release of the day's game screen.
+class TownScreen;
+using TownScreenMaker = Maker<boost::shared_ptr<TownScreen>(GameSession&, std::function<void()> start_farm_day,
+                                                            std::function<void()> drop_game_screen)>;
 
 TutorialScreenMaker& tutorial_screen_maker();
 NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
+TownScreenMaker& town_screen_maker();
 MessageScreenMaker& message_screen_maker();
 
 // The new-or-continue, message, select-user and downloaded-patches makers make the game's own

@@ -67,7 +67,11 @@ ShopControl::ShopControl(quern::loom::Control* parent, Farm* farm) : farm_(farm)
     set_position({(room.width - size.width) / 2, (room.height - size.height) / 2});
   }
   on_activated();
-  if (game_().day() > 0) game_().set_mark("first_vegetation");
+  if (game_().day() > 0) {
+    game_().set_mark("first_vegetation");
+    // The build above ran before the mark: a started game never shows the balloon.
+    drop_first_vegetation_balloon();
+  }
 }
 
 ShopControl::~ShopControl() {

@@ -13,6 +13,7 @@
 #include "game/screens/options.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/shop_control.h"
+#include "game/screens/town_popup_makers.h"
 #include "q/scope_profiler.h"
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/event_results.h"
@@ -254,6 +255,15 @@ void ShopScreenFarm::hide() {
   FHBasicScreen::hide();
   control()->set_background_image(nullptr);
   background_.reset();
+}
+
+void install_farm_shop_screen_maker() {
+  farm_shop_screen_maker().install([](GameSession& session, std::function<void()> on_day_requested) {
+    boost::shared_ptr<ShopScreenFarm> shop(new ShopScreenFarm(&session, on_day_requested));
+    // The town keeps the screen as long as it asks.
+    const ShopScreenFarm* asked = shop.get();
+    return FarmShopScreen{shop, [asked] { return asked->returned_to_town(); }};
+  });
 }
 
 }  // namespace quern::fern_hollow

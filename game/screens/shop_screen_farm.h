@@ -109,4 +109,8 @@ class ShopScreenFarm : public FHBasicScreen {
   std::string location_;
 };
 
+// The town opens its farm shop through farm_shop_screen_maker(); the game application installs
+// this one for its lifetime.
+void install_farm_shop_screen_maker();
+
 }  // namespace quern::fern_hollow

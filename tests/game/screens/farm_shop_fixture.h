@@ -3,7 +3,7 @@
 // texts and pictures: a session's game on the location "shop_meadow" (one crate of 5 and one
 // barrel of 4; the shop offers "well;fence;water_storage;product_storage"), the test kinds below
 // registered under the shop-item set's names, and a plain screen under the shop standing for the
-// town that opens it.
+// town that opens it. The location "shop_beds" offers only the game's own ridges.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,7 +51,8 @@ using Size = quern::math::Dimensions2<int>;
 struct KindLook {
   Point at{0, 0};
   Size size{80, 80};
-  Loom::Color colour{200, 60, 40};
+  // Drawn on the farm at `at`.
+  std::string art = "data/shop/well";
   std::wstring title = L"Stone well";
   int price = 100;
   int cursor = 7;
@@ -90,12 +91,7 @@ class TestKind : public fh::ShopItem {
   TestKind(const KindLook& look, KindLog& log) : look_(look), log_(log) {}
 
   void draw(Loom::Graphics* g) override {
-    if (auto shown = picture()) {
-      g->DrawImage(shown, look_.at.x, look_.at.y);
-      return;
-    }
-    g->SetColor(look_.colour);
-    g->FillRect(look_.at.x, look_.at.y, look_.size.width, look_.size.height);
+    if (auto art = fh::ResourceManager::instance()->get_image("shop", look_.art)) g->DrawImage(art, look_.at.x, look_.at.y);
   }
   void on_cursor_move(const Point& cursor) override { log_.moves.push_back(cursor); }
   bool on_click(fh::ShopControl*) override {
@@ -147,9 +143,10 @@ class FarmShopTest : public game_test::ScreenHarness {
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
     fh::reset_xml_data();
-    // The farm picture of the test location is the fixture farm's.
-    std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + kLocation + ".png",
-                               std::filesystem::copy_options::overwrite_existing);
+    // The farm pictures of the test locations are the fixture farm's.
+    for (const char* location : {kLocation, "shop_beds"})
+      std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + location + ".png",
+                                 std::filesystem::copy_options::overwrite_existing);
 
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/shop_screen/resources.xml"));
@@ -168,8 +165,9 @@ class FarmShopTest : public game_test::ScreenHarness {
     ql::set_screen_size(app().mWidth, app().mHeight);
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
-    looks["water_storage"] = KindLook{Point(150, 250), Size(100, 60), Loom::Color(60, 90, 200), L"Barrel", 40, 8, ""};
-    looks["product_storage"] = KindLook{Point(300, 300), Size(60, 40), Loom::Color(150, 100, 40), L"Crate", 70, 7, ""};
+    // The barrel overlaps the well's lower right corner.
+    looks["water_storage"] = KindLook{Point(160, 250), Size(36, 48), "data/pictures/barrel", L"Barrel", 40, 8, ""};
+    looks["product_storage"] = KindLook{Point(300, 300), Size(48, 40), "data/pictures/crate", L"Crate", 70, 7, ""};
     for (const auto& kind : looks) {
       const std::string name = kind.first;
       fh::shop_item_kinds()[name] = [this, name](fh::Game&) {

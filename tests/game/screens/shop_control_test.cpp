@@ -9,9 +9,12 @@
 #include "framework/shell/widget_container.h"
 #include "game/farm/come_up_control_from_point_controller.h"
 #include "game/farm/product.h"
+#include "game/farm/ridge.h"
 #include "game/farm/whether_time_controls.h"
 #include "game/screens/app.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/options.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_button_ctrl.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/event_results.h"
@@ -88,17 +91,17 @@ TEST_F(ShopControlTest, ALocationWithoutAnOfferGivesAnEmptyShop) {
 
 TEST_F(ShopControlTest, HoverGoesToTheFirstItemHitAndTheCursorFollowsIt) {
   open_shop();
-  // (160, 260) lies on the well and on the barrel; the well comes first.
-  move(160, 260);
+  // (170, 260) lies on the well and on the barrel; the well comes first.
+  move(170, 260);
   fh::ShopControl& shop = shop_control();
   ASSERT_NE(shop.hovered_item(), nullptr);
   EXPECT_EQ(shop.hovered_item()->title(), L"Stone well");
   EXPECT_EQ(logs["well"].hover_starts, 1);
   EXPECT_EQ(logs["water_storage"].hover_starts, 0);
-  EXPECT_EQ(logs["well"].moves.back(), Point(160, 260));
+  EXPECT_EQ(logs["well"].moves.back(), Point(170, 260));
   EXPECT_EQ(cursor_kind(), 7);
 
-  move(220, 300);
+  move(190, 290);
   EXPECT_EQ(shop.hovered_item()->title(), L"Barrel");
   EXPECT_EQ(logs["well"].hover_ends, 1);
   EXPECT_EQ(logs["water_storage"].hover_starts, 1);
@@ -113,7 +116,7 @@ TEST_F(ShopControlTest, HoverGoesToTheFirstItemHitAndTheCursorFollowsIt) {
 TEST_F(ShopControlTest, APressOpensTheFirstItemsDialogCentredAndRisingFromThePressPoint) {
   game_->set_money(500);
   open_shop();
-  click(160, 260);
+  click(170, 260);
   fh::ShopControl& shop = shop_control();
   EXPECT_EQ(logs["well"].clicks, 1);
   EXPECT_EQ(logs["water_storage"].clicks, 0);
@@ -123,7 +126,7 @@ TEST_F(ShopControlTest, APressOpensTheFirstItemsDialogCentredAndRisingFromThePre
   ASSERT_NE(dialog, nullptr);
   const Size size = backdrop->dimensions();
   EXPECT_EQ(backdrop->position(), Point((app().mWidth - size.width) / 2, (app().mHeight - size.height) / 2));
-  EXPECT_EQ(shop.popup().press_point(), Point(160, 260));
+  EXPECT_EQ(shop.popup().press_point(), Point(170, 260));
   EXPECT_FALSE(backdrop->is_visible()) << "the snapshot rises first";
   EXPECT_EQ(logs["well"].cursor_at_click, 1) << "the press resets the cursor first";
   step(20);
@@ -270,13 +273,79 @@ TEST_F(ShopControlTest, AGamePastItsFirstDayHasItsFirstPlantBought) {
   EXPECT_TRUE(shop_control().first_vegetation_done());
 }
 
+// --- the first plant -------------------------------------------------------------------------
+
+// The location's one dug bed is offered for the first plant.
+class FirstVegetationTest : public ShopControlTest {
+ protected:
+  void SetUp() override {
+    ShopControlTest::SetUp();
+    game_->set_location("shop_beds");
+    farm_ = game_->current_farm().get();
+  }
+};
+
+TEST_F(FirstVegetationTest, TheBalloonPointsAtTheRidgeOfferedForTheFirstPlantInAGameNotYetStarted) {
+  open_shop();
+  fh::ShopControl& shop = shop_control();
+  ASSERT_NE(shop.ridges_item(), nullptr);
+  Point target;
+  ASSERT_TRUE(shop.ridges_item()->vegetation_target(target));
+  EXPECT_EQ(target, *farm_->ridges().front()->position());
+  ql::Tooltip* balloon = shop.first_vegetation_balloon();
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon->parent(), &shop);
+  EXPECT_TRUE(balloon->is_visible());
+  step();
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_first_vegetation_balloon"));
+
+  game_->set_mark("first_vegetation");
+  game_->add_money(5);
+  game_->add_money(-1);
+  shop.on_activated();
+  EXPECT_EQ(shop.first_vegetation_balloon(), nullptr) << "the first plant is bought";
+  screens().pop_top();
+  step(2);
+
+  game_->reset_mark("first_vegetation");
+  game_->next_day();
+  open_shop();
+  EXPECT_TRUE(shop_control().first_vegetation_done()) << "a started game has its first plant";
+  EXPECT_EQ(shop_control().first_vegetation_balloon(), nullptr) << "not even from the build before the mark";
+}
+
+TEST_F(FirstVegetationTest, StartingTheDayTooEarlyBlinksTheBalloonFiveTimesAndLeavesItShown) {
+  fh::set_game_warnings_option(false);
+  open_shop();
+  fh::ShopControl& shop = shop_control();
+  ql::Tooltip* balloon = shop.first_vegetation_balloon();
+  ASSERT_NE(balloon, nullptr);
+  shop_->start_day();
+  EXPECT_FALSE(balloon->is_visible()) << "hidden first";
+  EXPECT_EQ(shop.blink_count(), 5);
+  std::vector<bool> shown;
+  for (int i = 0; i < 7; ++i) {
+    shop.update(0.1f);
+    shown.push_back(balloon->is_visible());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false, true, true, true}));
+  EXPECT_EQ(shop.first_vegetation_balloon(), balloon) << "the same balloon throughout";
+  EXPECT_EQ(day_starts, 0) << "no day before the first plant";
+  EXPECT_EQ(top<fh::ShopScreenFarm>(), shop_);
+}
+
 // --- the button box -------------------------------------------------------------------------
 
 TEST_F(ShopControlTest, TheButtonBoxFadesOutJumpsAndFadesInOnAMove) {
+  open_shop();
   fh::ShopButtonCtrl box;
+  shop_control().add_child(&box);
+  box.set_image(fh::ResourceManager::instance()->get_image("shop", "data/shop/buy_box"));
+  box.fit_to_image();
   box.set_position({10, 10});
-  auto button = boost::make_shared<ql::StringButton>(&box, "root/shop_screen_farm/start_day",
-                                                     "root/button_styles/normal", nullptr);
+  auto button = boost::make_shared<ql::StringButton>(&box, "root/locations/location_1/shop_control/click_obj_buttons/ridges/buy_veg",
+                                                     "root/button_styles/shop", nullptr);
+  button->set_text(L"Plant");
   box.add_button(button);
   box.move_to({0, 0});
   EXPECT_FALSE(box.fading()) << "already the target";
@@ -287,6 +356,10 @@ TEST_F(ShopControlTest, TheButtonBoxFadesOutJumpsAndFadesInOnAMove) {
   EXPECT_FALSE(button->is_visible()) << "the picture stands in for the buttons";
   EXPECT_NEAR(box.alpha(), 0.6f, 1e-5f);
   EXPECT_EQ(box.position(), Point(10, 10));
+  box.set_position({330, 180});
+  step();
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_button_box_fading"));
+  box.set_position({10, 10});
   box.update(0.1f);
   EXPECT_EQ(box.alpha(), 0.0f);
   EXPECT_EQ(box.position(), Point(200, 50)) << "the jump at alpha 0";
