@@ -215,11 +215,6 @@ void ShopControl::follow_ridges_item_() {
     if (!ridges_item_->is_balloon_open()) show_first_vegetation_balloon_();
     return;
   }
-  // A game past its first day counts its first plant as bought only after the first build.
-  if (first_vegetation_done()) {
-    first_vegetation_balloon_.reset();
-    return;
-  }
   math::Point2<int> target;
   if (!ridges_item_->vegetation_target(target)) return;
   place_tooltip(first_vegetation_balloon_.get(), target.x, target.y, shop_control_detail::kBalloonGap);

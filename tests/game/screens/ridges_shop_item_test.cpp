@@ -584,17 +584,6 @@ TEST_F(RidgesShopControlTest, TheFirstVegetationBalloonMakesWayForTheChooserAndC
   EXPECT_EQ(shop->first_vegetation_balloon()->position(), balloon_place(target));
 }
 
-TEST_F(RidgesShopControlTest, AGamePastItsFirstDayShowsNoFirstVegetationBalloon) {
-  static_cast<PanelHost&>(*host).shop = nullptr;
-  shop.reset();
-  game->next_day();
-  shop = std::make_unique<fh::ShopControl>(host.get(), &farm());
-  static_cast<PanelHost&>(*host).shop = shop.get();
-  step();
-  EXPECT_TRUE(shop->first_vegetation_done());
-  EXPECT_EQ(shop->first_vegetation_balloon(), nullptr);
-}
-
 TEST_F(RidgesShopControlTest, BuyingThePlantThroughThePanelEndsTheFirstVegetationBalloon) {
   const Point first = node_at(1);
   move(first.x, first.y);
