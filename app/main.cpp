@@ -8,6 +8,10 @@
 #include "win32/modules.h"
 #include "win32/window.h"
 
+// Under the leak checker: the desktop bus and font configuration libraries keep their caches for
+// the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return quern::fern_hollow::game_main(instance); }
 
 int main(int argc, char** argv) {

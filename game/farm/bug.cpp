@@ -80,12 +80,19 @@ void Bug::load_animations() {
     reincorn_set_.clear();
 }
 
+std::string Bug::animation_folder() const {
+  quern::loom::LoomPropertyHolder type_node(kTypeFolder + type_, "bugs");
+  return type_node.property_text("folder", type_, nullptr);
+}
+
+std::vector<std::string> Bug::animation_kinds() const {
+  std::vector<std::string> kinds{"move", "stand", "eat", "hit"};
+  if (!reincorn_.empty()) kinds.push_back("reincorn");
+  return kinds;
+}
+
 void Bug::load_animation_set(const std::string& kind, AnimationSet& set) {
-  std::string folder;
-  {
-    quern::loom::LoomPropertyHolder type_node(kTypeFolder + type_, "bugs");
-    folder = type_node.property_text("folder", type_, nullptr);
-  }
+  const std::string folder = animation_folder();
   const BugAnimationSelecter::Images& pictures = farm_->game()->bug_animation_cache(kind).images(type_, folder);
   set.resize(8);
   for (size_t d = 0; d < 8; ++d) {

@@ -49,6 +49,10 @@ class Bug : public VisualObject {
   void set_items(const std::string& text);
   void load_animations();
   void load_animation_set(const std::string& kind, AnimationSet& set);
+  // The type's picture folder under "data/bugs/" (the type's own name by default).
+  std::string animation_folder() const;
+  // The picture sets the type shows: move, stand, eat, hit, and reincorn when it changes type.
+  std::vector<std::string> animation_kinds() const;
 
   // The farm's step of a living bug.
   void advance(float seconds);

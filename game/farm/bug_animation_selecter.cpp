@@ -28,22 +28,36 @@ const std::string& BugAnimationSelecter::image_path(const std::string& type, con
   auto found = paths_by_type_.find(type);
   if (found == paths_by_type_.end()) {
     std::vector<std::string> paths;
-    for (int d = 0; d < 8; ++d) paths.push_back("data/bugs/" + folder + "/" + kind_ + "/" + direction_name(d));
+    for (int d = 0; d < 8; ++d) paths.push_back(picture_path(kind_, folder, d));
     found = paths_by_type_.emplace(type, std::move(paths)).first;
   }
   return found->second.at(static_cast<size_t>(direction));
 }
 
-const BugAnimationSelecter::Images& BugAnimationSelecter::images(const std::string& type, const std::string& folder) {
-  auto found = images_by_type_.find(type);
-  if (found != images_by_type_.end()) return found->second;
+std::string BugAnimationSelecter::picture_path(const std::string& kind, const std::string& folder, int direction) {
+  return "data/bugs/" + folder + "/" + kind + "/" + direction_name(direction);
+}
 
+BugAnimationSelecter::Images BugAnimationSelecter::load_images(const std::string& kind, const std::string& folder) {
   Images pictures(8);
   for (const auto& entry : kLoadOrder) {
-    const std::string& path = image_path(type, folder, entry[1]);
+    const std::string path = picture_path(kind, folder, entry[1]);
     pictures[static_cast<size_t>(entry[0])] = quern::loom::skin().get_image(path, true);
     if (!pictures[static_cast<size_t>(entry[0])]) throw std::runtime_error("Can't load bug picture: " + path);
   }
+  return pictures;
+}
+
+const BugAnimationSelecter::Images& BugAnimationSelecter::images(const std::string& type, const std::string& folder) {
+  auto found = images_by_type_.find(type);
+  if (found != images_by_type_.end()) return found->second;
+  image_path(type, folder, 0);  // the paths keep this first call's folder
+  return adopt(type, load_images(kind_, folder));
+}
+
+const BugAnimationSelecter::Images& BugAnimationSelecter::adopt(const std::string& type, Images pictures) {
+  auto found = images_by_type_.find(type);
+  if (found != images_by_type_.end()) return found->second;
   namespace qp = quern::properties;
   for (const auto& picture : pictures) {
     auto holder = std::make_shared<quern::loom::LoomPropertyHolder>("root/bugs/" + type + "/anims/" + kind_, "bugs");

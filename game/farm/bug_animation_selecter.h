@@ -32,10 +32,17 @@ class BugAnimationSelecter {
   // The eight pictures by direction code. The first call for a type loads them (the folder of
   // that call wins); a picture the skin cannot give throws, and nothing is kept for the type.
   const Images& images(const std::string& type, const std::string& folder);
+  // The eight pictures of a kind's folder, loaded without touching any cache or property holder,
+  // so a loader thread may call it; throws like `images`.
+  static Images load_images(const std::string& kind, const std::string& folder);
+  // Keeps pictures loaded elsewhere for the type, with their frame-table holders (main thread);
+  // a type kept already keeps its own.
+  const Images& adopt(const std::string& type, Images pictures);
   bool has_type(const std::string& type) const { return images_by_type_.count(type) != 0; }
   // "data/bugs/<folder>/<kind>/<direction name>", built for all eight directions on the
   // type's first call.
   const std::string& image_path(const std::string& type, const std::string& folder, int direction);
+  static std::string picture_path(const std::string& kind, const std::string& folder, int direction);
 
  private:
   std::string kind_;

@@ -8,6 +8,7 @@
 #include "framework/media/image.h"
 #include "framework/media/memory_image.h"
 #include "game/farm/bug.h"
+#include "game/farm/farm.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
@@ -51,6 +52,7 @@ LS::LS(GameSession& session, const std::set<std::string>& kinds)
   Game* game = session.game();
   loader_.farm = game ? game->current_farm().get() : nullptr;
 
+  plan(&loader_);
   try {
     thread_ = std::thread([this] {
       loader_thread(&loader_);
@@ -69,26 +71,47 @@ LS::~LS() {
   if (thread_.joinable()) thread_.join();
 }
 
+void LS::plan(Loader* loader) {
+  loader->work.clear();
+  for (const std::string& type : loader->kinds) {
+    Bug bug(loader->farm);
+    bug.set_type(type);
+    loader->work.push_back(Kind{type, bug.animation_folder(), bug.animation_kinds(), {}});
+  }
+}
+
 int32_t LS::loader_thread(Loader* loader) {
-  // The game's resource manager is the one the screen took: the loader keeps it alive, and its
-  // caches take their own lock while the main thread draws.
-  try {
-    int count = 0;
-    const float total = static_cast<float>(loader->kinds.size());
-    for (const std::string& kind : loader->kinds) {
-      {
-        Bug bug(loader->farm);
-        bug.set_type(kind);
-        bug.load_animations();
+  // Pictures only: the skin's loads hold their own lock while the main thread draws.
+  int32_t result = 0;
+  int count = 0;
+  const float total = static_cast<float>(loader->work.size());
+  for (Kind& kind : loader->work) {
+    if (kind.pictures.size() != kind.animations.size()) {
+      try {
+        std::vector<BugAnimationSelecter::Images> pictures;
+        for (const std::string& animation : kind.animations)
+          pictures.push_back(BugAnimationSelecter::load_images(animation, kind.folder));
+        kind.pictures = std::move(pictures);
+      } catch (...) {
+        result = -1;
       }
-      ++count;
-      loader->progress.store(static_cast<float>(count) / total);
-      if (loader->stop.load()) return 0;
     }
-    return 0;
-  } catch (...) {
-    loader->progress.store(1.0f);
-    return -1;
+    ++count;
+    loader->progress.store(static_cast<float>(count) / total);
+    if (loader->stop.load()) return result;
+  }
+  loader->progress.store(1.0f);
+  return result;
+}
+
+void LS::install(Loader* loader) {
+  Game* game = loader->farm ? loader->farm->game() : nullptr;
+  if (!game) return;
+  for (Kind& kind : loader->work) {
+    if (kind.pictures.size() != kind.animations.size()) continue;
+    for (size_t i = 0; i < kind.animations.size(); ++i)
+      game->bug_animation_cache(kind.animations[i]).adopt(kind.type, std::move(kind.pictures[i]));
+    kind.pictures.clear();
   }
 }
 
@@ -102,6 +125,11 @@ void LS::on_calculate() {
   view_.advance(step_, loader_.progress.load(), approach_time_);
   control()->mark_dirty();
   FHBasicScreen::on_calculate();
+  if (!installed_ && loader_ended_.load()) {
+    installed_ = true;
+    if (thread_.joinable()) thread_.join();
+    install(&loader_);
+  }
   if (!leaving_ && loader_ended_.load() && view_.shown_progress() > 0.9999f) {
     leaving_ = true;
     if (auto* system = screen_system()) system->pop_top();

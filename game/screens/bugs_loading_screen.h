@@ -1,7 +1,7 @@
 #pragma once
 // The popup that loads the pictures of the day's bug kinds before the day starts: a loader thread
-// builds one bug of each kind into the game's resource manager while the loading screens' bar,
-// bug and percentage show the progress. A kind that fails ends the loading early; the day then
+// loads the pictures while the loading screens' bar, bug and percentage show the progress, and
+// the main thread hands them to the game's caches. A kind that fails is left out; the day then
 // starts with what is loaded, and the rest loads when first needed.
 #include <atomic>
 #include <cstdint>
@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/farm/bug_animation_selecter.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/loading_screen.h"
 
@@ -25,6 +27,14 @@ namespace bugs_loading {
 
 class LS : public FHBasicScreen {
  public:
+  // One bug kind: its folder and picture sets are read on the main thread (property holders
+  // are not to be made elsewhere), the pictures loaded by the thread.
+  struct Kind {
+    std::string type;
+    std::string folder;
+    std::vector<std::string> animations;
+    std::vector<BugAnimationSelecter::Images> pictures;
+  };
   // Shared with the loader thread.
   struct Loader {
     boost::shared_ptr<ResourceManager> resources;
@@ -32,14 +42,20 @@ class LS : public FHBasicScreen {
     std::atomic<bool> stop{false};
     std::set<std::string> kinds;
     Farm* farm = nullptr;
+    std::vector<Kind> work;
   };
 
   LS(GameSession& session, const std::set<std::string>& kinds);
   // Stops the loader after its current kind and joins it.
   ~LS() override;
 
-  // 0 when every kind is loaded or the loader was stopped, -1 after a failure.
+  // Main thread, before the loader: the work for each of `kinds`.
+  static void plan(Loader* loader);
+  // Loads the planned pictures only. 0 when every kind is loaded or the loader was stopped, -1
+  // when a kind failed (the others still load).
   static int32_t loader_thread(Loader* loader);
+  // Main thread, after the loader: the game's picture caches keep every fully loaded kind.
+  static void install(Loader* loader);
 
   float shown_progress() const { return view_.shown_progress(); }
   const Loader& loader() const { return loader_; }
@@ -62,6 +78,7 @@ class LS : public FHBasicScreen {
   bool loaded_in_place_ = false;
   Loader loader_;
   std::atomic<bool> loader_ended_{false};
+  bool installed_ = false;
   std::thread thread_;
 };
 

@@ -86,6 +86,10 @@ class Backend {
   virtual bool synthesize_click(HWND hwnd, int x, int y) = 0;
   // A file dropped at a client point, as the desktop would drop it (smoke tests).
   virtual bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) = 0;
+  // A key pressed and released (a USB HID usage), and typed text, as the keyboard would report
+  // them (smoke tests).
+  virtual bool synthesize_key(HWND hwnd, uint32_t scancode) = 0;
+  virtual bool synthesize_text(HWND hwnd, const std::string& utf8) = 0;
 
   virtual bool clipboard_text(std::string* utf8) = 0;
   virtual void set_clipboard_text(const std::string& utf8) = 0;

@@ -90,6 +90,25 @@ bool HeadlessBackend::synthesize_file_drop(HWND hwnd, int x, int y, const std::s
   return true;
 }
 
+bool HeadlessBackend::synthesize_key(HWND hwnd, uint32_t scancode) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!windows_.count(hwnd)) return false;
+  }
+  push(us_key(hwnd, true, scancode));
+  push(us_key(hwnd, false, scancode));
+  return true;
+}
+
+bool HeadlessBackend::synthesize_text(HWND hwnd, const std::string& utf8) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!windows_.count(hwnd)) return false;
+  }
+  push(text_event(hwnd, utf8));
+  return true;
+}
+
 bool HeadlessBackend::clipboard_text(std::string* utf8) {
   std::lock_guard<std::mutex> g(lock_);
   if (has_clipboard_) *utf8 = clipboard_;

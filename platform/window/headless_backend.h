@@ -27,6 +27,8 @@ class HeadlessBackend : public Backend {
   void warp_cursor(POINT screen) override;
   bool synthesize_click(HWND hwnd, int x, int y) override;
   bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path) override;
+  bool synthesize_key(HWND hwnd, uint32_t scancode) override;
+  bool synthesize_text(HWND hwnd, const std::string& utf8) override;
   bool clipboard_text(std::string* utf8) override;
   void set_clipboard_text(const std::string& utf8) override;
   bool open_url(const std::string& utf8) override;

@@ -287,6 +287,32 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  bool synthesize_key(HWND hwnd, uint32_t scancode) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e = {};
+      e.key.type = type;
+      e.key.windowID = SDL_GetWindowID(it->second.window);
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+      e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+      if (SDL_PushEvent(&e) < 0) return false;
+    }
+    return true;
+  }
+
+  bool synthesize_text(HWND hwnd, const std::string& utf8) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return false;
+    SDL_Event e = {};
+    e.text.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(it->second.window);
+    if (utf8.size() >= sizeof(e.text.text)) return false;
+    std::memcpy(e.text.text, utf8.c_str(), utf8.size() + 1);
+    return SDL_PushEvent(&e) >= 0;
+  }
+
   bool clipboard_text(std::string* utf8) override {
     if (!SDL_HasClipboardText()) return false;
     char* text = SDL_GetClipboardText();

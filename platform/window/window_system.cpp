@@ -69,6 +69,18 @@ bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path)
   return s.find(hwnd) && s.backend_locked().synthesize_file_drop(hwnd, x, y, utf8_path);
 }
 
+bool synthesize_key(HWND hwnd, uint32_t scancode) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.find(hwnd) && s.backend_locked().synthesize_key(hwnd, scancode);
+}
+
+bool synthesize_text(HWND hwnd, const std::string& utf8) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.find(hwnd) && s.backend_locked().synthesize_text(hwnd, utf8);
+}
+
 void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);

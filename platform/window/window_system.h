@@ -30,6 +30,9 @@ bool synthesize_click(HWND hwnd, int x, int y);
 // A file dropped at a client point, through the back-end's own queue (SDL: a mouse move, then
 // SDL_DROPFILE). False without the window.
 bool synthesize_file_drop(HWND hwnd, int x, int y, const std::string& utf8_path);
+// A key (a USB HID usage) pressed and released, and typed text, through the same queue.
+bool synthesize_key(HWND hwnd, uint32_t scancode);
+bool synthesize_text(HWND hwnd, const std::string& utf8);
 
 // Device contexts for BeginPaint and EndPaint, from the graphics layer. Without them BeginPaint
 // answers a null context (the window is still validated). `erase` fills a client area with a

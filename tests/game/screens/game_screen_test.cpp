@@ -535,12 +535,16 @@ TEST_F(FarmDayScreenTest, TheLoaderReportsAThirdUntilTheFirstKindThenItsShare) {
     EXPECT_FLOAT_EQ(loader.progress.load(), 0.33f);
     loader.kinds = c.kinds;
     loader.farm = farm_;
+    fh::bugs_loading::LS::plan(&loader);
     loader.stop.store(true);
     EXPECT_EQ(fh::bugs_loading::LS::loader_thread(&loader), 0);
     EXPECT_FLOAT_EQ(loader.progress.load(), c.after_first) << c.kinds.size();
+    if (c.kinds.size() == 1)
+      EXPECT_FALSE(fh::Bug::type_images_loaded(farm_, "k1")) << "the caches wait for the main thread";
     loader.stop.store(false);
     EXPECT_EQ(fh::bugs_loading::LS::loader_thread(&loader), 0);
     EXPECT_FLOAT_EQ(loader.progress.load(), 1.0f);
+    fh::bugs_loading::LS::install(&loader);
   }
   for (const char* kind : {"k1", "k2", "k3", "k4"}) EXPECT_TRUE(fh::Bug::type_images_loaded(farm_, kind)) << kind;
 }
@@ -557,7 +561,9 @@ TEST_F(FarmDayScreenTest, ShowingTheDayLoadsAllItsBugKindsWhenOneIsMissing) {
   fh::bugs_loading::LS::Loader loader;
   loader.kinds = {"k3"};
   loader.farm = farm_;
+  fh::bugs_loading::LS::plan(&loader);
   fh::bugs_loading::LS::loader_thread(&loader);
+  fh::bugs_loading::LS::install(&loader);
   ASSERT_TRUE(fh::Bug::type_images_loaded(farm_, "k3"));
 
   open_day();
