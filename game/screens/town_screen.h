@@ -12,6 +12,7 @@
 
 #include "game/progress/quest_manager.h"
 #include "game/screens/fh_basic_screen.h"
+#include "game/screens/screen_makers.h"
 #include "game/screens/town_popup_makers.h"
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/control.h"
@@ -215,7 +216,9 @@ class TownScreen : public FHBasicScreen {
   std::shared_ptr<Loom::Image> background_;
 };
 
-// The map makes its towns through town_screen_maker(); the game application installs this one.
+// The map makes its towns through town_screen_maker() and opens a rebuilt town's shop through
+// town_shop_opener(); the game application installs both for its lifetime.
 void install_town_screen_maker();
+void remove_town_screen_maker();
 
 }  // namespace quern::fern_hollow

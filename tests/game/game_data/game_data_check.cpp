@@ -598,6 +598,11 @@ void Checker::check_dialog_(const std::string& where, const qq::QuestDialog* dia
       if (!talkers_.count(question->talker()))
         fault() << where << ": the question has the unknown talker \"" << question->talker() << "\"";
       if (question->answer_count() == 0) fault() << where << ": a question without answers";
+      // The dialog screen offers only the active answers and has no other way out.
+      bool always_offered = false;
+      for (int a = 0; a < question->answer_count(); ++a) always_offered |= question->answer(a)->active_if().empty();
+      if (question->answer_count() > 0 && !always_offered)
+        fault() << where << ": every answer of the question has conditions, so none may be offered";
       for (int a = 0; a < question->answer_count(); ++a) {
         const qq::QuestDialogAnswer& answer = *question->answer(a);
         if (answer.text().empty()) fault() << where << ": answer " << a + 1 << " lacks texts";

@@ -6,6 +6,7 @@
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "framework/shell/transform.h"
+#include "src/quern/loom/bind_property.h"
 #include "src/quern/loom/gui/image_masks.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/text_spot.h"
@@ -32,29 +33,6 @@ int word_index(const std::string& text, std::initializer_list<const char*> words
     ++index;
   }
   return -1;
-}
-
-template <class T>
-void read_property(LoomPropertyHolder& holder, const std::string& name, const T& default_value,
-                   const properties::UpdaterPtr& updater) {
-  holder.property(name, default_value, updater);
-}
-
-void read_property(LoomPropertyHolder& holder, const std::string& name, const std::string& default_value,
-                   const properties::UpdaterPtr& updater) {
-  holder.property_text(name, default_value, updater);
-}
-
-// The holder applies the stored value, or the default, through the setter and keeps the setter
-// for later edits. Without a holder to keep it (no property manager), the setter takes the default.
-template <class T>
-void bind_property(LoomPropertyHolder* holder, const std::string& name, const T& default_value,
-                   boost::function<void(T)> setter) {
-  if (holder && holder->properties()) {
-    read_property(*holder, name, default_value, properties::make_property_value_updater<T>(std::move(setter)));
-  } else {
-    setter(default_value);
-  }
 }
 
 }  // namespace
