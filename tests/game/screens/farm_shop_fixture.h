@@ -24,7 +24,6 @@
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
 #include "game/screens/farm_screen_system.h"
-#include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/shop_control.h"
@@ -145,9 +144,6 @@ class FarmShopTest : public game_test::ScreenHarness {
     fh::CommonParam::reset_instance();
     fh::ResourceManager::instance()->clear();
     fh::reset_xml_data();
-    // The option is kept in the program's configuration: a test that turned the start-of-day
-    // warnings off must not leave them off for the next.
-    fh::set_game_warnings_option(true);
     // The farm pictures of the test locations are the fixture farm's.
     for (const char* location : {kLocation, "shop_beds"})
       std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + location + ".png",
