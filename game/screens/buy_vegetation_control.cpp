@@ -8,6 +8,7 @@
 #include "game/farm/farm.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/game.h"
+#include "game/screens/buy_shop_item_control.h"
 #include "game/screens/format_number.h"
 #include "game/screens/shop_item.h"
 #include "q/placeholder_map.h"
@@ -101,11 +102,7 @@ bool BuyVegetationControl::update(float seconds) {
 }
 
 quern::loom::EventFilterResult BuyVegetationControl::filter_event(const quern::loom::events::Event& event) {
-  namespace ql = quern::loom;
-  const bool wanted = dynamic_cast<const ql::PositionEvent*>(&event) ||
-                      dynamic_cast<const ql::SelectPressEvent*>(&event) ||
-                      dynamic_cast<const ql::KeyPressEvent*>(&event);
-  return ql::EventFilterResult(wanted);
+  return quern::loom::EventFilterResult(is_shop_dialog_input(event));
 }
 
 quern::loom::EventHandleResult BuyVegetationControl::handle_event(const quern::loom::events::Event& event) {

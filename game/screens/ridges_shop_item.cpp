@@ -152,7 +152,7 @@ void RidgesShopItem::refresh() {
     const int price = vegetation ? sell_price(vegetation->sell_price(), game_) : ridge_price_;
     nodes_.push_back(boost::make_shared<ShopRidgeNode>(ridge.get(), price, true));
     const boost::weak_ptr<ShopRidgeNode> node = nodes_.back();
-    if (ridge.get() == buy_vegetation_ridge_ && buy_vegetation_set_ && buy_vegetation_set_->built())
+    if (ridge.get() == buy_vegetation_box_ridge_ && buy_vegetation_set_ && buy_vegetation_set_->built())
       buy_vegetation_set_->button()->set_on_click(boost::bind(&RidgesShopItem::on_buy_vegetation_pressed, this, node));
     if (ridge.get() == sell_ridge_ && sell_set_ && sell_set_->built())
       sell_set_->button()->set_on_click(boost::bind(&RidgesShopItem::on_sell_pressed, this, node));
@@ -196,50 +196,44 @@ RidgesShopItem::NodePtr RidgesShopItem::first_spot_node_() const {
   return {};
 }
 
-void RidgesShopItem::build_buy_vegetation_set_() {
-  using namespace ridges_shop_item_detail;
-  const bool first = !buy_vegetation_set_;
-  if (first) buy_vegetation_set_ = std::make_unique<ShopButtonSet>(look("buy_veg", ""), boost::make_shared<ShopButtonCtrl>());
-  ShopButtonSet& set = *buy_vegetation_set_;
-  const NodePtr node = first_free_node_();
-  buy_vegetation_ridge_ = node ? node->ridge() : nullptr;
+void RidgesShopItem::build_set_(std::unique_ptr<ShopButtonSet>& set, const std::string& button,
+                                const std::string& price_path, const NodePtr& node, Press press, int price,
+                                const std::string& picture, bool visible) {
+  const bool first = !set;
+  if (first)
+    set = std::make_unique<ShopButtonSet>(ridges_shop_item_detail::look(button, price_path),
+                                          boost::make_shared<ShopButtonCtrl>());
   boost::function<void()> click;
-  if (node) click = boost::bind(&RidgesShopItem::on_buy_vegetation_pressed, this, boost::weak_ptr<ShopRidgeNode>(node));
-  set.build(host_, click, 0);
-  if (first) set.choose_picture(can_afford_any_vegetation(game_) ? "buy_veg_img" : "cant_buy_veg_img");
-  if (node) place_set_(set, *node, first);
-  set.set_visible(node && !farm_().buy_vegetation_set().empty());
+  if (node) click = boost::bind(press, this, boost::weak_ptr<ShopRidgeNode>(node));
+  set->build(host_, click, price);
+  // Later the frame step re-chooses the picture when the money changes.
+  if (first) set->choose_picture(picture);
+  if (node) place_set_(*set, *node, first);
+  set->set_visible(visible);
+}
+
+void RidgesShopItem::build_buy_vegetation_set_() {
+  const NodePtr node = first_free_node_();
+  buy_vegetation_ridge_ = buy_vegetation_box_ridge_ = node ? node->ridge() : nullptr;
+  build_set_(buy_vegetation_set_, "buy_veg", "", node, &RidgesShopItem::on_buy_vegetation_pressed, 0,
+             can_afford_any_vegetation(game_) ? "buy_veg_img" : "cant_buy_veg_img",
+             node && !farm_().buy_vegetation_set().empty());
 }
 
 void RidgesShopItem::build_sell_set_() {
-  using namespace ridges_shop_item_detail;
-  const bool first = !sell_set_;
-  if (first) sell_set_ = std::make_unique<ShopButtonSet>(look("sell_veg", "sell_veg_price"), boost::make_shared<ShopButtonCtrl>());
-  ShopButtonSet& set = *sell_set_;
   const NodePtr node = first_planted_node_();
   sell_ridge_ = node ? node->ridge() : nullptr;
-  boost::function<void()> click;
-  if (node) click = boost::bind(&RidgesShopItem::on_sell_pressed, this, boost::weak_ptr<ShopRidgeNode>(node));
-  set.build(host_, click, node ? node->price() : 0);
-  if (first) set.choose_picture("sell_veg_img");
-  if (node) place_set_(set, *node, first);
-  set.set_visible(node && game_.has_mark("shop_vegetation"));
+  build_set_(sell_set_, "sell_veg", "sell_veg_price", node, &RidgesShopItem::on_sell_pressed,
+             node ? node->price() : 0, "sell_veg_img", node && game_.has_mark("shop_vegetation"));
 }
 
 void RidgesShopItem::build_buy_ridge_set_() {
-  using namespace ridges_shop_item_detail;
-  const bool first = !buy_ridge_set_;
-  if (first) buy_ridge_set_ = std::make_unique<ShopButtonSet>(look("buy_ridge", "buy_ridge_price"), boost::make_shared<ShopButtonCtrl>());
-  ShopButtonSet& set = *buy_ridge_set_;
   const NodePtr node = first_spot_node_();
   if (node) ridge_spot_node_ = node;
   buy_ridge_ridge_ = node ? node->ridge() : nullptr;
-  boost::function<void()> click;
-  if (node) click = boost::bind(&RidgesShopItem::on_buy_ridge_pressed, this, boost::weak_ptr<ShopRidgeNode>(node));
-  set.build(host_, click, ridge_price_);
-  if (first) set.choose_picture(game_.money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img");
-  if (node) place_set_(set, *node, first);
-  set.set_visible(static_cast<bool>(node));
+  build_set_(buy_ridge_set_, "buy_ridge", "buy_ridge_price", node, &RidgesShopItem::on_buy_ridge_pressed,
+             ridge_price_, game_.money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img",
+             static_cast<bool>(node));
 }
 
 void RidgesShopItem::place_set_(ShopButtonSet& set, const ShopRidgeNode& node, bool at_once) const {
@@ -289,7 +283,7 @@ bool RidgesShopItem::hover_(const math::Point2<int>& point) {
           price_text(kBoxPricePath, sell_price(vegetation->sell_price(), game_)));
     }
   } else {
-    buy_vegetation_ridge_ = ridge;
+    buy_vegetation_ridge_ = buy_vegetation_box_ridge_ = ridge;
     if (buy_vegetation_set_ && buy_vegetation_set_->built()) {
       place_set_(*buy_vegetation_set_, *hit, false);
       buy_vegetation_set_->button()->set_on_click(
@@ -354,6 +348,8 @@ bool RidgesShopItem::update(float seconds) {
       balloon_catcher_.reset();
     }
   }
+  // Closed without a purchase: the shop's balloon may point at the box's ridge again.
+  if (!buy_vegetation_ridge_ && !is_balloon_open()) buy_vegetation_ridge_ = buy_vegetation_box_ridge_;
   return changed;
 }
 

@@ -145,6 +145,11 @@ class RidgesShopItem : public ShopItem {
   NodePtr first_free_node_() const;
   NodePtr first_planted_node_() const;
   NodePtr first_spot_node_() const;
+  using Press = void (RidgesShopItem::*)(const boost::weak_ptr<ShopRidgeNode>&);
+  // Made on the first build with its picture; every build binds the click to the node, prices
+  // it, places it under the node and shows or hides it.
+  void build_set_(std::unique_ptr<ShopButtonSet>& set, const std::string& button, const std::string& price_path,
+                  const NodePtr& node, Press press, int price, const std::string& picture, bool visible);
   void build_buy_vegetation_set_();
   void build_sell_set_();
   void build_buy_ridge_set_();
@@ -176,7 +181,10 @@ class RidgesShopItem : public ShopItem {
   boost::shared_ptr<BuyVegetationControlInputHandler> balloon_catcher_;
   boost::shared_ptr<BuyVegetationControl> vegetation_chooser_;
   std::unique_ptr<ShopButtonSet> buy_vegetation_set_;
+  // Null while the vegetation balloon is open.
   Ridge* buy_vegetation_ridge_ = nullptr;
+  // Where the buy-vegetation box stands, balloon or not.
+  Ridge* buy_vegetation_box_ridge_ = nullptr;
   std::unique_ptr<ShopButtonSet> sell_set_;
   Ridge* sell_ridge_ = nullptr;
   std::unique_ptr<ShopButtonSet> buy_ridge_set_;

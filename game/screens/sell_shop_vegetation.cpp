@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "framework/media/color.h"
 #include "framework/media/font.h"
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
+#include "game/screens/buy_shop_item_control.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/skin.h"
@@ -22,13 +22,6 @@ constexpr int kEscape = 27;
 constexpr int kEnter = 13;
 // Text column's distance from the picture.
 constexpr int kTextGap = 20;
-
-void draw_centred(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
-                  const math::Point2<int>& at) {
-  g->SetFont(font);
-  g->SetColor(Loom::Color(255, 255, 0));
-  g->DrawString(text, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent());
-}
 
 }  // namespace sell_shop_vegetation_detail
 
@@ -79,11 +72,7 @@ void SellShopVegetation::set_on_cancel(const Action& action) {
 }
 
 quern::loom::EventFilterResult SellShopVegetation::filter_event(const quern::loom::events::Event& event) {
-  namespace ql = quern::loom;
-  const bool wanted = dynamic_cast<const ql::PositionEvent*>(&event) ||
-                      dynamic_cast<const ql::SelectPressEvent*>(&event) ||
-                      dynamic_cast<const ql::KeyPressEvent*>(&event);
-  return ql::EventFilterResult(wanted);
+  return quern::loom::EventFilterResult(is_shop_dialog_input(event));
 }
 
 quern::loom::EventHandleResult SellShopVegetation::handle_event(const quern::loom::events::Event& event) {
@@ -110,8 +99,8 @@ void SellShopVegetation::on_draw(Loom::Graphics* g) {
     g->DrawImage(picture_.get(), picture_rect_position_.x + (picture_rect_size_.width - w) / 2,
                  picture_rect_position_.y + (picture_rect_size_.height - h) / 2, w, h);
   }
-  draw_centred(g, name_font_, name_text_, name_position_);
-  draw_centred(g, price_font_, price_text_, price_position_);
+  draw_centred_line(g, name_font_, name_text_, name_position_);
+  draw_centred_line(g, price_font_, price_text_, price_position_);
 }
 
 }  // namespace quern::fern_hollow

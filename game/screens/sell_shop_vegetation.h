@@ -36,6 +36,8 @@ class SellShopVegetation : public quern::loom::Control {
 
   quern::loom::StringPushButton& sell_button() { return sell_button_; }
   quern::loom::StringPushButton& cancel_button() { return cancel_button_; }
+  const std::wstring& name_text() const { return name_text_; }
+  const std::wstring& price_text() const { return price_text_; }
   // The centre lines of the name and the price.
   const math::Point2<int>& name_position() const { return name_position_; }
   const math::Point2<int>& price_position() const { return price_position_; }

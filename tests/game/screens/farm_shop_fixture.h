@@ -31,6 +31,7 @@
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/xml_data.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -151,17 +152,11 @@ class FarmShopTest : public game_test::ScreenHarness {
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/shop_screen/resources.xml"));
     ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/shop_screen/lang_properties.xml");
     ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId,
                                                                "xml/shop_screen/common_properties.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/shop_screen/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/shop_screen/texts.xml");
-    ql::set_common_skin_file("xml/shop_screen/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/shop_screen/skin.xml", "xml/shop_screen/texts.xml",
+                                                        "xml/shop_screen/skin.xml",
+                                                        "xml/shop_screen/lang_properties.xml", resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
@@ -204,15 +199,9 @@ class FarmShopTest : public game_test::ScreenHarness {
     ql::skin().clear_image_cache();
     ql::common_skin().clear_image_cache();
     ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    // The cursors' holders live in the common manager that goes next.
+    // The cursors' holders live in the property managers that go next.
     app().cursor_manager().set_enabled(false);
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId, "");
     resources_.reset();
     clear_profiles();
@@ -242,7 +231,7 @@ class FarmShopTest : public game_test::ScreenHarness {
   int day_starts = 0;
 
   std::unique_ptr<Loom::ResourceManager> resources_;
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
   fh::Game* game_ = nullptr;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <pugixml.hpp>
 
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
+#include "game/progress/character_skills.h"
 #include "game/progress/inventory_manager.h"
 #include "game/progress/shop_item_set.h"
 #include "game/screens/buy_shop_item_control.h"
@@ -19,6 +21,9 @@
 #include "game/screens/controls_holder.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/sell_shop_vegetation.h"
+#include "game/screens/place_tooltip.h"
+#include "game/screens/shop_control.h"
+#include "game/screens/tutorial_balloon.h"
 #include "platform/window/events.h"
 #include "shop_fixture.h"
 #include "src/quern/loom/gui/control_impl.h"
@@ -62,6 +67,7 @@ class RidgesShopTest : public shop_test::ShopTest {
     shelf().add_image("root/vegetations/daisy", picture("data/pictures/daisy"));
     shelf().add_image("root/vegetations/tulip", picture("data/pictures/tulip"));
     shelf().add_image("root/vegetations/iris", picture("data/pictures/iris"));
+    shelf().add_image("root/vegetations/sunflower", picture("data/pictures/sprout"));
     shelf().add_image("root/buy_shop_item_screen/buy_veg_baloon", picture("data/shop/rubber_back"));
     shelf().add_font("root/font/buy_vegetation", text_font);
     shelf().add_font("root/shop_large/font", title_font);
@@ -132,6 +138,13 @@ class RidgesShopTest : public shop_test::ShopTest {
       }
     return Point(-1, -1);
   }
+  // The price line of the sell dialog on the backdrop, as drawn.
+  std::wstring price_line_of_open_dialog() {
+    auto* sell = item->popup().is_open()
+                     ? dynamic_cast<fh::SellShopVegetation*>(item->popup().backdrop()->content().get())
+                     : nullptr;
+    return sell ? sell->price_text() : L"";
+  }
   // A click on the button as the player's press gives it, also for a button pressed before.
   static void press(ql::BasicButton& button) {
     button.deselect();
@@ -178,6 +191,57 @@ TEST_F(RidgesShopTest, RefreshListsTheRidgesThenTheSpotsWithPricesFromTheItemsFi
   game->set_location("meadow");
   open_shop();
   EXPECT_EQ(item->price(), 0) << "the items file has no price for the meadow";
+}
+
+TEST_F(RidgesShopTest, PricesFollowTheTradingSkillsAndOnlyTheSellDialogDropsTheSeparator) {
+  pugi::xml_document limits;
+  limits.load_string("<character><skill_limits buy_goods=\"0.5\" sell_goods=\"0.5\"/></character>");
+  game->skills() = fh::CharacterSkills(limits);
+  game->skills().improve("buy_goods", 0.1f);   // 0.9
+  game->skills().improve("sell_goods", 0.1f);  // 1.1
+  game->set_mark("shop_ridges");
+  game->set_mark("shop_vegetation");
+  game->set_money(5000);
+  plant(ridge(2), "sunflower");
+  open_shop();
+  EXPECT_EQ(item->price(), 36) << "40 x 0.9";
+  EXPECT_EQ(node(2).price(), 1375) << "1250 x 1.1";
+  EXPECT_EQ(item->buy_ridge_set().price_label()->text_spot()->text(), L"36 gold");
+  ASSERT_TRUE(point_at(node(2).position()));
+  EXPECT_EQ(item->sell_set().price_label()->text_spot()->text(), L"1,375 gold");
+  EXPECT_TRUE(item->on_click(nullptr));
+  step(20);
+  EXPECT_EQ(price_line_of_open_dialog(), L"You get 1375 gold");
+
+  press_node(1);
+  ASSERT_NE(item->vegetation_chooser(), nullptr);
+  const auto& entries = item->vegetation_chooser()->entries();
+  EXPECT_EQ(entries.front().label->text(), L"Daisy 27") << "30 x 0.9";
+  EXPECT_EQ(entries.back().label->text(), L"Blue iris 1,350");
+  const Point daisy = chooser_point("daisy");
+  move(daisy.x, daisy.y);
+  click(daisy.x, daisy.y);
+  EXPECT_EQ(game->money(), 5000 - 27);
+}
+
+TEST_F(RidgesShopTest, TheBalloonStandsAboveLeftOfTheRidgeAndFlipsOnlyAtTheWindowsLeftEdge) {
+  for (const char* location : {"orchard", "west_orchard"}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    open_shop();
+    press_node(1);
+    ASSERT_TRUE(item->is_balloon_open());
+    const auto& balloon = *item->balloon();
+    const Point p(ridge(1).position()->x, ridge(1).position()->y + 3);
+    const int r = static_cast<int>(balloon.border_right() * 0.5f + 0.5f);
+    const auto size = balloon.dimensions();
+    const bool flips = std::string(location) == "west_orchard";
+    ASSERT_EQ(p.x - size.width + r < 0, flips);
+    EXPECT_EQ(balloon.is_mirrored_horizontally(), flips);
+    EXPECT_EQ(balloon.position(), Point(flips ? p.x - r : p.x - size.width + r, p.y - size.height + 1));
+    EXPECT_EQ(item->balloon_catcher()->dimensions(), quern::math::Dimensions2<int>(app().mWidth, app().mHeight));
+    key(scancode::Escape);
+  }
 }
 
 TEST_F(RidgesShopTest, ANodeIsHitOnlyStrictlyInsideItsClickRadius) {
@@ -304,16 +368,21 @@ TEST_F(RidgesShopTest, BuyingARidgeAPlantAndSellingItChangeTheFarmAndTheMoney) {
   EXPECT_EQ(item->nodes().front()->price(), 40) << "the emptied ridge is offered for a plant again";
 }
 
-TEST_F(RidgesShopTest, APlantSellingForNothingStillEmptiesTheRidge) {
+TEST_F(RidgesShopTest, APlantSellingForNothingStillEmptiesTheRidgeAndTellsTheInventory) {
   game->set_mark("shop_vegetation");
   plant(ridge(1), "iris");
   open_shop();
+  int told = 0;
+  const int listener = game->current_farm_inventory()->add_change_listener([&](const auto&) { ++told; });
   press_node(1);
   auto* sell = dialog<fh::SellShopVegetation>();
   ASSERT_NE(sell, nullptr);
+  EXPECT_EQ(sell->price_text(), L"You get 0 gold");
   sell->sell_button().set_selected(true);
   EXPECT_EQ(game->money(), 100);
   EXPECT_EQ(ridge(1).vegetation(), nullptr);
+  EXPECT_GE(told, 1);
+  game->current_farm_inventory()->remove_change_listener(listener);
 }
 
 TEST_F(RidgesShopTest, TheBalloonClosesOnAPressOutsideItButStaysForAPlantTheMoneyDoesNotCover) {
@@ -400,6 +469,19 @@ TEST_F(RidgesShopTest, TheBoxesFollowThePointerAndActOnLiveNodesAfterPurchases) 
   EXPECT_FALSE(item->popup().is_open());
   EXPECT_FALSE(item->is_balloon_open());
 
+  // The balloon closed without a purchase, then a refresh: the plant box still opens it.
+  item->end_hover();
+  press(*item->buy_vegetation_set().button());
+  ASSERT_TRUE(item->is_balloon_open());
+  key(scancode::Escape);
+  step();
+  Point target;
+  EXPECT_TRUE(item->vegetation_target(target)) << "the box's ridge again";
+  item->refresh();
+  press(*item->buy_vegetation_set().button());
+  EXPECT_TRUE(item->is_balloon_open());
+  key(scancode::Escape);
+
   // After a purchase the rebuilt boxes press live nodes: two ridges bought through the box.
   for (size_t bought = 1; bought <= 2; ++bought) {
     SCOPED_TRACE(bought);
@@ -432,6 +514,98 @@ TEST_F(RidgesShopTest, AFarmWithoutRidgesOrSpotsGetsNoBoxes) {
   EXPECT_TRUE(item->on_click(nullptr));
   EXPECT_FALSE(item->popup().is_open());
   item->on_buy();
+}
+
+// The shop panel over the orchard, offering the ridges alone, run by the host's frame step.
+class RidgesShopControlTest : public RidgesShopTest {
+ protected:
+  class PanelHost : public shop_test::ShopHost {
+   public:
+    fh::ShopControl* shop = nullptr;
+
+   protected:
+    void on_update(float seconds) override {
+      if (shop) shop->update(seconds);
+    }
+  };
+
+  void SetUp() override {
+    RidgesShopTest::SetUp();
+    for (const char* name : {"back", "fore", "small_back", "small_fore", "pointer", "normal", "sun", "rain"})
+      shelf().add_image(std::string("root/whether_time_ctrl/") + name, shop_test::solid(8, 8, 0xFF808080u));
+    host.reset(new PanelHost);
+    host->set_dimensions({app().mWidth, app().mHeight});
+    screen->control()->add_child(host.get());
+    game->set_mark("shop_vegetation");
+    shop = std::make_unique<fh::ShopControl>(host.get(), &farm());
+    static_cast<PanelHost&>(*host).shop = shop.get();
+    step();
+  }
+  void TearDown() override {
+    static_cast<PanelHost&>(*host).shop = nullptr;
+    shop.reset();
+    // The cursors' holders live in the common manager that goes with the fixture.
+    app().cursor_manager().set_enabled(false);
+    RidgesShopTest::TearDown();
+  }
+
+  fh::RidgesShopItem& ridges() { return *shop->ridges_item(); }
+  Point node_at(int n) { return (*std::next(ridges().nodes().begin(), n - 1))->position(); }
+  // Where the first-vegetation balloon goes for the point.
+  Point balloon_place(const Point& target) {
+    auto probe = fh::make_tutorial_balloon("root/tutorial/@first_vegetation");
+    fh::place_tooltip(probe.get(), target.x, target.y, 20);
+    return probe->position();
+  }
+
+  std::unique_ptr<fh::ShopControl> shop;
+};
+
+TEST_F(RidgesShopControlTest, TheFirstVegetationBalloonMakesWayForTheChooserAndComesBackAfterIt) {
+  ASSERT_NE(shop->ridges_item(), nullptr);
+  ASSERT_NE(shop->first_vegetation_balloon(), nullptr);
+  Point target;
+  ASSERT_TRUE(ridges().vegetation_target(target));
+  EXPECT_EQ(target, *ridge(1).position()) << "the first empty ridge";
+  EXPECT_EQ(shop->first_vegetation_balloon()->position(), balloon_place(target));
+
+  // The player presses the empty ridge through the panel.
+  const Point first = node_at(1);
+  move(first.x, first.y);
+  click(first.x, first.y);
+  ASSERT_TRUE(ridges().is_balloon_open());
+  EXPECT_EQ(shop->first_vegetation_balloon(), nullptr) << "the chooser replaces it";
+  const Point second = node_at(2);
+  move(second.x, second.y);
+  step(5);
+  EXPECT_EQ(shop->first_vegetation_balloon(), nullptr) << "it stays away while the chooser shows";
+  EXPECT_TRUE(ridges().is_balloon_open());
+
+  click(20, app().mHeight - 20);
+  step(2);
+  EXPECT_FALSE(ridges().is_balloon_open());
+  ASSERT_NE(shop->first_vegetation_balloon(), nullptr) << "back once the chooser closed";
+  ASSERT_TRUE(ridges().vegetation_target(target));
+  EXPECT_EQ(shop->first_vegetation_balloon()->position(), balloon_place(target));
+}
+
+TEST_F(RidgesShopControlTest, BuyingThePlantThroughThePanelEndsTheFirstVegetationBalloon) {
+  const Point first = node_at(1);
+  move(first.x, first.y);
+  click(first.x, first.y);
+  ASSERT_TRUE(ridges().is_balloon_open());
+  const auto& entries = ridges().vegetation_chooser()->entries();
+  const Point origin = ridges().vegetation_chooser()->absolute_position();
+  const Point daisy(origin.x + entries.front().x + 5, origin.y + entries.front().y + 5);
+  move(daisy.x, daisy.y);
+  click(daisy.x, daisy.y);
+  step(2);
+  EXPECT_EQ(ridge(1).vegetation()->name(), "daisy");
+  EXPECT_EQ(game->money(), 70);
+  EXPECT_TRUE(shop->first_vegetation_done());
+  EXPECT_FALSE(ridges().is_balloon_open());
+  EXPECT_EQ(shop->first_vegetation_balloon(), nullptr) << "the first plant is bought";
+  EXPECT_FALSE(ridges().popup().is_open()) << "the press on the plant reached no ridge below the balloon";
 }
 
 class BuyVegetationControlTest : public RidgesShopTest {};

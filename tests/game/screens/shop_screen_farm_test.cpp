@@ -205,6 +205,7 @@ TEST_F(ShopScreenFarmTest, TheWarningsComeInOrderOfLowWaterFullStorageAndLowRoom
 }
 
 TEST_F(ShopScreenFarmTest, NoKeepsThePlayerInTheShopAndYesStartsTheDayOnTheShopsReturn) {
+  fh::set_game_warnings_option(true);
   plant(2);
   add_water(1);
   open_ready_shop();
