@@ -120,6 +120,9 @@ class ShopTest : public game_test::ScreenHarness {
     return quern::fern_hollow::ResourceManager::instance()->get_image("shop", path);
   }
 
+  // Pictures and fonts by resource id for the skins.
+  test_support::ResourceShelf& shelf() { return *shelf_; }
+
   std::shared_ptr<Loom::Font> title_font;
   std::shared_ptr<Loom::Font> text_font;
   std::unique_ptr<quern::fern_hollow::Game> game;
