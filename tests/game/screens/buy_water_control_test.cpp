@@ -1,0 +1,199 @@
+// The water purchase dialog over a farm whose one barrel holds 8 units at 3 gold each: the unit
+// price after the buying skill, the buttons by money and room, buying one and buying all, the
+// sounds, and closing as soon as the barrels are full, safely inside the purchase.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <pugixml.hpp>
+
+#include "game/farm/farm.h"
+#include "game/farm/water.h"
+#include "game/screens/buy_water_control.h"
+#include "game/screens/shop_item.h"
+#include "shop_fixture.h"
+#include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/text_spot.h"
+#include "src/quern/loom/gui/text_spot_prop.h"
+#include "src/quern/loom/named_sounds.h"
+
+namespace {
+
+namespace fh = quern::fern_hollow;
+namespace ql = quern::loom;
+using Point = quern::math::Point2<int>;
+
+constexpr int kCapacity = 8;
+constexpr int kWaterPrice = 3;  // xml/locations/items.xml
+
+class BuyWaterControlTest : public shop_test::ShopTest {
+ protected:
+  void SetUp() override {
+    ShopTest::SetUp();
+    for (const char* part : {"barrel", "water", "mask"}) {
+      const std::string name = part;
+      const std::string file = "data/pictures/barrel" + (name == "barrel" ? std::string() : "_" + name);
+      shelf().add_image(std::string("root/water_storage/barrel_1/") + part, picture(file));
+    }
+    game->set_location("storage_yard");
+    farm = game->current_farm().get();
+    fh::WaterStorage& storage = farm->water_storage();
+    storage.clear();
+    storage.add_record("barrel_1", Point(600, 380), 40, kCapacity, 0);
+    storage.add_barrel();
+    ASSERT_EQ(farm->water_capacity(), kCapacity);
+    ql::set_sound_play_observer([this](const std::string& name, bool, int) { sounds.push_back(name); });
+  }
+
+  void TearDown() override {
+    ql::set_sound_play_observer({});
+    dialog.reset();
+    farm = nullptr;
+    ShopTest::TearDown();
+  }
+
+  void fill(int units) {
+    for (int i = 0; i < units; ++i) game->add_item(boost::make_shared<fh::Water>());
+  }
+  int water() {
+    const fh::Water unit;
+    return game->inventory_manager(unit).count(unit);
+  }
+  // A dialog whose close and purchase reactions are counted; the close destroys it, as the
+  // shop's popup does.
+  void open() {
+    dialog = std::make_unique<fh::BuyWaterControl>(game.get(), [this] {
+      ++purchases;
+      purchase_saw_dialog = dialog != nullptr;
+    });
+    dialog->set_on_close([this] {
+      ++closes;
+      dialog.reset();
+    });
+  }
+
+  fh::Farm* farm = nullptr;
+  std::unique_ptr<fh::BuyWaterControl> dialog;
+  std::vector<std::string> sounds;
+  int purchases = 0;
+  int closes = 0;
+  bool purchase_saw_dialog = false;
+};
+
+TEST_F(BuyWaterControlTest, AUnitCostsThePriceAfterTheBuyingSkillButNeverNothing) {
+  pugi::xml_document limits;
+  limits.load_string("<character><skill_limits buy_goods=\"0.9\"/></character>");
+  struct Case {
+    float improvement;
+    int price;
+  };
+  const Case cases[] = {{0.0f, kWaterPrice}, {0.5f, 2}, {0.9f, 1}};  // 3, 1.5 rounds up, 0.3 is 0: 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.improvement);
+    game->skills() = fh::CharacterSkills(limits);
+    if (c.improvement > 0) game->skills().improve("buy_goods", c.improvement);
+    open();
+    EXPECT_EQ(dialog->unit_price(), c.price);
+    EXPECT_EQ(dialog->price_label().text_spot()->text(), L"One pail: " + std::to_wstring(c.price) + L" gold");
+  }
+  game->set_money(1);
+  open();
+  dialog->buy_one();
+  EXPECT_EQ(game->money(), 0) << "a unit of price 0 is paid with 1";
+  EXPECT_EQ(water(), 1);
+}
+
+TEST_F(BuyWaterControlTest, MoneyEqualToThePriceBuysOneUnitAndThenTheButtonsAreOff) {
+  game->set_money(kWaterPrice);
+  open();
+  EXPECT_TRUE(dialog->buy_button().is_enabled());
+  EXPECT_TRUE(dialog->buy_all_button().is_enabled());
+  EXPECT_EQ(dialog->water_spot().text(), L"Water: 0 of 8");
+  dialog->buy_one();
+  EXPECT_EQ(game->money(), 0);
+  EXPECT_EQ(water(), 1);
+  EXPECT_EQ(purchases, 1);
+  EXPECT_EQ(closes, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->buy_button().is_enabled());
+  EXPECT_FALSE(dialog->buy_all_button().is_enabled());
+  EXPECT_EQ(dialog->water_spot().text(), L"Water: 1 of 8");
+  EXPECT_EQ(dialog->money_spot().text(), L"Your money: 0 gold");
+  EXPECT_EQ(sounds, std::vector<std::string>{"data/sounds/buy_water"});
+}
+
+TEST_F(BuyWaterControlTest, BuyAllTakesWhatFitsAndCanBePaidAndClosesOnceTheBarrelsAreFull) {
+  struct Case {
+    int held, money;
+    int bought;
+    bool closed;
+  };
+  const Case cases[] = {
+      {3, 3 * kWaterPrice, 3, false},   // room 5, money for 3
+      {3, 10 * kWaterPrice, 5, true},   // room 5, money for 10
+      {3, 3 * kWaterPrice + 2, 3, false},  // what is left does not buy a fourth
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.held << " held, money " << c.money);
+    const fh::Water unit;
+    game->inventory_manager(unit).remove(unit, water());
+    fill(c.held);
+    game->set_money(c.money);
+    purchases = closes = 0;
+    sounds.clear();
+    open();
+    dialog->buy_all();
+    EXPECT_EQ(water(), c.held + c.bought);
+    EXPECT_EQ(game->money(), c.money - c.bought * kWaterPrice);
+    EXPECT_EQ(purchases, 1);
+    EXPECT_EQ(closes, c.closed ? 1 : 0);
+    EXPECT_EQ(dialog == nullptr, c.closed);
+    EXPECT_EQ(sounds, std::vector<std::string>{"data/sounds/buy_water_all"});
+  }
+}
+
+TEST_F(BuyWaterControlTest, TheUnitThatFillsTheBarrelsClosesTheDialogAfterThePurchaseIsTold) {
+  fill(kCapacity - 1);
+  game->set_money(100);
+  open();
+  dialog->buy_one();
+  EXPECT_EQ(water(), kCapacity);
+  EXPECT_EQ(purchases, 1);
+  EXPECT_TRUE(purchase_saw_dialog) << "the creator is told before the dialog goes";
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(dialog, nullptr);
+}
+
+TEST_F(BuyWaterControlTest, FullBarrelsOffTheButtonsAndCloseNothingWhileTheShopHasGivenNoClose) {
+  fill(kCapacity);
+  game->set_money(100);
+  fh::BuyWaterControl full(game.get(), [] {});
+  EXPECT_FALSE(full.buy_button().is_enabled());
+  EXPECT_FALSE(full.buy_all_button().is_enabled());
+  EXPECT_TRUE(full.exit_button().is_enabled());
+}
+
+TEST_F(BuyWaterControlTest, AnEmptyPurchaseReactionRaisesAfterTheUnitIsBought) {
+  game->set_money(100);
+  fh::BuyWaterControl bare(game.get(), {});
+  EXPECT_ANY_THROW(bare.buy_one());
+  EXPECT_EQ(water(), 1);
+  EXPECT_EQ(game->money(), 100 - kWaterPrice);
+}
+
+TEST_F(BuyWaterControlTest, TheOpenDialogShowsWaterMoneyInDigitGroupsAndThePrice) {
+  fill(3);
+  game->set_money(12345);
+  boost::shared_ptr<fh::BuyWaterControl> shown(new fh::BuyWaterControl(game.get(), [] {}));
+  EXPECT_EQ(shown->money_spot().text(), L"Your money: 12,345 gold");
+  fh::PurchasePopup popup;
+  popup.open(host.get(), shown, Point(620, 400), host->controllers);
+  step(30);
+  ASSERT_TRUE(popup.backdrop()->is_visible());
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_buy_water_dialog"));
+}
+
+}  // namespace
