@@ -11,6 +11,7 @@
 #include "game/progress/game.h"
 #include "game/screens/format_number.h"
 #include "game/screens/shop_item.h"
+#include "q/io/vitality.h"
 #include "q/placeholder_map.h"
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/event_results.h"

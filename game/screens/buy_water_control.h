@@ -7,7 +7,6 @@
 #include <boost/function.hpp>
 
 #include "game/screens/shop_item_on_click_control.h"
-#include "q/io/vitality.h"
 #include "src/quern/loom/gui/string_spot.h"
 #include "src/quern/loom/gui/text_spot.h"
 
@@ -22,7 +21,7 @@ namespace quern::fern_hollow {
 
 class Game;
 
-class BuyWaterControl : public ShopItemOnClickControl, public quern::VitalityInformer {
+class BuyWaterControl : public ShopItemOnClickControl {
  public:
   // `on_purchase` runs after every purchase; the shop always gives one.
   BuyWaterControl(Game* game, boost::function<void()> on_purchase);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -18,6 +19,7 @@
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
+#include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/named_sounds.h"
 
 namespace {
@@ -33,11 +35,13 @@ class BuyWaterControlTest : public shop_test::ShopTest {
  protected:
   void SetUp() override {
     ShopTest::SetUp();
-    for (const char* part : {"barrel", "water", "mask"}) {
-      const std::string name = part;
-      const std::string file = "data/pictures/barrel" + (name == "barrel" ? std::string() : "_" + name);
-      shelf().add_image(std::string("root/water_storage/barrel_1/") + part, picture(file));
-    }
+    // The location's storages make their pictures as the farm is set up.
+    const std::pair<const char*, const char*> pictures[] = {
+        {"water_storage/barrel_1/barrel", "barrel"},         {"water_storage/barrel_1/water", "barrel_water"},
+        {"water_storage/barrel_1/mask", "barrel_mask"},      {"product_storage/crate_1/storage", "crate"},
+        {"product_storage/crate_1/content", "crate_content"}, {"product_storage/crate_1/mask", "crate_mask"}};
+    for (const auto& [id, file] : pictures)
+      shelf().add_image(std::string("root/") + id, picture(std::string("data/pictures/") + file));
     game->set_location("storage_yard");
     farm = game->current_farm().get();
     fh::WaterStorage& storage = farm->water_storage();
