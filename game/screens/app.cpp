@@ -19,6 +19,7 @@
 #include "game/screens/shop_item.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
+#include "game/screens/water_storage_shop_item.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -47,6 +48,7 @@ App::App() {
   install_shop_item_set_maker();
   install_field_control_maker();
   install_whether_time_control_maker();
+  register_water_storage_shop_item();
   install_well_control_makers();
   install_town_screen_maker();
   install_quest_screen_makers();
