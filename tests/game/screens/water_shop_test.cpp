@@ -1,6 +1,6 @@
-// The water purchase dialog over a farm whose one barrel holds 8 units at 3 gold each: the unit
-// price after the buying skill, the buttons by money and room, buying one and buying all, the
-// sounds, and closing as soon as the barrels are full, safely inside the purchase.
+// The shop's water: the purchase dialog over a farm whose one barrel holds 8 units at 3 gold each
+// (the unit price after the buying skill, the buttons by money and room, buying one and buying
+// all, closing once the barrels are full, safely inside the purchase), and the water storage item.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +13,11 @@
 
 #include "game/farm/farm.h"
 #include "game/farm/water.h"
+#include "game/progress/game_session.h"
+#include "game/progress/user.h"
 #include "game/screens/buy_water_control.h"
+#include "game/screens/controls_holder.h"
+#include "game/screens/water_storage_shop_item.h"
 #include "game/screens/shop_item.h"
 #include "shop_fixture.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -46,7 +50,7 @@ class BuyWaterControlTest : public shop_test::ShopTest {
     farm = game->current_farm().get();
     fh::WaterStorage& storage = farm->water_storage();
     storage.clear();
-    storage.add_record("barrel_1", Point(600, 380), 40, kCapacity, 0);
+    storage.add_record("barrel_1", Point(300, 320), 40, kCapacity, 0);
     storage.add_barrel();
     ASSERT_EQ(farm->water_capacity(), kCapacity);
     ql::set_sound_play_observer([this](const std::string& name, bool, int) { sounds.push_back(name); });
@@ -194,10 +198,171 @@ TEST_F(BuyWaterControlTest, TheOpenDialogShowsWaterMoneyInDigitGroupsAndThePrice
   boost::shared_ptr<fh::BuyWaterControl> shown(new fh::BuyWaterControl(game.get(), [] {}));
   EXPECT_EQ(shown->money_spot().text(), L"Your money: 12,345 gold");
   fh::PurchasePopup popup;
-  popup.open(host.get(), shown, Point(620, 400), host->controllers);
+  popup.open(host.get(), shown, Point(310, 340), host->controllers);
   step(30);
   ASSERT_TRUE(popup.backdrop()->is_visible());
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_buy_water_dialog"));
+}
+
+}  // namespace
+
+namespace {
+
+// The water storage item on the same farm with a second barrel place (6 units, 80 gold) and a
+// player in a session, whose flags decide whether water may be bought.
+class WaterStorageShopItemTest : public BuyWaterControlTest {
+ protected:
+  void SetUp() override {
+    BuyWaterControlTest::SetUp();
+    for (const char* part : {"barrel", "water", "mask"}) {
+      const std::string name = part;
+      shelf().add_image("root/water_storage/barrel_2/" + name,
+                        picture("data/pictures/barrel" + (name == "barrel" ? std::string() : "_" + name)));
+    }
+    farm->water_storage().add_record("barrel_2", Point(400, 320), 40, 6, 80);
+    session = std::make_unique<fh::GameSession>(nullptr);
+    ann = std::make_shared<fh::User>("ann", "1");
+    session->set_user(ann);
+    game->set_session(session.get());
+  }
+  void TearDown() override {
+    item.reset();
+    game->set_session(nullptr);
+    session->set_user(nullptr);
+    session.reset();
+    BuyWaterControlTest::TearDown();
+  }
+
+  fh::WaterStorageShopItem& make_item() {
+    item = boost::make_shared<fh::WaterStorageShopItem>(*game);
+    item->refresh();
+    item->attach(host.get());
+    return *item;
+  }
+
+  std::unique_ptr<fh::GameSession> session;
+  std::shared_ptr<fh::User> ann;
+  boost::shared_ptr<fh::WaterStorageShopItem> item;
+};
+
+// Barrel 1 stands at (300, 320), barrel 2 is offered at (400, 320).
+const Point kOnFirst(310, 340), kOnOffer(410, 340), kAside(100, 100);
+
+TEST_F(WaterStorageShopItemTest, TheNextBarrelIsOfferedOnlyWithTheShopMarkAndQueuesItsTopic) {
+  make_item();
+  EXPECT_EQ(item->offered_barrel(), nullptr);
+  EXPECT_EQ(item->picture(), nullptr);
+  EXPECT_EQ(item->barrels().size(), 1u);
+  EXPECT_EQ(item->barrel_box(), nullptr);
+  EXPECT_FALSE(item->hit_test(kOnOffer));
+
+  game->set_mark("shop_barrel");
+  make_item();
+  ASSERT_NE(item->offered_barrel(), nullptr);
+  EXPECT_EQ(item->offered_barrel()->position(), Point(400, 320));
+  EXPECT_NE(item->picture(), nullptr);
+  EXPECT_EQ(item->price(), 80);
+  EXPECT_FLOAT_EQ(item->offer_strength(), 0.5f);
+  EXPECT_TRUE(item->hit_test(kOnOffer));
+  ASSERT_NE(item->barrel_box(), nullptr);
+  EXPECT_TRUE(item->barrel_box()->holder()->is_visible());
+  EXPECT_TRUE(game->tutorial_trigger().add_topic("shop_storage_yard", "barrel") == false)
+      << "the topic was queued by the refresh";
+}
+
+TEST_F(WaterStorageShopItemTest, TheBuyCursorAndTheWaterDialogNeedThePlayersFlag) {
+  game->set_mark("shop_barrel");
+  make_item();
+  item->on_cursor_move(kOnFirst);
+  EXPECT_NE(item->hovered_barrel(), nullptr);
+  EXPECT_EQ(item->cursor_kind(), 1);
+  EXPECT_EQ(item->create_buy_control(), nullptr);
+  item->on_cursor_move(kOnOffer);
+  EXPECT_EQ(item->cursor_kind(), 1);
+
+  ann->set_flag("can_buy_water");
+  EXPECT_EQ(item->cursor_kind(), 7);
+  item->on_cursor_move(kOnFirst);
+  EXPECT_EQ(item->cursor_kind(), 7);
+  EXPECT_NE(boost::dynamic_pointer_cast<fh::BuyWaterControl>(item->create_buy_control()), nullptr);
+  item->on_cursor_move(kOnOffer);
+  EXPECT_EQ(item->create_buy_control(), nullptr) << "the offered barrel is bought through the generic dialog";
+  item->on_cursor_move(kAside);
+  EXPECT_EQ(item->cursor_kind(), 1);
+}
+
+TEST_F(WaterStorageShopItemTest, AFullBarrelIsNeverHoveredAndFullBarrelsHideTheWaterBox) {
+  ann->set_flag("can_buy_water");
+  fill(kCapacity);
+  make_item();
+  item->update(0.01f);
+  item->on_cursor_move(kOnFirst);
+  EXPECT_EQ(item->hovered_barrel(), nullptr);
+  EXPECT_FALSE(item->hit_test(kOnFirst));
+  EXPECT_EQ(item->cursor_kind(), 1);
+  ASSERT_NE(item->water_box(), nullptr);
+  EXPECT_FALSE(item->water_box()->holder()->is_visible());
+}
+
+TEST_F(WaterStorageShopItemTest, HoveringTheOfferBringsItUpInATenthAndLeavingTakesHalfASecond) {
+  game->set_mark("shop_barrel");
+  make_item();
+  item->on_cursor_move(kOnOffer);
+  for (int i = 0; i < 10; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 1.0f, 1e-4);
+  EXPECT_NEAR(item->offered_barrel()->fill(), 1.0f, 1e-3);
+  item->on_cursor_move(kAside);
+  for (int i = 0; i < 25; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 0.75f, 1e-3);
+  for (int i = 0; i < 25; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 0.5f, 1e-4);
+  EXPECT_NEAR(item->offered_barrel()->fill(), 0.0f, 1e-3);
+}
+
+TEST_F(WaterStorageShopItemTest, ABoughtBarrelIsShownAndTheBoxFollowsTheMoney) {
+  game->set_mark("shop_barrel");
+  game->set_money(80);
+  make_item();
+  item->update(0.01f);
+  ASSERT_NE(item->barrel_box(), nullptr);
+  const auto can_buy = item->barrel_box()->holder()->image();
+  game->set_money(79);
+  item->update(0.01f);
+  EXPECT_NE(item->barrel_box()->holder()->image(), can_buy) << "the box picture follows the money";
+  game->set_money(80);
+  item->update(0.01f);
+  EXPECT_EQ(item->barrel_box()->holder()->image(), can_buy);
+
+  item->on_buy();
+  EXPECT_EQ(game->money(), 0);
+  EXPECT_EQ(farm->water_capacity(), kCapacity + 6);
+  EXPECT_EQ(sounds.back(), "data/sounds/bochka_buy");
+  item->update(0.01f);
+  EXPECT_EQ(item->barrels().size(), 2u);
+  EXPECT_EQ(item->offered_barrel(), nullptr) << "every place has its barrel";
+  EXPECT_FALSE(item->barrel_box()->holder()->is_visible());
+}
+
+TEST_F(WaterStorageShopItemTest, AHalfFullBarrelAndTheOfferHoveredLookRight) {
+  ann->set_flag("can_buy_water");
+  game->set_mark("shop_barrel");
+  game->set_money(500);
+  fill(kCapacity / 2);
+  make_item();
+  item->on_cursor_move(kOnFirst);
+  host->controllers.clear();
+  struct Drawn : ql::Control {
+    fh::ShopItem* shown = nullptr;
+    void on_draw(Loom::Graphics* g) override { shown->draw(g); }
+  };
+  Drawn layer;
+  layer.shown = item.get();
+  layer.set_dimensions(host->dimensions());
+  host->add_child(&layer);
+  item->update(0.01f);
+  step(3);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_water_storage_half_full_barrel_hovered"));
+  layer.remove_from_parent();
 }
 
 }  // namespace
