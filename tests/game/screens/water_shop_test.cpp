@@ -266,7 +266,7 @@ TEST_F(WaterStorageShopItemTest, TheNextBarrelIsOfferedOnlyWithTheShopMarkAndQue
   EXPECT_TRUE(item->hit_test(kOnOffer));
   ASSERT_NE(item->barrel_box(), nullptr);
   EXPECT_TRUE(item->barrel_box()->holder()->is_visible());
-  EXPECT_TRUE(game->tutorial_trigger().add_topic("shop_storage_yard", "barrel") == false)
+  EXPECT_FALSE(game->tutorial_trigger().add_topic("shop_storage_yard", "barrel"))
       << "the topic was queued by the refresh";
 }
 
