@@ -8,10 +8,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+namespace quern::screens {
+class Screen;
+}
+
 namespace quern::fern_hollow {
 
 class GameSession;
-class GlobalMapScreen;
 
 class GameStarter {
  public:
@@ -22,10 +25,11 @@ class GameStarter {
 class AdventureGameStarter : public GameStarter {
  public:
   void start(GameSession& session) override;
-  const boost::shared_ptr<GlobalMapScreen>& screen() const { return screen_; }
+  // The global map it made.
+  const boost::shared_ptr<quern::screens::Screen>& screen() const { return screen_; }
 
  private:
-  boost::shared_ptr<GlobalMapScreen> screen_;
+  boost::shared_ptr<quern::screens::Screen> screen_;
 };
 
 class GameStarterRegistry {

@@ -12,11 +12,15 @@
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/screens/water_storage_shop_item.h"
@@ -46,17 +50,22 @@ App::App() {
   install_tutorial_screen_maker();
   install_item_stat_control_maker();
   install_shop_item_set_maker();
+  register_ridges_shop_item();
   install_field_control_maker();
   install_whether_time_control_maker();
   register_water_storage_shop_item();
   install_well_control_makers();
+  install_global_map_screen_maker();
   install_town_screen_maker();
   install_quest_screen_makers();
+  install_farm_shop_screen_maker();
 }
 
 App::~App() {
+  farm_shop_screen_maker().remove();
   remove_quest_screen_makers();
-  town_screen_maker().remove();
+  remove_town_screen_maker();
+  remove_global_map_screen_maker();
   well_control_reader_maker().remove();
   well_control_maker().remove();
   whether_time_control_maker().remove();

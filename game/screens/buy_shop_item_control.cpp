@@ -88,11 +88,7 @@ void BuyShopItemControl::set_on_cancel(Action action) {
 }
 
 quern::loom::EventFilterResult BuyShopItemControl::filter_event(const quern::loom::events::Event& event) {
-  namespace ql = quern::loom;
-  const bool wanted = dynamic_cast<const ql::PositionEvent*>(&event) ||
-                      dynamic_cast<const ql::SelectPressEvent*>(&event) ||
-                      dynamic_cast<const ql::KeyPressEvent*>(&event);
-  return ql::EventFilterResult(wanted);
+  return quern::loom::EventFilterResult(is_shop_dialog_input(event));
 }
 
 quern::loom::EventHandleResult BuyShopItemControl::handle_event(const quern::loom::events::Event& event) {
@@ -114,13 +110,19 @@ void BuyShopItemControl::on_draw(Loom::Graphics* g) {
     g->DrawImage(picture_.get(), image_rect_position_.x + (image_rect_size_.width - w) / 2,
                  image_rect_position_.y + (image_rect_size_.height - h) / 2, w, h);
   }
-  draw_centred_(g, title_font_, title_, title_position_);
-  draw_centred_(g, price_font_, price_text_, price_position_);
+  draw_centred_line(g, title_font_, title_, title_position_);
+  draw_centred_line(g, price_font_, price_text_, price_position_);
   description_spot_.draw(g);
 }
 
-void BuyShopItemControl::draw_centred_(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font,
-                                       const std::wstring& text, const math::Point2<int>& at) {
+bool is_shop_dialog_input(const quern::loom::events::Event& event) {
+  namespace ql = quern::loom;
+  return dynamic_cast<const ql::PositionEvent*>(&event) || dynamic_cast<const ql::SelectPressEvent*>(&event) ||
+         dynamic_cast<const ql::KeyPressEvent*>(&event);
+}
+
+void draw_centred_line(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
+                       const math::Point2<int>& at) {
   g->SetFont(font);
   g->SetColor(Loom::Color(255, 255, 0));
   g->DrawString(text, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent());

@@ -21,6 +21,12 @@ class MemoryImage;
 
 namespace quern::fern_hollow {
 
+// What the shop's dialogs take: the cursor's moves and presses, and the keys.
+bool is_shop_dialog_input(const quern::loom::events::Event& event);
+// A line in the dialogs' yellow, centred on the point's x, its top at the point's y.
+void draw_centred_line(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
+                       const math::Point2<int>& at);
+
 class BuyShopItemControl : public quern::loom::Control {
  public:
   using Action = boost::function<void()>;
@@ -53,9 +59,6 @@ class BuyShopItemControl : public quern::loom::Control {
   void on_draw(Loom::Graphics* g) override;
 
  private:
-  void draw_centred_(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
-                     const math::Point2<int>& at);
-
   std::shared_ptr<Loom::MemoryImage> picture_;
   math::Point2<int> image_rect_position_;
   math::Dimensions2<int> image_rect_size_;

@@ -19,6 +19,7 @@
 #include "game/screens/app.h"
 #include "game/screens/bugs_loading_screen.h"
 #include "game/screens/continue_day_screen.h"
+#include "game/screens/frame_step.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/pause_screen.h"
@@ -40,11 +41,6 @@ namespace game_screen_detail {
 
 constexpr int kSpace = 32;
 constexpr int kBalloonGap = 20;
-
-float step_of(GameSession* session) {
-  App* app = session->app();
-  return app ? static_cast<float>(static_cast<uint64_t>(app->frame_time_ms())) / 1000.0f : 0.0f;
-}
 
 math::Point2<int> balloon_offset(const std::string& group, const math::Point2<int>& fallback) {
   quern::loom::LoomPropertyHolder holder(group, quern::loom::kLangPropertyManagerId);
@@ -72,7 +68,7 @@ GameScreen::GameScreen(GameSession* session)
       session_(session),
       game_(session->game()),
       farm_(game_ ? game_->current_farm().get() : nullptr),
-      step_(game_screen_detail::step_of(session)) {
+      step_(frame_step_seconds(*session)) {
   App* app = session->app();
   input_handler_.reset(new InputHandler(control(), app));
   if (app) app->set_focus_lost(false);
@@ -169,7 +165,7 @@ void GameScreen::open_game_menu_() {
 }
 
 void GameScreen::on_calculate() {
-  step_ = game_screen_detail::step_of(session_);
+  step_ = frame_step_seconds(*session_);
   FHBasicScreen::on_calculate();
   if (pause_screen_ || continue_day_screen_ || game_menu_screen_) return;
   if (quern::loom::is_visual_edit_mode() || is_bugs_loading_shown()) return;

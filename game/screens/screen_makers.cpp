@@ -29,6 +29,11 @@ TownScreenMaker& town_screen_maker() {
   return maker;
 }
 
+TownShopOpener& town_shop_opener() {
+  static TownShopOpener maker;
+  return maker;
+}
+
 MessageScreenMaker& message_screen_maker() {
   static MessageScreenMaker maker;
   return maker;

@@ -25,8 +25,8 @@ class GameSession;
 // The tutorial balloon of one topic, pushed as a popup (game/screens/tutorial_screen.h).
 class TutorialScreen;
 
-// The map of the locations a game starts on.
-class GlobalMapScreen : public quern::screens::Screen {};
+// The map of the locations a game starts on (game/screens/global_map_screen.h).
+class GlobalMapScreen;
 
 using TutorialScreenMaker = Maker<boost::shared_ptr<TutorialScreen>(GameSession&, const std::string& topic)>;
 // Any screen that pops itself and then answers with the choice; the game's own is installed by
@@ -40,17 +40,22 @@ using MessageScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
 constexpr int kMessageYesNo = 1;
 constexpr int kMessageAnswerYes = 1;
 constexpr int kMessageAnswerNo = 2;
-using GlobalMapScreenMaker = Maker<boost::shared_ptr<GlobalMapScreen>(GameSession&)>;
-// The town of the game's location (game/screens/town_screen.h); the two actions are the map's
-// start of a farm day and its release of the day's game screen.
-class TownScreen;
-using TownScreenMaker = Maker<boost::shared_ptr<TownScreen>(GameSession&, std::function<void()> start_farm_day,
-                                                            std::function<void()> drop_game_screen)>;
+// The game application installs one that makes a GlobalMapScreen.
+using GlobalMapScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(GameSession&)>;
+// The town screen of the game's current location, pushed by the global map. The town calls
+// start_farm_day when its shop starts a day (the map then pushes the day's game screen and moves
+// the game to the next day) and drop_game_screen once that day's screen has closed.
+using TownScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
+    GameSession&, std::function<void()> start_farm_day, std::function<void()> drop_game_screen)>;
+// Opens the farm shop of a screen the town maker made: the map rebuilds a game saved on a farm
+// that was entered from the town.
+using TownShopOpener = Maker<void(quern::screens::Screen& town_screen)>;
 
 TutorialScreenMaker& tutorial_screen_maker();
 NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
 TownScreenMaker& town_screen_maker();
+TownShopOpener& town_shop_opener();
 MessageScreenMaker& message_screen_maker();
 
 // The new-or-continue, message, select-user and downloaded-patches makers make the game's own

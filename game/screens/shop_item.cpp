@@ -34,8 +34,9 @@ int price_after(int base_price, float factor) {
   return static_cast<int>(base_price * factor + 0.5);
 }
 
-// The control as it looks now, whether shown or not.
-std::shared_ptr<Loom::Image> snapshot_of(quern::loom::Control& control) {
+}  // namespace shop_item_detail
+
+std::shared_ptr<Loom::MemoryImage> control_snapshot(quern::loom::Control& control) {
   auto image = std::make_shared<Loom::MemoryImage>();
   image->Create(control.dimensions().width, control.dimensions().height);
   image->Clear();
@@ -46,8 +47,6 @@ std::shared_ptr<Loom::Image> snapshot_of(quern::loom::Control& control) {
   image->MarkBitsChanged();
   return image;
 }
-
-}  // namespace shop_item_detail
 
 ShopItem::~ShopItem() = default;
 
@@ -143,7 +142,7 @@ void PurchasePopup::open(quern::loom::Control* host, const boost::shared_ptr<que
   host->add_child(backdrop_.get());
   host_ = host;
   press_point_ = from;
-  const std::shared_ptr<Loom::Image> snapshot = shop_item_detail::snapshot_of(*backdrop_);
+  const std::shared_ptr<Loom::Image> snapshot = control_snapshot(*backdrop_);
   backdrop_->hide();
   // The real dialog shows once the snapshot has grown into its place.
   boost::shared_ptr<ql::Tooltip> shown = backdrop_;
@@ -155,7 +154,7 @@ void PurchasePopup::close(ControllerList& controllers) { close_to(press_point_, 
 
 void PurchasePopup::close_to(const math::Point2<int>& to, ControllerList& controllers) {
   if (!is_open()) return;
-  const std::shared_ptr<Loom::Image> snapshot = shop_item_detail::snapshot_of(*backdrop_);
+  const std::shared_ptr<Loom::Image> snapshot = control_snapshot(*backdrop_);
   controllers.add(boost::shared_ptr<Controller>(new ComeUpControlFromPointController(
       snapshot, to, backdrop_->position(), backdrop_->dimensions(), kSeconds, {}, host_, true)));
   backdrop_->remove_from_parent();

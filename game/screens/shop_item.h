@@ -18,6 +18,7 @@
 namespace Loom {
 class Graphics;
 class Image;
+class MemoryImage;
 }  // namespace Loom
 namespace quern::loom {
 class Control;
@@ -93,6 +94,9 @@ int buy_price(int base_price, Game& game);
 int sell_price(int base_price, Game& game);
 // The skin text at the path with "%price%" as the price in digit groups ("root/delimiter/@text").
 std::wstring price_text(const std::string& text_path, int price);
+
+// The control with its children as it looks now, whether shown or not, in a picture of its size.
+std::shared_ptr<Loom::MemoryImage> control_snapshot(quern::loom::Control& control);
 
 // The money a kind saw last, so that its frame step re-chooses its box pictures only when the
 // money changed.

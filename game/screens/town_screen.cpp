@@ -1,7 +1,6 @@
 #include "game/screens/town_screen.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <set>
 
 #include "framework/media/color.h"
@@ -11,6 +10,7 @@
 #include "game/progress/town.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
+#include "game/screens/frame_step.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/place_tooltip.h"
@@ -39,11 +39,6 @@ constexpr char kSkinPath[] = "root/town_screen";
 constexpr char kButtonStyle[] = "root/button_styles/normal";
 constexpr char kTooltipStyle[] = "root/tooltip";
 constexpr int kBalloonGap = 20;
-
-float step_of(GameSession* session) {
-  App* app = session->app();
-  return app ? static_cast<float>(static_cast<uint64_t>(app->frame_time_ms())) / 1000.0f : 0.0f;
-}
 
 // Clicks go through to what lies below.
 void no_mouse_input(quern::loom::Control& control) {
@@ -80,7 +75,7 @@ TownScreen::TownScreen(GameSession* session, Action start_farm_day, Action drop_
       session_(session),
       game_(session->game()),
       town_(game_ ? game_->town(game_->location()).get() : nullptr),
-      step_seconds_(town_screen_detail::step_of(session)),
+      step_seconds_(frame_step_seconds(*session)),
       start_farm_day_(std::move(start_farm_day)),
       drop_game_screen_(std::move(drop_game_screen)),
       quest_info_button_(control(), std::string(town_screen_detail::kSkinPath) + "/quest_info",
@@ -116,10 +111,10 @@ TownScreen::TownScreen(GameSession* session, Action start_farm_day, Action drop_
 
   update_shop_button_();
 
-  if (!town_) return;
-  quests_().update_quests();
   // Nothing in the town shows it again.
   quest_info_button_.hide();
+  if (!town_) return;
+  quests_().update_quests();
   refresh_holders();
   town_->attach_controls(root);
 }
@@ -479,10 +474,18 @@ void TownScreen::open_talker_balloon_() {
 
 void install_town_screen_maker() {
   town_screen_maker().install([](GameSession& session, std::function<void()> start_farm_day,
-                                 std::function<void()> drop_game_screen) -> boost::shared_ptr<TownScreen> {
-    return boost::shared_ptr<TownScreen>(
+                                 std::function<void()> drop_game_screen) -> boost::shared_ptr<quern::screens::Screen> {
+    return boost::shared_ptr<quern::screens::Screen>(
         new TownScreen(&session, std::move(start_farm_day), std::move(drop_game_screen)));
   });
+  town_shop_opener().install([](quern::screens::Screen& screen) {
+    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->open_shop();
+  });
+}
+
+void remove_town_screen_maker() {
+  town_shop_opener().remove();
+  town_screen_maker().remove();
 }
 
 }  // namespace quern::fern_hollow

@@ -12,6 +12,7 @@
 
 #include "game/progress/quest_manager.h"
 #include "game/screens/fh_basic_screen.h"
+#include "game/screens/screen_makers.h"
 #include "game/screens/town_popup_makers.h"
 #include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/gui/control.h"
@@ -159,7 +160,7 @@ class TownScreen : public FHBasicScreen {
   const boost::shared_ptr<quern::screens::Screen>& select_screen() const { return select_.screen; }
   const boost::shared_ptr<quern::screens::Screen>& message_screen() const { return message_screen_; }
   const boost::shared_ptr<GameMenuScreen>& game_menu_screen() const { return game_menu_screen_; }
-  // The cursor manager of the game's application; null without one.
+  // The game's application, whose cursor manager the holders set; null without one.
   App* app() const;
 
  protected:
@@ -215,7 +216,9 @@ class TownScreen : public FHBasicScreen {
   std::shared_ptr<Loom::Image> background_;
 };
 
-// The map makes its towns through town_screen_maker(); the game application installs this one.
+// The map makes its towns through town_screen_maker() and opens a rebuilt town's shop through
+// town_shop_opener(); the game application installs both for its lifetime.
 void install_town_screen_maker();
+void remove_town_screen_maker();
 
 }  // namespace quern::fern_hollow

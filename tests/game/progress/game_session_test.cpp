@@ -48,7 +48,7 @@ class ChoiceScreen : public quern::screens::Screen {
   Choice::Callback callback;
 };
 
-class MapScreen : public fh::GlobalMapScreen {};
+class MapScreen : public quern::screens::Screen {};
 
 class AddressDownloader : public quern::loom::patches::PatchesDownloader {
  public:
@@ -75,7 +75,7 @@ class GameSessionTest : public game_test::ScreenHarness {
     fh::global_map_screen_maker().install([this](fh::GameSession& session) {
       EXPECT_EQ(&session, session_.get());
       ++maps_made_;
-      return boost::shared_ptr<fh::GlobalMapScreen>(new MapScreen);
+      return boost::shared_ptr<quern::screens::Screen>(new MapScreen);
     });
     session_ = std::make_unique<fh::GameSession>(app_);
   }

@@ -42,6 +42,7 @@
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/pause_screen.h"
 #include "game/screens/paths.h"
@@ -119,6 +120,8 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     ql::create_common_skin(resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
 
+    // The base screen stands for the map the game starter would push.
+    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);

@@ -31,6 +31,7 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
@@ -105,6 +106,8 @@ class LevelUpTest : public game_test::ScreenHarness {
                                                         resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
 
+    // The base screen below stands for the map the game starter would push.
+    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);

@@ -66,7 +66,7 @@ class MainMenuScreenTest : public game_test::FrontEndScreenTest {
       return pickers_.back();
     });
     fh::global_map_screen_maker().install(
-        [](fh::GameSession&) { return boost::shared_ptr<fh::GlobalMapScreen>(new fh::GlobalMapScreen); });
+        [](fh::GameSession&) { return boost::make_shared<quern::screens::Screen>(); });
     session_ = std::make_unique<fh::GameSession>(&app());
   }
   void TearDown() override {

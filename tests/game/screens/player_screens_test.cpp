@@ -17,6 +17,7 @@
 #include "game/progress/high_scores.h"
 #include "game/progress/user.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/select_user_screen.h"
@@ -334,6 +335,8 @@ TEST_F(NewOrContinue, NoOrEscapeToTheQuestionKeepsTheScreenAndYesReportsANewGame
 
 TEST_F(PlayerScreens, WithASavedGameTheSessionAsksOnThisScreenAndContinuesIt) {
   fh::CommonParam::reset_instance();
+  // The continued game would open its map over the backdrop.
+  fh::remove_global_map_screen_maker();
   add_player("ann");
   session->set_user(session->users().load_user("ann"));
   session->start("adventure", true);

@@ -33,18 +33,17 @@
 #include "game/screens/select_quest_dialog_screen.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
+#include "game/support/game_skin_scope.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
-#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_push_button.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
-#include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 
 namespace {
@@ -88,15 +87,8 @@ class TownScreenTest : public game_test::ScreenHarness {
     resources_ = std::make_unique<Loom::ResourceManager>(&app());
     ASSERT_TRUE(resources_->ParseManifestFile("xml/town/resources.xml"));
     ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/town/lang_properties.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/town/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/town/texts.xml");
-    ql::set_common_skin_file("xml/town/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>("xml/town/skin.xml", "xml/town/texts.xml", "xml/town/skin.xml",
+                                                        "xml/town/lang_properties.xml", resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
     // The balloon picture's frame, as the game's common properties give it.
     for (const char* side : {"left", "top", "right", "bottom"}) {
@@ -104,6 +96,8 @@ class TownScreenTest : public game_test::ScreenHarness {
       frame.find_or_add_property(side, "6", nullptr)->set_value("6");
     }
 
+    // The town stands over a plain base here, not over the game's map.
+    fh::global_map_screen_maker().remove();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);
@@ -145,13 +139,7 @@ class TownScreenTest : public game_test::ScreenHarness {
     ql::skin().clear_image_cache();
     ql::common_skin().clear_image_cache();
     ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
+    skins_.reset();
     resources_.reset();
     clear_profiles();
     fh::set_publisher_folder("");
@@ -198,6 +186,12 @@ class TownScreenTest : public game_test::ScreenHarness {
     screens().pop_top();
     step(2);
   }
+  // A popup comes and goes over the town, which is then active again.
+  void reactivate() {
+    screens().push_popup(boost::make_shared<PlainScreen>());
+    step(2);
+    close_top();
+  }
 
   fh::QuestManager& quests() { return town_->town()->quest_manager(); }
   SubQuest* sub_quest(const std::string& quest, const std::string& name) {
@@ -219,7 +213,7 @@ class TownScreenTest : public game_test::ScreenHarness {
   int cursor_kind() { return app().cursor_manager().cursor_kind(); }
 
   std::unique_ptr<Loom::ResourceManager> resources_;
-  std::vector<std::string> saved_;
+  std::unique_ptr<game_test::GameSkinScope> skins_;
   std::unique_ptr<fh::GameSession> session_;
   std::shared_ptr<fh::User> user_;
   fh::Game* game_ = nullptr;
@@ -355,6 +349,28 @@ TEST_F(TownScreenTest, AClickOnAHolderWithoutSubQuestsOpensNothingAndHidesNothin
   EXPECT_TRUE(town_->large_holder()->is_visible());
 }
 
+TEST_F(TownScreenTest, TheApplicationsMakerMakesTheTownAndTheMapCanOpenItsShop) {
+  int days = 0;
+  boost::shared_ptr<quern::screens::Screen> made =
+      fh::town_screen_maker().make(*session_, [&days] { ++days; }, nullptr);
+  auto town = boost::dynamic_pointer_cast<fh::TownScreen>(made);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->town(), game_->town("location_1").get());
+  screens().push(made);
+  step(2);
+  fh::town_shop_opener().make(*made);
+  step(2);
+  EXPECT_EQ(shops_made_, 1);
+  EXPECT_EQ(top<PlainScreen>(), shop_);
+  // The shop's start of day reaches the map's action once the town is back on top.
+  screens().pop_top();
+  shop_day_();
+  step(2);
+  EXPECT_EQ(days, 1);
+  screens().pop_top();
+  step(2);
+}
+
 // --- hits and the cursor ---------------------------------------------------------------------
 
 TEST_F(TownScreenTest, HoldersTakeTheMouseOnlyOnOpaquePixelsAndWhenFadedInEnough) {
@@ -488,10 +504,7 @@ TEST_F(TownScreenTest, WithoutTheLocationsFarmTheShopIsDisabledAndNoShopBalloonC
   EXPECT_EQ(town_->balloon_timer(), 10.0f) << "it never counts down";
 
   game_->enable_farm("location_1");
-  auto popup = boost::make_shared<PlainScreen>();
-  screens().push_popup(popup);
-  step(2);
-  close_top();
+  reactivate();
   EXPECT_TRUE(town_->shop_button().is_enabled());
   step(1010);
   EXPECT_NE(town_->show_farm_balloon(), nullptr) << "ten seconds on top";
@@ -529,13 +542,17 @@ TEST_F(TownScreenTest, TheMapButtonLeavesTheTown) {
   EXPECT_EQ(top<PlainScreen>(), base_);
 }
 
+TEST_F(TownScreenTest, TheGamesLeaveRequestClosesTheTown) {
+  open_town();
+  session_->set_leave_game_requested(true);
+  reactivate();
+  EXPECT_EQ(top<PlainScreen>(), base_);
+}
+
 TEST_F(TownScreenTest, AWinLeavesTheTownAtTheNextActivationOnTop) {
   open_town();
   game_->set_mark("win");
-  auto popup = boost::make_shared<PlainScreen>();
-  screens().push_popup(popup);
-  step(2);
-  close_top();
+  reactivate();
   EXPECT_EQ(top<PlainScreen>(), base_);
 }
 
@@ -543,12 +560,6 @@ TEST_F(TownScreenTest, ANewlyOpenedTownSendsThePlayerToTheMapUnlessAQuestIsRunni
   open_town();
   game_->enable_town("location_2");
   sub_quest("bread", "loaf")->set_started(true);
-  auto reactivate = [this] {
-    auto popup = boost::make_shared<PlainScreen>();
-    screens().push_popup(popup);
-    step(2);
-    close_top();
-  };
   reactivate();
   EXPECT_EQ(top<fh::TownScreen>(), town_) << "the baker's quest runs";
   sub_quest("bread", "loaf")->set_started(false);
@@ -561,12 +572,6 @@ TEST_F(TownScreenTest, TheAllQuestsDoneMessageComesOnceUntilAQuestOpensAgain) {
   open_town();
   auto set_done = [this](int status) {
     for (const char* quest : {"bread", "flour"}) quests().quest_map().find(quest)->set_status(status);
-  };
-  auto reactivate = [this] {
-    auto popup = boost::make_shared<PlainScreen>();
-    screens().push_popup(popup);
-    step(2);
-    close_top();
   };
   set_done(1);
   reactivate();

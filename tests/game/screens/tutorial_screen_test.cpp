@@ -22,6 +22,7 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/place_tooltip.h"
 #include "game/screens/screen_makers.h"
@@ -446,6 +447,8 @@ class TutorialTriggerOnScreenTest : public TutorialScreenTest {
     fh::set_publisher_folder("TutorialScreenTest");
     fh::reset_game_paths();
     clear_profiles();
+    // The game's map and its comics would outlive this test's skins.
+    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);

@@ -20,7 +20,9 @@
 #include "framework/shell/pak_store.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
+#include "game/screens/comics_screen.h"
 #include "game/screens/game_main.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/new_user_screen.h"
@@ -137,6 +139,8 @@ inline std::string kind_of(const boost::shared_ptr<quern::screens::Screen>& scre
   if (boost::dynamic_pointer_cast<fh::MainMenuScreen>(screen)) return "main_menu";
   if (boost::dynamic_pointer_cast<fh::SelectUserScreen>(screen)) return "select_user";
   if (boost::dynamic_pointer_cast<fh::NewUserScreen>(screen)) return "new_user";
+  if (boost::dynamic_pointer_cast<fh::GlobalMapScreen>(screen)) return "global_map";
+  if (boost::dynamic_pointer_cast<fh::ComicsScreen>(screen)) return "comics";
   return "other";
 }
 

@@ -239,6 +239,9 @@ void game_main_test::GameMainTest::break_a_screen() {
   bool named = false;
   int naming_updates = 0;
   int menu_updates = 0;
+  bool playing = false;
+  int game_updates = 0;
+  std::vector<std::string> game_stops;
   auto script = [&](ScriptedApp& app) {
     const std::string kind = kind_of(app.top());
     if (kind == "new_user" && !named) {
@@ -249,16 +252,30 @@ void game_main_test::GameMainTest::break_a_screen() {
         named = true;
         app.key(pw::scancode::Return);
       }
-    } else if (kind == "main_menu" && named) {
+    } else if (kind == "main_menu" && named && !playing) {
       ++menu_updates;
-      // The adventure starts a new game; then a screen breaks.
-      if (menu_updates == 30) fh::main_menu()->adventure_button().set_selected(true);
-      if (menu_updates == 60) app.screen_system()->push(boost::make_shared<ThrowingScreen>());
+      // The adventure starts a new game on the map, with the comics over it.
+      if (menu_updates == 30) {
+        playing = true;
+        fh::main_menu()->adventure_button().set_selected(true);
+      }
+    } else if (playing) {
+      // The comics are closed, then a screen over the map breaks.
+      ++game_updates;
+      if (game_updates == kSettleUpdates) {
+        game_stops.push_back(kind);
+        app.key(pw::scancode::Return);
+      }
+      if (game_updates == 2 * kSettleUpdates) {
+        game_stops.push_back(kind);
+        app.screen_system()->push(boost::make_shared<ThrowingScreen>());
+      }
     }
   };
   const int status = run(script, [&](const char* step) { steps.push_back(step); });
 
   EXPECT_EQ(status, fh::kGameMainFailed);
+  EXPECT_EQ(game_stops, (std::vector<std::string>{"comics", "global_map"}));
   const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].request.text.find("the screen broke"), std::string::npos);
