@@ -23,6 +23,7 @@
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
+#include "game/screens/water_storage_shop_item.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -52,6 +53,7 @@ App::App() {
   register_ridges_shop_item();
   install_field_control_maker();
   install_whether_time_control_maker();
+  register_water_storage_shop_item();
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();

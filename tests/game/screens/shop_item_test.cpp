@@ -72,6 +72,11 @@ class CountingKind : public fh::ShopItem {
 
 class ShopItemSetTest : public ShopItemTest {
  protected:
+  // The tests' own kinds alone, not those the application registers.
+  void SetUp() override {
+    ShopItemTest::SetUp();
+    fh::shop_item_kinds().clear();
+  }
   void TearDown() override {
     fh::shop_item_kinds().clear();
     ShopItemTest::TearDown();
