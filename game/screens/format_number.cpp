@@ -7,17 +7,32 @@
 
 namespace quern::fern_hollow {
 
-std::wstring format_number(int value, const std::string& separator_path) {
-  static std::string cached_path;
-  static std::wstring cached_separator;
-  static bool cached = false;
-  if (!cached || separator_path != cached_path) {
-    cached_separator = quern::loom::skin().text(separator_path);
-    cached_path = separator_path;
-    cached = true;
-  }
-  return format_number_with(value, cached_separator);
+namespace {
+
+struct SeparatorCache {
+  std::string path;
+  std::wstring separator;
+  bool cached = false;
+};
+
+SeparatorCache& separator_cache() {
+  static SeparatorCache cache;
+  return cache;
 }
+
+}  // namespace
+
+std::wstring format_number(int value, const std::string& separator_path) {
+  SeparatorCache& cache = separator_cache();
+  if (!cache.cached || separator_path != cache.path) {
+    cache.separator = quern::loom::skin().text(separator_path);
+    cache.path = separator_path;
+    cache.cached = true;
+  }
+  return format_number_with(value, cache.separator);
+}
+
+void reset_format_number() { separator_cache() = SeparatorCache(); }
 
 std::wstring format_number_with(int value, const std::wstring& separator) {
   std::wostringstream stream;

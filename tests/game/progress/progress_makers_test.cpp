@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/progress/shop_item_set.h"
+#include "game/screens/shop_item.h"
 #include "online/patches_downloader.h"
 
 namespace {
@@ -42,6 +43,8 @@ TEST_F(ProgressMakersTest, WithoutMakersNothingIsMade) {
 
 TEST_F(ProgressMakersTest, InstalledMakersReceiveTheirArgumentsInOrder) {
   std::vector<std::string> log;
+  // An empty set: the kinds an application registered would read the stand-in game.
+  fh::shop_item_kinds().clear();
   fh::shop_item_set_maker().install([&](fh::Game& game) {
     log.push_back(&game == &game_ ? "game" : "?");
     return std::make_unique<fh::ShopItemSet>(game);

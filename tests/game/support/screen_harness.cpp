@@ -5,6 +5,7 @@
 
 #include "framework/shell/app_data_folder.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/format_number.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/xml_data.h"
@@ -25,6 +26,8 @@ void forget_screen_harness_caches() {
   fh::reset_game_paths();
   fh::reset_xml_data();
   fh::ResourceManager::set_instance({});
+  // Each test's skin has its own digit-group separator.
+  fh::reset_format_number();
 }
 
 }  // namespace
