@@ -25,6 +25,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/place_tooltip.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
@@ -446,6 +447,8 @@ class TutorialTriggerOnScreenTest : public TutorialScreenTest {
     fh::set_publisher_folder("TutorialScreenTest");
     fh::reset_game_paths();
     clear_profiles();
+    // No map over the screens under test.
+    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);
