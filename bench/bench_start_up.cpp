@@ -76,6 +76,10 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
   setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
   setenv("XDG_STATE_HOME", (scratch / "state").c_str(), 1);
+  // The single-instance lock: another game running on the machine must not hold this run's.
+  fs::create_directories(scratch / "run");
+  fs::permissions(scratch / "run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
   platform::window::select_backend("headless");
   platform::set_command_line({"fernhollow"});
   fs::current_path(run);

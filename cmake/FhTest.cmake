@@ -17,6 +17,24 @@ function(fh_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PLATFORM_BACKEND=headless;PLATFORM_REGISTRY=memory;PLATFORM_D3D_STRICT=1;FH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# fh_test_part(<program> <part> <filter>)
+# The suites of a long test program that the filter names run as a ctest entry of their own,
+# side by side with the rest of the program (which no longer runs them).
+function(fh_test_part program part filter)
+  add_test(NAME ${program}_${part} COMMAND ${PROJECT_SOURCE_DIR}/cmake/gtest_guard.sh $<TARGET_FILE:${program}>)
+  get_test_property(${program} ENVIRONMENT environment)
+  list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
+  set_tests_properties(${program}_${part} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=${filter}")
+  get_test_property(${program} ENVIRONMENT rest)
+  string(REGEX MATCH "GTEST_FILTER=-([^;]*)" excluded "${rest}")
+  if(excluded)
+    string(REPLACE "${excluded}" "${excluded}:${filter}" rest "${rest}")
+  else()
+    set(rest "${rest};GTEST_FILTER=-${filter}")
+  endif()
+  set_tests_properties(${program} PROPERTIES ENVIRONMENT "${rest}")
+endfunction()
+
 # fh_x_test(<name> SOURCES <files...> LIBS <targets...>)
 # A test that opens real windows: run under `xvfb-run -a` when there is one (the test itself
 # skips without a display). Two `xvfb-run -a` started together can pick one display number and

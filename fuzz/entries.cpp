@@ -24,6 +24,7 @@
 #include "tools/pak/pak_writer.h"
 #include "framework/shell/xml_parser.h"
 #include "fuzz/anim_savable.h"
+#include "fuzz/farm_entries.h"
 #include "fuzz/game_entries.h"
 #include "fuzz/progress_entries.h"
 #include "fuzz/savable.h"
@@ -620,6 +621,10 @@ const std::vector<Target>& targets() {
       {"quest_file", quest_file, quest_file_seeds},
       {"high_score_table", high_score_table, high_score_table_seeds},
       {"statistics_state", statistics_state, statistics_state_seeds},
+      {"farm_record", farm_record, farm_record_seeds},
+      {"bug_record", bug_record, bug_record_seeds},
+      {"bug_arriver_record", bug_arriver_record, bug_arriver_record_seeds},
+      {"well_control_record", well_control_record, well_control_record_seeds},
   };
   return all;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fuzz/entries.h"
+#include "fuzz/farm_entries.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/high_scores.h"
@@ -22,12 +23,11 @@
 namespace fuzz {
 
 namespace {
-
+// The exception mask of the game's profile readers.
 constexpr int kProgressStreamErrors = 13;
+}  // namespace
 
-// An object stream over the bytes, failures raised as the game's profile readers ask.
-template <class Read>
-bool read_progress_bytes(const uint8_t* data, size_t size, Read read) {
+bool read_progress_bytes(const uint8_t* data, size_t size, const std::function<void(quern::io::IStream&)>& read) {
   std::stringbuf source(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
   try {
@@ -49,9 +49,9 @@ std::string progress_bytes_of(const std::function<void(quern::io::OStream&)>& wr
   return bytes.str();
 }
 
-}  // namespace
-
 bool saved_game(const uint8_t* data, size_t size) {
+  // Saved farms are read against the world's data and pictures.
+  const FarmWorldScope world;
   bool clean = false;
   {
     quern::fern_hollow::Game game;
@@ -109,6 +109,7 @@ std::vector<std::string> saved_game_seeds() {
     seeds.push_back(progress_bytes_of([&](quern::io::OStream& out) { game.save(out); }));
   }
   quern::fern_hollow::CommonParam::reset_instance();
+  for (std::string& seed : farm_game_seeds()) seeds.push_back(std::move(seed));
   return seeds;
 }
 

@@ -4,10 +4,22 @@
 // input's layout).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace quern::io {
+class IStream;
+class OStream;
+}  // namespace quern::io
+
 namespace fuzz {
+
+// An object stream over the bytes, read with the game's profile readers' exception mask; true
+// when the read ended cleanly.
+bool read_progress_bytes(const uint8_t* data, size_t size, const std::function<void(quern::io::IStream&)>& read);
+// What a writer puts into an object stream.
+std::string progress_bytes_of(const std::function<void(quern::io::OStream&)>& write);
 
 bool saved_game(const uint8_t* data, size_t size);
 bool user_record(const uint8_t* data, size_t size);

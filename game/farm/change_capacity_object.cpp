@@ -57,7 +57,13 @@ void ChangeCapacityObject::rebuild_() {
     return;
   }
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0u);
-  const int offset = static_cast<int>((1.0f - fill_) * static_cast<float>(progress_height_) + 0.5f);
+  // A height or fill from a damaged record may be anything: from the picture's height on no row
+  // lands, so the shift is held there (its conversion and negation stay in range); no number at
+  // all shows nothing.
+  const float shift = (1.0f - fill_) * static_cast<float>(progress_height_) + 0.5f;
+  const int offset = !(shift < static_cast<float>(height))    ? height
+                     : !(shift > -static_cast<float>(height)) ? -height
+                                                              : static_cast<int>(shift);
   if (offset != progress_height_) {
     const uint32_t* content = content_.GetBits();
     const uint32_t* mask = mask_.GetBits();

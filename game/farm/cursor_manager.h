@@ -30,6 +30,9 @@ class CursorManager {
     std::shared_ptr<quern::loom::LoomPropertyHolder> holder;
   };
 
+  // The plain arrow, shown where a farm object asks for no cursor of its own (kind 0).
+  static constexpr int32_t kNormalCursor = 1;
+
   // The kind's picture name; empty for kind 0 and for kinds outside 1 to 9.
   static std::string cursor_name(int32_t kind);
   // The framework's cursor number of the kind: 11 (no system cursor) for kind 0 and unknown kinds.

@@ -21,7 +21,6 @@
 namespace quern::fern_hollow {
 
 namespace {
-constexpr int kNormalCursor = 1;
 
 // Restores the drawing colour when an overlay is done.
 class ColorScope {
@@ -63,7 +62,7 @@ quern::loom::EventHandleResult GameFieldControl::handle_event(const quern::loom:
     if (!at) return passed;
     if (dynamic_cast<const PositionEvent*>(&event)) {
       const int kind = farm_->cursor_kind(*at);
-      set_cursor_kind_(kind == 0 ? kNormalCursor : kind);
+      set_cursor_kind_(kind == 0 ? CursorManager::kNormalCursor : kind);
     } else if (dynamic_cast<const SelectPressEvent*>(&event)) {
       farm_->click(*at);
     } else if (dynamic_cast<const ContextPressEvent*>(&event)) {

@@ -5,6 +5,7 @@
 #include "game/farm/bug_animation_selecter.h"
 #include "game/farm/direction.h"
 #include "game/farm/farm.h"
+#include "game/progress/registrations.h"
 #include "framework/media/graphics.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
@@ -17,7 +18,7 @@
 namespace quern::fern_hollow {
 
 namespace {
-const std::string kType = "helper";
+const std::string kType = kHelperType;
 const std::string kTypeNode = "root/bugs/helper";
 constexpr int32_t kHelperRecordVersion = 0;
 constexpr int kPlacementTries = 20;

@@ -16,6 +16,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/heart_progress.h"
+#include "game/progress/registrations.h"
 #include "game/progress/user.h"
 #include "q/placeholder_map.h"
 #include "src/quern/loom/gui/skin.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr char kPointsFont[] = "root/float_points/font";
 constexpr char kBonusFont[] = "root/bonus_events_white/font";
-const Loom::Color kWhite(255, 255, 255, 255);
-const Loom::Color kRed(255, 55, 59, 255);
-const Loom::Color kGreen(55, 255, 59, 255);
-const Loom::Color kViolet(155, 55, 255, 255);
 // The warnings' shortest interval, and the wait before the first one.
 constexpr uint64_t kWarningMs = 3000;
 // A pour with this much or less left of the old countdown was economical.
@@ -134,11 +131,11 @@ quern::loom::StringSpot& HintLayer::Impl::add_centred_hint_(const std::string& f
 
 void HintLayer::Impl::show_bonus_at_(const math::Point2<int>& at, const std::wstring& word, int points) {
   std::shared_ptr<Loom::Font> font = quern::loom::skin().font(kBonusFont);
-  quern::loom::StringSpot& bonus = add_hint_(kBonusFont, kWhite, word);
+  quern::loom::StringSpot& bonus = add_hint_(kBonusFont, kHintWhite, word);
   bonus.set_position({round_(static_cast<float>(at.x) - static_cast<float>(font->StringWidth(word)) / 2.0f),
                       round_(static_cast<float>(at.y) - 1.5f * static_cast<float>(font->GetHeight()))});
   const std::wstring text = points_text_(points);
-  quern::loom::StringSpot& spot = add_hint_(kBonusFont, kWhite, text);
+  quern::loom::StringSpot& spot = add_hint_(kBonusFont, kHintWhite, text);
   spot.set_position({at.x - font->StringWidth(text) / 2, at.y - 10});
 }
 
@@ -157,7 +154,7 @@ void HintLayer::Impl::on_product_harvest(Vegetation* vegetation, Product* produc
   if (window == gather_windows_.end()) {
     std::shared_ptr<Loom::Font> font = quern::loom::skin().font(kPointsFont);
     const std::wstring text = points_text_(exp);
-    quern::loom::StringSpot& spot = add_hint_(kPointsFont, kWhite, text);
+    quern::loom::StringSpot& spot = add_hint_(kPointsFont, kHintWhite, text);
     spot.set_position({at.x - font->StringWidth(text) / 2, at.y - font->GetHeight() / 2});
     if (game) game->add_exp(exp);
     return;
@@ -193,7 +190,7 @@ void HintLayer::Impl::on_hunger_timer_started(Vegetation* vegetation, bool poure
   if (!(farm->time_left() < farm->day_length() - 1.0f)) return;
   auto window = pour_windows_.find(vegetation);
   if (window == pour_windows_.end()) {
-    add_centred_hint_(kPointsFont, kWhite, points_text_(exp), at);
+    add_centred_hint_(kPointsFont, kHintWhite, points_text_(exp), at);
     if (poured_by_player) farm->water_effect(target);
     if (Game* game = farm->game()) game->add_exp(exp);
     return;
@@ -245,7 +242,7 @@ void HintLayer::Impl::on_bug_die(Bug* bug) {
   BugBar& record = bug_bars_[bug];
   record.watcher = reading->watcher;
   record.dead = true;
-  add_centred_hint_(kPointsFont, kWhite, points_text_(reading->exp), rounded_(reading->position));
+  add_centred_hint_(kPointsFont, kHintWhite, points_text_(reading->exp), rounded_(reading->position));
 }
 
 void HintLayer::Impl::on_vegetation_damaged(Vegetation* vegetation, float) {
@@ -313,7 +310,7 @@ void HintLayer::Impl::on_item_picked_up(InventoryItem* item, Game* game) {
       quern::loom::skin().text_with_placeholders("root/events/@gather_quest_item", placeholders);
   const auto* quest_item = dynamic_cast<QuestItem*>(item);
   const math::Point2<int> at = quest_item ? quest_item->position() : math::Point2<int>(0, 0);
-  add_centred_hint_(kBonusFont, left == 1 ? kGreen : kRed, text, at);
+  add_centred_hint_(kBonusFont, left == 1 ? kHintGreen : kHintRed, text, at);
 }
 
 bool HintLayer::Impl::first_time_passed_(Vegetation* vegetation, const char* topic) {
@@ -337,7 +334,7 @@ void HintLayer::Impl::on_no_room(Vegetation* vegetation, Product*) {
   if (!first_time_passed_(vegetation, "first_no_room")) return;
   if (no_room_watch_.elapsed_ms() < kWarningMs) return;
   no_room_watch_.restart();
-  add_centred_hint_(kBonusFont, kRed, quern::loom::skin().text("root/events/@no_room"),
+  add_centred_hint_(kBonusFont, kHintRed, quern::loom::skin().text("root/events/@no_room"),
                     {ridge_position_(vegetation).x, ridge_position_(vegetation).y - 80});
 }
 
@@ -345,7 +342,7 @@ void HintLayer::Impl::on_no_water(Vegetation* vegetation) {
   if (!first_time_passed_(vegetation, "first_no_water")) return;
   if (no_water_watch_.elapsed_ms() < kWarningMs) return;
   no_water_watch_.restart();
-  add_centred_hint_(kBonusFont, kViolet, quern::loom::skin().text("root/events/@no_water"),
+  add_centred_hint_(kBonusFont, kHintViolet, quern::loom::skin().text("root/events/@no_water"),
                     ridge_position_(vegetation));
 }
 

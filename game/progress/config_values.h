@@ -24,8 +24,9 @@ struct GameConfigValues {
   loom::UserConfigValue<bool> game_warnings{"options/@game_warnings", true};
 };
 
-// Registers the values on the first call; the game's application does so before the
-// configuration files are read. They live until the program ends.
+// Registered with the rest of the game layer's table (registrations.cpp) on the first call; the
+// game's application does so before the configuration files are read. They live until the
+// program ends.
 const GameConfigValues& game_config_values();
 
 bool cheats_enabled();

@@ -1,5 +1,8 @@
 #include "game/progress/game_file.h"
 
+#include <exception>
+#include <string>
+
 #include "game/progress/game.h"
 #include "game/progress/profile_files.h"
 #include "q/file.h"
@@ -26,18 +29,24 @@ bool GameFile::load(const std::string& mode) {
   std::unique_ptr<Game> fresh = std::make_unique<Game>();
   game_ = std::move(fresh);
   const std::string file = path(mode);
+  std::string failure;
   try {
     io::IFStream in(file.c_str(), kProfileReadMode, kProfileExceptions);
     if (in.good()) {
       game_->load(in);
       in.close();
     }
+  } catch (const std::exception& error) {
+    failure = error.what();
   } catch (...) {
+    failure = "unknown error";
+  }
+  if (!failure.empty()) {
     // The player's only copy of a damaged game is set aside rather than deleted; the next play
     // starts a new game.
     const std::string aside = file + ".bad";
     if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
-      OutputDebugStringA(("\nUnreadable saved game kept as " + aside + "\n").c_str());
+      OutputDebugStringA(("\nUnreadable saved game (" + failure + ") kept as " + aside + "\n").c_str());
     discard();
   }
   return has_game();

@@ -1,5 +1,6 @@
 #include "game/progress/game_starter.h"
 
+#include "game/progress/registrations.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/screen_system_access.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -24,7 +25,7 @@ GameStarterRegistry& GameStarterRegistry::instance() {
 
 void GameStarterRegistry::reset() {
   factories_.clear();
-  add("adventure", [] { return std::make_unique<AdventureGameStarter>(); });
+  add(kAdventureMode, [] { return std::make_unique<AdventureGameStarter>(); });
 }
 
 void GameStarterRegistry::add(const std::string& mode, Factory factory) { factories_[mode] = std::move(factory); }

@@ -1,5 +1,6 @@
 #include "game/progress/registrations.h"
 
+#include "game/progress/config_values.h"
 #include "game/farm/drop_bug_item_controller.h"
 #include "game/farm/drop_product_controller.h"
 #include "game/farm/gather_product_effect_controller.h"
@@ -15,6 +16,7 @@
 #include "game/progress/game_holder.h"
 #include "game/progress/product_bouquet_item.h"
 #include "q/io/factory.h"
+#include "q/log.h"
 
 namespace quern::fern_hollow {
 
@@ -43,5 +45,24 @@ struct SavableGameClasses {
 }  // namespace registrations_detail
 
 void register_savable_game_classes() { static const registrations_detail::SavableGameClasses classes; }
+
+const GameConfigValues& game_config_values() {
+  // Never destroyed: the registries keep pointers to the values until the program ends.
+  static const GameConfigValues* values = new GameConfigValues;
+  return *values;
+}
+
+bool cheats_enabled() { return game_config_values().cheats_enabled.value(); }
+
+quern::LogChannel& main_log() {
+  static quern::LogChannel* channel = new quern::LogChannel("FernHollow.Main", 4, 0);
+  return *channel;
+}
+
+void register_game_layer() {
+  game_config_values();
+  register_savable_game_classes();
+  main_log();
+}
 
 }  // namespace quern::fern_hollow

@@ -8,6 +8,7 @@
 #include "game/farm/item_stat_panel.h"
 #include "game/farm/whether_time_controls.h"
 #include "game/progress/config_values.h"
+#include "game/progress/registrations.h"
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
@@ -34,7 +35,7 @@ App* app_instance = nullptr;
 App::App() {
   app_instance = this;
   // Registered before the configuration files are read, so their defaults are added.
-  game_config_values();
+  register_game_layer();
   // The data documents are read through the archive, so it must be known before any of them.
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("xml.pak");
   mCompanyName = "Stonebrook";

@@ -7,6 +7,7 @@
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/pak_loose_index.h"
 #include "game/progress/config_values.h"
+#include "game/progress/registrations.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
@@ -42,11 +43,6 @@ namespace {
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
 constexpr const char* kMenuPlayList = "data/music/menu_list.txt";
-
-quern::LogChannel& main_log() {
-  static quern::LogChannel* channel = new quern::LogChannel("FernHollow.Main", 4, 0);
-  return *channel;
-}
 
 struct StartUpClock {
   DWORD began = 0;

@@ -82,7 +82,7 @@ TownScreen::TownScreen(GameSession* session, Action start_farm_day, Action drop_
                          quern::loom::kLangPropertyManagerId) {
   using namespace town_screen_detail;
   quern::loom::ScreenControl* root = control();
-  const std::string path = kSkinPath;
+  const std::string path = town_screen_detail::kSkinPath;
   to_global_map_button_ =
       std::make_unique<quern::loom::StringButton>(root, path + "/to_global_map", kButtonStyle, nullptr);
   shop_button_ = std::make_unique<quern::loom::StringButton>(root, path + "/shop_screen_farm", kButtonStyle, nullptr);
@@ -430,7 +430,7 @@ void TownScreen::open_show_farm_balloon_() {
   show_farm_look_.reset();
   show_farm_balloon_ =
       std::make_unique<quern::loom::Tooltip>("root/tutorial/baloon", quern::loom::kCommonPropertyManagerId);
-  const std::string look = std::string(kSkinPath) + "/show_farm_tt";
+  const std::string look = std::string(town_screen_detail::kSkinPath) + "/show_farm_tt";
   show_farm_look_ = std::make_unique<quern::loom::LoomPropertyHolder>(look, quern::loom::kLangPropertyManagerId);
   auto text = boost::shared_ptr<quern::loom::StaticText>(new quern::loom::StaticText());
   const std::string font = show_farm_look_->property_text("font", std::string(), nullptr);

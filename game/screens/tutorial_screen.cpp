@@ -9,6 +9,8 @@
 #include "framework/media/color.h"
 #include "framework/media/graphics.h"
 #include "framework/media/image.h"
+#include "game/farm/ridge.h"
+#include "game/farm/vegetation.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
@@ -79,10 +81,41 @@ class TextWithButton : public quern::loom::Control {
     return EventFilterResult(!with_button_ && dynamic_cast<const quern::loom::CursorEvent*>(&event) != nullptr);
   }
 
-  // Every event goes on to the controls behind. The gather and pour of the farm topics need the
-  // tutorial vegetation's own cursor kind and actions, which this build does not have yet: until
-  // then a move or a press over the content changes nothing.
-  EventHandleResult handle_event(const quern::loom::events::Event& event) override { return EventHandleResult(false); }
+  // Every event goes on to the controls behind; "flower" and "water" act on the tutorial plant
+  // as the field would.
+  EventHandleResult handle_event(const quern::loom::events::Event& event) override {
+    const EventHandleResult passed(false);
+    const auto* cursor = dynamic_cast<const quern::loom::CursorEvent*>(&event);
+    const quern::math::Point2<int>* at = cursor ? cursor->position() : nullptr;
+    Vegetation* plant = game_ ? game_->tutorial_vegetation() : nullptr;
+    if (!at || !plant) return passed;
+    const bool flower = topic_ == "flower";
+    const bool water = topic_ == "water";
+    if (dynamic_cast<const quern::loom::PositionEvent*>(&event)) {
+      if ((!flower && !water) || !plant->ridge()) return passed;
+      const int kind = plant->cursor_kind(*at, *plant->ridge(), game_->inventory_manager(*plant));
+      cursor_kind_ = kind == 0 ? CursorManager::kNormalCursor : kind;
+      GameSession* session = game_->session();
+      if (App* app = session ? session->app() : nullptr) app->cursor_manager().set_cursor(cursor_kind_);
+      return passed;
+    }
+    if (!dynamic_cast<const quern::loom::SelectPressEvent*>(&event)) return passed;
+    Ridge* ridge = plant->ridge();
+    if (!ridge || on_close_.empty()) return passed;
+    bool done = false;
+    if (flower) {
+      const quern::math::Vector2<int>& offset = plant->image_offset();
+      const quern::math::Point2<int> origin(ridge->position()->x + offset.x, ridge->position()->y + offset.y);
+      done = plant->products().gather(*at, origin);
+    } else if (water && cursor_kind_ == Vegetation::kPourCursor) {
+      done = plant->action(*at, *ridge, *game_);
+    }
+    if (done) {
+      on_close_();
+      game_->set_tutorial_vegetation(nullptr);
+    }
+    return passed;
+  }
 
   void on_update(float seconds) override {
     if (!blink_started_ && screen_ && screen_->skip_timer() < 0.0f) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/media/resource_manager.h"
 #include "framework/media/resource_types.h"
@@ -65,6 +67,16 @@ class StagedArchives : public ::testing::Test {
     for (int got; (got = store().FRead(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
     store().FClose(file);
     return bytes;
+  }
+  // The lines of a packed play list as the player hands them on, without blank lines.
+  std::vector<std::string> play_list(const std::string& path) {
+    std::istringstream list(read_archived(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
   }
   quern::loom::xml::FlatXml flat(const std::string& path) {
     quern::loom::xml::FlatXml out;

@@ -448,32 +448,27 @@ TEST_F(HelperTest, TheGamePutsItOnTheFarmAndTakesItOffAndTheFarmDrivesAndDrawsIt
 }
 
 TEST_F(HelperTest, TheSavedGameKeepsTheHelperAndGivesItTheFarmItWasOn) {
-  auto save_and_load = [](fh::Game& saved, bool& has_helper) {
+  // The record's bytes of the helper fields are pinned by the saved game's own tests.
+  auto save_and_load = [](fh::Game& saved) {
     std::stringbuf bytes(std::ios::in | std::ios::out | std::ios::binary);
     {
       quern::io::OStream out(&bytes);
       saved.save(out);
     }
-    const std::string record = bytes.str();
-    // Without a helper the record ends with its byte 0; with one, the byte 1 and its 20 bytes.
-    has_helper = record.size() >= 21 && record[record.size() - 21] == 1;
     quern::io::IStream in(&bytes);
     auto loaded = std::make_unique<fh::Game>();
     loaded->load(in);
     return loaded;
   };
-  bool has_helper = true;
-  auto without = save_and_load(game_, has_helper);
+  auto without = save_and_load(game_);
   EXPECT_EQ(without->helper(), nullptr);
-  EXPECT_EQ(static_cast<int>(has_helper), 0);
   without.reset();
 
   auto helper = boost::make_shared<fh::Helper>();
   game_.set_helper(helper);
   game_.enter_farm();
   helper->set_direction(0);
-  auto on_farm = save_and_load(game_, has_helper);
-  EXPECT_TRUE(has_helper);
+  auto on_farm = save_and_load(game_);
   ASSERT_NE(on_farm->helper(), nullptr);
   EXPECT_EQ(on_farm->helper()->farm(), on_farm->current_farm().get());
   EXPECT_EQ(on_farm->helper()->position().x, helper->position().x);
@@ -483,7 +478,7 @@ TEST_F(HelperTest, TheSavedGameKeepsTheHelperAndGivesItTheFarmItWasOn) {
   on_farm.reset();
 
   game_.detach_helper();
-  auto off_farm = save_and_load(game_, has_helper);
+  auto off_farm = save_and_load(game_);
   ASSERT_NE(off_farm->helper(), nullptr);
   EXPECT_EQ(off_farm->helper()->farm(), nullptr);
 }

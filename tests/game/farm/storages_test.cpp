@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -115,6 +116,26 @@ TEST(ChangeCapacityObjectTest, AProgressHeightAboveTheContentShowsNothingAtSmall
   // Offset 0.1 x 10 + 0.5 = 1: the top content row shows on row 1.
   unit.set_fill(0.9f);
   EXPECT_EQ(storage_pixels(unit.filled())[2], 0xFF110000u);
+}
+
+// Heights a damaged record may carry: the shift stays in range and nothing lands off the picture.
+TEST(ChangeCapacityObjectTest, ExtremeProgressHeightsShowAllOrNothing) {
+  game_test::GameHarness harness;
+  for (int height : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    SCOPED_TRACE(height);
+    fh::ChangeCapacityObject unit(storage_pixel_table(2, 4, StoragePixels(8, 0)), storage_pixel_table(2, 4, kStorageContent),
+                                  storage_pixel_table(2, 4, kStorageMask), height);
+    for (float fill : {0.25f, 0.5f, 0.75f}) {
+      unit.set_fill(fill);
+      EXPECT_TRUE(storage_all_transparent(unit.filled())) << fill;
+    }
+    unit.set_fill(1.0f);
+    EXPECT_EQ(storage_pixels(unit.filled())[0], 0xFF110000u) << "a full unit shows its content in place";
+  }
+  fh::ChangeCapacityObject unit(storage_pixel_table(2, 4, StoragePixels(8, 0)), storage_pixel_table(2, 4, kStorageContent),
+                                storage_pixel_table(2, 4, kStorageMask), 4);
+  unit.set_fill(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(storage_all_transparent(unit.filled())) << "a fill that is no number";
 }
 
 TEST(ChangeCapacityObjectTest, TheSizeIsTheMasksAndAMaskOfAnotherSizeIsNeverReadOutside) {

@@ -301,16 +301,10 @@ TEST_F(FrontEndData, SoundsMusicAndConfiguration) {
     EXPECT_TRUE(in_archives(std::string("data/sounds/buttons/simple_button_") + state + ".wav")) << state;
   EXPECT_TRUE(in_archives(s.path("root/sounds/slider") + ".ogg")) << s.path("root/sounds/slider");
 
-  std::istringstream list(read_archived("data/music/menu_list.txt"));
-  int tunes = 0;
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    // The player hands each line to the music interface as it stands.
-    EXPECT_TRUE(in_archives(line)) << line;
-    ++tunes;
-  }
-  EXPECT_GE(tunes, 2);
+  const std::vector<std::string> tunes = play_list("data/music/menu_list.txt");
+  // The player hands each line to the music interface as it stands.
+  for (const std::string& line : tunes) EXPECT_TRUE(in_archives(line)) << line;
+  EXPECT_GE(tunes.size(), 2u);
 
   const std::string game = FH_GAME_DIR;
   ql::xml::FlatXml app = flat(game + "/config/config.cfg.xml");

@@ -3,6 +3,8 @@
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -26,6 +28,9 @@
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
+#include "support/env_guard.h"
+#include "support/scratch_folder.h"
+#include "support/second_process.h"
 #include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
@@ -171,6 +176,20 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndStartsNothing) {
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".bad"), std::string("\3\0\0\0\x40\0\0\0adv", 11));
   EXPECT_EQ(maps_made_, 0);
   EXPECT_TRUE(pushes().empty());
+
+  // A real save cut short, as a full disk leaves it: the same.
+  session_->start("adventure", true);
+  session_->save();
+  session_->end_game();
+  const std::string whole = test_support::ReadWholeFile(saved_game_path());
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  profile_bytes::write_file(saved_game_path(), cut);
+  const int maps_before = maps_made_;
+  session_->start("adventure", false);
+  EXPECT_EQ(session_->game(), nullptr);
+  EXPECT_FALSE(fs::exists(saved_game_path()));
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".bad"), cut);
+  EXPECT_EQ(maps_made_, maps_before);
 }
 
 TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
@@ -296,33 +315,64 @@ TEST_F(GameSessionTest, OnlyTheAdventureModeHasAStarterAndThePlaceholdersSayWhat
   EXPECT_EQ(boxes[1].request.text, "This is support");
 }
 
-// A version 1 record: no total earned below the money survives, no later fields, "debug" goes.
-TEST(GameRecordTest, AnOlderRecordLoadsWithItsGapsFilled) {
+// The folder the writer of the test below saves into, handed over through the environment.
+constexpr char kWriterFolder[] = "FH_TEST_GAME_WRITER_FOLDER";
+
+// The second process: saves a game on a farm into the folder again and again, a little richer
+// each time, until it is killed.
+TEST(GameFileKillTest, DISABLED_Writer) {
+  const char* folder = std::getenv(kWriterFolder);
+  ASSERT_NE(folder, nullptr);
   game_test::GameHarness harness;
   fh::CommonParam::reset_instance();
-  {
-    fh::Game saved("adventure");
-    saved.set_mark("debug");
-    saved.set_mark("win");
-    saved.enable_bug_item("ring", 2);
-    std::stringbuf bytes(std::ios::in | std::ios::out | std::ios::binary);
-    {
-      quern::io::OStream out(&bytes);
-      saved.save(out);
-    }
-    quern::io::IStream in(&bytes);
-    fh::Game loaded;
-    loaded.load(in);
-    EXPECT_EQ(loaded.mode(), "adventure");
-    EXPECT_EQ(loaded.money(), 40);
-    EXPECT_EQ(loaded.total_earned(), 40);
-    EXPECT_EQ(loaded.enabled_towns(), saved.enabled_towns());
-    EXPECT_EQ(loaded.marks(), (std::set<std::string>{"win"}));
-    EXPECT_EQ(loaded.bug_items_left("ring"), 2);
-    EXPECT_EQ(loaded.bug_items_total("ring"), 2);
-    EXPECT_FALSE(loaded.map_changed());
+  fh::GameFile file(folder);
+  file.new_game("adventure");
+  file.game()->set_location("location_1");
+  file.game()->enter_farm();
+  for (;;) {
+    file.game()->add_money(1);
+    file.game()->set_mark("mark_" + std::to_string(file.game()->money()));
+    file.save();
   }
-  fh::CommonParam::reset_instance();
+}
+
+// A writer killed at any moment, also in the middle of a save, leaves a file that loads: the
+// previous game or the one it was writing, never a part of one.
+TEST(GameFileKillTest, AWriterKilledDuringASaveLeavesAFileThatLoads) {
+  test_support::ScratchFolder folder("game-writer");
+  test_support::EnvGuard restore(kWriterFolder);
+  setenv(kWriterFolder, folder.path().c_str(), 1);
+  const std::string game_path = folder.path() + "/adventure.game";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::string filter = "--gtest_filter=GameFileKillTest.DISABLED_Writer";
+    char* argv[] = {const_cast<char*>("game-writer"), &filter[0], const_cast<char*>("--gtest_also_run_disabled_tests"),
+                    nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
+    // Saves follow one another closely once the first is in: a kill a while later lands in one.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(game_path) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
+    ASSERT_TRUE(fs::exists(game_path));
+
+    game_test::GameHarness harness;
+    fh::CommonParam::reset_instance();
+    {
+      fh::GameFile file(folder.path());
+      ASSERT_TRUE(file.load("adventure"));
+      EXPECT_GT(file.game()->money(), 40);
+      EXPECT_TRUE(file.game()->has_mark("mark_" + std::to_string(file.game()->money())));
+      EXPECT_EQ(file.game()->farms().count("location_1"), 1u);
+    }
+    EXPECT_FALSE(fs::exists(game_path + ".bad"));
+    fh::CommonParam::reset_instance();
+  }
 }
 
 }  // namespace

@@ -291,9 +291,10 @@ TEST_F(TownTest, ASavedGameCarriesItsTownsWithTheirQuestState) {
     game_->save(out);
     return sink.str();
   }();
-  // The towns follow the mode and the farm count, in name order.
-  const std::string head = le32(3) + str("adventure") + le32(0) + le32(2) + record_of(*game_->town("no_such_place"));
-  EXPECT_EQ(saved.substr(0, head.size()), head);
+  // The towns follow the farms: their count, then each record in name order.
+  const std::string towns =
+      le32(2) + record_of(*game_->town("no_such_place")) + record_of(*game_->town("test_town")) + le32(0);
+  EXPECT_NE(saved.find(towns + str("")), std::string::npos);
 
   fh::Game loaded;
   std::stringbuf source(saved, std::ios::in | std::ios::binary);

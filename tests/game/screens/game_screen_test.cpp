@@ -23,6 +23,11 @@
 #include "game/farm/skill_up_control.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
+#include "game/screens/tutorial_screen.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/events.h"
+#include "src/quern/loom/gui/input.h"
+#include "src/quern/loom/gui/tooltip.h"
 #include "game/farm/control_makers.h"
 #include "game/progress/character_skills.h"
 #include "game/progress/common_param.h"
@@ -104,6 +109,8 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
                                                                "xml/game_screen/lang_properties.xml");
     ql::property_manager_selecter()->register_property_manager("bugs", "xml/bugs.xml");
+    ql::property_manager_selecter()->register_property_manager("vegetation", "xml/vegetation.xml");
+    ql::property_manager_selecter()->register_property_manager("product", "xml/product.xml");
     saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
     ql::set_skin_file("xml/game_screen/skin.xml");
     ql::set_language_id("");
@@ -152,8 +159,12 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     ql::set_skin_file(saved_[0].c_str());
     ql::set_language_id(saved_[1].c_str());
     ql::set_language_file(saved_[2].c_str());
+    // The cursors' holders belong to the managers let go below.
+    app().cursor_manager().set_enabled(false);
     ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
     ql::property_manager_selecter()->unregister_property_manager("bugs");
+    ql::property_manager_selecter()->unregister_property_manager("vegetation");
+    ql::property_manager_selecter()->unregister_property_manager("product");
     resources_.reset();
     clear_profiles();
     fh::set_publisher_folder("");
@@ -521,6 +532,84 @@ TEST_F(FarmDayScreenTest, TheWellBalloonShowsWhileAFullPailFitsTheBarrels) {
     step();
     EXPECT_EQ(game_screen_->well_balloon() != nullptr, c.shown) << c.full << " " << c.held;
   }
+}
+
+// --- the farm topics of the tutorial ---------------------------------------------------------
+
+TEST_F(FarmDayScreenTest, TheFarmTopicsGatherOrPourTheTutorialPlantThenCloseAndClearIt) {
+  // Its set-up installs a first box and barrel: room for a flower and for water.
+  game_->set_location("storage_yard");
+  farm_ = game_->current_farm().get();
+  auto plant = plant_at(300, 320);
+  plant->set_type("weighted");  // a kind with a product node
+  // The real ridge set-up: the ridge knows its farm, so the plant's products can be gathered.
+  plant->ridge()->attach(farm_, farm_->way_map(), "storage_yard");
+  // A product that shoots falls to the ground: grow until one stays on its node.
+  for (int i = 0; i < 20 && !plant->has_products(); ++i) plant->products().grow();
+  ASSERT_TRUE(plant->has_products()) << plant->products().nodes().size() << " nodes";
+  const Point2<int>& corner = *plant->ridge()->position();
+  const Point2<int> origin(corner.x + plant->image_offset().x, corner.y + plant->image_offset().y);
+  Point2<int> on_product(-1, -1);
+  for (int y = 150; y < 420 && on_product.x < 0; y += 2)
+    for (int x = 200; x < 420 && on_product.x < 0; x += 2)
+      if (plant->products().cursor_kind({x, y}, origin) != 0) on_product = {x, y};
+  ASSERT_GE(on_product.x, 0) << "the product shows somewhere over the plant";
+
+  auto open = [&](const char* topic) {
+    ql::LoomPropertyHolder look("root/tutorial/" + std::string(topic), ql::kCommonPropertyManagerId);
+    look.find_or_add_property("delay_to_any_click", "0", nullptr)->set_value("0");
+    auto screen = boost::shared_ptr<fh::TutorialScreen>(new fh::TutorialScreen(session_.get(), topic));
+    screens().push_popup(screen);
+    step(3);
+    return screen;
+  };
+  auto press = [&](fh::TutorialScreen& screen, const Point2<int>& at) {
+    screens().input().set_cursor_position(at);
+    ql::SelectPressEvent event(screens().input());
+    screen.balloon()->content()->handle_event(event);
+  };
+  auto pointer = [&](fh::TutorialScreen& screen, const Point2<int>& at) {
+    screens().input().set_cursor_position(at);
+    ql::PositionEvent event(screens().input(), {1, 1});
+    screen.balloon()->content()->handle_event(event);
+  };
+
+  // "flower": a press away from the product does nothing; on it the product is gathered.
+  game_->set_tutorial_vegetation(plant.get());
+  auto flower = open("flower");
+  press(*flower, {20, 20});
+  EXPECT_FALSE(flower->close_requested());
+  EXPECT_EQ(game_->tutorial_vegetation(), plant.get());
+  pointer(*flower, on_product);
+  EXPECT_EQ(session_->app()->cursor_manager().cursor_kind(), plant->cursor_kind(on_product, *plant->ridge(),
+                                                                                  game_->inventory_manager(*plant)));
+  press(*flower, on_product);
+  EXPECT_TRUE(flower->close_requested());
+  EXPECT_FALSE(plant->has_products());
+  EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
+  step(3);
+
+  // "water": a thirsty plant is poured only after a pointer move gave the pour cursor.
+  while (!plant->needs_water()) plant->update(1.0f);
+  game_->add_item(boost::make_shared<fh::Water>());
+  game_->set_tutorial_vegetation(plant.get());
+  auto water = open("water");
+  // A point by the ridge away from any product that grew meanwhile.
+  Point2<int> by_ridge(-1, -1);
+  for (int y = corner.y - 40; y < corner.y + 90 && by_ridge.x < 0; y += 2)
+    for (int x = corner.x - 40; x < corner.x + 90 && by_ridge.x < 0; x += 2)
+      if (plant->cursor_kind({x, y}, *plant->ridge(), game_->inventory_manager(*plant)) == fh::Vegetation::kPourCursor)
+        by_ridge = {x, y};
+  ASSERT_GE(by_ridge.x, 0);
+  press(*water, by_ridge);
+  EXPECT_FALSE(water->close_requested()) << "no pour cursor yet";
+  EXPECT_TRUE(plant->needs_water());
+  pointer(*water, by_ridge);
+  EXPECT_EQ(session_->app()->cursor_manager().cursor_kind(), fh::Vegetation::kPourCursor);
+  press(*water, by_ridge);
+  EXPECT_TRUE(water->close_requested());
+  EXPECT_FALSE(plant->needs_water());
+  EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
 }
 
 // --- bugs loading ---------------------------------------------------------------------------

@@ -43,6 +43,7 @@
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/paths.h"
+#include "support/asset_miss_recorder.h"
 #include "support/scratch_folder.h"
 
 // Runs the statements in a process of their own (the test program started again for this test
@@ -143,6 +144,40 @@ inline std::string kind_of(const boost::shared_ptr<quern::screens::Screen>& scre
   return "other";
 }
 
+// Lookups whose absence the screens answer with a designed fall-back: a screen's background
+// probes, a button's optional input mask, the menu logo's skin picture before the game's own.
+inline bool is_optional_probe(const std::string& miss) {
+  auto ends_with = [&](const std::string& tail) {
+    return miss.size() >= tail.size() && miss.compare(miss.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends_with("/backgroundA3D-image/@path") || ends_with("/background") || ends_with("/input_mask") ||
+         miss == "value root/main_menu/logo/@path" || miss == "image root/main_menu/logo";
+}
+
+inline std::vector<std::string> required_misses(const test_support::AssetMissRecorder& recorder) {
+  std::vector<std::string> out;
+  for (const std::string& miss : recorder.misses())
+    if (!is_optional_probe(miss)) out.push_back(miss);
+  return out;
+}
+
+// A new player's first steps on a settled screen: a click in a corner skips the logos and the
+// loading, and the new-user screen gets the name "Ann" (the script presses Enter once it shows).
+// True when it acted.
+inline bool skip_to_a_named_player(ScriptedApp& app, const std::string& kind, bool& named, int& on_top) {
+  if (kind == "logo" || kind == "loading") {
+    app.click(790, 590);
+    return true;
+  }
+  if (kind == "new_user" && !named) {
+    named = true;
+    on_top = 0;
+    app.type("Ann");
+    return true;
+  }
+  return false;
+}
+
 // The game's process-wide readings, which would otherwise keep another run's.
 inline void forget_game_state() {
   fh::reset_game_paths();
@@ -178,6 +213,11 @@ class GameMainTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (player_home() / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (player_home() / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (player_home() / "state").c_str(), 1);
+    // The single-instance lock lives there: another test program starting the game at the same
+    // time must not find this run's lock.
+    fs::create_directories(player_home() / "run");
+    fs::permissions(player_home() / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (player_home() / "run").c_str(), 1);
     // Updates of a fixed 10 ms, whatever the clock does between them.
     std::string config = test_support::ReadWholeFile(run_ / "config/config.cfg.xml");
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"dt=\"0.032\"", "dt=\"0.01\""},

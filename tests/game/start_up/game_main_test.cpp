@@ -32,23 +32,6 @@ namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace pw = platform::window;
 
-// Lookups whose absence the screens answer with a designed fall-back: a screen's background
-// probes, a button's optional input mask, the menu logo's skin picture before the game's own.
-bool is_optional_probe(const std::string& miss) {
-  auto ends_with = [&](const std::string& tail) {
-    return miss.size() >= tail.size() && miss.compare(miss.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends_with("/backgroundA3D-image/@path") || ends_with("/background") || ends_with("/input_mask") ||
-         miss == "value root/main_menu/logo/@path" || miss == "image root/main_menu/logo";
-}
-
-std::vector<std::string> required_misses(const test_support::AssetMissRecorder& recorder) {
-  std::vector<std::string> out;
-  for (const std::string& miss : recorder.misses())
-    if (!is_optional_probe(miss)) out.push_back(miss);
-  return out;
-}
-
 // The platform's paths may use backslashes; the file system's do not.
 std::string with_slashes(std::string path) {
   for (char& c : path)
@@ -84,13 +67,7 @@ void game_main_test::GameMainTest::first_start() {
     if (kind == "main_menu" && picked_again) stop += "_again";
     stops.push_back(stop);
     frames[stop] = app.frame();
-    if (kind == "logo" || kind == "loading") {
-      // A click in a corner skips ahead.
-      app.click(790, 590);
-    } else if (kind == "new_user" && !named) {
-      named = true;
-      on_top = 0;
-      app.type("Ann");
+    if (skip_to_a_named_player(app, kind, named, on_top)) {
     } else if (stop == "main_menu_ann") {
       menu_label = fh::main_menu()->change_user_button().text();
       app.click(fh::main_menu()->change_user_button());

@@ -24,6 +24,7 @@
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 #include "game/support/data_home.h"
+#include "game/support/file_pictures.h"
 #include "support/scratch_folder.h"
 #include "tests/quern/loom/gui/language_skin_scope.h"
 #include "win32/debug.h"
@@ -36,26 +37,6 @@ namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
 
-// Pictures by path from the current folder, decoded once each.
-class FixturePictures : public Loom::AppMakersResourceManager {
- public:
-  void RegisterFrameworkLoader(const std::string&) override {}
-  std::shared_ptr<Loom::Image> LoadImageResource(const std::string& name) override {
-    auto kept = images_.find(name);
-    if (kept != images_.end()) return kept->second;
-    std::unique_ptr<ImageCodecs::Image> decoded(ImageCodecs::LoadImageFile(name, false));
-    if (!decoded) return nullptr;
-    auto image = std::make_shared<Loom::MemoryImage>();
-    image->mPath = name;
-    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), true);
-    images_[name] = image;
-    return image;
-  }
-  std::shared_ptr<Loom::Font> LoadFontResource(const std::string&) override { return nullptr; }
-
- private:
-  std::map<std::string, std::shared_ptr<Loom::Image>> images_;
-};
 
 // The game layer's process-wide caches, which would otherwise keep what another root held.
 void forget_game_caches() {
@@ -95,7 +76,7 @@ GameHarness::GameHarness(unsigned seed, Renderer renderer) : root_(std::make_uni
 
   app_test::InstallRecordingServices();
   if (renderer == Renderer::direct3d) app_test::UseRealDirect3D();
-  Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FixturePictures>(); };
+  Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<FilePictures>(); };
   app_ = std::make_unique<HarnessApp>();
   app_->CreateResourceManager();
   Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");

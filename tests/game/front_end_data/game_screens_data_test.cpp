@@ -1,0 +1,417 @@
+// The data the in-game screens read (the farm day and its popups, the level-up window, the
+// global map, the towns, the shop, the dialogs and the balloons), checked from the staged
+// archives: every id they ask the resource manager for is declared, every picture and sound they
+// load by path is packed, every text and layout holder they read is there.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/media/image.h"
+#include "framework/media/memory_image.h"
+#include "framework/media/resource_manager.h"
+#include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/cell_layout.h"
+#include "src/quern/loom/gui/particle_settings.h"
+#include "src/quern/loom/gui/skin.h"
+#include "support/staged_archives.h"
+
+namespace {
+
+namespace ql = quern::loom;
+
+// The skill groups of the shipped skills file, each with a selector and an icon.
+const char* const kSkillGroups[] = {"growing", "trading", "fighting", "helper_product", "helper_pour", "helper_attack"};
+const char* const kButtonStates[] = {"normal_image", "active_image", "selected_image", "disabled_image"};
+
+class GameScreensData : public test_support::StagedArchives {
+ protected:
+  void SetUp() override {
+    test_support::StagedArchives::SetUp();
+    ASSERT_TRUE(manager_->ParseManifestFile("xml/resource.xml")) << manager_->GetErrorText();
+  }
+  std::string group_of_image(const std::string& id) { return group_of(manager_->GetImages(), id); }
+  std::string group_of_font(const std::string& id) { return group_of(manager_->GetFonts(), id); }
+  // A picture the game loads by path (without its extension).
+  bool picture_packed(const std::string& path) { return in_archives(path + ".png"); }
+
+  // Every set has a rectangle: both values present.
+  void expect_rectangles(const ql::xml::FlatXml& layout, const std::vector<std::string>& sets) {
+    for (const std::string& set : sets)
+      for (const char* value : {"position", "dimensions"})
+        EXPECT_FALSE(layout.get(set + "/@" + value).empty()) << set << " " << value;
+  }
+  void expect_texts(const std::vector<std::string>& paths) {
+    ql::Skin& s = skin();
+    for (const std::string& path : paths) {
+      EXPECT_TRUE(s.exist(path)) << path;
+      EXPECT_FALSE(s.text(path).empty()) << path;
+    }
+  }
+
+ private:
+  static std::string group_of(const Loom::ResourceManager::ResMap& map, const std::string& id) {
+    auto found = map.find(id);
+    return found == map.end() ? "<undeclared>" : found->second->mGroup;
+  }
+};
+
+// The farm day: the panel, the clock, the popups, the level-up window and the notices.
+TEST_F(GameScreensData, TheFarmDayFindsItsPicturesFontsAndSounds) {
+  for (const char* part : {"back", "fore", "pointer", "small_back", "small_fore", "normal", "sun", "rain"})
+    EXPECT_EQ(group_of_image(std::string("root/whether_time_ctrl/") + part), "Common") << part;
+  for (const char* id : {"root/tutorial/baloon", "root/continue_day_screen/background", "root/tooltip"})
+    EXPECT_EQ(group_of_image(id), "Common") << id;
+  // The hint layer's fonts are asked for in the middle of a farm update: a missing one would
+  // stop the day, so each must be declared in the group loaded before any farm.
+  for (const char* id : {"root/float_points/font", "root/bonus_events_white/font", "root/level/font", "root/time/font",
+                         "root/button/shop/font", "root/tooltip/font", "root/button/normal/font", "root/font/default"})
+    EXPECT_EQ(group_of_font(id), "Common") << id;
+
+  std::vector<std::string> pictures = {"data/game/stat_control", "data/game/menu_button", "data/game/game_menu",
+                                       "data/game/pause_back", "data/game/continue_day", "data/buttons/back"};
+  for (const char* name : {"level_up_back", "selected", "overed", "progress", "exp_progress", "glass", "girl",
+                           "girl_highlight", "helper", "helper_highlight", "special_skills/paper_sheet",
+                           "special_skills/progress_back"})
+    pictures.push_back(std::string("data/game/level_up/") + name);
+  for (const char* key : kSkillGroups) {
+    pictures.push_back(std::string("data/game/level_up/") + key);
+    if (std::string(key).find("helper") != std::string::npos)
+      pictures.push_back(std::string("data/game/level_up/") + key + "_disabled");
+  }
+  for (int n = 1; n <= 4; ++n) pictures.push_back("data/game/farms/location_" + std::to_string(n));
+  for (const std::string& picture : pictures) EXPECT_TRUE(picture_packed(picture)) << picture;
+
+  for (const char* sound : {"data/sounds/level_up.ogg", "data/sounds/well_use.wav", "data/sounds/tick.wav",
+                            "data/sounds/day_end.ogg"})
+    EXPECT_TRUE(in_archives(sound)) << sound;
+  const std::vector<std::string> tunes = play_list("data/music/game_list.txt");
+  for (const std::string& line : tunes) EXPECT_TRUE(in_archives(line)) << line;
+  EXPECT_GE(tunes.size(), 2u);
+}
+
+TEST_F(GameScreensData, TheFarmDaysControlsHaveTheirLayout) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::vector<std::string> sets = {"game_screen/item_stat", "game_screen/whether_time_ctrl",
+                                   "game_screen/special_skill_up", "game_screen/special_skill_up/text",
+                                   "continue_day_screen", "continue_day_screen/cancel", "pause_screen",
+                                   "level_up/girl", "level_up/helper", "level_up/description",
+                                   "level_up/level_up_button", "level_up/ok"};
+  for (const char* label : {"money_title", "money_count", "day_title", "day_count", "water_title", "water_count",
+                            "storage_title", "product_count", "hero_title", "hero_level", "experience", "menu",
+                            "view_button"})
+    sets.push_back(std::string("game_screen/item_stat/") + label);
+  for (const char* button : {"back", "options", "exit"}) sets.push_back(std::string("game_menu/") + button);
+  for (const char* key : kSkillGroups) sets.push_back(std::string("level_up/progresses/") + key);
+  expect_rectangles(layout, sets);
+  for (const char* key : kSkillGroups) {
+    EXPECT_FALSE(layout.get(std::string("level_up/icons/") + key + "/@position").empty()) << key;
+    EXPECT_FALSE(layout.get(std::string("level_up/progresses/") + key + "/progress/@position").empty()) << key;
+  }
+  for (const char* value : {"rotate_pos", "rotate_center", "min_angle", "max_angle"})
+    EXPECT_FALSE(layout.get(std::string("controls/time/@") + value).empty()) << value;
+  // The balloons' text look, and the pictures the two portraits name.
+  for (const char* value : {"text_dim", "text_font", "text_color"})
+    EXPECT_FALSE(layout.get(std::string("tutorial/@") + value).empty()) << value;
+  for (const char* portrait : {"girl", "helper"})
+    EXPECT_TRUE(picture_packed(layout.get(std::string("level_up/") + portrait + "/@image"))) << portrait;
+  // Every font a label or the balloons name is declared.
+  for (const auto& value : layout.values()) {
+    const std::string& key = value.first;
+    if (key.size() < 6 || key.compare(key.size() - 5, 5, "@font") != 0 || value.second.empty()) continue;
+    EXPECT_NE(group_of_font(value.second), "<undeclared>") << key << " = " << value.second;
+  }
+  EXPECT_NE(group_of_font(layout.get("tutorial/@text_font")), "<undeclared>");
+
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  for (const char* frame : {"tutorial/baloon", "tooltip"})
+    for (const char* side : {"left", "top", "right", "bottom"})
+      EXPECT_FALSE(common.get(std::string(frame) + "/border/@" + side).empty()) << frame << " " << side;
+
+  ql::Skin& s = skin();
+  EXPECT_TRUE(s.value_exist_at("root/pause_screen/text", "position"));
+  EXPECT_TRUE(s.value_exist_at("root/pause_screen/text", "dimensions"));
+  for (const char* key : kSkillGroups)
+    EXPECT_TRUE(picture_packed("data/" + s.value(std::string("root/level_up/icons/") + key, "path", ""))) << key;
+}
+
+TEST_F(GameScreensData, TheFarmDaysTextsExist) {
+  std::vector<std::string> paths = {"root/delimiter/@text", "root/pause/@text", "root/skill_up/@text",
+                                    "root/skill_up/@new_product_specific_text", "root/skill_up/@attack_specific_text",
+                                    "root/bonus_events/@econom_pour", "root/events/@no_room", "root/events/@no_water",
+                                    "root/events/@gather_quest_item", "root/tutorial/@first_flower",
+                                    "root/tutorial/@well_tt", "root/tutorial/@level_up"};
+  for (const char* button : {"game_menu", "game_menu_back", "game_menu_options", "game_menu_exit", "cancel_day",
+                             "level_up", "ok", "start_new_day"})
+    paths.push_back(std::string("root/button/") + button + "/@label");
+  for (const char* title : {"money_title", "hero_title", "storage_title", "water_title", "day_title"})
+    paths.push_back(std::string("root/stats/@") + title);
+  for (const char* bonus : {"fast_gather_best", "fast_gather_good", "fast_gather", "fast_pour_best", "fast_pour_good",
+                            "fast_pour"})
+    paths.push_back(std::string("root/bonus_events/@") + bonus);
+  for (const char* key : kSkillGroups) paths.push_back(std::string("root/level_desc/@") + key);
+  expect_texts(paths);
+  ql::Skin& s = skin();
+  EXPECT_NE(s.text("root/events/@gather_quest_item").find(L"%current%"), std::wstring::npos);
+  EXPECT_NE(s.text("root/skill_up/@text").find(L"%skill_characteristic_name%"), std::wstring::npos);
+}
+
+// The map: its picture, every button's four pictures, the particle marks and the balloons.
+TEST_F(GameScreensData, TheGlobalMapFindsEverything) {
+  EXPECT_TRUE(picture_packed("data/game/global_map/global_map_back"));
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  for (const char* kind : {"town_", "farm_"})
+    for (int n = 1; n <= 4; ++n) {
+      const std::string set = std::string("global_map/") + kind + std::to_string(n);
+      expect_rectangles(layout, {set});
+      for (const char* state : kButtonStates) {
+        const std::string name = layout.get(set + "/@" + state);
+        EXPECT_FALSE(name.empty()) << set << " " << state;
+        EXPECT_TRUE(picture_packed("data/game/global_map/" + name)) << set << " " << state;
+      }
+    }
+  EXPECT_NE(group_of_font(layout.get("global_map/show_town_tt/@font")), "<undeclared>");
+
+  // The marks are endless emitters of a packed spark, written from their readable recipes.
+  const ql::xml::FlatXml common_skin = flat("xml/common_skin.xml");
+  for (const char* mark : {"level-available", "level-available-quests"}) {
+    SCOPED_TRACE(mark);
+    const std::string node = std::string("particles/") + mark;
+    EXPECT_TRUE(picture_packed("data/" + common_skin.get(node + "/@path")));
+    const std::string psi = read_archived("data/" + common_skin.get(node + "/@psi"));
+    ASSERT_EQ(psi.size(), 128u);
+    ql::ParticleSettings settings;
+    ASSERT_TRUE(ql::parse_particle_settings(reinterpret_cast<const unsigned char*>(psi.data()), psi.size(), settings));
+    EXPECT_LT(settings.lifetime, 0.0f);
+    EXPECT_GT(settings.emission, 0);
+  }
+  std::vector<std::string> texts = {"root/tutorial/@first_town", "root/tutorial/@global_map_show_town_baloon",
+                                    "root/tutorial/@game_fin"};
+  for (int n = 1; n <= 4; ++n) texts.push_back("root/global_map/@town_" + std::to_string(n));
+  expect_texts(texts);
+}
+
+// The first town: its square, the buttons, the talkers' places and pictures, the balloons.
+TEST_F(GameScreensData, TheFirstTownFindsEverything) {
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_TRUE(picture_packed("data/game/towns/location_" + std::to_string(n))) << n;
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  expect_rectangles(layout, {"town_screen", "town_screen/to_global_map", "town_screen/shop_screen_farm",
+                             "town_screen/large_quest_holder"});
+  EXPECT_NE(group_of_font(layout.get("town_screen/show_farm_tt/@font")), "<undeclared>");
+  EXPECT_FALSE(flat("xml/properties.xml").get("town_screen/show_farm_tt/@offset").empty());
+  for (const char* holder : {"mayor", "gardener"}) {
+    const std::string set = std::string("locations/location_1/quest_holders/") + holder;
+    expect_rectangles(layout, {set});
+    const std::string image = layout.get(set + "/@image");
+    EXPECT_TRUE(picture_packed("data/game/towns/quests/" + image)) << holder;
+    EXPECT_TRUE(picture_packed(std::string("data/game/towns/quests/talkers/") + holder)) << holder;
+  }
+  expect_texts({"root/button/town_to_global_map/@label", "root/button/shop_screen_farm/@label",
+                "root/tutorial/@town_talker_large", "root/tutorial/@town_show_farm_baloon",
+                "root/tutorial/@game_quests_done", "root/characters/@mayor", "root/characters/@gardener"});
+}
+
+// The farm shop of the first farm: every sign's pictures, button and price, the dialogs' frames
+// and areas, the fonts, sounds and texts its items and dialogs use.
+TEST_F(GameScreensData, TheShopFindsEverything) {
+  for (const char* id : {"root/buy_shop_item_screen/rubber_back", "root/buy_shop_item_screen/buy_veg_baloon"})
+    EXPECT_EQ(group_of_image(id), "Common") << id;
+  for (const char* id : {"root/shop_large/font", "root/shop_medium/font", "root/font/buy_vegetation",
+                         "root/font/default_text"})
+    EXPECT_EQ(group_of_font(id), "Common") << id;
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string signs = "locations/location_1/shop_control/click_obj_buttons/";
+  // Each sign's picture names, by the keys its item reads.
+  const std::map<std::string, std::vector<const char*>> pictures = {
+      {"product_storage/buy_box", {"buy_img", "cant_buy_img"}},
+      {"product_storage/sell_prod", {"buy_img"}},
+      {"water_storage/buy_water", {"buy_img", "cant_buy_img"}},
+      {"well", {"buy_img", "cant_buy_img"}},
+      {"ridges", {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}}};
+  for (const auto& sign : pictures)
+    for (const char* key : sign.second) {
+      const std::string name = layout.get(signs + sign.first + "/@" + key);
+      EXPECT_TRUE(picture_packed(name)) << sign.first << " " << key << " = " << name;
+    }
+  expect_rectangles(layout, {signs + "product_storage/buy_box/button", signs + "product_storage/buy_box/price",
+                             signs + "product_storage/sell_prod", signs + "product_storage/sell_prod/button",
+                             signs + "water_storage/buy_water", signs + "water_storage/buy_water/button", signs + "well",
+                             signs + "well/button", signs + "well/price", signs + "ridges/buy_veg",
+                             signs + "ridges/sell_veg", signs + "ridges/sell_veg_price", signs + "ridges/buy_ridge",
+                             signs + "ridges/buy_ridge_price", "shop_screen_farm", "shop_screen_farm/to_town",
+                             "shop_screen_farm/start_day", "shop_screen_farm/start_new_day",
+                             "shop_screen_farm/start_new_day/start", "button/buy", "button/cancel", "button/sell"});
+  for (const char* part : {"title", "desc", "water", "money", "water_price", "buy", "buy_all", "exit"})
+    expect_rectangles(layout, {std::string("controls/buy_water/") + part});
+  EXPECT_FALSE(layout.get("controls/buy_water/@dimensions").empty());
+  EXPECT_FALSE(layout.get(signs + "product_storage/buy_box/@offset").empty());
+  EXPECT_FALSE(layout.get("common/ridges_shop_nodes/props/@click_radius").empty());
+  for (const char* anchor : {"sell_prod", "buy_water"})
+    EXPECT_FALSE(layout.get(std::string("tutorial/") + anchor + "/@baloon_pos").empty()) << anchor;
+  for (const char* font : {"normal_font", "active_font", "disabled_font"})
+    EXPECT_NE(group_of_font(layout.get(std::string("button_styles/shop/@") + font)), "<undeclared>") << font;
+
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  for (const char* frame : {"rubber_back", "buy_veg_baloon"})
+    for (const char* side : {"left", "top", "right", "bottom"})
+      EXPECT_FALSE(common.get(std::string("buy_shop_item_screen/") + frame + "/border/@" + side).empty()) << frame;
+
+  ql::Skin& s = skin();
+  for (const char* area : {"image_rect", "item_desc_text"})
+    EXPECT_TRUE(s.value_exist_at(std::string("root/buy_shop_item_screen/") + area, "dimensions")) << area;
+  for (const char* area : {"item_name_text", "item_price_text"})
+    EXPECT_TRUE(s.value_exist_at(std::string("root/buy_shop_item_screen/") + area, "position")) << area;
+  EXPECT_TRUE(s.value_exist_at("root/common/shop_control/button_offset", "offset_y"));
+
+  for (const char* sound : {"buy_water.wav", "buy_water_all.wav", "well_buy.ogg", "vegetation_buy.ogg",
+                            "vegetation_sell.ogg", "sell_one.wav", "sell_all.ogg", "box_buy.ogg", "bochka_buy.ogg",
+                            "ridge_install.ogg"})
+    EXPECT_TRUE(in_archives(std::string("data/sounds/") + sound)) << sound;
+
+  std::vector<std::string> texts = {"root/shop_screen_farm/price/@text", "root/shop_screen_farm/buy_item_price/@text",
+                                    "root/shop_screen_farm/sell_item_price/@text",
+                                    "root/shop_screen_farm/buy_veg_buy/@text", "root/shop_screen_farm/sell_prod/@price",
+                                    "root/buy_water/@title", "root/buy_water/@desc", "root/buy_water/@water",
+                                    "root/buy_water/@money", "root/button/shop/sell/@label",
+                                    "root/button/shop/sell_all/@label", "root/shop_item/@count",
+                                    "root/shop_item/@money", "root/shop_item/@price"};
+  for (const char* button : {"buy", "cancel", "sell", "buy_box", "buy_barrel", "buy_well", "buy_ridge", "buy_veg",
+                             "sell_veg", "shop_button_buy_water", "shop_button_sell_prod", "to_town_from_shop",
+                             "start_new_day", "buy_water", "buy_water_all", "buy_water_exit", "water_price"})
+    texts.push_back(std::string("root/button/") + button + "/@label");
+  for (const char* item : {"box", "barrel", "ridge", "well", "deep_well"}) {
+    texts.push_back(std::string("root/shop_screen_farm/desc/@") + item);
+    texts.push_back(std::string("root/item_names/@") + item);
+  }
+  for (const char* warning : {"low_water", "low_storage_capacity", "full_storage"})
+    texts.push_back(std::string("root/farm_warning/@") + warning);
+  for (const char* balloon : {"first_vegetation", "sell_prod", "buy_water", "start_day_baloon"})
+    texts.push_back(std::string("root/tutorial/@") + balloon);
+  expect_texts(texts);
+  EXPECT_NE(s.text("root/shop_screen_farm/buy_veg_buy/@text").find(L"%vegetation_name%"), std::wstring::npos);
+  // The market stall's tables name every cell its screen and its rows fill.
+  EXPECT_EQ(group_of_image("root/shop_screens/sell_shop_screen/background"), "Common");
+  expect_rectangles(layout, {"shop_screens/sell_shop_screen", "button/shop/sell", "button/shop/sell_all"});
+  {
+    ql::CellLayout table("xml/en/skin_en.xml", "root/shop_screens/table");
+    table.apply();
+    for (const char* cell : {"item_1", "item_2", "item_3", "item_4", "money"})
+      EXPECT_GT(table.cell_rect(cell).right, 0) << cell;
+    ql::CellLayout row("xml/en/skin_en.xml", "root/shop_screens/sell_shop_screen/item_table");
+    row.apply();
+    for (const char* cell : {"item_image", "action_1", "action_2", "item_name", "item_count", "item_price"})
+      EXPECT_GT(row.cell_rect(cell).right, 0) << cell;
+  }
+  EXPECT_NE(s.text("root/buy_water/@water").find(L"%total%"), std::wstring::npos);
+}
+
+// The quest dialog, the choice of quests and the journal.
+TEST_F(GameScreensData, TheQuestScreensFindEverything) {
+  EXPECT_EQ(group_of_font("root/quests/font"), "Common");
+  EXPECT_EQ(group_of_image("root/quest_info_screen/background"), "Common");
+  for (const char* arrow : {"next", "prev"})
+    for (const char* state : {"normal", "active", "selected", "disabled"})
+      EXPECT_EQ(group_of_image(std::string("root/quest_dialog/") + arrow + "/" + state), "Common") << arrow << state;
+  EXPECT_TRUE(picture_packed("data/main_menu/dialog_roll"));
+  EXPECT_TRUE(in_archives("data/sounds/turn-page.wav"));
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  expect_rectangles(layout, {"quest_dialog", "quest_dialog/talker", "quest_dialog/text", "quest_dialog/next",
+                             "quest_dialog/prev", "quest_dialog/ok", "select_quest_screen", "quest_info_screen"});
+  EXPECT_FALSE(layout.get("quest_dialog/@buttons_down_line").empty());
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_FALSE(layout.get("select_quest_screen/answer" + std::to_string(n) + "/@dimensions").empty()) << n;
+  EXPECT_FALSE(layout.get("select_quest_screen/return/@dimensions").empty());
+  // The answer buttons take their fonts from the normal style.
+  for (const char* font : {"normal_font", "active_font", "disabled_font"})
+    EXPECT_NE(group_of_font(layout.get(std::string("button_styles/normal/@") + font)), "<undeclared>") << font;
+
+  ql::Skin& s = skin();
+  EXPECT_TRUE(s.value_exist_at("root/select_quest_screen/center", "position"));
+  EXPECT_FALSE(s.value("root/select_quest_screen", "buttons_styles", "").empty());
+  expect_texts({"root/button/ok/@label", "root/button/return/@label"});
+}
+
+// Every tutorial topic has its screen's settings and its text; the topics that close only on a
+// farm action ("flower" and "water") have a cut-out to click into, or they could not be left.
+TEST_F(GameScreensData, EveryTutorialTopicHasItsSettingsAndText) {
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  const char* const topics[] = {"bug", "helper", "flower", "water", "first_vegetation_dead", "first_no_room",
+                                "first_no_water", "town_talker", "box", "new_ridge", "start_day", "barrel", "well",
+                                "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "full_bouquet"};
+  std::vector<std::string> texts = {"root/button/tutorial_baloon_close/@label"};
+  for (const char* topic : topics) {
+    SCOPED_TRACE(topic);
+    const std::string set = std::string("tutorial/") + topic;
+    EXPECT_FALSE(common.get(set + "/@baloon_pos").empty());
+    EXPECT_FALSE(common.get(set + "/@fader_alpha").empty());
+    const std::string cut_out = common.get(set + "/@unfade_img_path");
+    if (!cut_out.empty()) EXPECT_TRUE(picture_packed(cut_out)) << cut_out;
+    // Without a cut-out, only a click anywhere can close the screen.
+    if (cut_out.empty()) EXPECT_EQ(common.get(set + "/@any_click_to_skip"), "true");
+    texts.push_back(std::string("root/tutorial/@") + topic);
+  }
+  for (const char* topic : {"flower", "water"}) {
+    const std::string cut_out = common.get(std::string("tutorial/") + topic + "/@unfade_img_path");
+    ASSERT_FALSE(cut_out.empty()) << topic;
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
+    ASSERT_TRUE(picture) << cut_out;
+    // The middle of the cut-out is opaque: a press there opens the veil.
+    auto* pixels = dynamic_cast<Loom::MemoryImage*>(picture.get());
+    ASSERT_TRUE(pixels) << cut_out;
+    EXPECT_EQ(pixels->GetBits()[(picture->GetHeight() / 2) * picture->GetWidth() + picture->GetWidth() / 2] >> 24, 255u)
+        << topic;
+  }
+  EXPECT_FALSE(common.get("tutorial/blink/@blink_count").empty());
+  EXPECT_FALSE(flat("xml/properties_en.xml").get("tutorial/close_button/@dimensions").empty());
+  expect_texts(texts);
+}
+
+// The opening story and the bouquet shop with its sales board.
+TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
+  EXPECT_TRUE(picture_packed("data/main_menu/first_comics"));
+  EXPECT_TRUE(picture_packed("data/game/bouquets/bouquets_back"));
+  EXPECT_EQ(group_of_font("root/bouquets_shop/font"), "Common");
+  EXPECT_TRUE(in_archives("data/sounds/bouquet_submited.ogg"));
+  EXPECT_TRUE(in_archives("data/sounds/flower_put.wav"));
+
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::vector<std::string> sets = {"first_comics", "first_comics/description", "first_comics/ok", "bouquets_screen",
+                                   "bouquets_screen/exit", "shop_screen_farm/sell_products",
+                                   "shop_screen_farm/sell_products/image", "shop_screen_farm/sell_products/count_text",
+                                   "shop_screen_farm/sell_products/price_text", "shop_screen_farm/sell_products/sell",
+                                   "shop_screen_farm/sell_products/sell_all"};
+  for (const char* caption : {"screen_caption", "bouquet_orders_caption", "own_basket_caption", "bouquet_shop_caption"})
+    sets.push_back(std::string("bouquets_screen/") + caption);
+  const int slots = std::stoi(layout.get("shop_screen_farm/sell_products/@slots_count"));
+  EXPECT_GT(slots, 0);
+  for (int n = 1; n <= slots; ++n) sets.push_back("shop_screen_farm/sell_products/slots/slot_" + std::to_string(n));
+  expect_rectangles(layout, sets);
+  EXPECT_FALSE(layout.get("tutorial/bouquet_screen/@sell_flower_tt_pos").empty());
+
+  // A point for every bouquet the first farm orders.
+  ql::Skin& s = skin();
+  const int bouquets = std::stoi(flat("xml/properties.xml").get("locations/location_1/bouquet_set/@bouquet_count"));
+  EXPECT_GT(bouquets, 0);
+  for (int n = 1; n <= bouquets; ++n)
+    EXPECT_TRUE(s.value_exist_at("root/bouquets_screen/bouquet_points/bp" + std::to_string(n), "position")) << n;
+
+  std::vector<std::string> texts = {"root/first_comics/@description", "root/button/continue_game/@label",
+                                    "root/button/back/@label", "root/bouquet/@price"};
+  for (const char* caption : {"flower_shop_caption", "bouquet_orders_caption", "own_basket_caption",
+                              "bouquet_shop_caption"})
+    texts.push_back(std::string("root/bouquets_screen/@") + caption);
+  for (const char* balloon : {"bouquet_take_flower", "bouquet_drag_to_target", "bouquet_show_sell_button",
+                              "bouquet_show_back"})
+    texts.push_back(std::string("root/tutorial/@") + balloon);
+  for (const char* product : {"daisy", "buttercup", "cornflower", "tulip", "lily", "bluebell", "iris", "rose", "peony",
+                              "sunflower_head", "fluff", "sun_seed", "dew_drop", "golden_pollen", "rain_cloud"})
+    texts.push_back(std::string("root/item_names/@") + product + "_desc");
+  expect_texts(texts);
+}
+
+}  // namespace
