@@ -7,7 +7,6 @@
 #include "game/farm/farm.h"
 #include "game/progress/registrations.h"
 #include "framework/media/graphics.h"
-#include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/gui/animation_spot.h"
@@ -211,18 +210,12 @@ void Helper::release_mark() {
 void Helper::place_randomly() {
   if (!farm_) return;
   const WayMap& grid = farm_->way_map();
-  if (grid.size_x() <= 0 || grid.size_y() <= 0) return;
-  for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
-    WayMap::NodeIndex cell;
-    cell.x = platform::crt::rand() % grid.size_x();
-    cell.y = platform::crt::rand() % grid.size_y();
-    if (!grid.is_free(cell)) continue;
-    const math::Point2<int> point = grid.cell_position(cell.x, cell.y);
-    position_ = math::Point2<float>(static_cast<float>(point.x), static_cast<float>(point.y));
-    mark();
-    advance_spot_(0.0f);
-    return;
-  }
+  WayMap::NodeIndex cell;
+  if (!draw_free_cell(grid, kPlacementTries, cell)) return;
+  const math::Point2<int> point = grid.cell_position(cell.x, cell.y);
+  position_ = math::Point2<float>(static_cast<float>(point.x), static_cast<float>(point.y));
+  mark();
+  advance_spot_(0.0f);
 }
 
 bool Helper::can_be_clicked() const { return click_watch_.elapsed_ms() > kClickPauseMs; }

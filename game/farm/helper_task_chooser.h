@@ -1,48 +1,53 @@
 #pragma once
 // What the helper is doing: its current task, which holds the walk-grid path the helper follows,
-// and the whistle state that bars the task kind it was doing for a while. The choice of a new
-// task from the farm's state joins this class with the task kinds.
+// and the choice of the next one. The farm offers at most one candidate per kind, the nearest;
+// the kinds are weighed by the character's helper skills and drawn in turn, and a wander fills
+// in when none wins. A whistle pauses the choice, bars the kind it was doing for a while and
+// makes the best other candidate win for certain.
 #include <cstdint>
 #include <list>
 #include <memory>
 
-#include "game/farm/way_map.h"
-#include "q/stopwatch.h"
+#include <vector>
 
-namespace Loom {
-class Image;
-}
+#include <boost/function.hpp>
+
+#include "game/farm/helper_target.h"
+#include "q/stopwatch.h"
 
 namespace quern::fern_hollow {
 
 class Helper;
 
-// One task of the helper; the kinds override what differs.
-class HelperTarget {
- public:
-  virtual ~HelperTarget() = default;
-  virtual void update(float /*seconds*/) {}
-  virtual bool is_finished() { return false; }
-  // The walking factor while this task is current.
-  virtual float speed() { return 1.0f; }
-  // Drawn above the helper; empty for none.
-  virtual std::shared_ptr<Loom::Image> icon() { return nullptr; }
-
-  // Front: the next cell to reach; back: the target cell. The helper walks while it is not empty.
-  std::list<WayMap::NodeIndex> path;
+// The nearest object of one kind and the bound factory that makes its task.
+struct HelperCandidate {
+  int32_t kind = 4;
+  float distance = 0.0f;
+  boost::function<HelperTarget*()> make;
 };
+
+// Stable: the higher weight first; on equal weights the nearer; on both, the lower kind as they
+// came. `weights` is indexed by kind.
+void sort_helper_candidates(std::vector<HelperCandidate>& candidates, const float* weights);
 
 class HelperTaskChooser {
  public:
   // The kind codes of the tasks; kNoKind for a wander or nothing.
+  static constexpr int32_t kProductKind = 0;
+  static constexpr int32_t kPourKind = 1;
+  static constexpr int32_t kAttackKind = 2;
   static constexpr int32_t kNoKind = 4;
+  // After a whistle nothing is chosen for this long, and the kind it stopped stays barred longer.
+  static constexpr uint64_t kWhistlePauseMs = 750;
+  static constexpr uint64_t kExclusionMs = 10000;
 
   explicit HelperTaskChooser(Helper* helper) : helper_(helper) {}
   HelperTaskChooser(const HelperTaskChooser&) = delete;
   HelperTaskChooser& operator=(const HelperTaskChooser&) = delete;
 
-  // Advances the current task; a finished one is dropped.
+  // Advances the current task, or chooses one when there is none; a finished one is replaced.
   void update(float seconds);
+  void choose();
   // Bars the kind last started, pauses the choice and drops the task.
   void whistle();
   void drop_task() { task_.reset(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/include/platform/crt.h"
 #include "q/io/containers.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -149,6 +150,19 @@ void WayMap::read(io::IStream& in) {
     cells_ = std::move(counters);
   else
     cells_.clear();
+}
+
+bool draw_free_cell(const WayMap& grid, int tries, WayMap::NodeIndex& out) {
+  if (grid.size_x() <= 0 || grid.size_y() <= 0) return false;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    WayMap::NodeIndex cell;
+    cell.x = platform::crt::rand() % grid.size_x();
+    cell.y = platform::crt::rand() % grid.size_y();
+    if (!grid.is_free(cell)) continue;
+    out = cell;
+    return true;
+  }
+  return false;
 }
 
 bool find_free_cell_near(const WayMap& grid, const WayMap::NodeIndex& cell, int32_t greatest_ring,

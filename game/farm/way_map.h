@@ -92,6 +92,10 @@ class WayMap {
 bool find_free_cell_near(const WayMap& grid, const WayMap::NodeIndex& cell, int32_t greatest_ring,
                          WayMap::NodeIndex& out);
 
+// Up to `tries` random cells, each a column then a row drawn from the MS generator; the first
+// free one is written to `out`. False, and nothing drawn on an empty grid, when none was free.
+bool draw_free_cell(const WayMap& grid, int tries, WayMap::NodeIndex& out);
+
 // A shortest path of straight and diagonal steps from start to target, both ends included;
 // false and an empty list when either end is blocked or the target cannot be reached.
 bool find_path(std::list<WayMap::NodeIndex>& path, const WayMap& grid, const WayMap::NodeIndex& start,

@@ -17,6 +17,7 @@
 #include "game/screens/place_tooltip.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_balloon.h"
 #include "framework/shell/widget_container.h"
 #include "src/quern/loom/control_property_holders.h"
@@ -331,8 +332,14 @@ void install_global_map_screen_maker() {
   global_map_screen_maker().install([](GameSession& session) -> boost::shared_ptr<quern::screens::Screen> {
     return boost::shared_ptr<quern::screens::Screen>(new GlobalMapScreen(session));
   });
+  town_shop_opener().install([](quern::screens::Screen& screen) {
+    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->open_shop();
+  });
 }
 
-void remove_global_map_screen_maker() { global_map_screen_maker().remove(); }
+void remove_global_map_screen_maker() {
+  town_shop_opener().remove();
+  global_map_screen_maker().remove();
+}
 
 }  // namespace quern::fern_hollow

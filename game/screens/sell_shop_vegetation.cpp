@@ -16,7 +16,7 @@ namespace quern::fern_hollow {
 
 namespace sell_shop_vegetation_detail {
 
-const std::string kSkinPath = "root/buy_shop_item_screen/";
+const std::string kSellDialogSkinPath = "root/buy_shop_item_screen/";
 const char kButtonStyle[] = "root/button/normal";
 constexpr int kEscape = 27;
 constexpr int kEnter = 13;
@@ -34,12 +34,12 @@ SellShopVegetation::SellShopVegetation(const std::shared_ptr<Loom::Image>& pictu
       cancel_button_(this, "root/button/cancel", sell_shop_vegetation_detail::kButtonStyle) {
   using namespace sell_shop_vegetation_detail;
   quern::loom::Skin& skin = quern::loom::skin();
-  picture_rect_position_ = skin.position(kSkinPath + "image_rect");
-  picture_rect_size_ = skin.dimensions(kSkinPath + "image_rect");
+  picture_rect_position_ = skin.position(kSellDialogSkinPath + "image_rect");
+  picture_rect_size_ = skin.dimensions(kSellDialogSkinPath + "image_rect");
   name_font_ = skin.font("root/shop_large/font");
-  name_position_ = skin.position(kSkinPath + "item_name_text");
+  name_position_ = skin.position(kSellDialogSkinPath + "item_name_text");
   price_font_ = skin.font("root/shop_medium/font");
-  price_position_ = skin.position(kSkinPath + "item_price_text");
+  price_position_ = skin.position(kSellDialogSkinPath + "item_price_text");
 
   quern::loom::LoomPropertyHolder holder("root/sell_controll", quern::loom::kLangPropertyManagerId);
   const int gap = holder.property("buttons_y_offset", 20, nullptr);

@@ -111,10 +111,10 @@ TownScreen::TownScreen(GameSession* session, Action start_farm_day, Action drop_
 
   update_shop_button_();
 
-  if (!town_) return;
-  quests_().update_quests();
   // Nothing in the town shows it again.
   quest_info_button_.hide();
+  if (!town_) return;
+  quests_().update_quests();
   refresh_holders();
   town_->attach_controls(root);
 }

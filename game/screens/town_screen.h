@@ -160,7 +160,7 @@ class TownScreen : public FHBasicScreen {
   const boost::shared_ptr<quern::screens::Screen>& select_screen() const { return select_.screen; }
   const boost::shared_ptr<quern::screens::Screen>& message_screen() const { return message_screen_; }
   const boost::shared_ptr<GameMenuScreen>& game_menu_screen() const { return game_menu_screen_; }
-  // The cursor manager of the game's application; null without one.
+  // The game's application, whose cursor manager the holders set; null without one.
   App* app() const;
 
  protected:

@@ -12,6 +12,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "field_planting.h"
 #include "framework/d3d/d3d_screen_image.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
@@ -102,11 +103,7 @@ class ProductOnVegetationTest : public ::testing::Test {
   }
 
   boost::shared_ptr<fh::Vegetation> plant(const std::string& kind, fh::Ridge& ridge) {
-    boost::shared_ptr<fh::Vegetation> vegetation(new fh::Vegetation());
-    vegetation->set_type(kind);
-    ridge.set_vegetation(vegetation);
-    vegetation->set_ridge(&ridge);
-    return vegetation;
+    return field_test::plant(kind, ridge);
   }
 
   // The first n box and barrel places of the yard installed.

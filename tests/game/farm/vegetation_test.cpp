@@ -15,6 +15,7 @@
 #include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
+#include "field_planting.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
@@ -110,11 +111,7 @@ class VegetationTest : public ::testing::Test {
 
   template <class Kind = fh::Vegetation>
   boost::shared_ptr<Kind> plant(const std::string& kind, fh::Ridge& ridge) {
-    boost::shared_ptr<Kind> vegetation(new Kind());
-    vegetation->set_type(kind);
-    ridge.set_vegetation(vegetation);
-    vegetation->set_ridge(&ridge);
-    return vegetation;
+    return field_test::plant<Kind>(kind, ridge);
   }
 
   // Draws a hunger countdown, then lets more than half of it pass.

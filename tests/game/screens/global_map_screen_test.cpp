@@ -112,6 +112,8 @@ class GlobalMapTest : public game_test::ScreenHarness {
       frame.find_or_add_property(side, "6", nullptr)->set_value("6");
     }
 
+    // Each test makes its own map; one asks the game starter for it.
+    fh::remove_global_map_screen_maker();
     fh::town_screen_maker().install([this](fh::GameSession& session, std::function<void()> start_day,
                                            std::function<void()> drop_day) {
       EXPECT_EQ(&session, session_.get());
@@ -125,8 +127,6 @@ class GlobalMapTest : public game_test::ScreenHarness {
       shop_ = boost::make_shared<NamedScreen>("shop");
       screens().push(shop_);
     });
-    // Each test makes its own map; one asks the game starter for it.
-    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);

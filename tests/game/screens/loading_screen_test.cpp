@@ -43,6 +43,9 @@ class LoadingScreenTest : public game_test::FrontEndScreenTest {
  protected:
   void SetUp() override {
     game_test::FrontEndScreenTest::SetUp();
+    // The frames show the game's cursor, an option of the process's user configuration, which
+    // earlier suites change.
+    fh::set_custom_cursor_option(true);
     fh::set_publisher_folder("LoadingScreenTest");
     fh::reset_game_paths();
     ql::property_manager_selecter()->register_property_manager("bugs", "xml/bugs.xml");
@@ -276,8 +279,6 @@ TEST_F(LogoScreenTest, WithoutLogosTheLoadingScreenFollowsAtOnce) {
 }
 
 TEST_F(LogoScreenTest, FromTheLogosThroughTheLoadingIntoTheMainMenu) {
-  // The option lives in the process's user configuration, which earlier suites change.
-  fh::set_custom_cursor_option(true);
   use_logos("data/pictures/stone", "", "data/main_menu/logo");
   fh::show_logo_screen(*session_);
   int steps = 0;

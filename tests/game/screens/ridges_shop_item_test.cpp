@@ -368,16 +368,21 @@ TEST_F(RidgesShopTest, BuyingARidgeAPlantAndSellingItChangeTheFarmAndTheMoney) {
   EXPECT_EQ(item->nodes().front()->price(), 40) << "the emptied ridge is offered for a plant again";
 }
 
-TEST_F(RidgesShopTest, APlantSellingForNothingStillEmptiesTheRidge) {
+TEST_F(RidgesShopTest, APlantSellingForNothingStillEmptiesTheRidgeAndTellsTheInventory) {
   game->set_mark("shop_vegetation");
   plant(ridge(1), "iris");
   open_shop();
+  int told = 0;
+  const int listener = game->current_farm_inventory()->add_change_listener([&](const auto&) { ++told; });
   press_node(1);
   auto* sell = dialog<fh::SellShopVegetation>();
   ASSERT_NE(sell, nullptr);
+  EXPECT_EQ(sell->price_text(), L"You get 0 gold");
   sell->sell_button().set_selected(true);
   EXPECT_EQ(game->money(), 100);
   EXPECT_EQ(ridge(1).vegetation(), nullptr);
+  EXPECT_GE(told, 1);
+  game->current_farm_inventory()->remove_change_listener(listener);
 }
 
 TEST_F(RidgesShopTest, TheBalloonClosesOnAPressOutsideItButStaysForAPlantTheMoneyDoesNotCover) {

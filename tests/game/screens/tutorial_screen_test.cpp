@@ -22,10 +22,10 @@
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/place_tooltip.h"
 #include "game/screens/screen_makers.h"
-#include "game/screens/global_map_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
@@ -447,7 +447,7 @@ class TutorialTriggerOnScreenTest : public TutorialScreenTest {
     fh::set_publisher_folder("TutorialScreenTest");
     fh::reset_game_paths();
     clear_profiles();
-    // No map over the screens under test.
+    // The game's map and its comics would outlive this test's skins.
     fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");

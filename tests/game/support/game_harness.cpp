@@ -10,6 +10,7 @@
 #include "framework/media/resource_manager.h"
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/recording_services.h"
+#include "game/farm/helper_tasks.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/screen_system_access.h"
@@ -43,6 +44,7 @@ void forget_game_caches() {
   fh::reset_game_paths();
   fh::reset_xml_data();
   fh::ResourceManager::set_instance({});
+  fh::HelperTargetGatherProductOnVegetation::reset_plain_product();
 }
 
 HarnessLog* current_log = nullptr;
