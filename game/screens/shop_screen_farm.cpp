@@ -9,6 +9,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/inventory_manager.h"
 #include "game/screens/app.h"
+#include "game/screens/frame_step.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/resource_manager.h"
@@ -41,11 +42,6 @@ std::unique_ptr<quern::loom::StringButton> make_button(quern::loom::Control* roo
   return button;
 }
 
-float step_of(GameSession* session) {
-  App* app = session->app();
-  return app ? static_cast<float>(static_cast<uint64_t>(app->frame_time_ms())) / 1000.0f : 0.0f;
-}
-
 }  // namespace shop_screen_farm_detail
 
 ShopScreenFarm::InputHandler::InputHandler(ShopScreenFarm* screen) : screen_(screen) {}
@@ -64,7 +60,7 @@ quern::loom::EventHandleResult ShopScreenFarm::InputHandler::handle_event(const 
 ShopScreenFarm::ShopScreenFarm(GameSession* game_session, const boost::function<void()>& start_day_action)
     : FHBasicScreen(shop_screen_farm_detail::kSkinPath),
       game_session_(game_session),
-      step_seconds_(shop_screen_farm_detail::step_of(game_session)),
+      step_seconds_(frame_step_seconds(*game_session)),
       start_day_action_(start_day_action) {
   using shop_screen_farm_detail::make_button;
   quern::loom::ScreenControl* root = control();

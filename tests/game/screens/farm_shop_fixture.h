@@ -24,6 +24,7 @@
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
 #include "game/screens/farm_screen_system.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/shop_control.h"
@@ -170,6 +171,8 @@ class FarmShopTest : public game_test::ScreenHarness {
       };
     }
 
+    // The town stand-in takes the place of the map the game starter would push.
+    fh::remove_global_map_screen_maker();
     session_ = std::make_unique<fh::GameSession>(&app());
     user_ = session_->users().create_user("ann");
     session_->set_user(user_);
