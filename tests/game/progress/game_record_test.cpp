@@ -35,7 +35,7 @@ namespace {
 
 namespace fh = quern::fern_hollow;
 using stream_bytes::Bytes;
-using Names = std::set<std::string>;
+using NameSet = std::set<std::string>;
 
 constexpr char kHolderClass[] = "class quern::fern_hollow::GameHolder";
 
@@ -127,10 +127,10 @@ TEST_F(GameRecordTest, AMinimalGameHasItsFixedBytes) {
   EXPECT_EQ(game.experience(), 120);
   EXPECT_EQ(game.level(), 1);
   EXPECT_EQ(game.skill_points(), 1);
-  EXPECT_EQ(game.enabled_towns(), (Names{"location_1"}));
+  EXPECT_EQ(game.enabled_towns(), (NameSet{"location_1"}));
   EXPECT_EQ(game.bug_items_left("ring"), 2);
   EXPECT_EQ(game.bug_items_total("ring"), 2);
-  EXPECT_EQ(game.marks(), (Names{"win"}));
+  EXPECT_EQ(game.marks(), (NameSet{"win"}));
   EXPECT_TRUE(game.comics_shown());
   EXPECT_FALSE(game.map_changed());
   EXPECT_TRUE(game.farms().empty());
@@ -167,7 +167,7 @@ TEST_F(GameRecordTest, OlderVersionsLoadWithTheirGapsFilled) {
     EXPECT_EQ(game.total_earned(), c.total_earned);
     EXPECT_EQ(game.bug_items_left("ring"), 2);
     EXPECT_EQ(game.bug_items_total("ring"), c.bug_items_total);
-    EXPECT_EQ(game.marks(), (Names{"win"})) << "the mark \"debug\" never survives a load";
+    EXPECT_EQ(game.marks(), (NameSet{"win"})) << "the mark \"debug\" never survives a load";
     // Without the creator's record the templates are the items file's and the quest items bugs
     // may still drop.
     EXPECT_EQ(game.item_creator().knows("ring"), c.creator_from_data);
