@@ -16,6 +16,8 @@
 #include "game/screens/app.h"
 #include "game/screens/game_main.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/new_user_screen.h"
+#include "game/screens/select_user_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/xml_data.h"
@@ -33,7 +35,7 @@ namespace fh = quern::fern_hollow;
 
 using Clock = std::chrono::steady_clock;
 
-// Closes the window as soon as the main menu is on top, noting when that was.
+// Closes the window as soon as the first screen waiting for the player is on top, noting when.
 class StopAtMenuApp : public fh::App {
  public:
   bool OverrideChangeDirectory(const std::string&) override { return true; }
@@ -41,7 +43,13 @@ class StopAtMenuApp : public fh::App {
     fh::App::UpdateFrames();
     const boost::shared_ptr<fh::MainMenuScreen> menu = fh::main_menu();
     quern::loom::ScreenSystem* screens = screen_system();
-    if (!reached && menu && screens && !screens->is_empty() && screens->top() == menu) {
+    // The first screen that waits for the player: the main menu, or on a first start (no
+    // player yet) the new player's screen or the user selection.
+    const boost::shared_ptr<quern::screens::Screen> top =
+        screens && !screens->is_empty() ? screens->top() : boost::shared_ptr<quern::screens::Screen>();
+    const bool waiting = top && ((menu && top == menu) || boost::dynamic_pointer_cast<fh::NewUserScreen>(top) ||
+                                 boost::dynamic_pointer_cast<fh::SelectUserScreen>(top));
+    if (!reached && waiting) {
       reached = true;
       on_top = Clock::now();
       PostMessageW(GetMainWindow(), WM_CLOSE, 0, 0);
@@ -116,7 +124,10 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(scratch, ec);
 }
-BENCHMARK(BM_StartUpToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// One start per process: the game reads its configuration switches once per process, so a second
+// start in the same process would show the logos and the loading screen. Run the program again for
+// more samples.
+BENCHMARK(BM_StartUpToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
