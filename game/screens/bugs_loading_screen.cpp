@@ -73,10 +73,15 @@ LS::~LS() {
 
 void LS::plan(Loader* loader) {
   loader->work.clear();
+  Game* game = loader->farm ? loader->farm->game() : nullptr;
   for (const std::string& type : loader->kinds) {
     Bug bug(loader->farm);
     bug.set_type(type);
-    loader->work.push_back(Kind{type, bug.animation_folder(), bug.animation_kinds(), {}});
+    // Sets the game's caches hold already are not loaded again.
+    std::vector<std::string> animations;
+    for (const std::string& animation : bug.animation_kinds())
+      if (!game || !game->bug_animation_cache(animation).has_type(type)) animations.push_back(animation);
+    loader->work.push_back(Kind{type, bug.animation_folder(), std::move(animations), {}});
   }
 }
 
