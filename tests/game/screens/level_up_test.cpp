@@ -611,6 +611,15 @@ TEST_F(ItemStatPanelTest, TheTextsShowTheDayMoneyAndCountsWithCapacitiesOnReques
   }
   EXPECT_EQ(panel.label_text(Label::money_count), L"1,234,567");
   EXPECT_EQ(panel.label_text(Label::day_count), L"2");
+
+  // A level gained while the panel stands shows at its next drawing.
+  game_->add_exp(100);
+  ASSERT_EQ(game_->level(), 1);
+  {
+    Loom::Graphics g(&image);
+    panel.draw_at(&g, 0, 0);
+  }
+  EXPECT_EQ(panel.label_text(Label::hero_level), L"2");
 }
 
 TEST_F(ItemStatPanelTest, TheExperienceBarFillsBetweenTheLevelsThresholds) {
