@@ -16,6 +16,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
@@ -54,6 +55,7 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   register_water_storage_shop_item();
+  register_product_storage_shop_item();
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();

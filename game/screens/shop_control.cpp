@@ -12,6 +12,7 @@
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/place_tooltip.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/tutorial_balloon.h"
@@ -104,6 +105,8 @@ void ShopControl::on_activated() {
          attach_shop_items(*set, game, shop_control_detail::offered_item_names(farm_->name()), this)) {
       items_.push_back(item);
       if (!ridges_item_) ridges_item_ = dynamic_cast<RidgesShopItem*>(item.get());
+      if (auto* storage = dynamic_cast<ProductStorageShopItem*>(item.get()))
+        storage->set_press_route([this](ShopItem* pressed, const math::Point2<int>& at) { open_purchase_dialog(pressed, at); });
     }
   }
   weather_time_->set_weather(farm_->weather_kind());
