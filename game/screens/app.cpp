@@ -24,6 +24,7 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/screens/water_storage_shop_item.h"
+#include "game/screens/well_shop_item.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -54,6 +55,7 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   register_water_storage_shop_item();
+  register_well_shop_item();
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();

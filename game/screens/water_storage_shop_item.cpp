@@ -164,21 +164,18 @@ void WaterStorageShopItem::on_cursor_move(const math::Point2<int>& cursor) {
   const bool over = over_offer_(cursor);
   if (over == offer_hovered_) return;
   offer_hovered_ = over;
-  offer_tween_.finish();
   const float v = offer_tween_.value();
   if (over) {
-    offer_tween_.start(1.0f, (1.0f - v) * water_storage_item_detail::kRiseSeconds);
+    offer_tween_.restart(1.0f, (1.0f - v) * water_storage_item_detail::kRiseSeconds);
   } else {
-    offer_tween_.start(kRest, v - kRest);
+    offer_tween_.restart(kRest, v - kRest);
   }
 }
 
 void WaterStorageShopItem::on_hover_end() {
   if (!offer_hovered_) return;
   offer_hovered_ = false;
-  offer_tween_.finish();
-  const float v = offer_tween_.value();
-  offer_tween_.start(water_storage_item_detail::kRest, v - water_storage_item_detail::kRest);
+  offer_tween_.restart(water_storage_item_detail::kRest, offer_tween_.value() - water_storage_item_detail::kRest);
 }
 
 bool WaterStorageShopItem::hit_test(const math::Point2<int>& point) const {
@@ -223,11 +220,8 @@ void WaterStorageShopItem::attach(quern::loom::Control* host) {
 }
 
 void WaterStorageShopItem::press_button_(bool& flag, ShopButtonSet& box) {
-  const auto& button = box.button();
-  const math::Point2<int> centre(box.holder()->position().x + button->position().x + button->dimensions().width / 2,
-                                 box.holder()->position().y + button->position().y + button->dimensions().height / 2);
   flag = true;
-  if (press_route_) press_route_(this, centre);
+  if (press_route_) press_route_(this, box.button_centre());
   flag = false;
 }
 
