@@ -135,9 +135,8 @@ void ProductStorageShopItem::attach(quern::loom::Control* host) {
 }
 
 void ProductStorageShopItem::press_button_(bool& flag, ShopButtonSet& box) {
-  const math::Point2<int> centre = button_centre(box);
   flag = true;
-  if (press_route_) press_route_(this, centre);
+  if (press_route_) press_route_(this, box.button_centre());
   flag = false;
 }
 

@@ -7,7 +7,6 @@
 #include "game/screens/controls_holder.h"
 #include "q/math/vector2.h"
 #include "src/quern/loom/control_property_holders.h"
-#include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/property_managers.h"
 
@@ -42,12 +41,6 @@ bool picture_holds(const ChangeCapacityObject& picture, const math::Point2<int>&
   const math::Point2<int>& at = picture.position();
   return point.x >= at.x && point.y >= at.y && point.x < at.x + picture.size().width &&
          point.y < at.y + picture.size().height;
-}
-
-math::Point2<int> button_centre(const ShopButtonSet& box) {
-  const auto& button = box.button();
-  return math::Point2<int>(box.holder()->position().x + button->position().x + button->dimensions().width / 2,
-                           box.holder()->position().y + button->position().y + button->dimensions().height / 2);
 }
 
 std::unique_ptr<quern::loom::PropertyControlHolder> build_placed_box(ShopButtonSet& box, const std::string& path,
@@ -86,13 +79,11 @@ void StorageOffer::hover(bool over) {
   if (over == hovered_) return;
   hovered_ = over;
   const float v = strength_.value();
-  strength_.finish();
-  strength_.set_value(v);
   const float span = 1.0f - rest_;
   if (over) {
-    strength_.start(1.0f, (1.0f - v) / span * kRiseSeconds);
+    strength_.restart(1.0f, (1.0f - v) / span * kRiseSeconds);
   } else {
-    strength_.start(rest_, (v - rest_) / span * kFallSeconds);
+    strength_.restart(rest_, (v - rest_) / span * kFallSeconds);
   }
 }
 

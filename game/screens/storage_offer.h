@@ -22,9 +22,6 @@ class ChangeCapacityObject;
 // The point lies on the picture's rectangle: left and top edges in, right and bottom out.
 bool picture_holds(const ChangeCapacityObject& picture, const math::Point2<int>& point);
 
-// The centre of the box's button in the host's coordinates, where a press of the button shows.
-math::Point2<int> button_centre(const ShopButtonSet& box);
-
 // A box without a price built on the host and placed by the rectangle properties at `path` (its
 // pictures' path), its picture chosen by `key`. The property holder must not outlive the box.
 std::unique_ptr<quern::loom::PropertyControlHolder> build_placed_box(ShopButtonSet& box, const std::string& path,

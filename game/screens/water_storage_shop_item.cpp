@@ -147,9 +147,8 @@ void WaterStorageShopItem::attach(quern::loom::Control* host) {
 }
 
 void WaterStorageShopItem::press_button_(bool& flag, ShopButtonSet& box) {
-  const math::Point2<int> centre = button_centre(box);
   flag = true;
-  if (press_route_) press_route_(this, centre);
+  if (press_route_) press_route_(this, box.button_centre());
   flag = false;
 }
 

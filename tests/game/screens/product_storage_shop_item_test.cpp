@@ -19,7 +19,6 @@
 #include "game/screens/controls_holder.h"
 #include "game/screens/product_storage_shop_item.h"
 #include "game/screens/shop_popup_makers.h"
-#include "game/screens/storage_offer.h"
 #include "game/screens/tutorial_screen.h"
 #include "farm_shop_fixture.h"
 #include "shop_fixture.h"
@@ -375,7 +374,7 @@ TEST_F(ProductStorageInTheShopTest, TheBuyButtonRaisesThePurchaseDialogFromItsel
   click_button(*item->buy_box_set()->button());
   step(2);
   ASSERT_TRUE(shop_control().popup().is_open());
-  EXPECT_EQ(shop_control().popup().press_point(), fh::button_centre(*item->buy_box_set()));
+  EXPECT_EQ(shop_control().popup().press_point(), item->buy_box_set()->button_centre());
   EXPECT_EQ(bouquets, nullptr);
   shop_control().close_dialog();
   step(20);
