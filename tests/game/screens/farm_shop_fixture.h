@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,7 @@ class FarmShopTest : public game_test::ScreenHarness {
     looks["product_storage"] = KindLook{Point(300, 300), Size(48, 40), "data/pictures/crate", L"Crate", 70, 7, ""};
     for (const auto& kind : looks) {
       const std::string name = kind.first;
+      if (own_kinds.count(name)) continue;
       fh::shop_item_kinds()[name] = [this, name](fh::Game&) {
         return boost::make_shared<TestKind>(looks[name], logs[name]);
       };
@@ -231,6 +233,8 @@ class FarmShopTest : public game_test::ScreenHarness {
 
   std::map<std::string, KindLook> looks;
   std::map<std::string, KindLog> logs;
+  // Kinds whose shop items are the game's own, not test kinds; set before the set-up.
+  std::set<std::string> own_kinds;
   int day_starts = 0;
 
   std::unique_ptr<Loom::ResourceManager> resources_;
