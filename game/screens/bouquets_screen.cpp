@@ -49,7 +49,7 @@ constexpr int kBalloonGap = 20;
 constexpr int kPriceLift = 8;
 
 std::unique_ptr<quern::loom::TextSpotProp> make_caption(quern::loom::ScreenControl* root, const char* name) {
-  return std::make_unique<quern::loom::TextSpotProp>(root, kPath + "/" + name, "", "",
+  return std::make_unique<quern::loom::TextSpotProp>(root, kPath + "/" + name, "", quern::loom::kLangPropertyManagerId,
                                                      quern::loom::kLangPropertyManagerId);
 }
 
