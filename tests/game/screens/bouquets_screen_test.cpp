@@ -453,4 +453,17 @@ TEST_F(BouquetsScreenTest, TheScreenWithAHalfFilledBouquet) {
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bouquets_screen_half_filled"));
 }
 
+// The first farm's guide: the balloon at the one flower to take, then at the slot it goes to.
+TEST_F(BouquetsScreenTest, TheTutorialBalloons) {
+  go_to("location_1");
+  open_screen();
+  step(4);
+  ASSERT_NE(area().only_item(), nullptr);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bouquets_screen_take_flower"));
+  press(area().only_item()->position());
+  ASSERT_TRUE(area().dragged_flower());
+  move(420, 200);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bouquets_screen_drag_to_target"));
+}
+
 }  // namespace
