@@ -450,6 +450,8 @@ TEST_F(BouquetsScreenTest, TheScreenWithAHalfFilledBouquet) {
   fill("tulip", 0, 1);
   move(600, 250);
   step(2);
+  ASSERT_TRUE(loose("bare"));
+  EXPECT_FALSE(loose("bare")->picture());
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bouquets_screen_half_filled"));
 }
 
