@@ -97,7 +97,7 @@ quern::loom::EventHandleResult BouquetsScreen::InputHandler::handle_event(const 
       screen_->show_tutorial_balloon_(false);
     }
   } else if (inside) {
-    on_release_(point);
+    on_release_();
   }
   return quern::loom::EventHandleResult(false);
 }
@@ -138,7 +138,7 @@ void BouquetsScreen::InputHandler::aim_(const math::Point2<int>& point) {
   if (nearest_distance < kSnapDistance && !area_->is_snapped()) area_->snap(nearest, nearest_slot);
 }
 
-void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& point) {
+void BouquetsScreen::InputHandler::on_release_() {
   const bool snapped = area_->is_snapped();
   Bouquet* completed = area_->drop();
   if (completed) screen_->drop_completed_(completed);

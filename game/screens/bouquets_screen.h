@@ -43,7 +43,7 @@ class BouquetsScreen : public FHBasicScreen {
    private:
     void on_press_(const math::Point2<int>& point, bool inside);
     void on_move_(const math::Point2<int>& point);
-    void on_release_(const math::Point2<int>& point);
+    void on_release_();
     // The nearest slot the held flower fits becomes the target; below the snap reach it snaps.
     void aim_(const math::Point2<int>& point);
 
