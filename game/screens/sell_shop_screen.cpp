@@ -152,8 +152,13 @@ void SellShopScreen::add_units_(const InventoryManager& inventory) {
   std::map<std::string, InventoryManager::ItemList> goods;
   old_shop_->collect_goods(inventory, goods);
   for (const auto& kind : goods) {
-    if (kind.second.empty()) continue;
-    auto unit = boost::shared_ptr<GoodsUnit>(new GoodsUnit(game_session_->game(), kind.second));
+    // Units sold earlier stay in the inventory, marked, until the game drops them: offering them
+    // again would pay for them twice.
+    Units held;
+    for (const InventoryItemPtr& item : kind.second)
+      if (!item->is_removed()) held.push_back(item);
+    if (held.empty()) continue;
+    auto unit = boost::shared_ptr<GoodsUnit>(new GoodsUnit(game_session_->game(), held));
     units_.push_back(unit);
     control()->add_child(unit.get());
   }

@@ -228,4 +228,25 @@ TEST_F(VoteAndSellShopTest, ASoldOutKindsCellGoesToTheNextKindAtTheNextStepAndMo
   EXPECT_EQ(top<TownStandIn>(), town_);
 }
 
+TEST_F(VoteAndSellShopTest, UnitsSoldEarlierAreNotOfferedAgainWhenTheShopComesBack) {
+  own("iris", 12, false, 2);
+  own("heart", 30, true, 1);
+  open_sell_shop();
+  row(1).sell_all();
+  row(0).sell_one();
+  const int money = game_->money();
+  // Back after a popup: the rows are made again from the inventories, which still hold the
+  // sold units, marked.
+  auto popup = boost::make_shared<fh::VoteScreen>(&app());
+  screens().push_popup(popup);
+  step(30);
+  key(pw::scancode::Escape);
+  step(30);
+  ASSERT_EQ(top<fh::SellShopScreen>(), sell_shop_);
+  ASSERT_EQ(row_names(), (std::vector<std::string>{"iris"}));
+  EXPECT_EQ(row(0).count_spot().text(), L"x 1");
+  row(0).sell_all();
+  EXPECT_EQ(game_->money(), money + 12) << "only the iris still held";
+}
+
 }  // namespace
