@@ -33,8 +33,8 @@ namespace quern::fern_hollow {
 
 namespace {
 
-using Point = math::Point2<int>;
-using Size = math::Dimensions2<int>;
+using EditorPoint = math::Point2<int>;
+using EditorSize = math::Dimensions2<int>;
 
 class LayoutEditorColour {
  public:
@@ -50,16 +50,16 @@ class LayoutEditorColour {
   Loom::Color saved_;
 };
 
-bool layout_editor_inside(const Point& p, const Point& at, const Size& size) {
+bool layout_editor_inside(const EditorPoint& p, const EditorPoint& at, const EditorSize& size) {
   return p.x >= at.x && p.x < at.x + size.width && p.y >= at.y && p.y < at.y + size.height;
 }
 
 // Two numbers of a "x; y" attribute; what is missing counts 0.
-Point layout_editor_pair(const pugi::xml_node& element, const char* name) {
+EditorPoint layout_editor_pair(const pugi::xml_node& element, const char* name) {
   std::vector<int> values;
   parse_int_list(values, element.attribute(name).value());
   values.resize(2, 0);
-  return Point(values[0], values[1]);
+  return EditorPoint(values[0], values[1]);
 }
 
 void layout_editor_set_pair(pugi::xml_node& element, const char* name, int first, int second) {
@@ -67,9 +67,9 @@ void layout_editor_set_pair(pugi::xml_node& element, const char* name, int first
     attribute.set_value(quern::properties::int_pair_to_text(first, second).c_str());
 }
 
-bool layout_editor_same_rectangle(const pugi::xml_node& element, const Point& position, const Size& dimensions) {
-  const Point p = layout_editor_pair(element, "position");
-  const Point d = layout_editor_pair(element, "dimensions");
+bool layout_editor_same_rectangle(const pugi::xml_node& element, const EditorPoint& position, const EditorSize& dimensions) {
+  const EditorPoint p = layout_editor_pair(element, "position");
+  const EditorPoint d = layout_editor_pair(element, "dimensions");
   return p.x == position.x && p.y == position.y && d.x == dimensions.width && d.y == dimensions.height;
 }
 
@@ -105,7 +105,7 @@ void FarmLayoutEditor::handle_event(const quern::loom::events::Event& event, boo
     if (!cheats_enabled()) return;
     selected_obstacle_.reset();
     dragged_barrel_ = dragged_box_ = -1;
-    if (const Point* at = press->position()) press_(*at, resizing);
+    if (const EditorPoint* at = press->position()) press_(*at, resizing);
     return;
   }
   if (dynamic_cast<const ql::SelectReleaseEvent*>(&event)) {
@@ -122,16 +122,16 @@ void FarmLayoutEditor::handle_event(const quern::loom::events::Event& event, boo
   }
 }
 
-void FarmLayoutEditor::press_(const Point& at, bool& resizing) {
+void FarmLayoutEditor::press_(const EditorPoint& at, bool& resizing) {
   Farm* farm = farm_();
   if (!farm) return;
   if (editing_ && obstacle_mode_) {
     for (const auto& obstacle : farm->obstacles()) {
       if (!layout_editor_inside(at, obstacle->position(), obstacle->dimensions())) continue;
       selected_obstacle_ = obstacle;
-      const Point corner(obstacle->position().x + obstacle->dimensions().width - kHandleSize,
+      const EditorPoint corner(obstacle->position().x + obstacle->dimensions().width - kHandleSize,
                          obstacle->position().y + obstacle->dimensions().height - kHandleSize);
-      resizing = layout_editor_inside(at, corner, Size(kHandleSize, kHandleSize));
+      resizing = layout_editor_inside(at, corner, EditorSize(kHandleSize, kHandleSize));
       return;
     }
   }
@@ -149,35 +149,33 @@ void FarmLayoutEditor::press_(const Point& at, bool& resizing) {
   }
 }
 
-void FarmLayoutEditor::move_(const Point& d, bool resizing) {
+void FarmLayoutEditor::move_(const EditorPoint& d, bool resizing) {
   Farm* farm = farm_();
   if (!farm) return;
   if (dragged_barrel_ != -1) {
     WaterStorage& water = farm->water_storage();
-    const Point p(water.barrel_position(dragged_barrel_).x + d.x, water.barrel_position(dragged_barrel_).y + d.y);
-    water.set_barrel_position(dragged_barrel_, p.x, p.y);
-    water.rebuild_pictures();
-    write_unit_position_("water_storage", dragged_barrel_, p);
+    const int i = dragged_barrel_;
+    drag_unit_(water, water.barrel_position(i), d, [&](const EditorPoint& p) { water.set_barrel_position(i, p.x, p.y); },
+               "water_storage", i);
   }
   if (dragged_box_ != -1) {
     ProductStorage& products = farm->product_storage();
-    const Point p(products.box_position(dragged_box_).x + d.x, products.box_position(dragged_box_).y + d.y);
-    products.set_box_position(dragged_box_, p.x, p.y);
-    products.rebuild_pictures();
-    write_unit_position_("product_storage", dragged_box_, p);
+    const int i = dragged_box_;
+    drag_unit_(products, products.box_position(i), d, [&](const EditorPoint& p) { products.set_box_position(i, p.x, p.y); },
+               "product_storage", i);
   }
   if (selected_obstacle_ && obstacle_mode_) {
     Obstacle& obstacle = *selected_obstacle_;
-    const Point old_position = obstacle.position();
-    const Size old_dimensions = obstacle.dimensions();
+    const EditorPoint old_position = obstacle.position();
+    const EditorSize old_dimensions = obstacle.dimensions();
     WayMap& grid = farm->way_map();
     grid.release_rect(old_position.x, old_position.y, old_dimensions.width, old_dimensions.height);
     if (resizing)
-      obstacle.set_dimensions(Size(old_dimensions.width + d.x, old_dimensions.height + d.y));
+      obstacle.set_dimensions(EditorSize(old_dimensions.width + d.x, old_dimensions.height + d.y));
     else
-      obstacle.set_position(Point(old_position.x + d.x, old_position.y + d.y));
-    const Point p = obstacle.position();
-    const Size s = obstacle.dimensions();
+      obstacle.set_position(EditorPoint(old_position.x + d.x, old_position.y + d.y));
+    const EditorPoint p = obstacle.position();
+    const EditorSize s = obstacle.dimensions();
     grid.occupy_rect(p.x, p.y, s.width, s.height);
     edit_location_file_([&](pugi::xml_node farm_element) {
       for (pugi::xml_node child = farm_element.first_child(); child; child = child.next_sibling()) {
@@ -189,6 +187,14 @@ void FarmLayoutEditor::move_(const Point& d, bool resizing) {
       }
     });
   }
+}
+
+void FarmLayoutEditor::drag_unit_(UnitStorage& storage, const EditorPoint& at, const EditorPoint& d,
+                                  const std::function<void(const EditorPoint&)>& place, const char* list, int index) {
+  const EditorPoint moved(at.x + d.x, at.y + d.y);
+  place(moved);
+  storage.rebuild_pictures();
+  write_unit_position_(list, index, moved);
 }
 
 void FarmLayoutEditor::key_(int key, bool control_down) {
@@ -220,8 +226,8 @@ void FarmLayoutEditor::key_(int key, bool control_down) {
 void FarmLayoutEditor::insert_obstacle_() {
   Farm* farm = farm_();
   if (!farm) return;
-  const Point position(0, 0);
-  const Size dimensions(100, 100);
+  const EditorPoint position(0, 0);
+  const EditorSize dimensions(100, 100);
   farm->obstacles().push_back(boost::make_shared<Obstacle>(position, dimensions, "", math::Vector2<int>(0, 0)));
   farm->way_map().occupy_rect(position.x, position.y, dimensions.width, dimensions.height);
   edit_location_file_([&](pugi::xml_node farm_element) {
@@ -238,8 +244,8 @@ void FarmLayoutEditor::delete_selected_obstacle_() {
   if (!farm) return;
   // Obstacles kept under a name come and go with the storages and the well.
   if (!farm->dynamic_obstacle_name(selected_obstacle_.get()).empty()) return;
-  const Point p = selected_obstacle_->position();
-  const Size s = selected_obstacle_->dimensions();
+  const EditorPoint p = selected_obstacle_->position();
+  const EditorSize s = selected_obstacle_->dimensions();
   farm->way_map().release_rect(p.x, p.y, s.width, s.height);
   farm->obstacles().remove(selected_obstacle_);
   edit_location_file_([&](pugi::xml_node farm_element) {
@@ -277,7 +283,7 @@ void FarmLayoutEditor::edit_location_file_(Change change) {
   if (!qx::save_document(document, path)) log_warning << "Layout editor: " << path << " cannot be written";
 }
 
-void FarmLayoutEditor::write_unit_position_(const char* list, int index, const Point& position) {
+void FarmLayoutEditor::write_unit_position_(const char* list, int index, const EditorPoint& position) {
   edit_location_file_([&](pugi::xml_node farm_element) {
     pugi::xml_node unit = layout_editor_child_element(farm_element.child(list), index);
     layout_editor_set_pair(unit, "position", position.x, position.y);
@@ -323,11 +329,11 @@ void FarmLayoutEditor::draw_walk_grid_(Loom::Graphics* g) {
   for (int x = 0; x < grid.size_x(); ++x) {
     for (int y = 0; y < grid.size_y(); ++y) {
       if (!grid.is_free(x, y)) continue;
-      const Point from = grid.cell_position(x, y);
+      const EditorPoint from = grid.cell_position(x, y);
       const int neighbours[4][2] = {{x - 1, y}, {x - 1, y + 1}, {x, y + 1}, {x - 1, y - 1}};
       for (const auto& n : neighbours) {
         if (!grid.is_free(n[0], n[1])) continue;
-        const Point to = grid.cell_position(n[0], n[1]);
+        const EditorPoint to = grid.cell_position(n[0], n[1]);
         g->DrawLine(from.x, from.y, to.x, to.y);
       }
     }
@@ -337,8 +343,8 @@ void FarmLayoutEditor::draw_walk_grid_(Loom::Graphics* g) {
 void FarmLayoutEditor::draw_obstacles_(Loom::Graphics* g) {
   Farm& farm = *farm_();
   for (const auto& obstacle : farm.obstacles()) {
-    const Point p = obstacle->position();
-    const Size s = obstacle->dimensions();
+    const EditorPoint p = obstacle->position();
+    const EditorSize s = obstacle->dimensions();
     {
       LayoutEditorColour black(g, kLayoutEditorBlack);
       g->DrawRect(p.x, p.y, s.width, s.height);
@@ -357,8 +363,8 @@ void FarmLayoutEditor::draw_obstacles_(Loom::Graphics* g) {
 }
 
 void FarmLayoutEditor::draw_selection_(Loom::Graphics* g) {
-  const Point p = selected_obstacle_->position();
-  const Size s = selected_obstacle_->dimensions();
+  const EditorPoint p = selected_obstacle_->position();
+  const EditorSize s = selected_obstacle_->dimensions();
   {
     LayoutEditorColour yellow(g, kLayoutEditorYellow);
     g->DrawRect(p.x, p.y, s.width, s.height);
@@ -375,7 +381,7 @@ void FarmLayoutEditor::draw_selection_(Loom::Graphics* g) {
 
 void FarmLayoutEditor::draw_dragged_unit_(Loom::Graphics* g) {
   Farm& farm = *farm_();
-  auto mark = [&](const Point& at, const Size& size, const std::string& name) {
+  auto mark = [&](const EditorPoint& at, const EditorSize& size, const std::string& name) {
     {
       LayoutEditorColour yellow(g, kLayoutEditorYellow);
       g->DrawRect(at.x, at.y, size.width, size.height);
@@ -392,7 +398,7 @@ void FarmLayoutEditor::draw_dragged_unit_(Loom::Graphics* g) {
   }
 }
 
-void FarmLayoutEditor::draw_name_(Loom::Graphics* g, const Point& at, const std::string& name,
+void FarmLayoutEditor::draw_name_(Loom::Graphics* g, const EditorPoint& at, const std::string& name,
                                   const std::function<void()>& over_box) {
   std::shared_ptr<Loom::SysFont> font = SysFontCache::instance().font("Arial", 10);
   const std::wstring text = quern::to_wstring(name);

@@ -30,6 +30,7 @@ namespace quern::fern_hollow {
 class Farm;
 class Game;
 class Obstacle;
+class UnitStorage;
 
 class FarmLayoutEditor {
  public:
@@ -62,6 +63,9 @@ class FarmLayoutEditor {
   Farm* farm_() const;
   void press_(const math::Point2<int>& at, bool& resizing);
   void move_(const math::Point2<int>& d, bool resizing);
+  // A barrel or box moved by d: its record, its pictures and its place in the file.
+  void drag_unit_(UnitStorage& storage, const math::Point2<int>& at, const math::Point2<int>& d,
+                  const std::function<void(const math::Point2<int>&)>& place, const char* list, int index);
   void key_(int key, bool control_down);
   void insert_obstacle_();
   void delete_selected_obstacle_();
