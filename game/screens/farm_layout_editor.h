@@ -3,7 +3,9 @@
 // drags the installed barrels and boxes, moves, resizes, adds and deletes the farm's obstacles,
 // shows the walk grid, and writes every change straight into the location's file. Ctrl+E turns
 // editing on and off; O toggles the obstacles, W the walk grid. Without the switch it does
-// nothing at all.
+// nothing at all. The file is written loose under "xml/locations/": a run folder whose "xml.pak"
+// holds the same file keeps reading the packed one, so editing runs use the staged folder with
+// loose XML (game-dev).
 #include <functional>
 #include <string>
 

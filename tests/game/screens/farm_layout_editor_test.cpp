@@ -292,6 +292,17 @@ TEST_F(FarmLayoutEditorTest, TheEditorWithASelectedObstacleOverTheWalkGrid) {
   ASSERT_NE(editor().selected_obstacle(), nullptr);
   step(2);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "farm_layout_editor_selected_obstacle"));
+
+  // A barrel held by the press: its outline and its name, the obstacle no longer selected.
+  const HWND window = app().GetMainWindow();
+  pw::headless::push({pw::mouse_move(window, 570, 340), pw::mouse_button(window, pw::kButtonLeft, true, 570, 340),
+                      pw::mouse_move(window, 560, 330)});
+  step(2);
+  ASSERT_EQ(editor().dragged_barrel(), 0);
+  EXPECT_EQ(editor().selected_obstacle(), nullptr);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "farm_layout_editor_dragged_barrel"));
+  pw::headless::push(pw::mouse_button(window, pw::kButtonLeft, false, 560, 330));
+  step();
 }
 
 }  // namespace
