@@ -17,6 +17,7 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
@@ -26,6 +27,7 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/screens/water_storage_shop_item.h"
+#include "game/screens/well_shop_item.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -56,6 +58,8 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   register_water_storage_shop_item();
+  register_product_storage_shop_item();
+  register_well_shop_item();
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();
