@@ -52,13 +52,15 @@ namespace fh = quern::fern_hollow;
 namespace qq = quern::loom::quests;
 using quern::math::Point2;
 
-// The game must be won within this many days; the design note expects a first game to take
-// 40 to 60 and every task done the day it opens at least 19.
-constexpr int kPlayMostDays = 60;
+// The game must be won within this many days: the design note expects at least 19 (every task
+// done the day it opens) and 40 to 60 of a first game; this player is quicker than a newcomer.
+constexpr int kPlayMostDays = 45;
 constexpr int kPlaySaveEvery = 3;
 // 50 ms frames; the player clicks every fifth frame (a quick but human pace).
 constexpr uint64_t kPlayFrameMs = 50;
 constexpr int kPlayFramesPerClick = 5;
+// Seconds before a thirsty plant would wither.
+constexpr float kPlayWaterLate = 3.0f;
 const char* const kPlayLocations[] = {"location_1", "location_2", "location_3", "location_4"};
 
 struct PlayTotals {
@@ -113,6 +115,8 @@ class AutoPlayer {
   // Money a quest asks the player to hold: spent only on what the day cannot do without.
   int saving_ = 0;
   bool storage_filled_ = false;
+  // The water ran out while plants were thirsty.
+  bool water_short_ = false;
 };
 
 // The newest town open: its quests move the game on.
@@ -246,7 +250,9 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
     for (const auto& ridge : farm.ridges())
       if (!ridge->vegetation()) buy_plant_(farm, *ridge, wanted);
   if (!farm.well_control()) buy_water(farm.water_capacity());
-  auto affordable = [&](int price) { return price > 0 && game_->money() - price >= saving_ + 3 * water_price; };
+  // Money a quest wants held is kept once it is there; before, what the farm needs comes first.
+  const int reserve = 3 * water_price + (game_->money() >= saving_ ? saving_ : 0);
+  auto affordable = [&](int price) { return price > 0 && game_->money() - price >= reserve; };
   bool bought = true;
   while (bought) {
     bought = false;
@@ -262,7 +268,8 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
     fh::WaterStorage& barrels = farm.water_storage();
     const int barrel_price = fh::buy_price(barrels.next_barrel_price(), *game_);
     if (!bought && game_->has_mark("shop_barrel") && barrels.can_add_barrel() && affordable(barrel_price) &&
-        !farm.well_control()) {
+        !farm.well_control() && water_short_) {
+      water_short_ = false;
       game_->add_money(-barrel_price);
       barrels.add_barrel();
       bought = true;
@@ -277,7 +284,9 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
         bought = true;
       }
     }
-    if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty()) {
+    // A bed more only while the water lasts for every plant: about two waterings a day each.
+    const bool water_for_more = farm.well_control() || farm.water_capacity() >= 2 * (farm.installed_ridge_count() + 1);
+    if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty() && water_for_more) {
       int base = 0;
       fh::items_file::read_int(fh::items_file::element("items/ridges/" + farm.name()), "price", base);
       const int ridge_price = fh::buy_price(base, *game_);
@@ -425,6 +434,7 @@ void AutoPlayer::farm_day_(fh::Farm& farm) {
     farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
     if (frame % kPlayFramesPerClick == 0 && click_once_(farm)) ++totals_.clicks;
     storage_filled_ |= !room_for_products_(farm);
+    water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();
   }
   // The game screen's end of the day.
   game_->game_events().day_end();
@@ -443,12 +453,17 @@ bool AutoPlayer::click_once_(fh::Farm& farm) {
     return true;
   }
   const bool room = room_for_products_(farm);
+  // Water is scarce: a thirsty plant is watered shortly before it would wither, or at once while
+  // the barrels are full.
+  const bool plenty = water_held_() >= farm.water_capacity() - 1;
   if (water_held_() > 0)
-    for (const auto& ridge : farm.ridges())
-      if (ridge->vegetation() && ridge->vegetation()->needs_water()) {
+    for (const auto& ridge : farm.ridges()) {
+      const fh::Vegetation* vegetation = ridge->vegetation().get();
+      if (vegetation && vegetation->needs_water() && (plenty || vegetation->hunger_time_left() < kPlayWaterLate)) {
         farm.click(*ridge->position());
         return true;
       }
+    }
   if (!farm.dropped_items().empty()) {
     farm.click(farm.dropped_items().begin()->second->position());
     return true;
@@ -528,11 +543,16 @@ void AutoPlayer::save_and_load() {
     ASSERT_EQ(out.state(), 0);
   }
   const std::string bytes = sink.str();
+  const int day = game_->day();
   game_.reset();
   game_ = std::make_unique<fh::Game>();
   std::stringbuf source(bytes, std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
-  game_->load(in);
+  try {
+    game_->load(in);
+  } catch (const std::exception& error) {
+    FAIL() << "the game saved after day " << day << " does not load: " << error.what();
+  }
   ++totals_.saves;
 }
 
@@ -574,7 +594,7 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
   for (const std::string& line : totals.dead_ends) dead_ends += line + "\n";
   EXPECT_TRUE(totals.dead_ends.empty()) << dead_ends << diary;
   EXPECT_GT(totals.saves, 0);
-  std::cout << diary << "won after " << totals.days << " days and " << totals.actions() << " actions ("
+  std::cout << diary << (totals.dead_ends.empty() ? "" : dead_ends) << "played " << totals.days << " days and " << totals.actions() << " actions ("
             << totals.clicks << " clicks, " << totals.purchases << " purchases, " << totals.sales << " sales, "
             << totals.bouquets << " bouquets, " << totals.talks << " talks), saved and loaded " << totals.saves
             << " times\n";
