@@ -19,6 +19,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_well_control.h"
@@ -37,6 +39,7 @@
 #include "game/progress/town.h"
 #include "game/screens/shop_item.h"
 #include "platform/clock.h"
+#include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -45,6 +48,7 @@
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/quests/quest_dialog.h"
+#include "support/memory_image_pixels.h"
 
 namespace {
 
@@ -340,6 +344,10 @@ bool AutoPlayer::buy_plant_(fh::Farm& farm, fh::Ridge& ridge, const Wanted& want
   if (kind.empty()) return false;
   const auto vegetation = boost::dynamic_pointer_cast<fh::Vegetation>(game_->item_creator().create(kind));
   if (!vegetation) return false;
+  // A plant more only with the money for its first waterings, unless a well gives the water.
+  const int water_price = std::max(1, fh::buy_price(fh::Water().price(), *game_));
+  const int needed = fh::buy_price(vegetation->price(), *game_) + (farm.well_control() ? 0 : 3 * water_price);
+  if (farm.planted_ridge_count() > 0 && game_->money() < needed) return false;
   game_->add_item(vegetation);
   ridge.set_vegetation(vegetation);
   vegetation->set_ridge(&ridge);
@@ -354,7 +362,9 @@ std::vector<boost::shared_ptr<fh::Product>> AutoPlayer::spare_products_(fh::Farm
   const auto group = farm.inventory_manager().groups().find("product");
   if (group == farm.inventory_manager().groups().end()) return spare;
   for (const auto& named : group->second.items) {
-    const auto keep = wanted.find(named.first);
+    auto keep = wanted.find(named.first);
+    // More than the boxes hold with room for a day's picking: sold now, to pay for boxes.
+    if (keep != wanted.end() && keep->second > farm.product_capacity() - 4) keep = wanted.end();
     int kept = 0;
     for (const fh::InventoryItemPtr& item : named.second) {
       if (item->is_removed()) continue;
@@ -600,6 +610,93 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
             << " times\n";
   RecordProperty("days", totals.days);
   RecordProperty("actions", totals.actions());
+}
+
+}  // namespace
+
+namespace {
+
+// The first farm of a new game over the shipped data, frame by frame on the seeded generator.
+class ShippedFarm : public PlayThrough {};
+
+int stored_products(fh::Farm& farm) {
+  const auto group = farm.inventory_manager().groups().find("product");
+  return group == farm.inventory_manager().groups().end() ? 0 : group->second.total_count();
+}
+
+TEST_F(ShippedFarm, AGrownFlowerIsClickedIntoTheBoxAndABugsItemWithNoRoomNearIsLost) {
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  game.set_location("location_1");
+  fh::Farm& farm = *game.enter_farm();
+  farm.new_day();
+  game.next_day();
+
+  // Frames until a plain flower stands full size on a node.
+  Point2<int> at;
+  boost::shared_ptr<fh::Product> grown;
+  for (int frame = 0; frame < 1200 && !grown; ++frame) {
+    platform::clock::advance_ms(kPlayFrameMs);
+    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+    for (const auto& ridge : farm.ridges()) {
+      const fh::Vegetation* plant = ridge->vegetation().get();
+      if (!plant || grown) continue;
+      const fh::ProductOnVegetation& products = plant->products();
+      for (size_t i = 0; i < products.slots().size() && !grown; ++i) {
+        const boost::shared_ptr<fh::Product>& product = products.slots()[i];
+        if (!product || !product->bonuses().empty() || products.growth(product.get()) < 1.0f) continue;
+        grown = product;
+        at = Point2<int>(ridge->position()->x + plant->image_offset().x + products.nodes()[i]->offset.x,
+                         ridge->position()->y + plant->image_offset().y + products.nodes()[i]->offset.y);
+      }
+    }
+  }
+  ASSERT_TRUE(grown) << "no flower within a minute of the first day";
+
+  const float fill = farm.product_storage().box_fill(0);
+  const int stored = stored_products(farm);
+  farm.click(at);
+  EXPECT_EQ(stored_products(farm), stored + 1);
+  EXPECT_TRUE(farm.inventory_manager().find(*grown)) << grown->name() << " is in the farm's box";
+  EXPECT_GT(farm.product_storage().box_fill(0), fill);
+
+  // A beetle dies where every cell around is taken: its bead falls nowhere and is lost.
+  game.enable_bug_item("amber_bead", 3);
+  farm.way_map().occupy_rect(0, 0, 800, 600);
+  farm.drop_bug_items({"amber_bead"}, {400, 300});
+  EXPECT_TRUE(farm.dropped_items().empty());
+  EXPECT_EQ(game.bug_items_left("amber_bead"), 3) << "a lost bead is not counted as found";
+}
+
+}  // namespace
+
+namespace {
+
+// What the game screen shows of the first farm 20 seconds into a new game: the farm's picture,
+// then the field's drawing list in its order, over the shipped art.
+TEST_F(ShippedFarm, TheFirstFarmTwentySecondsIntoANewGame) {
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  game.set_location("location_1");
+  fh::Farm& farm = *game.enter_farm();
+  farm.new_day();
+  game.next_day();
+  for (int frame = 0; frame < 400; ++frame) {
+    platform::clock::advance_ms(kPlayFrameMs);
+    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+  }
+  Loom::MemoryImage frame;
+  frame.Create(800, 600);
+  frame.Clear();
+  {
+    Loom::Graphics g(&frame);
+    const std::shared_ptr<Loom::Image> background = quern::loom::skin().load_image("data/game/farms/location_1");
+    ASSERT_TRUE(background);
+    g.DrawImage(background.get(), 0, 0);
+    for (const fh::Farm::DrawItem& item : farm.drawing_list()) item.draw(&g);
+  }
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "farm_location_1_after_20s",
+                                          test_support::pixels_of(frame), false));
 }
 
 }  // namespace
