@@ -617,7 +617,36 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
 namespace {
 
 // The first farm of a new game over the shipped data, frame by frame on the seeded generator.
-class ShippedFarm : public PlayThrough {};
+class ShippedFarm : public PlayThrough {
+ protected:
+  void SetUp() override {
+    PlayThrough::SetUp();
+    skin_ = std::make_unique<staged_data::StagedLanguageSkin>();
+    game_owner_ = std::make_unique<fh::Game>("adventure");
+  }
+  void TearDown() override {
+    game_owner_.reset();
+    skin_.reset();
+    PlayThrough::TearDown();
+  }
+  fh::Game& game() { return *game_owner_; }
+  // The first farm entered and its first day started, as the town's start button does.
+  fh::Farm& first_day() {
+    game().set_location("location_1");
+    fh::Farm& farm = *game().enter_farm();
+    farm.new_day();
+    game().next_day();
+    return farm;
+  }
+  // One frame of the game screen.
+  static void step(fh::Farm& farm) {
+    platform::clock::advance_ms(kPlayFrameMs);
+    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+  }
+
+  std::unique_ptr<staged_data::StagedLanguageSkin> skin_;
+  std::unique_ptr<fh::Game> game_owner_;
+};
 
 int stored_products(fh::Farm& farm) {
   const auto group = farm.inventory_manager().groups().find("product");
@@ -625,19 +654,13 @@ int stored_products(fh::Farm& farm) {
 }
 
 TEST_F(ShippedFarm, AGrownFlowerIsClickedIntoTheBoxAndABugsItemWithNoRoomNearIsLost) {
-  staged_data::StagedLanguageSkin skin;
-  fh::Game game("adventure");
-  game.set_location("location_1");
-  fh::Farm& farm = *game.enter_farm();
-  farm.new_day();
-  game.next_day();
+  fh::Farm& farm = first_day();
 
   // Frames until a plain flower stands full size on a node.
   Point2<int> at;
   boost::shared_ptr<fh::Product> grown;
   for (int frame = 0; frame < 1200 && !grown; ++frame) {
-    platform::clock::advance_ms(kPlayFrameMs);
-    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+    step(farm);
     for (const auto& ridge : farm.ridges()) {
       const fh::Vegetation* plant = ridge->vegetation().get();
       if (!plant || grown) continue;
@@ -661,11 +684,11 @@ TEST_F(ShippedFarm, AGrownFlowerIsClickedIntoTheBoxAndABugsItemWithNoRoomNearIsL
   EXPECT_GT(farm.product_storage().box_fill(0), fill);
 
   // A beetle dies where every cell around is taken: its bead falls nowhere and is lost.
-  game.enable_bug_item("amber_bead", 3);
+  game().enable_bug_item("amber_bead", 3);
   farm.way_map().occupy_rect(0, 0, 800, 600);
   farm.drop_bug_items({"amber_bead"}, {400, 300});
   EXPECT_TRUE(farm.dropped_items().empty());
-  EXPECT_EQ(game.bug_items_left("amber_bead"), 3) << "a lost bead is not counted as found";
+  EXPECT_EQ(game().bug_items_left("amber_bead"), 3) << "a lost bead is not counted as found";
 }
 
 }  // namespace
@@ -675,16 +698,8 @@ namespace {
 // What the game screen shows of the first farm 20 seconds into a new game: the farm's picture,
 // then the field's drawing list in its order, over the shipped art.
 TEST_F(ShippedFarm, TheFirstFarmTwentySecondsIntoANewGame) {
-  staged_data::StagedLanguageSkin skin;
-  fh::Game game("adventure");
-  game.set_location("location_1");
-  fh::Farm& farm = *game.enter_farm();
-  farm.new_day();
-  game.next_day();
-  for (int frame = 0; frame < 400; ++frame) {
-    platform::clock::advance_ms(kPlayFrameMs);
-    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
-  }
+  fh::Farm& farm = first_day();
+  for (int frame = 0; frame < 400; ++frame) step(farm);
   Loom::MemoryImage frame;
   frame.Create(800, 600);
   frame.Clear();
