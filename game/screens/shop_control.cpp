@@ -13,6 +13,7 @@
 #include "game/screens/app.h"
 #include "game/screens/buy_water_control.h"
 #include "game/screens/place_tooltip.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/tutorial_balloon.h"
@@ -111,6 +112,7 @@ void ShopControl::on_activated() {
       const auto press = [this](ShopItem* pressed, const math::Point2<int>& at) { open_purchase_dialog(pressed, at); };
       if (auto* water = dynamic_cast<WaterStorageShopItem*>(item.get())) water->set_press_route(press);
       if (auto* well = dynamic_cast<WellShopItem*>(item.get())) well->set_press_route(press);
+      if (auto* storage = dynamic_cast<ProductStorageShopItem*>(item.get())) storage->set_press_route(press);
     }
   }
   weather_time_->set_weather(farm_->weather_kind());

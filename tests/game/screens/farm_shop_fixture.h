@@ -147,7 +147,11 @@ class FarmShopTest : public game_test::SessionScreenHarness {
       std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + location + ".png",
                                  std::filesystem::copy_options::overwrite_existing);
     register_property_manager(ql::kCommonPropertyManagerId, "xml/shop_screen/common_properties.xml");
-    ASSERT_TRUE(use_skins("FarmShopTest", "xml/shop_screen"));
+    SkinSet files = skin_set_of("xml/shop_screen");
+    files.skin = skin_files.skin;
+    files.texts = skin_files.texts;
+    files.layout = skin_files.layout;
+    ASSERT_TRUE(use_skins("FarmShopTest", files));
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
     // The barrel overlaps the well's lower right corner.
@@ -196,6 +200,13 @@ class FarmShopTest : public game_test::SessionScreenHarness {
     click(corner.x + button.dimensions().width / 2, corner.y + button.dimensions().height / 2);
   }
 
+  // The language skin, its texts and the layout; a test of other screens on this game names its
+  // own before SetUp.
+  struct SkinFiles {
+    std::string skin = "xml/shop_screen/skin.xml";
+    std::string texts = "xml/shop_screen/texts.xml";
+    std::string layout = "xml/shop_screen/lang_properties.xml";
+  } skin_files;
   std::map<std::string, KindLook> looks;
   std::map<std::string, KindLog> logs;
   // Kinds whose shop items are the game's own, not test kinds; set before the set-up.

@@ -23,16 +23,20 @@ namespace game_test {
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
 
-::testing::AssertionResult SessionScreenHarness::use_skins(const std::string& publisher, const std::string& folder) {
+SessionScreenHarness::SkinSet SessionScreenHarness::skin_set_of(const std::string& folder) {
+  return SkinSet{folder + "/resources.xml", folder + "/skin.xml", folder + "/texts.xml", folder + "/skin.xml",
+                 folder + "/lang_properties.xml"};
+}
+
+::testing::AssertionResult SessionScreenHarness::use_skins(const std::string& publisher, const SkinSet& files) {
   const ::testing::AssertionResult profiles = use_scratch_profiles(publisher);
   if (!profiles) return profiles;
   fh::CommonParam::reset_instance();
   fh::ResourceManager::instance()->clear();
   resources_ = std::make_unique<Loom::ResourceManager>(&app());
-  if (!resources_->ParseManifestFile(folder + "/resources.xml") || !resources_->LoadGroup("Common"))
-    return ::testing::AssertionFailure() << "the pictures and fonts of " << folder << " did not load";
-  skins_ = std::make_unique<GameSkinScope>(folder + "/skin.xml", folder + "/texts.xml", folder + "/skin.xml",
-                                           folder + "/lang_properties.xml", resources_.get());
+  if (!resources_->ParseManifestFile(files.resources) || !resources_->LoadGroup("Common"))
+    return ::testing::AssertionFailure() << "the pictures and fonts of " << files.resources << " did not load";
+  skins_ = std::make_unique<GameSkinScope>(files.skin, files.texts, files.common_skin, files.layout, resources_.get());
   ql::set_screen_size(app().mWidth, app().mHeight);
   return ::testing::AssertionSuccess();
 }

@@ -28,11 +28,23 @@ namespace game_test {
 
 class SessionScreenHarness : public ScreenHarness {
  protected:
-  // The folder's files (folder + "/resources.xml" with its group "Common", "/skin.xml" as the
-  // language and the common skin, "/texts.xml", "/lang_properties.xml"), the player folders under
-  // the publisher in scratch, fresh common parameters and picture cache, and the skins' screen
-  // size the window's.
-  ::testing::AssertionResult use_skins(const std::string& publisher, const std::string& folder);
+  struct SkinSet {
+    // With its group "Common".
+    std::string resources;
+    std::string skin;
+    std::string texts;
+    std::string common_skin;
+    std::string layout;
+  };
+  // A fixture folder's files: "resources.xml", "skin.xml" as the language and the common skin,
+  // "texts.xml" and "lang_properties.xml".
+  static SkinSet skin_set_of(const std::string& folder);
+  // The pictures, fonts and skins, the player folders under the publisher in scratch, fresh common
+  // parameters and picture cache, and the skins' screen size the window's.
+  ::testing::AssertionResult use_skins(const std::string& publisher, const SkinSet& files);
+  ::testing::AssertionResult use_skins(const std::string& publisher, const std::string& folder) {
+    return use_skins(publisher, skin_set_of(folder));
+  }
   // A property manager of the fixture's own, let go by the tear-down.
   void register_property_manager(const std::string& id, const std::string& file);
   // The tutorial balloon picture's frame, as the game's common properties give it.
