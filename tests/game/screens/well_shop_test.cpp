@@ -94,14 +94,18 @@ TEST_F(WellShopItemTest, OfferedOnlyWithTheShopMarkAndTheFarmsLeaveAndQueuesItsT
   EXPECT_FALSE(item->is_unavailable());
 }
 
-TEST_F(WellShopItemTest, AFarmWithoutTheWellsPlaceDoesNotOfferIt) {
+TEST_F(WellShopItemTest, AFarmWithoutTheWellsPlaceOrWithoutAWellDoesNotOfferIt) {
   game->set_mark("shop_well");
-  game->set_location("dry_yard");
-  make_item();
-  EXPECT_FALSE(item->is_available(*game));
-  EXPECT_EQ(item->buy_box(), nullptr);
-  EXPECT_FALSE(item->hit_test(Point(140, 220)));
-  item->update(0.01f);
+  // The dry yard names its well but has no place for it; the beds name none.
+  for (const char* location : {"dry_yard", "shop_beds"}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    make_item();
+    EXPECT_FALSE(item->is_available(*game));
+    EXPECT_EQ(item->buy_box(), nullptr);
+    EXPECT_FALSE(item->hit_test(Point(140, 220)));
+    item->update(0.01f);
+  }
   host->controllers.clear();
   step();
 }
