@@ -65,19 +65,22 @@ void UnitStorage::add_record(const std::string& object, const math::Point2<int>&
 void UnitStorage::rebuild_pictures() {
   if (last_ >= record_count()) return;
   pictures_.clear();
-  const Pictures names = pictures_names_();
   for (int index = 0; index <= last_; ++index) {
-    const StorageUnit& unit = records_[static_cast<size_t>(index)];
-    const std::string path = std::string("root/") + names.folder + "/" + unit.object + "/";
-    quern::loom::Skin& skin = quern::loom::skin();
-    auto picture = std::make_shared<ChangeCapacityObject>(skin.image(path + names.container),
-                                                          skin.image(path + names.content),
-                                                          skin.image(path + names.mask), unit.progress_height);
-    picture->set_position(unit.position.x, unit.position.y);
-    farm_->show_dynamic_obstacle(unit.object);
-    pictures_.push_back(picture);
+    pictures_.push_back(make_picture(index));
+    farm_->show_dynamic_obstacle(records_[static_cast<size_t>(index)].object);
   }
   set_fill(fill_);
+}
+
+std::shared_ptr<ChangeCapacityObject> UnitStorage::make_picture(int index) const {
+  const StorageUnit& unit = unit_(index);
+  const Pictures names = pictures_names_();
+  const std::string path = std::string("root/") + names.folder + "/" + unit.object + "/";
+  quern::loom::Skin& skin = quern::loom::skin();
+  auto picture = std::make_shared<ChangeCapacityObject>(skin.image(path + names.container), skin.image(path + names.content),
+                                                        skin.image(path + names.mask), unit.progress_height);
+  picture->set_position(unit.position.x, unit.position.y);
+  return picture;
 }
 
 void UnitStorage::refresh_fill() {

@@ -42,6 +42,9 @@ class UnitStorage : public VisualObject {
   // Remakes the pictures of the installed units; nothing while the last installed index is not
   // a record. A missing skin picture raises the skin's error.
   void rebuild_pictures();
+  // A new empty fill picture of the record at the index, at its place. std::out_of_range outside
+  // the records; a missing skin picture raises the skin's error.
+  std::shared_ptr<ChangeCapacityObject> make_picture(int index) const;
   // From the held items and the installed capacity.
   void refresh_fill();
   // The first units fill up first.

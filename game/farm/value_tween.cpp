@@ -29,4 +29,9 @@ void ValueTween::finish() {
   running_ = false;
 }
 
+void ValueTween::restart(float target, float duration) {
+  running_ = false;
+  start(target, duration);
+}
+
 }  // namespace quern::fern_hollow

@@ -11,6 +11,8 @@ class ValueTween {
   // False when not running.
   bool update(float seconds);
   void finish();
+  // Stops a run where it is now and starts from there.
+  void restart(float target, float duration);
   // Leaves a run going as it is.
   void set_value(float v) { value_ = v; }
   float value() const { return value_; }

@@ -10,20 +10,24 @@
 #include "game/progress/config_values.h"
 #include "game/progress/registrations.h"
 #include "game/screens/background_patches_downloader.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_screen_makers.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_popup_makers.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/screens/water_storage_shop_item.h"
+#include "game/screens/well_shop_item.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/sys_font_cache.h"
@@ -54,14 +58,18 @@ App::App() {
   install_field_control_maker();
   install_whether_time_control_maker();
   register_water_storage_shop_item();
+  register_product_storage_shop_item();
+  register_well_shop_item();
   install_well_control_makers();
   install_global_map_screen_maker();
   install_town_screen_maker();
   install_quest_screen_makers();
   install_farm_shop_screen_maker();
+  install_bouquets_screen_maker();
 }
 
 App::~App() {
+  bouquets_screen_maker().remove();
   farm_shop_screen_maker().remove();
   remove_quest_screen_makers();
   remove_town_screen_maker();

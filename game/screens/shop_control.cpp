@@ -11,10 +11,14 @@
 #include "game/progress/shop_item_set.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
+#include "game/screens/buy_water_control.h"
 #include "game/screens/place_tooltip.h"
+#include "game/screens/product_storage_shop_item.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/tutorial_balloon.h"
+#include "game/screens/water_storage_shop_item.h"
+#include "game/screens/well_shop_item.h"
 #include "game/screens/xml_data.h"
 #include "q/scope_profiler.h"
 #include "q/split_list.h"
@@ -104,6 +108,11 @@ void ShopControl::on_activated() {
          attach_shop_items(*set, game, shop_control_detail::offered_item_names(farm_->name()), this)) {
       items_.push_back(item);
       if (!ridges_item_) ridges_item_ = dynamic_cast<RidgesShopItem*>(item.get());
+      // A press on an item's buy button is a press on the item at the button.
+      const auto press = [this](ShopItem* pressed, const math::Point2<int>& at) { open_purchase_dialog(pressed, at); };
+      if (auto* water = dynamic_cast<WaterStorageShopItem*>(item.get())) water->set_press_route(press);
+      if (auto* well = dynamic_cast<WellShopItem*>(item.get())) well->set_press_route(press);
+      if (auto* storage = dynamic_cast<ProductStorageShopItem*>(item.get())) storage->set_press_route(press);
     }
   }
   weather_time_->set_weather(farm_->weather_kind());
@@ -195,6 +204,10 @@ void ShopControl::open_purchase_dialog(ShopItem* item, const math::Point2<int>& 
   if (item->is_unavailable()) return;
   boost::shared_ptr<quern::loom::Control> content = item->create_buy_control();
   if (content) {
+    if (dynamic_cast<BuyWaterControl*>(content.get())) {
+      if (User* user = game_().session() ? game_().session()->user() : nullptr) user->set_flag("buy_water");
+      buy_water_balloon_.reset();
+    }
     if (auto* own = dynamic_cast<ShopItemOnClickControl*>(content.get())) own->set_on_close([this] { close_dialog(); });
   } else {
     content = make_purchase_dialog(*item, game_(), [this, item] { buy_and_close(item); }, [this] { close_dialog(); });

@@ -121,6 +121,12 @@ void ShopButtonSet::choose_picture(const std::string& key) {
 
 void ShopButtonSet::place(const math::Point2<int>& position) { holder_->set_position(position); }
 
+math::Point2<int> ShopButtonSet::button_centre() const {
+  const math::Point2<int>& box = holder_->position();
+  const math::Point2<int>& at = button_->position();
+  return math::Point2<int>(box.x + at.x + button_->dimensions().width / 2, box.y + at.y + button_->dimensions().height / 2);
+}
+
 void ShopButtonSet::set_visible(bool visible) { holder_->set_visible(visible); }
 
 PurchasePopup::PurchasePopup() = default;

@@ -142,6 +142,8 @@ class ShopButtonSet {
   // The picture named by that property of the holder; the box takes its size.
   void choose_picture(const std::string& key);
   void place(const math::Point2<int>& position);
+  // The button's centre in the host's coordinates: a press on the button acts as a press there.
+  math::Point2<int> button_centre() const;
   void set_visible(bool visible);
 
   const boost::shared_ptr<ControlsHolder>& holder() const { return holder_; }

@@ -8,12 +8,9 @@
 
 #include <boost/function.hpp>
 
-#include "game/farm/value_tween.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/storage_offer.h"
 
-namespace Loom {
-class MemoryImage;
-}
 namespace quern::loom {
 class PropertyControlHolder;
 }
@@ -50,12 +47,12 @@ class WaterStorageShopItem : public ShopItem {
   void set_press_route(PressRoute route) { press_route_ = std::move(route); }
 
   // The offered barrel's strength, 0.5 at rest and 1 under the pointer.
-  float offer_strength() const { return offer_tween_.value(); }
-  const ChangeCapacityObject* offered_barrel() const { return offer_barrel_.get(); }
+  float offer_strength() const { return offer_.strength(); }
+  const ChangeCapacityObject* offered_barrel() const { return offer_.unit(); }
   const ChangeCapacityObject* hovered_barrel() const { return hovered_barrel_; }
   const std::vector<std::shared_ptr<ChangeCapacityObject>>& barrels() const { return barrel_pictures_; }
   // Null until attached with a barrel offered.
-  ShopButtonSet* barrel_box() const { return barrel_box_.get(); }
+  ShopButtonSet* barrel_box() const { return offer_.box(); }
   ShopButtonSet* water_box() const { return water_box_.get(); }
 
  private:
@@ -63,8 +60,6 @@ class WaterStorageShopItem : public ShopItem {
   bool water_affordable_() const;
   bool storage_full_() const;
   ChangeCapacityObject* barrel_at_(const math::Point2<int>& point) const;
-  bool over_offer_(const math::Point2<int>& point) const;
-  std::shared_ptr<ChangeCapacityObject> make_barrel_(int index) const;
   void build_barrel_box_();
   void update_water_box_();
   void refresh_fills_();
@@ -75,16 +70,12 @@ class WaterStorageShopItem : public ShopItem {
   std::wstring description_;
   int barrel_price_ = 0;
   ChangeCapacityObject* hovered_barrel_ = nullptr;
-  bool offer_hovered_ = false;
   bool barrel_bought_ = false;
-  std::shared_ptr<ChangeCapacityObject> offer_barrel_;
   std::vector<std::shared_ptr<ChangeCapacityObject>> barrel_pictures_;
-  std::shared_ptr<Loom::MemoryImage> offer_image_;
-  ValueTween offer_tween_{1.0f};
+  StorageOffer offer_;
   quern::loom::Control* host_ = nullptr;
   bool clicking_barrel_button_ = false;
   bool clicking_water_button_ = false;
-  std::unique_ptr<ShopButtonSet> barrel_box_;
   std::unique_ptr<ShopButtonSet> water_box_;
   std::unique_ptr<quern::loom::PropertyControlHolder> water_box_props_;
   SeenMoney last_money_;

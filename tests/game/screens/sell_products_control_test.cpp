@@ -212,6 +212,23 @@ TEST(SellProductsPicture, APictureIsSqueezedKeepingItsProportionsAndNeverEnlarge
   EXPECT_EQ(moved.position.y, 35);
 }
 
+TEST_F(SellProductsControlTest, AKindWithoutAPictureIsOfferedAndSoldAndDrawnWithoutOne) {
+  own("sunflower", 2);
+  make_panel();
+  fh::Product probe;
+  probe.set_type("sunflower");
+  EXPECT_ANY_THROW(probe.image("sunflower")) << "the skin has no picture of the kind";
+  ASSERT_FALSE(panel_->slots().empty());
+  EXPECT_EQ(slot(0).goods().front()->name(), "sunflower");
+  EXPECT_EQ(slot(0).count_spot().text(), L"2");
+  {
+    Loom::Graphics g(&harness_.frame());
+    EXPECT_NO_THROW(panel_->draw_at(&g, 100, 400));
+  }
+  slot(0).sell_one();
+  EXPECT_EQ(owned("sunflower"), 1);
+}
+
 TEST_F(SellProductsControlTest, ThePanelDrawsEachKindsPictureCountAndPrice) {
   own("daisy", 3);
   own("iris", 1);

@@ -13,9 +13,11 @@
 #include "game/farm/whether_time_controls.h"
 #include "game/screens/app.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_water_control.h"
 #include "game/screens/options.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_button_ctrl.h"
+#include "game/screens/water_storage_shop_item.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
@@ -260,6 +262,50 @@ TEST_F(ShopControlTest, TheBuyWaterBalloonShowsOnceWaterCanBeBoughtUntilThePlaye
     screens().pop_top();
     step(2);
   }
+}
+
+// The meadow's barrel (560, 330) is the game's own water storage item, and the player may buy
+// water.
+class ShopWaterTest : public ShopControlTest {
+ protected:
+  ShopWaterTest() { own_kinds = {"water_storage"}; }
+  void SetUp() override {
+    ShopControlTest::SetUp();
+    user_->set_flag("can_buy_water");
+    game_->set_money(100);
+  }
+
+  fh::BuyWaterControl* water_dialog() {
+    if (!shop_control().popup().is_open()) return nullptr;
+    return dynamic_cast<fh::BuyWaterControl*>(shop_control().popup().backdrop()->content().get());
+  }
+};
+
+TEST_F(ShopWaterTest, OpeningTheWaterDialogMarksThePlayerAndTakesTheBalloonAway) {
+  open_shop();
+  ASSERT_NE(shop_control().buy_water_balloon(), nullptr);
+  click(570, 350);
+  ASSERT_NE(water_dialog(), nullptr);
+  EXPECT_TRUE(user_->has_flag("buy_water"));
+  EXPECT_EQ(shop_control().buy_water_balloon(), nullptr);
+  step(20);
+  water_dialog()->close();
+  game_->add_money(5);
+  game_->add_money(-1);
+  shop_control().on_activated();
+  EXPECT_EQ(shop_control().buy_water_balloon(), nullptr) << "the player has bought water once";
+}
+
+TEST_F(ShopWaterTest, TheWaterBoxsButtonOpensTheWaterDialogRisingFromTheButton) {
+  open_shop();
+  fh::WaterStorageShopItem* water = nullptr;
+  for (const auto& item : shop_control().items())
+    if (auto* own = dynamic_cast<fh::WaterStorageShopItem*>(item.get())) water = own;
+  ASSERT_NE(water, nullptr);
+  ASSERT_NE(water->water_box(), nullptr);
+  click_button(*water->water_box()->button());
+  ASSERT_NE(water_dialog(), nullptr);
+  EXPECT_EQ(shop_control().popup().press_point(), Point(440 + 8 + 40, 340 + 5 + 11));
 }
 
 TEST_F(ShopControlTest, AGamePastItsFirstDayHasItsFirstPlantBought) {

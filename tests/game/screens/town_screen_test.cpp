@@ -25,12 +25,14 @@
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "game/screens/quest_dialog_screen.h"
 #include "game/screens/quest_screen_makers.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/select_quest_dialog_screen.h"
+#include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
 #include "game/support/game_skin_scope.h"
@@ -454,6 +456,10 @@ TEST_F(TownScreenTest, TheTalkCursorShowsOverAnOpaqueHolderPixelAndGoesOverNothi
 // --- the day loop ----------------------------------------------------------------------------
 
 TEST_F(TownScreenTest, AfterADayTheShopOpensAgainUnlessLeftByItsOwnWayOrTheQuestsChanged) {
+  // The game's own shop, which the application makes; the day may start at once.
+  fh::install_farm_shop_screen_maker();
+  fh::set_game_warnings_option(false);
+  game_->set_mark("first_vegetation");
   enum Way { own_button, day_quests_changed, day_unchanged };
   struct Case {
     Way way;
@@ -465,19 +471,18 @@ TEST_F(TownScreenTest, AfterADayTheShopOpensAgainUnlessLeftByItsOwnWayOrTheQuest
     // Back to the base alone (an empty stack would end the application).
     while (stack().size() > 1) close_top();
     town_.reset();
-    shops_made_ = days_started_ = days_dropped_ = 0;
+    days_started_ = days_dropped_ = 0;
     open_town();
     settle();
     click_button(town_->shop_button());
-    ASSERT_EQ(shops_made_, 1);
-    ASSERT_EQ(top<PlainScreen>(), shop_);
+    const boost::shared_ptr<fh::ShopScreenFarm> shop = top<fh::ShopScreenFarm>();
+    ASSERT_NE(shop, nullptr);
     if (c.way == own_button) {
-      returned_ = true;
-      close_top();
+      key(platform::window::scancode::Escape);
+      step(2);
     } else {
       // The shop pops itself, then asks for the day.
-      screens().pop_top();
-      shop_day_();
+      click_button(shop->start_day_button());
       step(2);
       ASSERT_EQ(top<PlainScreen>(), day_) << "the map pushed the day";
       if (c.way == day_quests_changed) quests().set_changed(true);
@@ -485,9 +490,9 @@ TEST_F(TownScreenTest, AfterADayTheShopOpensAgainUnlessLeftByItsOwnWayOrTheQuest
     }
     EXPECT_EQ(days_started_, c.days);
     EXPECT_EQ(days_dropped_, c.days) << "the map let go of the day's screen";
-    EXPECT_EQ(shops_made_, c.reopened ? 2 : 1);
     if (c.reopened) {
-      EXPECT_EQ(top<PlainScreen>(), shop_);
+      ASSERT_NE(top<fh::ShopScreenFarm>(), nullptr);
+      EXPECT_NE(top<fh::ShopScreenFarm>(), shop) << "a new shop";
     } else {
       EXPECT_EQ(top<fh::TownScreen>(), town_);
     }

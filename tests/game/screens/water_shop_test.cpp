@@ -319,6 +319,20 @@ TEST_F(WaterStorageShopItemTest, HoveringTheOfferBringsItUpInATenthAndLeavingTak
   EXPECT_NEAR(item->offered_barrel()->fill(), 0.0f, 1e-3);
 }
 
+TEST_F(WaterStorageShopItemTest, LeavingTheOfferHalfWayUpGoesBackFromWhereItWas) {
+  game->set_mark("shop_barrel");
+  make_item();
+  item->on_cursor_move(kOnOffer);
+  for (int i = 0; i < 5; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 0.75f, 1e-4);
+  item->on_cursor_move(kAside);
+  EXPECT_NEAR(item->offer_strength(), 0.75f, 1e-4) << "no jump to full strength";
+  for (int i = 0; i < 15; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 0.6f, 1e-4);
+  for (int i = 0; i < 10; ++i) item->update(0.01f);
+  EXPECT_NEAR(item->offer_strength(), 0.5f, 1e-4);
+}
+
 TEST_F(WaterStorageShopItemTest, ABoughtBarrelIsShownAndTheBoxFollowsTheMoney) {
   game->set_mark("shop_barrel");
   game->set_money(80);
