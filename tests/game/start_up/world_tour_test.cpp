@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "game/progress/game.h"
+#include "game/progress/user.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/screen_makers.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "game/start_up/game_main_fixture.h"
@@ -25,6 +27,7 @@ using namespace game_main_test;
 std::string world_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
   if (boost::dynamic_pointer_cast<fh::TownScreen>(screen)) return "town";
   if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) return "shop";
+  if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial_" + tutorial->topic();
   return kind_of(screen);
 }
 
@@ -54,7 +57,7 @@ void WorldTour::later_valleys() {
     if (on_top != kSettleUpdates) return;
     if (skip_to_a_named_player(app, kind, named, on_top)) return;
     std::string stop = kind;
-    if (kind == "town" || kind == "shop") stop += "_" + std::to_string(valley);
+    if (kind == "town" || kind == "shop" || kind.rfind("tutorial_", 0) == 0) stop += "_" + std::to_string(valley);
     if (kind == "global_map" && valley > 1) stop += "_" + std::to_string(valley);
     stops.push_back(stop);
     // A screen seen again keeps its first frame.
@@ -87,6 +90,10 @@ void WorldTour::later_valleys() {
       const std::string location = "location_" + std::to_string(valley);
       game->enable_town(location);
       game->enable_farm(location);
+      // Past the eighth day the storages are offered; the second valley offers the well.
+      for (const char* mark : {"shop_box", "shop_barrel", "market_day", "shop_well"}) game->set_mark(mark);
+      // The storages' topics were shown in the first valley; the well's is new here.
+      for (const char* topic : {"box", "barrel"}) session->user()->set_flag(topic);
       auto map = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(app.top());
       map->update_locations();
       app.click(*map->towns()[valley - 1]->button);
@@ -101,6 +108,8 @@ void WorldTour::later_valleys() {
     } else if (kind == "shop") {
       shop_seen = true;
       app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->to_town_button());
+    } else if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) {
+      tutorial->request_close();
     } else if (auto menu = boost::dynamic_pointer_cast<fh::GameMenuScreen>(app.top())) {
       // The game menu over the map: back to the main menu.
       app.click(menu->exit_button());
@@ -113,7 +122,7 @@ void WorldTour::later_valleys() {
   EXPECT_EQ(status, 0);
   // Each valley: the map it has just opened on, its town, the farm shop, the town, the map.
   EXPECT_EQ(stops, (std::vector<std::string>{"main_menu", "comics", "global_map", "global_map_2", "town_2",
-                                             "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
+                                             "tutorial_well_2", "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
                                              "town_3", "global_map_3", "global_map_4", "town_4", "shop_4", "town_4",
                                              "global_map_4", "other", "main_menu"}));
   for (int n = 2; n <= 4; ++n) {
@@ -125,6 +134,8 @@ void WorldTour::later_valleys() {
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_shop_" + at, frames["shop_" + at], false));
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_map_4", frames["global_map_4"], false));
+  EXPECT_TRUE(
+      d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_tutorial_well_2", frames["tutorial_well_2"], false));
   // The town's quest-info button stays hidden: it takes its size from a picture only when it has one.
   std::vector<std::string> missed;
   for (const std::string& miss : required_misses(misses))
