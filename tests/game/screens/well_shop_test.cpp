@@ -229,19 +229,11 @@ TEST_F(WellShopItemTest, TheOfferedWellLooksRight) {
   game->set_money(500);
   make_item();
   host->controllers.clear();
-  struct Drawn : ql::Control {
-    fh::ShopItem* shown = nullptr;
-    void on_draw(Loom::Graphics* g) override { shown->draw(g); }
-  };
-  Drawn layer;
-  layer.shown = item.get();
-  layer.set_dimensions(host->dimensions());
-  host->add_child(&layer);
+  shop_test::ItemLayer layer(*host, *item);
   // The box stays above the well as the shop keeps it.
   host->add_child(item->buy_box()->holder().get());
   step(3);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_well_offered"));
-  layer.remove_from_parent();
 }
 
 }  // namespace
