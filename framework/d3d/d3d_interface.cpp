@@ -218,9 +218,16 @@ bool D3DInterface::CheckDXError(HRESULT result, const char* text) {
 
 void D3DInterface::DeleteTextureData_(MemoryImage& image) {
   if (!image.mTextureData) return;
-  image.mTextureData->release_textures();
-  delete image.mTextureData;
-  image.mTextureData = nullptr;
+  TextureData* data;
+  {
+    // Other threads (the resource manager's memory count) read the texture data under the
+    // image's lock: detach it there, free it after.
+    quern::ScopedLock hold(image.mLock);
+    data = image.mTextureData;
+    image.mTextureData = nullptr;
+  }
+  data->release_textures();
+  delete data;
 }
 
 void D3DInterface::DropDeviceResources() {

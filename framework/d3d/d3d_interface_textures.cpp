@@ -20,6 +20,7 @@ bool D3DInterface::PrepareImageTexture(MemoryImage& image) {
     data->maxV = 1.0f;
     target->AddRef();
     data->pieces.push_back(TexturePiece{target, image.GetWidth(), image.GetHeight()});
+    quern::ScopedLock hold(image.mLock);
     image.mTextureData = data;
     return true;
   }
@@ -27,7 +28,11 @@ bool D3DInterface::PrepareImageTexture(MemoryImage& image) {
   bool created = false;
   bool purgeAfterUpload = false;
   if (!image.mTextureData) {
-    image.mTextureData = new TextureData(this);
+    auto* data = new TextureData(this);
+    {
+      quern::ScopedLock hold(image.mLock);
+      image.mTextureData = data;
+    }
     purgeAfterUpload = image.mPurgeWish;
     created = true;
     quern::ScopedLock hold(mLock);

@@ -2,6 +2,7 @@
 // The Direct3D form of one memory image: a grid of managed texture pieces sized to the device's
 // limits, in one of three pixel formats chosen from the image's alpha content and its texture
 // flags. The Direct3D interface creates, re-uploads and drops it.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
                           uint32_t diffuse, const TexRect& source, const TexRect& mask, bool wireframe);
 
   // Bytes the textures hold.
-  int GetMemorySize() const { return int(textureBytes); }
+  int GetMemorySize() const { return int(textureBytes.load(std::memory_order_relaxed)); }
   // The texel of image pixel (x, y), read back from its piece.
   Color GetPixel(int x, int y);
 
@@ -78,7 +79,8 @@ public:
   int32_t pieceWidth = 64;
   int32_t pieceHeight = 64;
   uint32_t bitsVersion = 0;
-  uint32_t textureBytes = 0;
+  // Read by other threads (memory counts) while textures are made.
+  std::atomic<uint32_t> textureBytes{0};
   float maxU = 0;
   float maxV = 0;
   uint32_t format = TEXTURE_FORMAT_NONE;

@@ -124,6 +124,8 @@ void MemoryImage::DeletePaletteForm_() {
 int MemoryImage::GetMemorySize() {
   // Literal size of the 32-bit original's image record.
   if (mAtlasParent) return 172;
+  // Asked from the resource manager's thread while the drawing thread makes and drops textures.
+  quern::ScopedLock hold(mLock);
   int size = 172;
   if (mBits) size += mWidth * mHeight * 4;
   if (mPackedBits) size += mPackedSize;

@@ -112,6 +112,22 @@ void RunLengthBlit(const BlitRows& rows, DirectPixels source, const uint8_t* run
   }
 }
 
+// Untinted onto a destination of any alpha: straight pixels left to right through the vector row.
+template <class Source>
+void UntintedBlit(const BlitRows& rows, Source source) {
+  BlendPerPixel(rows, source, Untinted{});
+}
+
+void UntintedBlit(const BlitRows& rows, DirectPixels source) {
+  if (rows.step < 0) {
+    BlendPerPixel(rows, source, Untinted{});
+    return;
+  }
+  for (int y = 0; y < rows.height; ++y)
+    quern::g::draw_row_lanes_straight(rows.dest + ptrdiff_t(y) * rows.destPitch,
+                                      source.bits + rows.first + ptrdiff_t(y) * rows.sourcePitch, rows.width);
+}
+
 template <class Source>
 void RunLengthBlit(const BlitRows& rows, Source source, const uint8_t* runs) {
   if (rows.step < 0) {
@@ -192,8 +208,11 @@ void MemoryImage::NormalBlit(Image* source, int x, int y, const Rect& sourceRect
   if (!mHasAlpha && !mHasTrans && color == Color::White) {
     const uint8_t* runs = image->GetRLAlphaData();
     WithPixels(*image, [&](auto pixels) { RunLengthBlit(rows, pixels, runs); });
-  } else if (color == Color::White) {
+  } else if (color == Color::White && image == this) {
+    // A row read after its left part was drawn: one pixel at a time, as always.
     WithPixels(*image, [&](auto pixels) { BlendPerPixel(rows, pixels, Untinted{}); });
+  } else if (color == Color::White) {
+    WithPixels(*image, [&](auto pixels) { UntintedBlit(rows, pixels); });
   } else if (color.mRed == color.mGreen && color.mRed == color.mBlue) {
     const GreyTint tint{uint32_t(color.mRed), uint32_t(color.mAlpha)};
     WithPixels(*image, [&](auto pixels) { BlendPerPixel(rows, pixels, tint); });

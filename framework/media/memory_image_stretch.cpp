@@ -9,6 +9,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/media/pixel_blend.h"
 #include "framework/media/trunc_int.h"
+#include "platform/vector_isa.h"
 
 namespace Loom {
 
@@ -49,6 +50,40 @@ BoxSplit Box(double p, double scale, double full) {
   const int b = TruncToInt(std::floor(p)), e = TruncToInt(std::floor(p + scale));
   if (b == e) return {b, e, uint32_t(TruncToInt(scale * full)), 0};
   return {b, e, uint32_t(TruncToInt((e - p) * full)), uint32_t(TruncToInt((p + scale - e) * full))};
+}
+
+// A source column's share of one cell of a filtered row.
+struct ColumnTap {
+  int column, cell;
+  uint32_t weight;
+};
+
+template <class Source>
+void AddTaps(Cell* cells, Source pixels, ptrdiff_t first, const std::vector<ColumnTap>& taps) {
+  for (const ColumnTap& t : taps) cells[t.cell].AddPixel(pixels[first + t.column], t.weight);
+}
+
+#if defined(PLATFORM_VECTOR_AVX2)
+// The four channels of a pixel in one multiply.
+PLATFORM_AVX2 void AddTapsX4(Cell* cells, const uint32_t* pixels, const std::vector<ColumnTap>& taps) {
+  for (const ColumnTap& t : taps) {
+    const __m128i pixel = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(pixels[t.column])));
+    __m128i* cell = reinterpret_cast<__m128i*>(cells[t.cell].c);
+    _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell),
+                                         _mm_mullo_epi32(pixel, _mm_set1_epi32(int(t.weight)))));
+  }
+}
+#endif
+
+void AddTaps(Cell* cells, DirectPixels pixels, ptrdiff_t first, const std::vector<ColumnTap>& taps) {
+#if defined(PLATFORM_VECTOR_AVX2)
+  static const bool wide = platform::best_vector_isa() >= platform::VectorIsa::kAvx2;
+  if (wide) {
+    AddTapsX4(cells, pixels.bits + first, taps);
+    return;
+  }
+#endif
+  AddTaps<DirectPixels>(cells, pixels, first, taps);
 }
 
 double EnlargeStep(double sourceSize, int destSize) {
@@ -132,31 +167,35 @@ void MemoryImage::SlowStretchBlit(Image* source, const Rect& dest, const DoubleR
   const bool copy = drawMode == 3 && !(image->mPalette && image->mPaletteIndices);
   const int cw = dest.mWidth, ch = dest.mHeight;
 
+  // Each source column's cells and weights are the same on every row: worked out once.
+  std::vector<ColumnTap> taps;
   Grid across(cw + 4, nh);
+  const auto tap = [&](int column, int cell, uint32_t weight) {
+    if (cell >= 0 && cell < across.width) taps.push_back({column, cell, weight});
+  };
+  if (s.mWidth >= cw) {
+    const double scale = cw / s.mWidth;
+    for (int i = 0; i < nw; ++i) {
+      const BoxSplit split = Box(scale * (x0 - s.mX) + 1 + scale * i, scale, 257);
+      tap(i, split.b, split.wb);
+      if (split.we) tap(i, split.e, split.we);
+    }
+  } else {
+    const double step = EnlargeStep(s.mWidth, cw);
+    for (int i = 1; i <= cw; ++i) {
+      const double q = s.mX + step * (i - 1);
+      // A step below zero (a source narrower than one pixel) or a source left of the image
+      // would read outside the window.
+      const int c = std::clamp(TruncToInt(q), x0, x0 + nw - 1);
+      const uint32_t wl = std::min(uint32_t(TruncToInt((1 - (q - TruncToInt(q))) * 257)), 257u);
+      tap(c - x0, i, wl);
+      if (c + 1 < x0 + nw) tap(c - x0 + 1, i, 257 - wl);
+    }
+  }
   WithPixels(*image, [&](auto pixels) {
     for (int row = 0; row < nh; ++row) {
       const ptrdiff_t first = ptrdiff_t(y0 + row) * image->mWidth + x0;
-      Cell* cells = across.Row(row);
-      if (s.mWidth >= cw) {
-        const double scale = cw / s.mWidth;
-        for (int i = 0; i < nw; ++i) {
-          const BoxSplit split = Box(scale * (x0 - s.mX) + 1 + scale * i, scale, 257);
-          const uint32_t pixel = pixels[first + i];
-          if (split.b >= 0 && split.b < across.width) cells[split.b].AddPixel(pixel, split.wb);
-          if (split.we && split.e >= 0 && split.e < across.width) cells[split.e].AddPixel(pixel, split.we);
-        }
-      } else {
-        const double step = EnlargeStep(s.mWidth, cw);
-        for (int i = 1; i <= cw; ++i) {
-          const double q = s.mX + step * (i - 1);
-          // A step below zero (a source narrower than one pixel) or a source left of the image
-          // would read outside the window.
-          const int c = std::clamp(TruncToInt(q), x0, x0 + nw - 1);
-          const uint32_t wl = uint32_t(TruncToInt((1 - (q - TruncToInt(q))) * 257));
-          cells[i].AddPixel(pixels[first + (c - x0)], std::min(wl, 257u));
-          if (c + 1 < x0 + nw) cells[i].AddPixel(pixels[first + (c - x0) + 1], 257 - std::min(wl, 257u));
-        }
-      }
+      AddTaps(across.Row(row), pixels, first, taps);
     }
   });
 

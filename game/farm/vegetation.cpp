@@ -170,6 +170,8 @@ void Vegetation::update(float seconds) {
     }
   }
   hunger_step_(*owner, seconds);
+  // Also on the frame the plant withers.
+  products_.update(seconds);
 }
 
 void Vegetation::hunger_step_(Game& game, float seconds) {

@@ -1,6 +1,7 @@
 #include "game/progress/product_bouquet_item.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "game/farm/product.h"
@@ -49,7 +50,13 @@ void ProductBouquetItem::read(quern::io::IStream& stream) {
 }
 
 std::shared_ptr<Loom::Image> ProductBouquetItem::picture() {
-  if (!picture_cache_ && product_) picture_cache_ = product_->image(product_->name());
+  if (picture_cache_ || picture_missing_ || !product_) return picture_cache_;
+  // A kind without a picture still makes a flower; it is only not drawn, and not asked for again.
+  try {
+    picture_cache_ = product_->image(product_->name());
+  } catch (const std::exception&) {
+    picture_missing_ = true;
+  }
   return picture_cache_;
 }
 

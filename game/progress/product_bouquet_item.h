@@ -46,6 +46,7 @@ class ProductBouquetItem : public BouquetItem {
   std::shared_ptr<Loom::Image> picture_cache_;
   std::shared_ptr<Loom::Image> shadow_cache_;
   std::shared_ptr<Loom::Image> bouquet_picture_cache_;
+  bool picture_missing_ = false;
 };
 
 }  // namespace quern::fern_hollow

@@ -10,6 +10,7 @@
 #include "game/progress/config_values.h"
 #include "game/progress/registrations.h"
 #include "game/screens/background_patches_downloader.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_main.h"
 #include "game/screens/global_map_screen.h"
@@ -20,6 +21,7 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_item.h"
+#include "game/screens/shop_popup_makers.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
@@ -63,9 +65,11 @@ App::App() {
   install_town_screen_maker();
   install_quest_screen_makers();
   install_farm_shop_screen_maker();
+  install_bouquets_screen_maker();
 }
 
 App::~App() {
+  bouquets_screen_maker().remove();
   farm_shop_screen_maker().remove();
   remove_quest_screen_makers();
   remove_town_screen_maker();

@@ -1,10 +1,12 @@
 #include "game/screens/shop_screen_farm.h"
 
 #include "framework/media/color.h"
+#include "game/farm/cursor_manager.h"
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
 #include "game/farm/ridge_rectangle_holder.h"
 #include "game/farm/water.h"
+#include "game/progress/config_values.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/inventory_manager.h"
@@ -54,6 +56,7 @@ quern::loom::EventFilterResult ShopScreenFarm::InputHandler::filter_event(const 
 quern::loom::EventHandleResult ShopScreenFarm::InputHandler::handle_event(const quern::loom::events::Event& event) {
   if (dynamic_cast<const quern::loom::SelectPressEvent*>(&event))
     screen_->balloon_countdown_ = screen_->balloon_delay_;
+  screen_->layout_editor_.handle_event(event, dragging_, resizing_);
   return quern::loom::EventHandleResult(false);
 }
 
@@ -61,14 +64,15 @@ ShopScreenFarm::ShopScreenFarm(GameSession* game_session, const boost::function<
     : FHBasicScreen(shop_screen_farm_detail::kSkinPath),
       game_session_(game_session),
       step_seconds_(frame_step_seconds(*game_session)),
-      start_day_action_(start_day_action) {
+      start_day_action_(start_day_action),
+      location_(game_session->game()->location()),
+      layout_editor_(game_session->game(), location_) {
   using shop_screen_farm_detail::make_button;
   quern::loom::ScreenControl* root = control();
   to_town_button_ = make_button(root, "to_town", "to_town_from_shop");
   start_day_button_ = make_button(root, "start_day", "start_new_day");
   input_handler_.reset(new InputHandler(this));
   Game& game = *game_session->game();
-  location_ = game.location();
   {
     ScopeProfiler profile("ShopControl");
     shop_control_.reset(new ShopControl(root, game.current_farm().get()));
@@ -163,6 +167,12 @@ bool ShopScreenFarm::storage_is_full() const {
 void ShopScreenFarm::on_calculate() {
   FHBasicScreen::on_calculate();
   shop_control_->update(step_seconds_);
+  // The editor works with the plain arrow whatever the shop's items asked for.
+  App* app = game_session_->app();
+  if (layout_editor_.editing() && app) {
+    CursorManager& cursors = app->cursor_manager();
+    if (cursors.cursor_kind() != CursorManager::kNormalCursor) cursors.set_cursor(CursorManager::kNormalCursor);
+  }
   if (!is_top()) return;
   if (shop_control_->menu_requested()) {
     shop_control_->clear_menu_request();
@@ -183,6 +193,19 @@ void ShopScreenFarm::on_calculate() {
       show_start_day_balloon_();
     }
   }
+}
+
+void ShopScreenFarm::on_draw(Loom::Graphics* g) {
+  if (!cheats_enabled()) return;
+  // The shop's own controls would hide the farm being edited.
+  const bool editing = layout_editor_.editing();
+  if (editing || !shop_control_->is_visible()) {
+    shop_control_->set_visible(!editing);
+    if (auto panel = shop_control_->item_stat_control()) panel->set_visible(!editing);
+    to_town_button_->set_visible(!editing);
+    start_day_button_->set_visible(!editing);
+  }
+  layout_editor_.draw(g);
 }
 
 void ShopScreenFarm::show_start_day_balloon_() {

@@ -11,6 +11,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "game/screens/farm_layout_editor.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/message_screen.h"
 #include "src/quern/loom/gui/control.h"
@@ -33,15 +34,21 @@ class ShopControl;
 class ShopScreenFarm : public FHBasicScreen {
  public:
   // Takes every cursor event and key press and never marks one handled: a left press starts the
-  // balloon's wait again.
+  // balloon's wait again; the rest goes to the layout editor.
   class InputHandler : public quern::loom::Control {
    public:
     explicit InputHandler(ShopScreenFarm* screen);
     quern::loom::EventFilterResult filter_event(const quern::loom::events::Event& event) override;
     quern::loom::EventHandleResult handle_event(const quern::loom::events::Event& event) override;
 
+    // Between a left press and its release; resizing: the press hit a selected obstacle's handle.
+    bool dragging() const { return dragging_; }
+    bool resizing() const { return resizing_; }
+
    private:
     ShopScreenFarm* screen_;
+    bool dragging_ = false;
+    bool resizing_ = false;
   };
 
   static constexpr float kBalloonDelay = 10.0f;
@@ -74,6 +81,10 @@ class ShopScreenFarm : public FHBasicScreen {
   const boost::shared_ptr<MessageScreen>& warning_screen() const { return warning_screen_; }
   const boost::shared_ptr<GameMenuScreen>& game_menu_screen() const { return game_menu_screen_; }
   const std::string& location() const { return location_; }
+  const FarmLayoutEditor& layout_editor() const { return layout_editor_; }
+
+  // With cheats enabled: the layout editor over the farm picture.
+  void on_draw(Loom::Graphics* g) override;
 
  protected:
   void hide() override;
@@ -107,6 +118,7 @@ class ShopScreenFarm : public FHBasicScreen {
   bool warning_confirmed_ = false;
   std::shared_ptr<Loom::Image> background_;
   std::string location_;
+  FarmLayoutEditor layout_editor_;
 };
 
 // The town opens its farm shop through farm_shop_screen_maker(); the game application installs

@@ -73,18 +73,22 @@ struct MixX8 {
   __m256i low, high;
 };
 
-PLATFORM_AVX2 inline MixX8 mix_x8(__m256i dv, __m256i sv) {
+// w holds each pixel's source weight (0 to 256) in both its 16-bit lanes.
+PLATFORM_AVX2 inline MixX8 mix_x8(__m256i dv, __m256i sv, __m256i w) {
   const __m256i low_bytes = _mm256_set1_epi16(0x00FF), blue_cut = _mm256_set1_epi32(static_cast<int>(0xFFFFFF00u));
-  const __m256i full = _mm256_set1_epi16(256), opaque16 = _mm256_set1_epi16(255);
-  const __m256i a16 = spread_alpha_lanes(sv);
-  const __m256i w = _mm256_sub_epi16(a16, _mm256_cmpeq_epi16(a16, opaque16));
-  const __m256i nw = _mm256_sub_epi16(full, w);
+  const __m256i nw = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
   const __m256i xl = _mm256_mullo_epi16(_mm256_and_si256(dv, low_bytes), nw);
   const __m256i yl = _mm256_mullo_epi16(_mm256_and_si256(sv, low_bytes), w);
   const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_and_si256(xl, blue_cut), yl), 8);
   const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), nw),
                                         _mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), w));
   return {low, high};
+}
+
+// The source's alpha as its weight, 255 weighing 256.
+PLATFORM_AVX2 inline __m256i opaque_rule_weight(__m256i sv) {
+  const __m256i a16 = spread_alpha_lanes(sv);
+  return _mm256_sub_epi16(a16, _mm256_cmpeq_epi16(a16, _mm256_set1_epi16(255)));
 }
 
 PLATFORM_AVX2 int draw_avx2(std::uint32_t* d, const std::uint32_t* s, int n) {
@@ -101,7 +105,7 @@ PLATFORM_AVX2 int draw_avx2(std::uint32_t* d, const std::uint32_t* s, int n) {
     }
     const __m256i dv = _mm256_loadu_si256(at);
     const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), _mm256_setzero_si256());
-    const MixX8 mix = mix_x8(dv, sv);
+    const MixX8 mix = mix_x8(dv, sv, opaque_rule_weight(sv));
     const __m256i out = _mm256_or_si256(_mm256_or_si256(mix.low, _mm256_and_si256(mix.high, green)), alpha);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(out, dv, clear));
   }
@@ -123,10 +127,37 @@ PLATFORM_AVX512 int draw_avx512(std::uint32_t* d, const std::uint32_t* s, int n)
     }
     const __m256i dv = _mm256_loadu_si256(at);
     const __mmask8 drawn = _mm256_test_epi32_mask(sv, alpha);
-    const MixX8 mix = mix_x8(dv, sv);
+    const MixX8 mix = mix_x8(dv, sv, opaque_rule_weight(sv));
     // (high & green) | low, then | alpha.
     const __m256i out = _mm256_ternarylogic_epi32(mix.high, green, mix.low, 0xEA);
     _mm256_mask_storeu_epi32(at, drawn, _mm256_or_si256(out, alpha));
+  }
+  return i;
+}
+
+// The straight-alpha rule eight pixels at a time. (255 - da) a / 255 is the high half of its
+// product with 0x8081 shifted by 7, exact below 2^16; 255 a / n is a float quotient truncated,
+// exact because a quotient that is not whole lies at least 1/255 from the next integer.
+PLATFORM_AVX2 int draw_straight_avx2(std::uint32_t* d, const std::uint32_t* s, int n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), green = _mm256_set1_epi32(0x0000FF00);
+  const __m256i ff = _mm256_set1_epi32(255), by255 = _mm256_set1_epi32(0x8081);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_testz_si256(sv, alpha)) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dv = _mm256_loadu_si256(at);
+    const __m256i a = _mm256_srli_epi32(sv, 24), da = _mm256_srli_epi32(dv, 24);
+    const __m256i part = _mm256_mullo_epi16(_mm256_sub_epi32(ff, da), a);
+    const __m256i n_alpha = _mm256_add_epi32(da, _mm256_srli_epi32(_mm256_mulhi_epu16(part, by255), 7));
+    // Clear source pixels can meet n = 0; their quotient is never stored.
+    const __m256i w = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(a, ff)), _mm256_cvtepi32_ps(n_alpha)));
+    const MixX8 mix = mix_x8(dv, sv, _mm256_or_si256(w, _mm256_slli_epi32(w, 16)));
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(mix.low, _mm256_and_si256(mix.high, green)),
+                                        _mm256_slli_epi32(n_alpha, 24));
+    const __m256i clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, dv, clear));
   }
   return i;
 }
@@ -147,6 +178,14 @@ void draw_row_lanes_onto_opaque(std::uint32_t* dst, const std::uint32_t* src, in
   if (isa != platform::VectorIsa::kScalar) i += lane_rows::draw_sse2(dst + i, src + i, n - i);
 #endif
   for (; i < n; ++i) dst[i] = draw_lanes_onto_opaque(dst[i], src[i]);
+}
+
+void draw_row_lanes_straight(std::uint32_t* dst, const std::uint32_t* src, int n, platform::VectorIsa isa) {
+  int i = 0;
+#if defined(PLATFORM_VECTOR_AVX2)
+  if (isa >= platform::VectorIsa::kAvx2) i = lane_rows::draw_straight_avx2(dst, src, n);
+#endif
+  for (; i < n; ++i) dst[i] = draw_lanes_straight(dst[i], src[i]);
 }
 
 #if defined(PLATFORM_VECTOR_AVX2)

@@ -1,6 +1,7 @@
 #pragma once
 // Whole rows for the memory images' software drawing, whose pixels are 32-bit ARGB words: the
-// fill, and the untinted alpha draw onto an opaque row with the lane rule those images blend by.
+// fill, and the untinted alpha draws with the lane rule those images blend by, onto an opaque row
+// and onto a row of any alpha.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,25 @@ constexpr std::uint32_t draw_lanes_onto_opaque(std::uint32_t d, std::uint32_t s)
   const std::uint32_t rb = (((d & 0x00FF00FFu) * na >> 8) + ((s & 0x00FF00FFu) * a >> 8)) & 0x00FF00FFu;
   const std::uint32_t g = (((d & 0x0000FF00u) * na >> 8) + ((s & 0x0000FF00u) * a >> 8)) & 0x0000FF00u;
   return 0xFF000000u | rb | g;
+}
+
+// Each source pixel of alpha a over its destination pixel of alpha da, straight alpha: a = 0
+// leaves it; otherwise the alpha becomes n = da + (255 - da) a / 255 and the colours weigh
+// w = 255 a / n and 256 - w (both divisions truncated) with the lane arithmetic above. The rows
+// must not overlap.
+void draw_row_lanes_straight(std::uint32_t* dst, const std::uint32_t* src, int n,
+                             platform::VectorIsa isa = platform::best_vector_isa());
+
+// The rule for one pixel.
+constexpr std::uint32_t draw_lanes_straight(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t a = s >> 24;
+  if (a == 0) return d;
+  const std::uint32_t da = d >> 24;
+  const std::uint32_t alpha = da + (255 - da) * a / 255;
+  const std::uint32_t w = a * 255 / alpha, nw = 256 - w;
+  const std::uint32_t rb = (((d & 0x00FF00FFu) * nw >> 8) + ((s & 0x00FF00FFu) * w >> 8)) & 0x00FF00FFu;
+  const std::uint32_t g = (((d & 0x0000FF00u) * nw >> 8) + ((s & 0x0000FF00u) * w >> 8)) & 0x0000FF00u;
+  return alpha << 24 | rb | g;
 }
 
 }  // namespace quern::g

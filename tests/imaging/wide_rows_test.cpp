@@ -249,6 +249,45 @@ TEST(WideRows, LaneDrawRowOnEveryInstructionSet) {
   }
 }
 
+TEST(WideRows, StraightLaneDrawRowOnEveryInstructionSet) {
+  // Every pair of source and destination alpha, so the vector divisions meet each quotient, with
+  // colours that change from pixel to pixel.
+  std::vector<std::uint32_t> src, dst;
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t da = 0; da < 256; ++da) {
+      const std::uint32_t i = a * 256 + da;
+      src.push_back(a << 24 | ((i * 0x9E3779B9u) >> 8));
+      dst.push_back(da << 24 | ((i * 0x85EBCA6Bu) >> 8));
+    }
+  auto channel = [](std::uint32_t p, int shift) { return p >> shift & 0xFF; };
+  std::vector<std::uint32_t> want = dst;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    const std::uint32_t d = dst[i], s = src[i], a = s >> 24, da = d >> 24;
+    if (a == 0) continue;
+    const std::uint32_t alpha = da + (255 - da) * a / 255, w = a * 255 / alpha;
+    const std::uint32_t red = (channel(d, 16) * (256 - w) + channel(s, 16) * w) >> 8;
+    const std::uint32_t green = (channel(d, 8) * (256 - w) + channel(s, 8) * w) >> 8;
+    const std::uint32_t blue = (channel(d, 0) * (256 - w) >> 8) + (channel(s, 0) * w >> 8);
+    want[i] = alpha << 24 | red << 16 | green << 8 | blue;
+  }
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2, VectorIsa::kAvx512}) {
+    if (!runs_vector_isa(isa)) continue;
+    std::vector<std::uint32_t> out = dst;
+    draw_row_lanes_straight(out.data(), src.data(), static_cast<int>(src.size()), isa);
+    ASSERT_EQ(out, want) << "isa " << static_cast<int>(isa);
+    // Short rows at unaligned starts: the pixels past the row's end stay.
+    for (int n : {0, 1, 7, 8, 9, 17})
+      for (int offset : {1, 3}) {
+        out = dst;
+        draw_row_lanes_straight(out.data() + 300 + offset, src.data() + 300 + offset, n, isa);
+        for (int i = 295; i < 330; ++i) {
+          const bool inside = i >= 300 + offset && i < 300 + offset + n;
+          ASSERT_EQ(out[i], inside ? want[i] : dst[i]) << "isa " << static_cast<int>(isa) << " n " << n << " pixel " << i;
+        }
+      }
+  }
+}
+
 TEST(WideRows, FillRowOfWordsAtEveryStartAndLength) {
   // Heads up to a 32-byte boundary, whole rounds of 128 bytes, single vectors and tails; the
   // words either side stay.

@@ -480,4 +480,38 @@ TEST_F(BugTest, OneBugInTheEightDirectionsMatchesItsGolden) {
                                           test_support::pixels_of(harness_.frame()), false));
 }
 
+TEST_F(BugTest, ABugBetweenPixelsIsDrawnAsFullyAsOneOnAPixel) {
+  {
+    Loom::Graphics g(&harness_.frame());
+    g.SetColor(Loom::Color(142, 190, 96));
+    g.FillRect(0, 0, 800, 600);
+  }
+  const uint32_t ground_pixel = 0xFF000000u | 142u << 16 | 190u << 8 | 96u;
+  // Walking right, unmirrored: at a whole pixel, and half and a quarter past one.
+  const Point2<float> places[] = {{100.0f, 100.0f}, {300.5f, 100.25f}};
+  for (const Point2<float>& place : places) {
+    auto bug = boost::make_shared<fh::Bug>(farm_.get());
+    bug->motion().set_position(place);
+    bug->set_type("arrow");
+    bug->load_animations();
+    bug->motion().set_direction(1);
+    bug->current_spot()->update(0.01f);
+    Loom::Graphics g(&harness_.frame());
+    bug->draw(&g);
+  }
+  const platform::testing::d3d::Pixels pixels = test_support::pixels_of(harness_.frame());
+  auto drawn_around = [&](const Point2<float>& place) {
+    int count = 0;
+    for (int y = int(place.y) - 40; y < int(place.y) + 40; ++y)
+      for (int x = int(place.x) - 40; x < int(place.x) + 40; ++x) count += (pixels.at(x, y) | 0xFF000000u) != ground_pixel;
+    return count;
+  };
+  const int whole = drawn_around(places[0]), between = drawn_around(places[1]);
+  ASSERT_GT(whole, 200);
+  // The filter spreads the edges over one more row and column, never fewer.
+  EXPECT_GE(between, whole);
+  EXPECT_LE(between, whole + 2 * 40 + 2 * 40);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "bug_between_pixels", pixels, false));
+}
+
 }  // namespace

@@ -281,6 +281,21 @@ TEST_F(VegetationTest, AHungerCountdownAsksForWaterOnceAtHalfAndWithersAtItsEnd)
   EXPECT_EQ(game_.tutorial_vegetation(), sprout.get());
 }
 
+// The plant's own frames carry its products' pop-up: a product grown in one frame is at full
+// size two frames of 0.1 s later.
+TEST_F(VegetationTest, ThePlantsFramesPopItsNewProductUp) {
+  ASSERT_TRUE(harness_.load_flower_pictures());
+  auto iris_plant = plant("kind_listed", add_ridge(2));
+  iris_plant->update(0.0f);
+  iris_plant->set_product_timer(0.05f);
+  iris_plant->update(0.1f);
+  ASSERT_EQ(iris_plant->products().products().size(), 1u);
+  const fh::Product* fresh = iris_plant->products().products().front().get();
+  EXPECT_FLOAT_EQ(iris_plant->products().growth(fresh), 0.7f) << "grown at 0.2, then the frame's pop-up step";
+  iris_plant->update(0.1f);
+  EXPECT_EQ(iris_plant->products().growth(fresh), 1.0f);
+}
+
 // Until the user has seen the first plant wither explained, no plant withers of thirst; a game
 // without a session or user (headless use) lets it wither.
 TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {

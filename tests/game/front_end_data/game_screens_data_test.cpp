@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace ql = quern::loom;
 // The skill groups of the shipped skills file, each with a selector and an icon.
 const char* const kSkillGroups[] = {"growing", "trading", "fighting", "helper_product", "helper_pour", "helper_attack"};
 const char* const kButtonStates[] = {"normal_image", "active_image", "selected_image", "disabled_image"};
+const std::vector<std::string> kLocations = {"location_1", "location_2", "location_3", "location_4"};
 
 class GameScreensData : public test_support::StagedArchives {
  protected:
@@ -34,6 +36,17 @@ class GameScreensData : public test_support::StagedArchives {
   }
   std::string group_of_image(const std::string& id) { return group_of(manager_->GetImages(), id); }
   std::string group_of_font(const std::string& id) { return group_of(manager_->GetFonts(), id); }
+  // The values of one attribute (a key tail such as "/@holder") over a location's quest file.
+  std::set<std::string> quest_names(const std::string& location, const std::string& tail) {
+    std::set<std::string> names;
+    const ql::xml::FlatXml quests = flat("xml/locations/" + location + "_quests.xml");
+    for (const auto& value : quests.values()) {
+      const std::string& key = value.first;
+      if (key.size() > tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0)
+        names.insert(value.second);
+    }
+    return names;
+  }
   // A picture the game loads by path (without its extension).
   bool picture_packed(const std::string& path) { return in_archives(path + ".png"); }
 
@@ -193,25 +206,37 @@ TEST_F(GameScreensData, TheGlobalMapFindsEverything) {
   expect_texts(texts);
 }
 
-// The first town: its square, the buttons, the talkers' places and pictures, the balloons.
-TEST_F(GameScreensData, TheFirstTownFindsEverything) {
-  for (int n = 1; n <= 4; ++n)
-    EXPECT_TRUE(picture_packed("data/game/towns/location_" + std::to_string(n))) << n;
+// Every town: its square, the buttons, the places and pictures of the folk its quests name, the
+// balloons and the closing texts.
+TEST_F(GameScreensData, EveryTownFindsEverything) {
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   expect_rectangles(layout, {"town_screen", "town_screen/to_global_map", "town_screen/shop_screen_farm",
                              "town_screen/large_quest_holder"});
   EXPECT_NE(group_of_font(layout.get("town_screen/show_farm_tt/@font")), "<undeclared>");
   EXPECT_FALSE(flat("xml/properties.xml").get("town_screen/show_farm_tt/@offset").empty());
-  for (const char* holder : {"mayor", "gardener"}) {
-    const std::string set = std::string("locations/location_1/quest_holders/") + holder;
-    expect_rectangles(layout, {set});
-    const std::string image = layout.get(set + "/@image");
-    EXPECT_TRUE(picture_packed("data/game/towns/quests/" + image)) << holder;
-    EXPECT_TRUE(picture_packed(std::string("data/game/towns/quests/talkers/") + holder)) << holder;
+  std::vector<std::string> texts = {"root/button/town_to_global_map/@label", "root/button/shop_screen_farm/@label",
+                                    "root/tutorial/@town_talker_large", "root/tutorial/@town_show_farm_baloon",
+                                    "root/tutorial/@game_quests_done"};
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    EXPECT_TRUE(picture_packed("data/game/towns/" + location));
+    const std::set<std::string> holders = quest_names(location, "/@holder");
+    EXPECT_FALSE(holders.empty());
+    for (const std::string& holder : holders) {
+      const std::string set = "locations/" + location + "/quest_holders/" + holder;
+      expect_rectangles(layout, {set});
+      const std::string image = layout.get(set + "/@image");
+      EXPECT_TRUE(picture_packed("data/game/towns/quests/" + image)) << holder;
+    }
+    // Whoever speaks in a dialog has a large picture and a name.
+    std::set<std::string> talkers = quest_names(location, "/@talker");
+    talkers.insert(holders.begin(), holders.end());
+    for (const std::string& talker : talkers) {
+      EXPECT_TRUE(picture_packed("data/game/towns/quests/talkers/" + talker)) << talker;
+      texts.push_back("root/characters/@" + talker);
+    }
   }
-  expect_texts({"root/button/town_to_global_map/@label", "root/button/shop_screen_farm/@label",
-                "root/tutorial/@town_talker_large", "root/tutorial/@town_show_farm_baloon",
-                "root/tutorial/@game_quests_done", "root/characters/@mayor", "root/characters/@gardener"});
+  expect_texts(texts);
 }
 
 // The farm shop of the first farm: every sign's pictures, button and price, the dialogs' frames
@@ -309,6 +334,34 @@ TEST_F(GameScreensData, TheShopFindsEverything) {
   EXPECT_NE(s.text("root/buy_water/@water").find(L"%total%"), std::wstring::npos);
 }
 
+// The signs a farm shop places under its own location's name, for each item that location sells:
+// a missing set leaves the sign at the corner without a picture.
+TEST_F(GameScreensData, EveryFarmShopPlacesItsSigns) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  // Each item's sets by their paths under the signs, and the picture keys of the first of them.
+  const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> signs = {
+      {"product_storage", {{"product_storage/sell_prod", "product_storage/sell_prod/button"}, {"buy_img"}}},
+      {"water_storage", {{"water_storage/buy_water", "water_storage/buy_water/button"}, {"buy_img", "cant_buy_img"}}},
+      {"well", {{"well", "well/button", "well/price"}, {"buy_img", "cant_buy_img"}}}};
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    const std::string items = flat("xml/locations/" + location + ".xml").get("shop/buy/@items");
+    EXPECT_FALSE(items.empty());
+    const std::string base = "locations/" + location + "/shop_control/click_obj_buttons/";
+    for (const auto& sign : signs) {
+      if (items.find(sign.first) == std::string::npos) continue;
+      std::vector<std::string> sets;
+      for (const std::string& set : sign.second.first) sets.push_back(base + set);
+      expect_rectangles(layout, sets);
+      for (const std::string& key : sign.second.second) {
+        const std::string name = layout.get(base + sign.second.first.front() + "/@" + key);
+        EXPECT_TRUE(picture_packed(name)) << sign.first << " " << key << " = " << name;
+      }
+    }
+    EXPECT_TRUE(picture_packed("data/game/farms/" + location));
+  }
+}
+
 // The quest dialog, the choice of quests and the journal.
 TEST_F(GameScreensData, TheQuestScreensFindEverything) {
   EXPECT_EQ(group_of_font("root/quests/font"), "Common");
@@ -393,12 +446,32 @@ TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
   expect_rectangles(layout, sets);
   EXPECT_FALSE(layout.get("tutorial/bouquet_screen/@sell_flower_tt_pos").empty());
 
-  // A point for every bouquet the first farm orders.
+  // Each farm orders up to four bouquets at a time, one per definition: each order has its place
+  // on the shelf, each flower of it its place in the bouquet, and a picture in the basket.
   ql::Skin& s = skin();
-  const int bouquets = std::stoi(flat("xml/properties.xml").get("locations/location_1/bouquet_set/@bouquet_count"));
-  EXPECT_GT(bouquets, 0);
-  for (int n = 1; n <= bouquets; ++n)
-    EXPECT_TRUE(s.value_exist_at("root/bouquets_screen/bouquet_points/bp" + std::to_string(n), "position")) << n;
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    const std::string set = "locations/" + location + "/bouquet_set";
+    const std::string count = common.get(set + "/@bouquet_count");
+    const int bouquets = count.empty() ? 0 : std::stoi(count);
+    EXPECT_GT(bouquets, 0);
+    for (int n = 1; n <= bouquets; ++n) {
+      if (n <= 4)
+        EXPECT_TRUE(s.value_exist_at("root/bouquets_screen/bouquet_points/bp" + std::to_string(n), "position")) << n;
+      std::istringstream flowers(common.get(set + "/bouquet." + std::to_string(n) + "/@bouquet"));
+      std::vector<std::string> names;
+      for (std::string flower; std::getline(flowers, flower, ';');) {
+        flower.erase(0, flower.find_first_not_of(' '));
+        EXPECT_TRUE(picture_packed("data/bouquet_products/" + flower)) << n << " " << flower;
+        names.push_back(flower);
+      }
+      EXPECT_FALSE(names.empty()) << n;
+      const std::string points = "root/bouquets_screen/bouquet_points/c" + std::to_string(names.size());
+      for (size_t i = 1; i <= names.size(); ++i)
+        EXPECT_TRUE(s.value_exist_at(points + "/p" + std::to_string(i), "position")) << n << " " << i;
+    }
+  }
 
   std::vector<std::string> texts = {"root/first_comics/@description", "root/button/continue_game/@label",
                                     "root/button/back/@label", "root/bouquet/@price"};

@@ -18,6 +18,7 @@
 #include "game/farm/water.h"
 #include "game/farm/weapon.h"
 #include "game/game_data/game_data_check.h"
+#include "game/game_data/staged_game_data.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/screens/paths.h"
@@ -35,42 +36,11 @@ namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
 
-const char* const kManagers[][2] = {{"vegetation", "xml/vegetation.xml"},
-                                    {"bugs", "xml/bugs.xml"},
-                                    {"product", "xml/product.xml"},
-                                    {ql::kCommonPropertyManagerId, "xml/properties.xml"},
-                                    {ql::kLangPropertyManagerId, "xml/properties_en.xml"}};
-
-// A scratch copy of the staged "xml/" folder is the current folder; the property managers are
-// registered read-only from it once a test has planted its fault.
-class GameData : public ::testing::Test {
+// The shipped data checked once a test has planted its fault in the copy.
+class GameData : public staged_data::StagedDataTest {
  protected:
-  void SetUp() override {
-    fs::copy(fs::path(FH_GAME_DEV_DIR) / "xml", fs::path(root_.path()) / "xml",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    app_test::InstallRecordingServices();
-    fh::reset_game_paths();
-    fh::reset_xml_data();
-  }
-  void TearDown() override {
-    // The parameters' holder must go before the property managers do.
-    fh::CommonParam::reset_instance();
-    if (registered_) {
-      for (const auto& manager : kManagers) selecter_.unregister_property_manager(manager[0]);
-      ql::set_property_manager_selecter(nullptr);
-      quern::properties::delete_property_view_holder();
-      registered_ = false;
-    }
-    fh::reset_xml_data();
-    fh::reset_game_paths();
-    app_test::RemoveServices();
-  }
-
   std::vector<std::string> check() {
-    selecter_.set_read_only();
-    ql::set_property_manager_selecter(&selecter_);
-    for (const auto& manager : kManagers) selecter_.register_property_manager(manager[0], manager[1]);
-    registered_ = true;
+    register_managers();
     return game_data::check_game_data();
   }
   // Replaces the first occurrence of `from` in a file of the copy.
@@ -83,11 +53,6 @@ class GameData : public ::testing::Test {
     bytes.replace(at, from.size(), to);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   }
-
-  test_support::ScratchFolder root_{"fh-game-data"};
-  test_support::CurrentFolder inside_{root_.path()};
-  ql::PropertyManagerSelecter selecter_;
-  bool registered_ = false;
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -103,36 +68,9 @@ TEST_F(GameData, TheShippedDataHaveNoFault) {
 
 // A new game on the shipped data: the game's own steps find the sword, the money, the water and
 // the starting plants, and every farm reads its four box and four barrel places.
-// The language skin as the game makes it, over the staged archive's pictures: a new farm's
-// set-up loads its beds, its first box and its first barrel, and its plants their flowers.
-struct StagedLanguageSkin {
-  StagedLanguageSkin() {
-    Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
-    EXPECT_TRUE(GetPakStore()->RegisterPakFile(std::string(FH_GAME_DEV_DIR) + "/main.pak"));
-    app->CreateResourceManager();
-    app->RegisterResourceLoaders();
-    resources = std::make_unique<Loom::ResourceManager>(app.get());
-    ql::set_skin_file("xml/en/skin_en.xml");
-    ql::set_language_id("en");
-    ql::set_language_file("xml/en/en.xml");
-    ql::set_resources_file("xml/resource.xml");
-    ql::create_skin(resources.get(), "Common");
-  }
-  ~StagedLanguageSkin() {
-    ql::delete_skin();
-    resources.reset();
-    app.reset();
-    Loom::SharedImageCache::Get().Clear();
-    ql::set_resources_file("");
-    ql::set_language_id("");
-  }
-  std::unique_ptr<Loom::LoomAppBase> app = std::make_unique<Loom::LoomAppBase>();
-  std::unique_ptr<Loom::ResourceManager> resources;
-};
-
 TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   ASSERT_TRUE(check().empty());
-  StagedLanguageSkin skin;
+  staged_data::StagedLanguageSkin skin;
   fh::Game game("adventure");
   ASSERT_NE(game.weapon(), nullptr);
   EXPECT_EQ(game.weapon()->name(), "simple_sword");

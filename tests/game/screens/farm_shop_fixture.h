@@ -156,9 +156,8 @@ class FarmShopTest : public game_test::ScreenHarness {
     ASSERT_TRUE(resources_->LoadGroup("Common"));
     ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId,
                                                                "xml/shop_screen/common_properties.xml");
-    skins_ = std::make_unique<game_test::GameSkinScope>("xml/shop_screen/skin.xml", "xml/shop_screen/texts.xml",
-                                                        "xml/shop_screen/skin.xml",
-                                                        "xml/shop_screen/lang_properties.xml", resources_.get());
+    skins_ = std::make_unique<game_test::GameSkinScope>(skin_files.skin, skin_files.texts, "xml/shop_screen/skin.xml",
+                                                        skin_files.layout, resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
@@ -231,6 +230,13 @@ class FarmShopTest : public game_test::ScreenHarness {
     click(corner.x + button.dimensions().width / 2, corner.y + button.dimensions().height / 2);
   }
 
+  // The language skin, its texts and the layout; a test of other screens on this game names its
+  // own before SetUp.
+  struct SkinFiles {
+    std::string skin = "xml/shop_screen/skin.xml";
+    std::string texts = "xml/shop_screen/texts.xml";
+    std::string layout = "xml/shop_screen/lang_properties.xml";
+  } skin_files;
   std::map<std::string, KindLook> looks;
   std::map<std::string, KindLog> logs;
   // Kinds whose shop items are the game's own, not test kinds; set before the set-up.

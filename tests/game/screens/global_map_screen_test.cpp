@@ -31,6 +31,8 @@
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/screen_makers.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_popup_makers.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
@@ -53,8 +55,7 @@ namespace ql = quern::loom;
 namespace sc = platform::window::scancode;
 using quern::math::Point2;
 
-// A screen of its own name, standing for the town and its farm shop, which the game builds
-// elsewhere.
+// A screen of its own name, standing for the town, which the game builds elsewhere.
 class NamedScreen : public ql::BasicScreen {
  public:
   explicit NamedScreen(std::string name)
@@ -122,9 +123,11 @@ class GlobalMapTest : public game_test::ScreenHarness {
       ++towns_made_;
       return boost::shared_ptr<quern::screens::Screen>(new NamedScreen("town"));
     });
+    // The town opens the game's own farm shop, as the real town does.
     fh::town_shop_opener().install([this](quern::screens::Screen& town) {
       EXPECT_EQ(dynamic_cast<NamedScreen&>(town).name, "town");
-      shop_ = boost::make_shared<NamedScreen>("shop");
+      shop_ = fh::farm_shop_screen_maker().make(*session_, {}).screen;
+      ASSERT_NE(shop_, nullptr);
       screens().push(shop_);
     });
     session_ = std::make_unique<fh::GameSession>(&app());
@@ -196,6 +199,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
       if (screen == map_) names.push_back("map");
       else if (auto named = boost::dynamic_pointer_cast<NamedScreen>(screen)) names.push_back(named->name);
       else if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) names.push_back("game");
+      else if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) names.push_back("shop");
       else if (boost::dynamic_pointer_cast<fh::ComicsScreen>(screen)) names.push_back("comics");
       else names.push_back("other");
     }
@@ -223,7 +227,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
   std::shared_ptr<fh::User> user_;
   fh::Game* game_ = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map_;
-  boost::shared_ptr<NamedScreen> shop_;
+  boost::shared_ptr<quern::screens::Screen> shop_;
   boost::shared_ptr<NamedScreen> base_;
   std::function<void()> start_farm_day_;
   std::function<void()> drop_game_screen_;

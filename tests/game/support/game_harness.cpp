@@ -8,6 +8,7 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/imagecodecs/image_codecs.h"
 #include "framework/media/resource_manager.h"
+#include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/recording_services.h"
 #include "game/farm/helper_tasks.h"
@@ -68,6 +69,9 @@ GameHarness::GameHarness(unsigned seed, Renderer renderer) : root_(std::make_uni
 
   platform::clock::set_virtual(0);
   platform::crt::srand(seed);
+  // The game's start-up fills the rasterizer's table before anything is drawn; without it every
+  // turned, scaled or sub-pixel sprite drawn into the frame would be left out.
+  TriangleRasterizer::InitDrawTable();
   platform::clear_message_box_log();
   platform::debug::capture_output(true);
   platform::debug::take_output();

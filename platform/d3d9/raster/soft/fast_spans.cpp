@@ -459,6 +459,42 @@ PLATFORM_AVX2 inline __m256i lane_steps(int64_t d, int first) {
                             static_cast<long long>(u * (first + 2)), static_cast<long long>(u * (first + 3)));
 }
 
+// The R5G6B5 texel pairs j = 0..15 of a window starting at p: the 32-bit words at p hold the
+// even pairs, those at p + 2 the odd ones.
+PLATFORM_AVX2 inline __m256i window_pairs_565(const uint8_t* p, __m256i half, __m256i odd) {
+  const __m256i even_pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i odd_pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even_pairs, half),
+                            _mm256_permutevar8x32_epi32(odd_pairs, half), odd);
+}
+
+// The groups of eight of a row that stays on one texture row and moves at most two texels a
+// pixel: the eight lanes' pairs lie in a window of 17 texels, read whole (no texel-by-texel
+// loads), while the window ends inside the texture. Returns the pixels done.
+PLATFORM_AVX2 int along_row_565(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
+  const int64_t pitch = tex.pitch;
+  const int64_t tv = (static_cast<int64_t>(t) >> 24) - 128;
+  const uint8_t* top = tex.bits + (tv >> 8) * pitch;
+  const int64_t last_window = static_cast<int64_t>(tex.height) * pitch - ((tv >> 8) + 1) * pitch - 17 * 2;
+  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
+  const __m256i bias = _mm256_set1_epi32(128), fraction = _mm256_set1_epi32(255);
+  const __m256i wv = _mm256_set1_epi32(static_cast<int>(tv & 255));
+  int k = 0;
+  for (; k + 8 <= n; k += 8, s += static_cast<uint64_t>(ds) * 8) {
+    const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
+    const __m256i index = _mm256_srai_epi32(su, 8);
+    const int first = _mm256_cvtsi256_si32(index);
+    if (int64_t(first) * 2 > last_window) break;
+    const __m256i j = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
+    const __m256i half = _mm256_srli_epi32(j, 1), odd = _mm256_srai_epi32(_mm256_slli_epi32(j, 31), 31);
+    const uint8_t* p = top + static_cast<int64_t>(first) * 2;
+    const __m256i texels = mix_565(window_pairs_565(p, half, odd), window_pairs_565(p + pitch, half, odd),
+                                   _mm256_and_si256(su, fraction), wv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+  }
+  return k;
+}
+
 // sample_linear_inside eight texels at a time, the last group short of eight repeating its last
 // texel's place (so every read stays inside) and storing only its own texels.
 template <uint32_t kFormat>
@@ -472,6 +508,13 @@ PLATFORM_AVX2 void sample(const TextureView& tex, uint64_t s, uint64_t t, int64_
   alignas(32) int32_t offset[8];
   const uint8_t* at[8];
   int k = 0;
+  if constexpr (kFormat == fmt::kR5G6B5) {
+    // One texel is 2^32 in s.
+    if (dt == 0 && ds >= 0 && ds <= (int64_t(2) << 32)) {
+      k = along_row_565(tex, s, t, ds, n, out);
+      s += static_cast<uint64_t>(ds) * static_cast<uint64_t>(k);
+    }
+  }
   for (; k + 8 <= n; k += 8) {
     const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
     const __m256i tv = _mm256_sub_epi32(stepped(t, dt0, dt4), bias);

@@ -1,0 +1,585 @@
+// A whole game over the shipped data without screens: an automatic player talks to the towns'
+// quest holders, sells, fills bouquet orders and buys in the shop as the shop does it, then plays
+// each farm day frame by frame on the virtual clock, clicking the field as a player would
+// (bugs, thirsty plants, falling products, dropped items, ripe products, the well's pail). The
+// game is saved and loaded again every few days and play goes on from the loaded game, until
+// the last quest sets the mark "win". Every day must leave the player a way on: a plant or
+// the money for one, water or the means to get it, and room for the harvest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "game/farm/bug.h"
+#include "game/farm/farm.h"
+#include "game/farm/game_well_control.h"
+#include "game/farm/items_file.h"
+#include "game/farm/product.h"
+#include "game/farm/quest_item.h"
+#include "game/farm/ridge.h"
+#include "game/farm/vegetation.h"
+#include "game/farm/water.h"
+#include "game/game_data/staged_game_data.h"
+#include "game/progress/bouquet.h"
+#include "game/progress/bouquet_items.h"
+#include "game/progress/game.h"
+#include "game/progress/product_bouquet_item.h"
+#include "game/progress/quest_manager.h"
+#include "game/progress/town.h"
+#include "game/screens/shop_item.h"
+#include "platform/clock.h"
+#include "platform/include/platform/crt.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
+#include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/events.h"
+#include "src/quern/loom/gui/input.h"
+#include "src/quern/loom/quests/quest_dialog.h"
+
+namespace {
+
+namespace fh = quern::fern_hollow;
+namespace qq = quern::loom::quests;
+using quern::math::Point2;
+
+// The game must be won within this many days; the design note expects a first game to take
+// 40 to 60 and every task done the day it opens at least 19.
+constexpr int kPlayMostDays = 60;
+constexpr int kPlaySaveEvery = 3;
+// 50 ms frames; the player clicks every fifth frame (a quick but human pace).
+constexpr uint64_t kPlayFrameMs = 50;
+constexpr int kPlayFramesPerClick = 5;
+const char* const kPlayLocations[] = {"location_1", "location_2", "location_3", "location_4"};
+
+struct PlayTotals {
+  int days = 0;
+  int clicks = 0;
+  int purchases = 0;
+  int sales = 0;
+  int bouquets = 0;
+  int talks = 0;
+  int saves = 0;
+  std::vector<std::string> dead_ends;
+  // One line per day: where, money, level and what the quests stand at.
+  std::vector<std::string> diary;
+
+  int actions() const { return clicks + purchases + sales + bouquets + talks; }
+};
+
+class AutoPlayer {
+ public:
+  explicit AutoPlayer(PlayTotals& totals) : totals_(totals), game_(std::make_unique<fh::Game>("adventure")) {}
+
+  fh::Game& game() { return *game_; }
+  bool won() const { return game_->has_mark("win"); }
+
+  void play_day();
+  // The saved game read into a new game, which replaces the played one.
+  void save_and_load();
+
+ private:
+  using Wanted = std::map<std::string, int>;
+
+  std::string current_location_() const;
+  void talk_(fh::QuestManager& quests);
+  bool run_dialog_(const qq::QuestDialog* dialog, fh::QuestManager& quests);
+  Wanted wanted_(fh::QuestManager& quests);
+  void shop_(fh::Farm& farm, const Wanted& wanted);
+  void sell_(fh::Farm& farm, const Wanted& wanted);
+  void fill_bouquets_(fh::Farm& farm, const Wanted& wanted);
+  std::vector<boost::shared_ptr<fh::Product>> spare_products_(fh::Farm& farm, const Wanted& wanted);
+  bool buy_plant_(fh::Farm& farm, fh::Ridge& ridge, const Wanted& wanted);
+  std::string plant_kind_(fh::Farm& farm, const Wanted& wanted);
+  void check_dead_end_(fh::Farm& farm);
+  void farm_day_(fh::Farm& farm);
+  bool click_once_(fh::Farm& farm);
+  bool room_for_products_(fh::Farm& farm);
+  int water_held_();
+  void spend_skill_points_();
+  std::string quest_state_();
+
+  PlayTotals& totals_;
+  std::unique_ptr<fh::Game> game_;
+  // Money a quest asks the player to hold: spent only on what the day cannot do without.
+  int saving_ = 0;
+  bool storage_filled_ = false;
+};
+
+// The newest town open: its quests move the game on.
+std::string AutoPlayer::current_location_() const {
+  std::string newest;
+  for (const char* location : kPlayLocations)
+    if (game_->town_enabled(location)) newest = location;
+  return newest;
+}
+
+void AutoPlayer::play_day() {
+  const std::string location = current_location_();
+  game_->set_location(location);
+  fh::Town& town = *game_->enter_town();
+  talk_(town.quest_manager());
+  if (won()) return;
+  ASSERT_TRUE(game_->farm_enabled(location)) << "the farm of " << location << " is closed on day " << game_->day();
+  fh::Farm& farm = *game_->current_farm();
+  const Wanted wanted = wanted_(town.quest_manager());
+  shop_(farm, wanted);
+  check_dead_end_(farm);
+  game_->leave_town();
+
+  // The town's start of the day, then the game screen's frames until the day is over.
+  game_->enter_farm();
+  farm.new_day();
+  game_->next_day();
+  ++totals_.days;
+  farm_day_(farm);
+  game_->detach_helper();
+  game_->set_location("");
+  spend_skill_points_();
+  std::ostringstream line;
+  line << "day " << game_->day() << " " << location << ": money " << game_->money() << ", level " << game_->level()
+       << ", boxes " << farm.product_storage().box_count() << ", barrels " << farm.water_storage().barrel_count()
+       << ", ridges " << farm.installed_ridge_count() << "/" << farm.planted_ridge_count() << " planted"
+       << (farm.well_control() ? ", well" : "") << "; " << quest_state_();
+  totals_.diary.push_back(line.str());
+}
+
+// Every holder with something to say is talked to until nothing more happens; a question takes
+// the first answer on offer, which in the shipped quests is the one that completes the task.
+void AutoPlayer::talk_(fh::QuestManager& quests) {
+  for (int round = 0; round < 12; ++round) {
+    quests.update_quests();
+    bool acted = false;
+    const std::set<std::string> holders = quests.holders_with_quests();
+    for (const std::string& holder : holders) {
+      fh::QuestManager::SubQuestSet offered;
+      if (!quests.available_quests(holder, offered)) continue;
+      for (qq::SubQuest* sub_quest : offered) {
+        ++totals_.talks;
+        acted |= run_dialog_(sub_quest->dialog().get(), quests);
+        acted |= !sub_quest->actions().empty();
+        sub_quest->do_actions(quests);
+      }
+    }
+    if (!acted) return;
+  }
+}
+
+bool AutoPlayer::run_dialog_(const qq::QuestDialog* dialog, fh::QuestManager& quests) {
+  for (int i = 0; dialog && i < dialog->size(); ++i) {
+    const qq::QuestDialogQuestion* question = dialog->question(i);
+    if (!question) continue;
+    for (int a = 0; a < question->answer_count(); ++a) {
+      const qq::QuestDialogAnswer& answer = *question->answer(a);
+      if (!answer.is_active(quests)) continue;
+      answer.do_actions(quests);
+      const bool acted = !answer.actions().empty();
+      return run_dialog_(answer.dialog().get(), quests) || acted;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The items the town's open questions ask for, and the money a quest wants held.
+AutoPlayer::Wanted AutoPlayer::wanted_(fh::QuestManager& quests) {
+  Wanted wanted;
+  saving_ = 0;
+  std::function<void(const qq::QuestDialog*)> scan = [&](const qq::QuestDialog* dialog) {
+    for (int i = 0; dialog && i < dialog->size(); ++i)
+      if (const qq::QuestDialogQuestion* question = dialog->question(i))
+        for (int a = 0; a < question->answer_count(); ++a) {
+          for (const qq::Action& condition : question->answer(a)->active_if()) {
+            std::string name;
+            int count = 0;
+            if (condition.name != "have_items" || !condition.string_attribute("name", name) ||
+                !condition.int_attribute("count", count))
+              continue;
+            if (name == "money")
+              saving_ = std::max(saving_, count);
+            else
+              wanted[name] = std::max(wanted[name], count);
+          }
+          scan(question->answer(a)->dialog().get());
+        }
+  };
+  quests.update_quests();
+  const std::set<std::string> holders = quests.holders_with_quests();
+  for (const std::string& holder : holders) {
+    fh::QuestManager::SubQuestSet offered;
+    if (!quests.available_quests(holder, offered)) continue;
+    for (qq::SubQuest* sub_quest : offered) scan(sub_quest->dialog().get());
+  }
+  return wanted;
+}
+
+int AutoPlayer::water_held_() {
+  const fh::Water water;
+  return game_->inventory_manager(water).count(water);
+}
+
+// What the shop's items do on a purchase or sale, cheapest needs first: water, a plant on every
+// free bed, then boxes, barrels, the well and new beds while the money allows.
+void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
+  fill_bouquets_(farm, wanted);
+  sell_(farm, wanted);
+  const int water_price = std::max(1, fh::buy_price(fh::Water().price(), *game_));
+  auto buy_water = [&](int up_to) {
+    while (water_held_() < std::min(up_to, farm.water_capacity()) && game_->money() >= water_price) {
+      game_->add_item(boost::make_shared<fh::Water>());
+      game_->add_money(-water_price);
+      ++totals_.purchases;
+    }
+  };
+  // Enough for the first thirsty plants, then plants for every free bed.
+  if (!farm.well_control()) buy_water(2 * std::max(1, farm.planted_ridge_count()));
+  if (game_->has_mark("shop_vegetation"))
+    for (const auto& ridge : farm.ridges())
+      if (!ridge->vegetation()) buy_plant_(farm, *ridge, wanted);
+  if (!farm.well_control()) buy_water(farm.water_capacity());
+  auto affordable = [&](int price) { return price > 0 && game_->money() - price >= saving_ + 3 * water_price; };
+  bool bought = true;
+  while (bought) {
+    bought = false;
+    fh::ProductStorage& boxes = farm.product_storage();
+    const int box_price = fh::buy_price(boxes.next_box_price(), *game_);
+    if (game_->has_mark("shop_box") && boxes.can_add_box() && affordable(box_price) &&
+        (storage_filled_ || boxes.box_count() < 2)) {
+      game_->add_money(-box_price);
+      boxes.add_box();
+      storage_filled_ = false;
+      bought = true;
+    }
+    fh::WaterStorage& barrels = farm.water_storage();
+    const int barrel_price = fh::buy_price(barrels.next_barrel_price(), *game_);
+    if (!bought && game_->has_mark("shop_barrel") && barrels.can_add_barrel() && affordable(barrel_price) &&
+        !farm.well_control()) {
+      game_->add_money(-barrel_price);
+      barrels.add_barrel();
+      bought = true;
+    }
+    if (!bought && farm.buy_well_enabled() && !farm.well_control() && !farm.well_name().empty() &&
+        game_->has_mark("shop_well")) {
+      const fh::InventoryItemPtr well = game_->item_creator().create(farm.well_name());
+      const int well_price = well ? fh::buy_price(well->price(), *game_) : 0;
+      if (well && affordable(well_price)) {
+        game_->add_money(-well_price);
+        game_->add_item(well);
+        bought = true;
+      }
+    }
+    if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty()) {
+      int base = 0;
+      fh::items_file::read_int(fh::items_file::element("items/ridges/" + farm.name()), "price", base);
+      const int ridge_price = fh::buy_price(base, *game_);
+      if (affordable(ridge_price + 40)) {
+        fh::Ridge* ridge = farm.not_installed_ridges().front().get();
+        farm.install_ridge(ridge);
+        game_->add_money(-ridge_price);
+        bought = true;
+        if (!buy_plant_(farm, *ridge, wanted)) break;
+      }
+    }
+    totals_.purchases += bought;
+  }
+  if (!farm.well_control()) buy_water(farm.water_capacity());
+  game_->notify_inventory_changed();
+}
+
+// The kind to plant: one whose own flower or upgrades give what a quest asks for, else the
+// dearest the money allows.
+std::string AutoPlayer::plant_kind_(fh::Farm& farm, const Wanted& wanted) {
+  std::string best;
+  int best_price = -1;
+  bool best_wanted = false;
+  for (const std::string& kind : farm.buy_vegetation_set()) {
+    fh::Vegetation probe;
+    probe.set_type(kind);
+    const int price = fh::buy_price(probe.price(), *game_);
+    if (price > game_->money()) continue;
+    bool gives_wanted = false;
+    // The kind and the kinds it grows into.
+    for (std::string step = kind; !step.empty() && !gives_wanted;) {
+      fh::Vegetation stage;
+      stage.set_type(step);
+      for (const auto& node : stage.products().nodes())
+        for (const auto& available : node->available_products) gives_wanted |= wanted.count(available->product) != 0;
+      for (const auto& available : stage.products().default_products())
+        gives_wanted |= wanted.count(available->product) != 0;
+      step = stage.upgrade_to_vegetation() == step ? "" : stage.upgrade_to_vegetation();
+    }
+    if (gives_wanted > best_wanted || (gives_wanted == best_wanted && price > best_price)) {
+      best = kind;
+      best_price = price;
+      best_wanted = gives_wanted;
+    }
+  }
+  return best;
+}
+
+bool AutoPlayer::buy_plant_(fh::Farm& farm, fh::Ridge& ridge, const Wanted& wanted) {
+  const std::string kind = plant_kind_(farm, wanted);
+  if (kind.empty()) return false;
+  const auto vegetation = boost::dynamic_pointer_cast<fh::Vegetation>(game_->item_creator().create(kind));
+  if (!vegetation) return false;
+  game_->add_item(vegetation);
+  ridge.set_vegetation(vegetation);
+  vegetation->set_ridge(&ridge);
+  game_->add_money(-fh::buy_price(vegetation->price(), *game_));
+  ++totals_.purchases;
+  return true;
+}
+
+// The products the quests do not ask for, oldest first.
+std::vector<boost::shared_ptr<fh::Product>> AutoPlayer::spare_products_(fh::Farm& farm, const Wanted& wanted) {
+  std::vector<boost::shared_ptr<fh::Product>> spare;
+  const auto group = farm.inventory_manager().groups().find("product");
+  if (group == farm.inventory_manager().groups().end()) return spare;
+  for (const auto& named : group->second.items) {
+    const auto keep = wanted.find(named.first);
+    int kept = 0;
+    for (const fh::InventoryItemPtr& item : named.second) {
+      if (item->is_removed()) continue;
+      if (keep != wanted.end() && kept < keep->second) {
+        ++kept;
+        continue;
+      }
+      if (auto product = boost::dynamic_pointer_cast<fh::Product>(item)) spare.push_back(product);
+    }
+  }
+  return spare;
+}
+
+// An order is filled when spare flowers cover its three slots; it pays more than the flowers.
+void AutoPlayer::fill_bouquets_(fh::Farm& farm, const Wanted& wanted) {
+  fh::BouquetItems table(game_.get());
+  for (bool filled = true; filled;) {
+    filled = false;
+    std::vector<boost::shared_ptr<fh::Product>> spare = spare_products_(farm, wanted);
+    for (fh::Bouquet& bouquet : farm.bouquets()) {
+      if (bouquet.size() == 0) continue;
+      std::vector<fh::BouquetItemPtr> flowers;
+      std::vector<bool> used(spare.size(), false);
+      for (int slot = 0; slot < bouquet.size(); ++slot)
+        for (size_t i = 0; i < spare.size(); ++i) {
+          if (used[i]) continue;
+          fh::BouquetItemPtr flower(new fh::ProductBouquetItem(spare[i]));
+          if (!flower->same_kind(*bouquet.slot_item(slot))) continue;
+          used[i] = true;
+          flowers.push_back(flower);
+          break;
+        }
+      if (static_cast<int>(flowers.size()) != bouquet.size()) continue;
+      for (int slot = 0; slot < bouquet.size(); ++slot) table.put_into(&bouquet, slot, flowers[slot]);
+      EXPECT_TRUE(bouquet.is_complete());
+      EXPECT_GT(bouquet.price(), 0) << "a bouquet order of " << farm.name() << " has no price";
+      farm.submit_bouquet(&bouquet);
+      ++totals_.bouquets;
+      filled = true;
+      break;
+    }
+  }
+  game_->remove_marked_items();
+}
+
+void AutoPlayer::sell_(fh::Farm& farm, const Wanted& wanted) {
+  for (const boost::shared_ptr<fh::Product>& product : spare_products_(farm, wanted)) {
+    game_->add_money(fh::sell_price(product->sell_price(), *game_));
+    product->mark_removed();
+    ++totals_.sales;
+  }
+  game_->remove_marked_items();
+}
+
+// The player could not go on: nothing grows and no plant can be bought, plants but no way to
+// water them, or nowhere to keep a harvest.
+void AutoPlayer::check_dead_end_(fh::Farm& farm) {
+  const std::string day = farm.name() + " before day " + std::to_string(game_->day() + 1) + ": ";
+  if (farm.planted_ridge_count() == 0) totals_.dead_ends.push_back(day + "no plant and no money for one");
+  if (farm.planted_ridge_count() > 0 && water_held_() == 0 && !farm.well_control())
+    totals_.dead_ends.push_back(day + "no water");
+  if (farm.product_capacity() <= 0) totals_.dead_ends.push_back(day + "no room for the harvest");
+}
+
+bool AutoPlayer::room_for_products_(fh::Farm& farm) {
+  const auto group = farm.inventory_manager().groups().find("product");
+  const int held = group == farm.inventory_manager().groups().end() ? 0 : group->second.total_count();
+  return held < farm.product_capacity();
+}
+
+void AutoPlayer::farm_day_(fh::Farm& farm) {
+  quern::loom::Control screen;
+  screen.set_dimensions({800, 600});
+  farm.attach_controls(&screen);
+  for (int frame = 0; !farm.is_day_over(); ++frame) {
+    platform::clock::advance_ms(kPlayFrameMs);
+    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+    if (frame % kPlayFramesPerClick == 0 && click_once_(farm)) ++totals_.clicks;
+    storage_filled_ |= !room_for_products_(farm);
+  }
+  // The game screen's end of the day.
+  game_->game_events().day_end();
+  game_->remove_marked_items();
+  game_->notify_inventory_changed();
+  farm.new_day();
+  farm.detach_controls();
+}
+
+// One click where it matters most: a bug, a thirsty plant, something lying or falling on the
+// field, a ripe product, the full pail.
+bool AutoPlayer::click_once_(fh::Farm& farm) {
+  auto at = [](const Point2<float>& p) { return Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f)); };
+  if (!farm.bugs().empty()) {
+    farm.click(at(farm.bugs().front()->position()));
+    return true;
+  }
+  const bool room = room_for_products_(farm);
+  if (water_held_() > 0)
+    for (const auto& ridge : farm.ridges())
+      if (ridge->vegetation() && ridge->vegetation()->needs_water()) {
+        farm.click(*ridge->position());
+        return true;
+      }
+  if (!farm.dropped_items().empty()) {
+    farm.click(farm.dropped_items().begin()->second->position());
+    return true;
+  }
+  for (fh::FlyingProduct& flying : farm.flying_products())
+    if (room || (flying.product() && !flying.product()->bonuses().empty())) {
+      farm.click(at(flying.position()));
+      return true;
+    }
+  for (const auto& ridge : farm.ridges()) {
+    fh::Vegetation* vegetation = ridge->vegetation().get();
+    if (!vegetation) continue;
+    const fh::ProductOnVegetation& products = vegetation->products();
+    for (size_t i = 0; i < products.nodes().size() && i < products.slots().size(); ++i) {
+      const boost::shared_ptr<fh::Product>& product = products.slots()[i];
+      if (!product || products.growth(product.get()) < 1.0f) continue;
+      if (!room && product->bonuses().empty()) continue;
+      const Point2<int> c(ridge->position()->x + vegetation->image_offset().x + products.nodes()[i]->offset.x,
+                          ridge->position()->y + vegetation->image_offset().y + products.nodes()[i]->offset.y);
+      farm.click(c);
+      return true;
+    }
+  }
+  if (auto* well = dynamic_cast<fh::GameWellControl*>(farm.well_control())) {
+    const int available = well->water_available();
+    if (available > 0 && (available == well->water_capacity() || water_held_() == 0) &&
+        farm.water_capacity() - water_held_() >= std::min(available, 1)) {
+      quern::loom::Input input;
+      input.set_cursor_position({well->position().x + well->dimensions().width / 2,
+                                 well->position().y + well->dimensions().height / 2});
+      well->handle_event(quern::loom::SelectPressEvent(input));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The level-up window's choice: trading first, then growing, then fighting.
+void AutoPlayer::spend_skill_points_() {
+  while (game_->skill_points() > 0) {
+    if (!game_->skills().can_level_up()) {
+      game_->spend_skill_points(1);
+      continue;
+    }
+    std::map<std::string, fh::CharacterSkills::LevelUpOption> options;
+    game_->skills().level_up_options(options);
+    const fh::CharacterSkills::LevelUpOption* chosen = nullptr;
+    for (const auto& option : options)
+      if (!option.second.changes.empty() && (!chosen || option.second.level < chosen->level)) chosen = &option.second;
+    if (!chosen) {
+      game_->spend_skill_points(1);
+      continue;
+    }
+    game_->skills().take_level(*chosen);
+    game_->spend_skill_points(1);
+  }
+}
+
+std::string AutoPlayer::quest_state_() {
+  std::string text;
+  for (const auto& town : game_->towns()) {
+    int done = 0, all = 0;
+    for (const auto& named : town.second->quest_manager().quest_map()) {
+      ++all;
+      done += named.second->status() == 1;
+    }
+    text += town.first + " " + std::to_string(done) + "/" + std::to_string(all) + " ";
+  }
+  return text;
+}
+
+void AutoPlayer::save_and_load() {
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  {
+    quern::io::OStream out(&sink);
+    game_->save(out);
+    ASSERT_EQ(out.state(), 0);
+  }
+  const std::string bytes = sink.str();
+  game_.reset();
+  game_ = std::make_unique<fh::Game>();
+  std::stringbuf source(bytes, std::ios::in | std::ios::binary);
+  quern::io::IStream in(&source);
+  game_->load(in);
+  ++totals_.saves;
+}
+
+class PlayThrough : public staged_data::StagedDataTest {
+ protected:
+  void SetUp() override {
+    StagedDataTest::SetUp();
+    register_managers();
+    platform::clock::set_virtual(0);
+    platform::crt::srand(2024);
+    fh::install_well_control_makers();
+  }
+  void TearDown() override {
+    fh::well_control_reader_maker().remove();
+    fh::well_control_maker().remove();
+    platform::clock::set_real();
+    StagedDataTest::TearDown();
+  }
+};
+
+TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
+  staged_data::StagedLanguageSkin skin;
+  PlayTotals totals;
+  {
+    AutoPlayer player(totals);
+    while (!player.won() && player.game().day() < kPlayMostDays && !HasFatalFailure()) {
+      player.play_day();
+      if (player.game().day() % kPlaySaveEvery == 0) player.save_and_load();
+    }
+    for (const char* location : kPlayLocations) {
+      EXPECT_TRUE(player.game().town_enabled(location)) << location;
+      EXPECT_TRUE(player.game().farm_enabled(location)) << location;
+    }
+    EXPECT_TRUE(player.won()) << "not won in " << kPlayMostDays << " days";
+  }
+  std::string diary;
+  for (const std::string& line : totals.diary) diary += line + "\n";
+  std::string dead_ends;
+  for (const std::string& line : totals.dead_ends) dead_ends += line + "\n";
+  EXPECT_TRUE(totals.dead_ends.empty()) << dead_ends << diary;
+  EXPECT_GT(totals.saves, 0);
+  std::cout << diary << "won after " << totals.days << " days and " << totals.actions() << " actions ("
+            << totals.clicks << " clicks, " << totals.purchases << " purchases, " << totals.sales << " sales, "
+            << totals.bouquets << " bouquets, " << totals.talks << " talks), saved and loaded " << totals.saves
+            << " times\n";
+  RecordProperty("days", totals.days);
+  RecordProperty("actions", totals.actions());
+}
+
+}  // namespace
