@@ -16,7 +16,7 @@ namespace select_quest_detail {
 
 namespace ql = quern::loom;
 
-const char kSkinPath[] = "root/select_quest_screen";
+const char kSelectQuestSkinPath[] = "root/select_quest_screen";
 
 // Stored in the button's own set, which fans the value out to the button.
 void set_property_value(ql::RectanglePropertyHolder& holder, const std::string& name, const std::string& value) {
@@ -28,10 +28,10 @@ void set_property_value(ql::RectanglePropertyHolder& holder, const std::string& 
 using namespace select_quest_detail;
 
 SelectQuestDialogScreen::SelectQuestDialogScreen(Loom::LoomAppBase* app, const QuestManager::SubQuestSet& sub_quests)
-    : FHBasicScreen(kSkinPath) {
+    : FHBasicScreen(kSelectQuestSkinPath) {
   push_effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
   ql::Skin& skin = ql::skin();
-  const std::string path = kSkinPath;
+  const std::string path = kSelectQuestSkinPath;
   ql::Control* root = control();
   int total = 0;
   int n = 0;

@@ -27,7 +27,7 @@ namespace quern::fern_hollow {
 
 namespace sell_shop_screen_detail {
 
-const char kSkinPath[] = "root/shop_screens/sell_shop_screen";
+const char kSellShopSkinPath[] = "root/shop_screens/sell_shop_screen";
 const char kTable[] = "root/shop_screens/table";
 const char kUnitTable[] = "root/shop_screens/sell_shop_screen/item_table";
 const char kButtonStyle[] = "root/button/shop";
@@ -125,7 +125,7 @@ void SellShopScreen::GoodsUnit::on_draw(Loom::Graphics* g) {
 // --- the screen --------------------------------------------------------------------------------
 
 SellShopScreen::SellShopScreen(GameSession* game_session, OldShop* old_shop)
-    : FHBasicScreen(sell_shop_screen_detail::kSkinPath),
+    : FHBasicScreen(sell_shop_screen_detail::kSellShopSkinPath),
       game_session_(game_session),
       old_shop_(old_shop),
       step_seconds_(frame_step_seconds(*game_session)),

@@ -17,19 +17,19 @@ namespace quern::fern_hollow {
 
 namespace vote_screen_detail {
 
-const std::string kSkinPath = "root/screens/vote_screen";
+const std::string kVoteSkinPath = "root/screens/vote_screen";
 const std::string kPictures = "data/ipad/vote_screen/";
 constexpr char kGroup[] = "main_menu";
 
 }  // namespace vote_screen_detail
 
-VoteScreen::VoteScreen(Loom::LoomAppBase* app) : FHBasicScreen(vote_screen_detail::kSkinPath) {
+VoteScreen::VoteScreen(Loom::LoomAppBase* app) : FHBasicScreen(vote_screen_detail::kVoteSkinPath) {
   using namespace vote_screen_detail;
   namespace ql = quern::loom;
   ql::ScreenControl* root = control();
-  vote_button_ = std::make_unique<ql::ImagePushButton>(root, kSkinPath + "/vote", ql::kLangPropertyManagerId);
-  close_button_ = std::make_unique<ql::ImagePushButton>(root, kSkinPath + "/close", ql::kLangPropertyManagerId);
-  text_ = std::make_unique<ql::TextSpotProp>(root, kSkinPath + "/text", "root/vote_screen/@text",
+  vote_button_ = std::make_unique<ql::ImagePushButton>(root, kVoteSkinPath + "/vote", ql::kLangPropertyManagerId);
+  close_button_ = std::make_unique<ql::ImagePushButton>(root, kVoteSkinPath + "/close", ql::kLangPropertyManagerId);
+  text_ = std::make_unique<ql::TextSpotProp>(root, kVoteSkinPath + "/text", "root/vote_screen/@text",
                                              ql::kLangPropertyManagerId, ql::kLangPropertyManagerId);
   push_effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
   root->set_background_image(ResourceManager::instance()->get_image(kGroup, kPictures + "vote_screen"));
