@@ -15,6 +15,7 @@
 #include "framework/shell/pak_store.h"
 #include "framework/shell/recording_services.h"
 #include "game/farm/farm.h"
+#include "game/farm/product.h"
 #include "game/farm/water.h"
 #include "game/farm/weapon.h"
 #include "game/game_data/game_data_check.h"
@@ -89,6 +90,18 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
     EXPECT_EQ(farm->water_storage().record_count(), 4) << location;
     EXPECT_EQ(farm->product_storage().record_count(), 4) << location;
   }
+}
+
+// The bouquet shop's first lesson hands a new player flowers of the kind "p_romashka_1": the
+// shipped data must price and draw that kind, or the lesson has nothing to show.
+TEST_F(GameData, TheBouquetLessonFlowerIsAShippedProduct) {
+  register_managers();
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  fh::Product flower;
+  flower.set_type("p_romashka_1");
+  EXPECT_EQ(flower.price(), 4);
+  EXPECT_NE(flower.image("p_romashka_1"), nullptr);
 }
 
 struct Planted {
