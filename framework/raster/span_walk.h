@@ -4,6 +4,7 @@
 // Signed overflow is undefined here, so every wrapping step is done in uint32_t/uint64_t.
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "framework/raster/triangle_rasterizer.h"
@@ -45,6 +46,13 @@ inline void TintedCopies(const SpanVertex* records, const SpanTint& tint, SpanVe
     for (int i = 0; i < 4; ++i) *channel[i] = int32_t((uint32_t(*channel[i]) * factor[i]) >> 8);
   }
 }
+
+// An Op with Row(pixel, count, values, steps) draws a whole span itself, leaving values where
+// the per-pixel steps would.
+template <class Op, class = void>
+struct DrawsRows : std::false_type {};
+template <class Op>
+struct DrawsRows<Op, std::void_t<decltype(&Op::Row)>> : std::true_type {};
 
 // Walks one triangle. Op carries the interpolants kFirst to kFirst + kCount - 1 of SpanVertex
 // (2-5 the colour channels, 6-7 u and v) besides x, and is called as op(pixel, values).
@@ -120,9 +128,13 @@ void WalkTriangle(const SpanVertex* records, void* destination, int32_t pitch, O
           int32_t q[kSlots] = {};
           for (int k = 0; k < kCount; ++k) q[k] = Add(longQ[k], MulShift16(step[k], fromLong));
           Pixel* p = reinterpret_cast<Pixel*>(row) + begin;
-          for (int64_t n = end - begin; n > 0; --n, ++p) {
-            op(p, q);
-            for (int k = 0; k < kCount; ++k) q[k] = Add(q[k], step[k]);
+          if constexpr (DrawsRows<Op>::value) {
+            op.Row(p, end - begin, q, step);
+          } else {
+            for (int64_t n = end - begin; n > 0; --n, ++p) {
+              op(p, q);
+              for (int k = 0; k < kCount; ++k) q[k] = Add(q[k], step[k]);
+            }
           }
         }
       }

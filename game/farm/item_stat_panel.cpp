@@ -165,7 +165,7 @@ ItemStatPanel::ItemStatPanel(quern::loom::Control* parent, Game& game)
       property->set_value(font);
     if (std::shared_ptr<Loom::Font> found = skin.find_font(font)) level.text_spot()->set_font(found);
   }
-  level.text_spot()->set_text(format_number(game.level() + 1, kDelimiter));
+  refresh_level_();
 }
 
 ItemStatPanel::~ItemStatPanel() {
@@ -219,6 +219,14 @@ void ItemStatPanel::refresh_day_() {
   mark_dirty();
 }
 
+// A panel that outlives a level-up (the town's) shows the new level too.
+void ItemStatPanel::refresh_level_() {
+  const int level = game_->level();
+  if (level == shown_level_) return;
+  shown_level_ = level;
+  set_label_(hero_level, format_number(level + 1, item_stat_detail::kDelimiter));
+}
+
 void ItemStatPanel::refresh_experience_() {
   experience_bar_.set_value(experience_share(game_->exp_levels(), game_->level(), game_->experience()));
 }
@@ -227,6 +235,7 @@ void ItemStatPanel::on_draw(Loom::Graphics* g) {
   if (background_) g->DrawImage(background_, 0, 0);
   refresh_money_();
   refresh_day_();
+  refresh_level_();
   for (const auto& label : labels_) label->text_spot()->draw(g);
   refresh_experience_();
   experience_bar_.draw(g);

@@ -89,6 +89,7 @@ class ItemStatPanel : public ItemStatControl {
   void refresh_storage_(const InventoryManager& manager);
   void refresh_money_();
   void refresh_day_();
+  void refresh_level_();
   void refresh_experience_();
   // The count, followed by " / " and the capacity when the player shows capacities.
   std::wstring count_text_(int count, int capacity) const;
@@ -107,6 +108,7 @@ class ItemStatPanel : public ItemStatControl {
   int shown_water_ = -1;
   int shown_storage_ = -1;
   int shown_day_ = -1;
+  int shown_level_ = -1;
   bool menu_requested_ = false;
   ProgressSpot experience_bar_;
   quern::loom::PropertySpotHolder experience_rectangle_;

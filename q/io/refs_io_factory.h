@@ -2,11 +2,18 @@
 // The unnamed factory a shared pointer's reader hands to read_block: it makes the control
 // block of the object just read, and the count block's bytes land in its use field.
 #include <cstddef>
+#include <type_traits>
 
 #include "q/io/factory.h"
 #include "q/io/ptr.h"
 
 namespace quern {
+
+// The kind every count block shares.
+inline const void* refs_count_block_kind() {
+  static const char kind = 0;
+  return &kind;
+}
 
 template <class T>
 class RefsIoFactory : public AbstractFactory {
@@ -42,13 +49,17 @@ class RefsIoFactory : public AbstractFactory {
   // A count is one 4-byte word.
   size_t block_size() const override { return sizeof(PtrRefsData::use); }
 
-  // Count blocks of T, whichever reader made them: the reader lives only for one record.
-  const void* block_kind_() const override {
-    static const char kind = 0;
-    return &kind;
+  // Count blocks, whichever reader made them and through whichever class of the object: one
+  // object is often held as its base class in one record and as itself in another.
+  const void* block_kind_() const override { return refs_count_block_kind(); }
+  // A count block counts one object: another object's reader cannot take it. The object is
+  // known by its whole address, the same through every class it is read as.
+  const void* block_owner_() const override {
+    if constexpr (std::is_polymorphic_v<T>)
+      return dynamic_cast<const void*>(object_);
+    else
+      return object_;
   }
-  // A count block counts one object: another object's reader cannot take it.
-  const void* block_owner_() const override { return object_; }
 
   // The block made by create(), while nobody else has it.
   PtrRefs* made() const { return made_; }

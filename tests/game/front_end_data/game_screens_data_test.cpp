@@ -4,6 +4,7 @@
 // load by path is packed, every text and layout holder they read is there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -360,6 +361,32 @@ TEST_F(GameScreensData, EveryFarmShopPlacesItsSigns) {
     }
     EXPECT_TRUE(picture_packed("data/game/farms/" + location));
   }
+}
+
+// The well is first offered in a later valley: its topic's cut-out opens the veil over the well's
+// sign in every farm shop that sells it, or the player is told to look at a darkened sign.
+TEST_F(GameScreensData, TheWellTopicShowsTheWellSignOfEveryFarm) {
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string cut_out = common.get("tutorial/well/@unfade_img_path");
+  std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
+  ASSERT_TRUE(picture) << cut_out;
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(common.get("tutorial/well/@unfade_img_pos").c_str(), "%d, %d", &left, &top), 2);
+  int sellers = 0;
+  for (const std::string& location : kLocations) {
+    if (flat("xml/locations/" + location + ".xml").get("shop/buy/@items").find("well") == std::string::npos) continue;
+    ++sellers;
+    const std::string sign = "locations/" + location + "/shop_control/click_obj_buttons/well";
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(layout.get(sign + "/@position").c_str(), "%d, %d", &x, &y), 2) << location;
+    ASSERT_EQ(std::sscanf(layout.get(sign + "/@dimensions").c_str(), "%d, %d", &width, &height), 2) << location;
+    EXPECT_GE(x, left) << location;
+    EXPECT_GE(y, top) << location;
+    EXPECT_LE(x + width, left + picture->GetWidth()) << location;
+    EXPECT_LE(y + height, top + picture->GetHeight()) << location;
+  }
+  EXPECT_EQ(sellers, 4);
 }
 
 // The quest dialog, the choice of quests and the journal.

@@ -19,6 +19,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/media/graphics.h"
+#include "framework/media/memory_image.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_well_control.h"
@@ -37,6 +39,7 @@
 #include "game/progress/town.h"
 #include "game/screens/shop_item.h"
 #include "platform/clock.h"
+#include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -45,6 +48,7 @@
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/quests/quest_dialog.h"
+#include "support/memory_image_pixels.h"
 
 namespace {
 
@@ -52,13 +56,15 @@ namespace fh = quern::fern_hollow;
 namespace qq = quern::loom::quests;
 using quern::math::Point2;
 
-// The game must be won within this many days; the design note expects a first game to take
-// 40 to 60 and every task done the day it opens at least 19.
-constexpr int kPlayMostDays = 60;
+// The game must be won within this many days: the design note expects at least 19 (every task
+// done the day it opens) and 40 to 60 of a first game; this player is quicker than a newcomer.
+constexpr int kPlayMostDays = 45;
 constexpr int kPlaySaveEvery = 3;
 // 50 ms frames; the player clicks every fifth frame (a quick but human pace).
 constexpr uint64_t kPlayFrameMs = 50;
 constexpr int kPlayFramesPerClick = 5;
+// Seconds before a thirsty plant would wither.
+constexpr float kPlayWaterLate = 3.0f;
 const char* const kPlayLocations[] = {"location_1", "location_2", "location_3", "location_4"};
 
 struct PlayTotals {
@@ -113,6 +119,8 @@ class AutoPlayer {
   // Money a quest asks the player to hold: spent only on what the day cannot do without.
   int saving_ = 0;
   bool storage_filled_ = false;
+  // The water ran out while plants were thirsty.
+  bool water_short_ = false;
 };
 
 // The newest town open: its quests move the game on.
@@ -246,7 +254,9 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
     for (const auto& ridge : farm.ridges())
       if (!ridge->vegetation()) buy_plant_(farm, *ridge, wanted);
   if (!farm.well_control()) buy_water(farm.water_capacity());
-  auto affordable = [&](int price) { return price > 0 && game_->money() - price >= saving_ + 3 * water_price; };
+  // Money a quest wants held is kept once it is there; before, what the farm needs comes first.
+  const int reserve = 3 * water_price + (game_->money() >= saving_ ? saving_ : 0);
+  auto affordable = [&](int price) { return price > 0 && game_->money() - price >= reserve; };
   bool bought = true;
   while (bought) {
     bought = false;
@@ -262,7 +272,8 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
     fh::WaterStorage& barrels = farm.water_storage();
     const int barrel_price = fh::buy_price(barrels.next_barrel_price(), *game_);
     if (!bought && game_->has_mark("shop_barrel") && barrels.can_add_barrel() && affordable(barrel_price) &&
-        !farm.well_control()) {
+        !farm.well_control() && water_short_) {
+      water_short_ = false;
       game_->add_money(-barrel_price);
       barrels.add_barrel();
       bought = true;
@@ -277,7 +288,9 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
         bought = true;
       }
     }
-    if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty()) {
+    // A bed more only while the water lasts for every plant: about two waterings a day each.
+    const bool water_for_more = farm.well_control() || farm.water_capacity() >= 2 * (farm.installed_ridge_count() + 1);
+    if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty() && water_for_more) {
       int base = 0;
       fh::items_file::read_int(fh::items_file::element("items/ridges/" + farm.name()), "price", base);
       const int ridge_price = fh::buy_price(base, *game_);
@@ -331,6 +344,10 @@ bool AutoPlayer::buy_plant_(fh::Farm& farm, fh::Ridge& ridge, const Wanted& want
   if (kind.empty()) return false;
   const auto vegetation = boost::dynamic_pointer_cast<fh::Vegetation>(game_->item_creator().create(kind));
   if (!vegetation) return false;
+  // A plant more only with the money for its first waterings, unless a well gives the water.
+  const int water_price = std::max(1, fh::buy_price(fh::Water().price(), *game_));
+  const int needed = fh::buy_price(vegetation->price(), *game_) + (farm.well_control() ? 0 : 3 * water_price);
+  if (farm.planted_ridge_count() > 0 && game_->money() < needed) return false;
   game_->add_item(vegetation);
   ridge.set_vegetation(vegetation);
   vegetation->set_ridge(&ridge);
@@ -345,7 +362,9 @@ std::vector<boost::shared_ptr<fh::Product>> AutoPlayer::spare_products_(fh::Farm
   const auto group = farm.inventory_manager().groups().find("product");
   if (group == farm.inventory_manager().groups().end()) return spare;
   for (const auto& named : group->second.items) {
-    const auto keep = wanted.find(named.first);
+    auto keep = wanted.find(named.first);
+    // More than the boxes hold with room for a day's picking: sold now, to pay for boxes.
+    if (keep != wanted.end() && keep->second > farm.product_capacity() - 4) keep = wanted.end();
     int kept = 0;
     for (const fh::InventoryItemPtr& item : named.second) {
       if (item->is_removed()) continue;
@@ -425,6 +444,7 @@ void AutoPlayer::farm_day_(fh::Farm& farm) {
     farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
     if (frame % kPlayFramesPerClick == 0 && click_once_(farm)) ++totals_.clicks;
     storage_filled_ |= !room_for_products_(farm);
+    water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();
   }
   // The game screen's end of the day.
   game_->game_events().day_end();
@@ -443,12 +463,17 @@ bool AutoPlayer::click_once_(fh::Farm& farm) {
     return true;
   }
   const bool room = room_for_products_(farm);
+  // Water is scarce: a thirsty plant is watered shortly before it would wither, or at once while
+  // the barrels are full.
+  const bool plenty = water_held_() >= farm.water_capacity() - 1;
   if (water_held_() > 0)
-    for (const auto& ridge : farm.ridges())
-      if (ridge->vegetation() && ridge->vegetation()->needs_water()) {
+    for (const auto& ridge : farm.ridges()) {
+      const fh::Vegetation* vegetation = ridge->vegetation().get();
+      if (vegetation && vegetation->needs_water() && (plenty || vegetation->hunger_time_left() < kPlayWaterLate)) {
         farm.click(*ridge->position());
         return true;
       }
+    }
   if (!farm.dropped_items().empty()) {
     farm.click(farm.dropped_items().begin()->second->position());
     return true;
@@ -528,11 +553,16 @@ void AutoPlayer::save_and_load() {
     ASSERT_EQ(out.state(), 0);
   }
   const std::string bytes = sink.str();
+  const int day = game_->day();
   game_.reset();
   game_ = std::make_unique<fh::Game>();
   std::stringbuf source(bytes, std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
-  game_->load(in);
+  try {
+    game_->load(in);
+  } catch (const std::exception& error) {
+    FAIL() << "the game saved after day " << day << " does not load: " << error.what();
+  }
   ++totals_.saves;
 }
 
@@ -574,12 +604,114 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
   for (const std::string& line : totals.dead_ends) dead_ends += line + "\n";
   EXPECT_TRUE(totals.dead_ends.empty()) << dead_ends << diary;
   EXPECT_GT(totals.saves, 0);
-  std::cout << diary << "won after " << totals.days << " days and " << totals.actions() << " actions ("
+  std::cout << diary << (totals.dead_ends.empty() ? "" : dead_ends) << "played " << totals.days << " days and " << totals.actions() << " actions ("
             << totals.clicks << " clicks, " << totals.purchases << " purchases, " << totals.sales << " sales, "
             << totals.bouquets << " bouquets, " << totals.talks << " talks), saved and loaded " << totals.saves
             << " times\n";
   RecordProperty("days", totals.days);
   RecordProperty("actions", totals.actions());
+}
+
+}  // namespace
+
+namespace {
+
+// The first farm of a new game over the shipped data, frame by frame on the seeded generator.
+class ShippedFarm : public PlayThrough {
+ protected:
+  void SetUp() override {
+    PlayThrough::SetUp();
+    skin_ = std::make_unique<staged_data::StagedLanguageSkin>();
+    game_owner_ = std::make_unique<fh::Game>("adventure");
+  }
+  void TearDown() override {
+    game_owner_.reset();
+    skin_.reset();
+    PlayThrough::TearDown();
+  }
+  fh::Game& game() { return *game_owner_; }
+  // The first farm entered and its first day started, as the town's start button does.
+  fh::Farm& first_day() {
+    game().set_location("location_1");
+    fh::Farm& farm = *game().enter_farm();
+    farm.new_day();
+    game().next_day();
+    return farm;
+  }
+  // One frame of the game screen.
+  static void step(fh::Farm& farm) {
+    platform::clock::advance_ms(kPlayFrameMs);
+    farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
+  }
+
+  std::unique_ptr<staged_data::StagedLanguageSkin> skin_;
+  std::unique_ptr<fh::Game> game_owner_;
+};
+
+int stored_products(fh::Farm& farm) {
+  const auto group = farm.inventory_manager().groups().find("product");
+  return group == farm.inventory_manager().groups().end() ? 0 : group->second.total_count();
+}
+
+TEST_F(ShippedFarm, AGrownFlowerIsClickedIntoTheBoxAndABugsItemWithNoRoomNearIsLost) {
+  fh::Farm& farm = first_day();
+
+  // Frames until a plain flower stands full size on a node.
+  Point2<int> at;
+  boost::shared_ptr<fh::Product> grown;
+  for (int frame = 0; frame < 1200 && !grown; ++frame) {
+    step(farm);
+    for (const auto& ridge : farm.ridges()) {
+      const fh::Vegetation* plant = ridge->vegetation().get();
+      if (!plant || grown) continue;
+      const fh::ProductOnVegetation& products = plant->products();
+      for (size_t i = 0; i < products.slots().size() && !grown; ++i) {
+        const boost::shared_ptr<fh::Product>& product = products.slots()[i];
+        if (!product || !product->bonuses().empty() || products.growth(product.get()) < 1.0f) continue;
+        grown = product;
+        at = Point2<int>(ridge->position()->x + plant->image_offset().x + products.nodes()[i]->offset.x,
+                         ridge->position()->y + plant->image_offset().y + products.nodes()[i]->offset.y);
+      }
+    }
+  }
+  ASSERT_TRUE(grown) << "no flower within a minute of the first day";
+
+  const float fill = farm.product_storage().box_fill(0);
+  const int stored = stored_products(farm);
+  farm.click(at);
+  EXPECT_EQ(stored_products(farm), stored + 1);
+  EXPECT_TRUE(farm.inventory_manager().find(*grown)) << grown->name() << " is in the farm's box";
+  EXPECT_GT(farm.product_storage().box_fill(0), fill);
+
+  // A beetle dies where every cell around is taken: its bead falls nowhere and is lost.
+  game().enable_bug_item("amber_bead", 3);
+  farm.way_map().occupy_rect(0, 0, 800, 600);
+  farm.drop_bug_items({"amber_bead"}, {400, 300});
+  EXPECT_TRUE(farm.dropped_items().empty());
+  EXPECT_EQ(game().bug_items_left("amber_bead"), 3) << "a lost bead is not counted as found";
+}
+
+}  // namespace
+
+namespace {
+
+// What the game screen shows of the first farm 20 seconds into a new game: the farm's picture,
+// then the field's drawing list in its order, over the shipped art.
+TEST_F(ShippedFarm, TheFirstFarmTwentySecondsIntoANewGame) {
+  fh::Farm& farm = first_day();
+  for (int frame = 0; frame < 400; ++frame) step(farm);
+  Loom::MemoryImage frame;
+  frame.Create(800, 600);
+  frame.Clear();
+  {
+    Loom::Graphics g(&frame);
+    const std::shared_ptr<Loom::Image> background = quern::loom::skin().load_image("data/game/farms/location_1");
+    ASSERT_TRUE(background);
+    g.DrawImage(background.get(), 0, 0);
+    for (const fh::Farm::DrawItem& item : farm.drawing_list()) item.draw(&g);
+  }
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "farm_location_1_after_20s",
+                                          test_support::pixels_of(frame), false));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "framework/shell/recording_services.h"
 #include "game/progress/common_param.h"
 #include "game/screens/paths.h"
+#include "game/screens/resource_manager.h"
 #include "game/screens/xml_data.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
@@ -87,6 +88,8 @@ struct StagedLanguageSkin {
     ql::create_skin(resources.get(), "Common");
   }
   ~StagedLanguageSkin() {
+    // The game's picture cache holds images of these resources.
+    quern::fern_hollow::ResourceManager::set_instance({});
     quern::loom::delete_skin();
     resources.reset();
     app.reset();

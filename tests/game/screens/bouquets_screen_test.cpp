@@ -377,6 +377,17 @@ TEST_F(BouquetsScreenTest, TheFirstFarmGuidesOneSlotAtATimeAndSellsThePendingBou
   EXPECT_NE(screen_->sell_balloon(), nullptr);
 }
 
+TEST_F(BouquetsScreenTest, TheTutorialIsGivenUpAtOnceWhenTheFirstOrderAsksForOtherFlowers) {
+  go_to("location_1");
+  farm().bouquet(0) = farm().bouquet(1);
+  open_screen();
+  for (const char* flag : {"bouquets", "bouquet_sell_showed", "full_bouquet"}) EXPECT_TRUE(user_->has_flag(flag)) << flag;
+  EXPECT_EQ(screen_->tutorial_slot(), -1);
+  EXPECT_EQ(area().only_item(), nullptr);
+  EXPECT_TRUE(screen_->sell_control().is_enabled());
+  EXPECT_EQ(screen_->tutorial_balloon(), nullptr);
+}
+
 TEST_F(BouquetsScreenTest, AFlowerSoldOnThePanelLeavesTheBasket) {
   go_to("bq_meadow");
   own("daisy", 2);

@@ -33,8 +33,7 @@
 #include "game/screens/shop_item_on_click_control.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/xml_data.h"
-#include "game/support/game_skin_scope.h"
-#include "game/support/screen_harness.h"
+#include "game/support/session_screen_harness.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
@@ -136,29 +135,23 @@ class TownStandIn : public ql::BasicScreen {
   TownStandIn() : BasicScreen("", new ql::ScreenControl("", this)) {}
 };
 
-class FarmShopTest : public game_test::ScreenHarness {
+class FarmShopTest : public game_test::SessionScreenHarness {
  protected:
   static constexpr char kLocation[] = "shop_meadow";
 
   void SetUp() override {
-    game_test::ScreenHarness::SetUp();
-    ASSERT_TRUE(use_scratch_profiles("FarmShopTest"));
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
+    SessionScreenHarness::SetUp();
     fh::reset_xml_data();
     // The farm pictures of the test locations are the fixture farm's.
     for (const char* location : {kLocation, "shop_beds"})
       std::filesystem::copy_file("data/game/farms/location_1.png", std::string("data/game/farms/") + location + ".png",
                                  std::filesystem::copy_options::overwrite_existing);
-
-    resources_ = std::make_unique<Loom::ResourceManager>(&app());
-    ASSERT_TRUE(resources_->ParseManifestFile("xml/shop_screen/resources.xml"));
-    ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId,
-                                                               "xml/shop_screen/common_properties.xml");
-    skins_ = std::make_unique<game_test::GameSkinScope>(skin_files.skin, skin_files.texts, "xml/shop_screen/skin.xml",
-                                                        skin_files.layout, resources_.get());
-    ql::set_screen_size(app().mWidth, app().mHeight);
+    register_property_manager(ql::kCommonPropertyManagerId, "xml/shop_screen/common_properties.xml");
+    SkinSet files = skin_set_of("xml/shop_screen");
+    files.skin = skin_files.skin;
+    files.texts = skin_files.texts;
+    files.layout = skin_files.layout;
+    ASSERT_TRUE(use_skins("FarmShopTest", files));
 
     looks["well"] = KindLook{Point(100, 200), Size(80, 88)};
     // The barrel overlaps the well's lower right corner.
@@ -174,43 +167,20 @@ class FarmShopTest : public game_test::ScreenHarness {
 
     // The town stand-in takes the place of the map the game starter would push.
     fh::remove_global_map_screen_maker();
-    session_ = std::make_unique<fh::GameSession>(&app());
-    user_ = session_->users().create_user("ann");
-    session_->set_user(user_);
-    session_->start("adventure", true);
-    game_ = session_->game();
-    ASSERT_NE(game_, nullptr);
+    ASSERT_TRUE(start_game());
     game_->set_location(kLocation);
     farm_ = game_->current_farm().get();
     town_ = boost::make_shared<TownStandIn>();
-    town_->control()->set_dimensions({app().mWidth, app().mHeight});
-    screens().push(town_);
-    step();
+    push_base(town_);
   }
 
   void TearDown() override {
-    screens().clear();
-    step();
+    clear_screens();
     shop_.reset();
     town_.reset();
-    session_.reset();
-    user_.reset();
+    SessionScreenHarness::TearDown();
     fh::shop_item_kinds().clear();
-    fh::HighScores::reset_tables();
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
     fh::reset_xml_data();
-    ql::skin().clear_image_cache();
-    ql::common_skin().clear_image_cache();
-    ql::set_screen_size(0, 0);
-    // The cursors' holders live in the property managers that go next.
-    app().cursor_manager().set_enabled(false);
-    skins_.reset();
-    ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId, "");
-    resources_.reset();
-    clear_profiles();
-    fh::set_publisher_folder("");
-    game_test::ScreenHarness::TearDown();
   }
 
   // The shop pushed over the town as the town pushes it; the action counts the day starts.
@@ -243,11 +213,6 @@ class FarmShopTest : public game_test::ScreenHarness {
   std::set<std::string> own_kinds;
   int day_starts = 0;
 
-  std::unique_ptr<Loom::ResourceManager> resources_;
-  std::unique_ptr<game_test::GameSkinScope> skins_;
-  std::unique_ptr<fh::GameSession> session_;
-  std::shared_ptr<fh::User> user_;
-  fh::Game* game_ = nullptr;
   fh::Farm* farm_ = nullptr;
   boost::shared_ptr<TownStandIn> town_;
   boost::shared_ptr<fh::ShopScreenFarm> shop_;

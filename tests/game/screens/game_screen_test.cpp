@@ -48,7 +48,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/support/data_home.h"
-#include "game/support/screen_harness.h"
+#include "game/support/session_screen_harness.h"
 #include "platform/window/events.h"
 #include "q/io/istream.h"
 #include "q/io/containers.h"
@@ -92,83 +92,36 @@ class BaseScreen : public ql::BasicScreen {
   BaseScreen() : BasicScreen("", new ql::ScreenControl("", this)) {}
 };
 
-class FarmDayScreenTest : public game_test::ScreenHarness {
+class FarmDayScreenTest : public game_test::SessionScreenHarness {
  protected:
   void SetUp() override {
-    game_test::ScreenHarness::SetUp();
-    ASSERT_TRUE(use_scratch_profiles("FarmDayScreenTest"));
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
+    SessionScreenHarness::SetUp();
     // The clock's pictures are not in this test's skin.
     fh::whether_time_control_maker().remove();
     make_bug_kinds();
-
-    resources_ = std::make_unique<Loom::ResourceManager>(&app());
-    ASSERT_TRUE(resources_->ParseManifestFile("xml/game_screen/resources.xml"));
-    ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/game_screen/lang_properties.xml");
-    ql::property_manager_selecter()->register_property_manager("bugs", "xml/bugs.xml");
-    ql::property_manager_selecter()->register_property_manager("vegetation", "xml/vegetation.xml");
-    ql::property_manager_selecter()->register_property_manager("product", "xml/product.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
-    ql::set_skin_file("xml/game_screen/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/game_screen/texts.xml");
-    ql::set_common_skin_file("xml/game_screen/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
-    ql::set_screen_size(app().mWidth, app().mHeight);
+    register_property_manager("bugs", "xml/bugs.xml");
+    register_property_manager("vegetation", "xml/vegetation.xml");
+    register_property_manager("product", "xml/product.xml");
+    ASSERT_TRUE(use_skins("FarmDayScreenTest", "xml/game_screen"));
 
     // The base screen stands for the map the game starter would push.
     fh::remove_global_map_screen_maker();
-    session_ = std::make_unique<fh::GameSession>(&app());
-    user_ = session_->users().create_user("ann");
-    session_->set_user(user_);
-    session_->start("adventure", true);
-    game_ = session_->game();
-    ASSERT_NE(game_, nullptr);
+    ASSERT_TRUE(start_game());
     pugi::xml_document skills;
     ASSERT_TRUE(skills.load_string(kDaySkills));
     game_->skills() = fh::CharacterSkills(skills);
     game_->game_events().add_listener(&day_ends_);
     base_ = boost::make_shared<BaseScreen>();
-    base_->control()->set_dimensions({app().mWidth, app().mHeight});
-    screens().push(base_);
-    step();
+    push_base(base_);
   }
 
   void TearDown() override {
-    screens().clear();
-    step();
+    clear_screens();
     fh::release_bugs_loading_screen();
     game_screen_.reset();
     base_.reset();
     if (game_) game_->game_events().remove_listener(&day_ends_);
-    session_.reset();
-    user_.reset();
-    fh::HighScores::reset_tables();
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-    ql::skin().clear_image_cache();
-    ql::common_skin().clear_image_cache();
-    ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    // The cursors' holders belong to the managers let go below.
-    app().cursor_manager().set_enabled(false);
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
-    ql::property_manager_selecter()->unregister_property_manager("bugs");
-    ql::property_manager_selecter()->unregister_property_manager("vegetation");
-    ql::property_manager_selecter()->unregister_property_manager("product");
-    resources_.reset();
-    clear_profiles();
-    fh::set_publisher_folder("");
-    game_test::ScreenHarness::TearDown();
+    SessionScreenHarness::TearDown();
   }
 
   // Four bug kinds with every picture a bug loads (the arrow's standing set for each), in the
@@ -246,11 +199,6 @@ class FarmDayScreenTest : public game_test::ScreenHarness {
     click(corner.x + button.dimensions().width / 2, corner.y + button.dimensions().height / 2);
   }
 
-  std::unique_ptr<Loom::ResourceManager> resources_;
-  std::vector<std::string> saved_;
-  std::unique_ptr<fh::GameSession> session_;
-  std::shared_ptr<fh::User> user_;
-  fh::Game* game_ = nullptr;
   fh::Farm* farm_ = nullptr;
   boost::shared_ptr<BaseScreen> base_;
   boost::shared_ptr<fh::GameScreen> game_screen_;

@@ -33,7 +33,7 @@
 #include "game/screens/screen_makers.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
-#include "game/support/screen_harness.h"
+#include "game/support/session_screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/image_buttons.h"
@@ -79,39 +79,19 @@ constexpr char kTownQuests[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </quests>
 )";
 
-class GlobalMapTest : public game_test::ScreenHarness {
+class GlobalMapTest : public game_test::SessionScreenHarness {
  protected:
   // The popups take input once their fade-in has run.
   static constexpr int kFadeSteps = 30;
 
   void SetUp() override {
-    game_test::ScreenHarness::SetUp();
-    ASSERT_TRUE(use_scratch_profiles("GlobalMapTest"));
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-    fh::whether_time_control_maker().remove();
-    std::ofstream(fh::location_quests_file_path("location_3"), std::ios::binary) << kTownQuests;
-
-    resources_ = std::make_unique<Loom::ResourceManager>(&app());
-    ASSERT_TRUE(resources_->ParseManifestFile("xml/global_map/resources.xml"));
-    ASSERT_TRUE(resources_->LoadGroup("Common"));
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId,
-                                                               "xml/global_map/lang_properties.xml");
-    saved_ = {ql::skin_file(), ql::language_id(), ql::language_file(), ql::common_skin_file()};
+    SessionScreenHarness::SetUp();
     saved_text_mode_ = ql::static_text_property_mode();
     ql::set_static_text_property_mode(true);
-    ql::set_skin_file("xml/global_map/skin.xml");
-    ql::set_language_id("");
-    ql::set_language_file("xml/global_map/texts.xml");
-    ql::set_common_skin_file("xml/global_map/skin.xml");
-    ql::create_skin(resources_.get());
-    ql::create_common_skin(resources_.get());
-    ql::set_screen_size(app().mWidth, app().mHeight);
-    // The balloon picture's frame, as the game's common properties give it.
-    for (const char* side : {"left", "top", "right", "bottom"}) {
-      ql::LoomPropertyHolder frame("root/tutorial/baloon/border", ql::kCommonPropertyManagerId);
-      frame.find_or_add_property(side, "6", nullptr)->set_value("6");
-    }
+    ASSERT_TRUE(use_skins("GlobalMapTest", "xml/global_map"));
+    fh::whether_time_control_maker().remove();
+    std::ofstream(fh::location_quests_file_path("location_3"), std::ios::binary) << kTownQuests;
+    use_balloon_frame();
 
     // Each test makes its own map; one asks the game starter for it.
     fh::remove_global_map_screen_maker();
@@ -130,46 +110,21 @@ class GlobalMapTest : public game_test::ScreenHarness {
       ASSERT_NE(shop_, nullptr);
       screens().push(shop_);
     });
-    session_ = std::make_unique<fh::GameSession>(&app());
-    user_ = session_->users().create_user("ann");
-    session_->set_user(user_);
-    session_->start("adventure", true);
-    game_ = session_->game();
-    ASSERT_NE(game_, nullptr);
+    ASSERT_TRUE(start_game());
     // Under everything, so the application never runs out of screens.
     base_ = boost::make_shared<NamedScreen>("base");
-    screens().push(base_);
-    step();
+    push_base(base_, false);
   }
 
   void TearDown() override {
-    screens().clear();
-    step();
+    clear_screens();
     map_.reset();
     shop_.reset();
     base_.reset();
     fh::town_shop_opener().remove();
     fh::town_screen_maker().remove();
-    session_.reset();
-    user_.reset();
-    fh::HighScores::reset_tables();
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-    ql::skin().clear_image_cache();
-    ql::common_skin().clear_image_cache();
-    ql::set_screen_size(0, 0);
-    ql::delete_skin();
-    ql::delete_common_skin();
+    SessionScreenHarness::TearDown();
     ql::set_static_text_property_mode(saved_text_mode_);
-    ql::set_common_skin_file(saved_[3].c_str());
-    ql::set_skin_file(saved_[0].c_str());
-    ql::set_language_id(saved_[1].c_str());
-    ql::set_language_file(saved_[2].c_str());
-    ql::property_manager_selecter()->register_property_manager(ql::kLangPropertyManagerId, "");
-    resources_.reset();
-    clear_profiles();
-    fh::set_publisher_folder("");
-    game_test::ScreenHarness::TearDown();
   }
 
   // The comics and the first-town balloon are behind the player already.
@@ -220,12 +175,7 @@ class GlobalMapTest : public game_test::ScreenHarness {
     step();
   }
 
-  std::unique_ptr<Loom::ResourceManager> resources_;
-  std::vector<std::string> saved_;
   bool saved_text_mode_ = false;
-  std::unique_ptr<fh::GameSession> session_;
-  std::shared_ptr<fh::User> user_;
-  fh::Game* game_ = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map_;
   boost::shared_ptr<quern::screens::Screen> shop_;
   boost::shared_ptr<NamedScreen> base_;

@@ -36,8 +36,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "game/support/data_home.h"
-#include "game/support/game_skin_scope.h"
-#include "game/support/screen_harness.h"
+#include "game/support/session_screen_harness.h"
 #include "platform/include/platform/crt.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/config_registry.h"
@@ -89,56 +88,27 @@ class HostScreen : public ql::BasicScreen {
   }
 };
 
-class LevelUpTest : public game_test::ScreenHarness {
+class LevelUpTest : public game_test::SessionScreenHarness {
  protected:
   void SetUp() override {
-    game_test::ScreenHarness::SetUp();
+    SessionScreenHarness::SetUp();
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
-    ASSERT_TRUE(use_scratch_profiles("LevelUpTest"));
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-
-    resources_ = std::make_unique<Loom::ResourceManager>(&app());
-    ASSERT_TRUE(resources_->ParseManifestFile("xml/level_up/resources.xml"));
-    ASSERT_TRUE(resources_->LoadGroup("Common"));
-    skins_ = std::make_unique<game_test::GameSkinScope>("xml/level_up/skin.xml", "xml/level_up/texts.xml",
-                                                        "xml/level_up/skin.xml", "xml/level_up/lang_properties.xml",
-                                                        resources_.get());
-    ql::set_screen_size(app().mWidth, app().mHeight);
+    ASSERT_TRUE(use_skins("LevelUpTest", "xml/level_up"));
 
     // The base screen below stands for the map the game starter would push.
     fh::remove_global_map_screen_maker();
-    session_ = std::make_unique<fh::GameSession>(&app());
-    user_ = session_->users().create_user("ann");
-    session_->set_user(user_);
-    session_->start("adventure", true);
-    game_ = session_->game();
-    ASSERT_NE(game_, nullptr);
-
+    ASSERT_TRUE(start_game());
     game_->skills() = skills_of(kSkills);
     game_->set_location("location_1");
     // The application ends with an empty stack: a plain screen lies under everything shown here.
     base_ = boost::make_shared<HostScreen>();
-    base_->control()->set_dimensions({app().mWidth, app().mHeight});
-    screens().push(base_);
-    step();
+    push_base(base_);
   }
 
   void TearDown() override {
-    screens().clear();
-    step();
+    clear_screens();
     base_.reset();
-    session_.reset();
-    user_.reset();
-    fh::HighScores::reset_tables();
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-    ql::set_screen_size(0, 0);
-    skins_.reset();
-    resources_.reset();
-    clear_profiles();
-    fh::set_publisher_folder("");
-    game_test::ScreenHarness::TearDown();
+    SessionScreenHarness::TearDown();
   }
 
   // Takes every remaining level of each group.
@@ -185,12 +155,7 @@ class LevelUpTest : public game_test::ScreenHarness {
     }
   }
 
-  std::unique_ptr<Loom::ResourceManager> resources_;
   boost::shared_ptr<HostScreen> base_;
-  std::unique_ptr<game_test::GameSkinScope> skins_;
-  std::unique_ptr<fh::GameSession> session_;
-  std::shared_ptr<fh::User> user_;
-  fh::Game* game_ = nullptr;
 };
 
 // --- the window --------------------------------------------------------------------------------
@@ -611,6 +576,15 @@ TEST_F(ItemStatPanelTest, TheTextsShowTheDayMoneyAndCountsWithCapacitiesOnReques
   }
   EXPECT_EQ(panel.label_text(Label::money_count), L"1,234,567");
   EXPECT_EQ(panel.label_text(Label::day_count), L"2");
+
+  // A level gained while the panel stands shows at its next drawing.
+  game_->add_exp(100);
+  ASSERT_EQ(game_->level(), 1);
+  {
+    Loom::Graphics g(&image);
+    panel.draw_at(&g, 0, 0);
+  }
+  EXPECT_EQ(panel.label_text(Label::hero_level), L"2");
 }
 
 TEST_F(ItemStatPanelTest, TheExperienceBarFillsBetweenTheLevelsThresholds) {

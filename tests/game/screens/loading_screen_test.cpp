@@ -4,10 +4,12 @@
 // pictures that stay found afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "framework/media/image.h"
 #include "framework/media/resource_manager.h"
@@ -99,6 +101,11 @@ TEST_F(LoadingScreenTest, AFastLoadStillCrawlsForTheApproachTimeThenTheMainMenuF
   EXPECT_TRUE(screen->bug()->is_mirrored());
   EXPECT_EQ(screen->bug()->frame_dimensions().width, 40);
   EXPECT_EQ(screen->bug()->rectangle().top, 300 - 15);
+  // The load is fast: let it end before the first step, so each step sees it complete however
+  // busy the machine is.
+  for (int waited = 0; screen->loader_running() && waited < 120000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(screen->loader_running());
   step(300);
   EXPECT_EQ(screen->loader().progress.load(), 1.0f);
   EXPECT_EQ(top<fh::LS>(), screen);

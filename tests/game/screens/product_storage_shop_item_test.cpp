@@ -309,21 +309,13 @@ TEST_F(ProductStorageShopItemTest, TheBoxesWithTheNextBoxHoveredLookRight) {
   make_item();
   item->on_cursor_move(kOnNextCrate);
   host->controllers.clear();
-  struct Drawn : ql::Control {
-    fh::ShopItem* shown = nullptr;
-    void on_draw(Loom::Graphics* g) override { shown->draw(g); }
-  };
-  Drawn layer;
-  layer.shown = item.get();
-  layer.set_dimensions(host->dimensions());
-  host->add_child(&layer);
+  shop_test::ItemLayer layer(*host, *item);
   // The buy and sell boxes over the boxes, as the shop shows them.
   host->add_child(item->buy_box_set()->holder().get());
   host->add_child(item->sell_products_set()->holder().get());
   for (int i = 0; i < 12; ++i) item->update(0.01f);
   step(3);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_product_storage_next_box_hovered"));
-  layer.remove_from_parent();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/resource_manager.h"
+#include "game/screens/shop_item.h"
 #include "game/support/screen_harness.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -54,6 +55,23 @@ class ShopHost : public quern::loom::Control {
     g->FillRect(0, 0, dimensions().width, dimensions().height);
     controllers.draw(g);
   }
+};
+
+// An item drawn over the whole host as the shop panel draws its items, in front of what the host
+// holds so far.
+class ItemLayer : public quern::loom::Control {
+ public:
+  ItemLayer(quern::loom::Control& host, quern::fern_hollow::ShopItem& item) : item_(item) {
+    set_dimensions(host.dimensions());
+    host.add_child(this);
+  }
+  ~ItemLayer() override { remove_from_parent(); }
+
+ protected:
+  void on_draw(Loom::Graphics* g) override { item_.draw(g); }
+
+ private:
+  quern::fern_hollow::ShopItem& item_;
 };
 
 class HostScreen : public quern::fern_hollow::FHBasicScreen {

@@ -35,8 +35,7 @@
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
-#include "game/support/game_skin_scope.h"
-#include "game/support/screen_harness.h"
+#include "game/support/session_screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -75,37 +74,19 @@ class PlainScreen : public ql::BasicScreen {
   PlainScreen() : BasicScreen("", new ql::ScreenControl("", this)) { control()->set_dimensions({100, 60}); }
 };
 
-class TownScreenTest : public game_test::ScreenHarness {
+class TownScreenTest : public game_test::SessionScreenHarness {
  protected:
   void SetUp() override {
-    game_test::ScreenHarness::SetUp();
-    ASSERT_TRUE(use_scratch_profiles("TownScreenTest"));
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
+    SessionScreenHarness::SetUp();
     std::filesystem::create_directories("xml/locations");
     std::ofstream("xml/locations/location_1_quests.xml", std::ios::binary | std::ios::trunc)
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<quests>" << kQuests << "</quests>\n";
-
-    resources_ = std::make_unique<Loom::ResourceManager>(&app());
-    ASSERT_TRUE(resources_->ParseManifestFile("xml/town/resources.xml"));
-    ASSERT_TRUE(resources_->LoadGroup("Common"));
-    skins_ = std::make_unique<game_test::GameSkinScope>("xml/town/skin.xml", "xml/town/texts.xml", "xml/town/skin.xml",
-                                                        "xml/town/lang_properties.xml", resources_.get());
-    ql::set_screen_size(app().mWidth, app().mHeight);
-    // The balloon picture's frame, as the game's common properties give it.
-    for (const char* side : {"left", "top", "right", "bottom"}) {
-      ql::LoomPropertyHolder frame("root/tutorial/baloon/border", ql::kCommonPropertyManagerId);
-      frame.find_or_add_property(side, "6", nullptr)->set_value("6");
-    }
+    ASSERT_TRUE(use_skins("TownScreenTest", "xml/town"));
+    use_balloon_frame();
 
     // The town stands over a plain base here, not over the game's map.
     fh::global_map_screen_maker().remove();
-    session_ = std::make_unique<fh::GameSession>(&app());
-    user_ = session_->users().create_user("ann");
-    session_->set_user(user_);
-    session_->start("adventure", true);
-    game_ = session_->game();
-    ASSERT_NE(game_, nullptr);
+    ASSERT_TRUE(start_game());
     game_->set_location("location_1");
     game_->enable_farm("location_1");
     // The map clears it before it opens a town.
@@ -114,14 +95,11 @@ class TownScreenTest : public game_test::ScreenHarness {
     for (const std::string& topic : game_->tutorial_trigger().queue().at("town_location_1")) user_->set_flag(topic);
     install_makers();
     base_ = boost::make_shared<PlainScreen>();
-    base_->control()->set_dimensions({app().mWidth, app().mHeight});
-    screens().push(base_);
-    step();
+    push_base(base_);
   }
 
   void TearDown() override {
-    screens().clear();
-    step();
+    clear_screens();
     town_.reset();
     shop_.reset();
     day_.reset();
@@ -131,21 +109,7 @@ class TownScreenTest : public game_test::ScreenHarness {
     fh::quest_dialog_screen_maker().remove();
     fh::select_quest_screen_maker().remove();
     fh::quest_info_screen_maker().remove();
-    session_.reset();
-    user_.reset();
-    fh::HighScores::reset_tables();
-    // The cursors' property holders belong to the language manager that goes below.
-    app().cursor_manager().set_enabled(false);
-    fh::CommonParam::reset_instance();
-    fh::ResourceManager::instance()->clear();
-    ql::skin().clear_image_cache();
-    ql::common_skin().clear_image_cache();
-    ql::set_screen_size(0, 0);
-    skins_.reset();
-    resources_.reset();
-    clear_profiles();
-    fh::set_publisher_folder("");
-    game_test::ScreenHarness::TearDown();
+    SessionScreenHarness::TearDown();
   }
 
   // The shop and the quest screens as plain screens that record what they were made with.
@@ -214,11 +178,6 @@ class TownScreenTest : public game_test::ScreenHarness {
   }
   int cursor_kind() { return app().cursor_manager().cursor_kind(); }
 
-  std::unique_ptr<Loom::ResourceManager> resources_;
-  std::unique_ptr<game_test::GameSkinScope> skins_;
-  std::unique_ptr<fh::GameSession> session_;
-  std::shared_ptr<fh::User> user_;
-  fh::Game* game_ = nullptr;
   boost::shared_ptr<PlainScreen> base_;
   boost::shared_ptr<fh::TownScreen> town_;
   boost::shared_ptr<PlainScreen> shop_;

@@ -365,18 +365,10 @@ TEST_F(WaterStorageShopItemTest, AHalfFullBarrelAndTheOfferHoveredLookRight) {
   make_item();
   item->on_cursor_move(kOnFirst);
   host->controllers.clear();
-  struct Drawn : ql::Control {
-    fh::ShopItem* shown = nullptr;
-    void on_draw(Loom::Graphics* g) override { shown->draw(g); }
-  };
-  Drawn layer;
-  layer.shown = item.get();
-  layer.set_dimensions(host->dimensions());
-  host->add_child(&layer);
+  shop_test::ItemLayer layer(*host, *item);
   item->update(0.01f);
   step(3);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_water_storage_half_full_barrel_hovered"));
-  layer.remove_from_parent();
 }
 
 }  // namespace

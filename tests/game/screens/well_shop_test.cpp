@@ -94,14 +94,18 @@ TEST_F(WellShopItemTest, OfferedOnlyWithTheShopMarkAndTheFarmsLeaveAndQueuesItsT
   EXPECT_FALSE(item->is_unavailable());
 }
 
-TEST_F(WellShopItemTest, AFarmWithoutTheWellsPlaceDoesNotOfferIt) {
+TEST_F(WellShopItemTest, AFarmWithoutTheWellsPlaceOrWithoutAWellDoesNotOfferIt) {
   game->set_mark("shop_well");
-  game->set_location("dry_yard");
-  make_item();
-  EXPECT_FALSE(item->is_available(*game));
-  EXPECT_EQ(item->buy_box(), nullptr);
-  EXPECT_FALSE(item->hit_test(Point(140, 220)));
-  item->update(0.01f);
+  // The dry yard names its well but has no place for it; the beds name none.
+  for (const char* location : {"dry_yard", "shop_beds"}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    make_item();
+    EXPECT_FALSE(item->is_available(*game));
+    EXPECT_EQ(item->buy_box(), nullptr);
+    EXPECT_FALSE(item->hit_test(Point(140, 220)));
+    item->update(0.01f);
+  }
   host->controllers.clear();
   step();
 }
@@ -229,19 +233,11 @@ TEST_F(WellShopItemTest, TheOfferedWellLooksRight) {
   game->set_money(500);
   make_item();
   host->controllers.clear();
-  struct Drawn : ql::Control {
-    fh::ShopItem* shown = nullptr;
-    void on_draw(Loom::Graphics* g) override { shown->draw(g); }
-  };
-  Drawn layer;
-  layer.shown = item.get();
-  layer.set_dimensions(host->dimensions());
-  host->add_child(&layer);
+  shop_test::ItemLayer layer(*host, *item);
   // The box stays above the well as the shop keeps it.
   host->add_child(item->buy_box()->holder().get());
   step(3);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_well_offered"));
-  layer.remove_from_parent();
 }
 
 }  // namespace

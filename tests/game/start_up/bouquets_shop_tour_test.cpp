@@ -20,6 +20,7 @@
 #include "game/screens/shop_popup_makers.h"
 #include "game/start_up/game_main_fixture.h"
 #include "platform/d3d9/golden.h"
+#include "platform/include/platform/crt.h"
 #include "src/quern/loom/gui/basic_screen.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -71,6 +72,8 @@ void BouquetsShopTour::visit() {
         }
         // The stack alone holds it: its control goes with the application.
         fh::screen_system()->push(boost::make_shared<ShopUnderBouquets>());
+        // The basket's free points are drawn from the generator: the same ones whatever ran before.
+        platform::crt::srand(1);
         fh::screen_system()->push_popup(fh::bouquets_screen_maker().make(&s));
         return boost::shared_ptr<fh::GlobalMapScreen>();
       });

@@ -200,6 +200,37 @@ TEST_F(SharedPtrTest, OneObjectHeldByBothKindsOfPointerIsWrittenOnceAndStaysShar
   EXPECT_EQ(Item::alive, 1);
 }
 
+// A game keeps one object as its base class in one list and as itself in another: both
+// records come back as the one object under one count.
+TEST_F(SharedPtrTest, OneObjectReadThroughTwoOfItsClassesIsOneObject) {
+  boost::shared_ptr<Item> item(new Item(9));
+  std::stringbuf sink(std::ios::out | std::ios::binary);
+  {
+    OStream out(&sink);
+    quern::io::write_shared_ptr(out, boost::shared_ptr<quern::io::Object>(item));
+    quern::io::write_shared_ptr(out, item);
+    out.close();
+  }
+  EXPECT_EQ(sink.str(), Bytes().append(item_record(2, 9)).append(count_block(3)).record(2).record(3).str());
+
+  std::stringbuf source = io_test::input(sink.str());
+  IStream in(&source);
+  boost::shared_ptr<quern::io::Object> as_base;
+  boost::shared_ptr<Item> as_item;
+  quern::io::read_shared_ptr(in, as_base);
+  quern::io::read_shared_ptr(in, as_item);
+  EXPECT_EQ(in.state(), 0);
+  ASSERT_TRUE(as_item);
+  EXPECT_EQ(as_item->value, 9);
+  EXPECT_EQ(static_cast<quern::io::Object*>(as_item.get()), as_base.get());
+  in.close();
+  EXPECT_EQ(Item::alive, 2);
+  as_base.reset();
+  EXPECT_EQ(Item::alive, 2);
+  as_item.reset();
+  EXPECT_EQ(Item::alive, 1);
+}
+
 TEST_F(SharedPtrTest, BoostPointersKeepTheirUseCountsAcrossARoundTrip) {
   boost::shared_ptr<Item> a(new Item(1)), b(new Item(2));
   std::stringbuf sink(std::ios::out | std::ios::binary);
