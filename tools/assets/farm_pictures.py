@@ -5,7 +5,7 @@
 
 A catalogue ("NAME.catalog") lists one picture a line; a line starting with "#" is a comment:
     PATH KIND key=value ...
-PATH is the picture's path under OUT_ROOT without ".png" (for example "products/daisy"); KIND
+PATH is the picture's path under OUT_ROOT without ".png" (for example "products/buttercup"); KIND
 is one of the drawing functions below (flower, plant, shadow, bouquet, icon, ...). Keys every
 kind knows: size=WxH (the picture's size), and for sheets frames=N (frames laid side by side).
 "of=PATH" names another line of the same catalogue whose drawing is reused (a shadow, a bouquet

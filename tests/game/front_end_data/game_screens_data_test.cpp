@@ -508,8 +508,9 @@ TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
   for (const char* balloon : {"bouquet_take_flower", "bouquet_drag_to_target", "bouquet_show_sell_button",
                               "bouquet_show_back"})
     texts.push_back(std::string("root/tutorial/@") + balloon);
-  for (const char* product : {"daisy", "buttercup", "cornflower", "tulip", "lily", "bluebell", "iris", "rose", "peony",
-                              "sunflower_head", "fluff", "sun_seed", "dew_drop", "golden_pollen", "rain_cloud"})
+  for (const char* product : {"p_romashka_1", "buttercup", "cornflower", "tulip", "lily", "bluebell", "iris", "rose",
+                              "peony", "sunflower_head", "fluff", "sun_seed", "dew_drop", "golden_pollen",
+                              "rain_cloud"})
     texts.push_back(std::string("root/item_names/@") + product + "_desc");
   expect_texts(texts);
 }

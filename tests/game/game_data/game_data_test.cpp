@@ -15,6 +15,7 @@
 #include "framework/shell/pak_store.h"
 #include "framework/shell/recording_services.h"
 #include "game/farm/farm.h"
+#include "game/farm/product.h"
 #include "game/farm/water.h"
 #include "game/farm/weapon.h"
 #include "game/game_data/game_data_check.h"
@@ -91,6 +92,18 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   }
 }
 
+// The bouquet shop's first lesson hands a new player flowers of the kind "p_romashka_1": the
+// shipped data must price and draw that kind, or the lesson has nothing to show.
+TEST_F(GameData, TheBouquetLessonFlowerIsAShippedProduct) {
+  register_managers();
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  fh::Product flower;
+  flower.set_type("p_romashka_1");
+  EXPECT_EQ(flower.price(), 4);
+  EXPECT_NE(flower.image("p_romashka_1"), nullptr);
+}
+
 struct Planted {
   const char* file;
   const char* from;
@@ -115,10 +128,11 @@ TEST_F(GameData, TheCheckNamesEachPlantedFault) {
       {"xml/bugs.xml", "items=\"copper_key\"", "", "no bug drops copper_key"},
       {"xml/properties.xml", "bugs=\"aphid; aphid; aphid\"", "bugs=\"aphid; ant; aphid\"",
        "location_1: wave 2 brings the unknown bug ant"},
-      {"xml/properties.xml", "bouquet=\"daisy; daisy; daisy\"", "bouquet=\"daisy; daisy; fluff\"",
+      {"xml/properties.xml", "bouquet=\"p_romashka_1; p_romashka_1; p_romashka_1\"",
+       "bouquet=\"p_romashka_1; p_romashka_1; fluff\"",
        "location_1: bouquet 1 asks for fluff, which is no flower"},
-      {"xml/vegetation.xml", "product=\"daisy\"", "product=\"dasy\"",
-       "plants: meadow_sprout grows the unknown product \"dasy\""},
+      {"xml/vegetation.xml", "product=\"p_romashka_1\"", "product=\"p_romaska_1\"",
+       "plants: meadow_sprout grows the unknown product \"p_romaska_1\""},
       {"xml/locations/items.xml", "<simple_sword", "<twig_sword", "items: no simple_sword"},
       {"xml/locations/skills.xml", "<level l=\"620\"/>", "<level l=\"0\"/>",
        "skills: the experience table ends without a positive step"},

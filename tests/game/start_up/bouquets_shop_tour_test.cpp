@@ -64,7 +64,8 @@ void BouquetsShopTour::visit() {
         game->set_location("location_1");
         for (const char* flag : {"bouquets", "full_bouquet", "bouquet_sell_showed", "bouquets_1", "bouquets_2",
                                  "bouquets_3", "bouquets_4"}) s.user()->set_flag(flag);
-        for (const char* kind : {"daisy", "daisy", "daisy", "buttercup", "buttercup", "cornflower"}) {
+        for (const char* kind :
+             {"p_romashka_1", "p_romashka_1", "p_romashka_1", "buttercup", "buttercup", "cornflower"}) {
           auto product = boost::make_shared<fh::Product>();
           product->set_type(kind);
           game->add_item(product);
