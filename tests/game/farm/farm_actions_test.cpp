@@ -316,7 +316,8 @@ TEST_F(FarmBouquetsTest, TheDefinitionsAreOfferedInTurnThenFromTheMiddleOfTheSet
 TEST_F(FarmBouquetsTest, ASubmittedBouquetIsPaidAndItsSlotRefilled) {
   fh::Bouquet& order = farm_->bouquet(0);
   const int32_t price = order.price();
-  ASSERT_GT(price, 0);
+  // Daisy, tulip and iris: 10 + 12 + 15 = 37, times the fixture's 1.5 is 55.5, rounded half up.
+  ASSERT_EQ(price, 56);
   const int32_t money = game_.money();
   farm_->submit_bouquet(&order);
   EXPECT_EQ(game_.money(), money + price);
