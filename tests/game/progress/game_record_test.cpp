@@ -1,6 +1,6 @@
 // The saved game's record: the bytes of a minimal game, older versions, a played game written and
-// read back, the holder the storage items share, the helper with and without its farm, and
-// damaged records that fail as a whole.
+// read back, the holder the storage items share, a bought plant on its bed, the helper with and
+// without its farm, and damaged records that fail as a whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
