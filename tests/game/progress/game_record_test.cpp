@@ -1,6 +1,6 @@
 // The saved game's record: the bytes of a minimal game, older versions, a played game written and
-// read back, the holder the storage items share, the helper with and without its farm, and
-// damaged records that fail as a whole.
+// read back, the holder the storage items share, a bought plant on its bed, the helper with and
+// without its farm, and damaged records that fail as a whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +17,8 @@
 #include "game/farm/helper.h"
 #include "game/farm/product_storage_item.h"
 #include "game/farm/quest_item.h"
+#include "game/farm/ridge.h"
+#include "game/farm/vegetation.h"
 #include "game/farm/water_storage_item.h"
 #include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
@@ -30,6 +32,7 @@
 #include "q/io/ostream.h"
 #include "src/quern/loom/gui/skin.h"
 #include "quern/io/stream_bytes.h"
+#include "tests/game/farm/field_planting.h"
 
 namespace {
 
@@ -308,6 +311,24 @@ TEST_F(PlayedGameTest, AHelperSavedOffTheFarmIsKeptWithoutAFarm) {
   EXPECT_FALSE(loaded.on_farm());
   ASSERT_NE(loaded.helper(), nullptr);
   EXPECT_EQ(loaded.helper()->farm(), nullptr);
+}
+
+// A plant bought in the shop is held by the game's items as an item and by its bed as a plant:
+// the record refers to the one object through both classes.
+TEST_F(PlayedGameTest, ABoughtPlantOnItsBedIsOneObjectAfterTheLoad) {
+  fh::Game played("adventure");
+  play(played);
+  fh::Ridge& bed = field_test::install_ridge(*played.current_farm(), "storage_yard", 400, 300);
+  const boost::shared_ptr<fh::Vegetation> plant = field_test::plant("sprout", bed);
+  played.add_item(plant);
+  ASSERT_EQ(played.inventory_manager(*plant).find(*plant), plant);
+
+  fh::Game loaded;
+  ASSERT_NO_THROW(load(loaded, saved(played)));
+  const boost::shared_ptr<fh::Vegetation>& on_bed = loaded.current_farm()->ridges().back()->vegetation();
+  ASSERT_TRUE(on_bed);
+  EXPECT_EQ(on_bed->name(), plant->name());
+  EXPECT_EQ(loaded.inventory_manager(*on_bed).find(*on_bed).get(), on_bed.get()) << "the item held is the plant on the bed";
 }
 
 }  // namespace

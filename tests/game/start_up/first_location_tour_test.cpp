@@ -480,7 +480,7 @@ void FirstLocationTour::second_start() {
     on_top = kind == last_kind ? on_top + 1 : 0;
     if (kind != last_kind && std::getenv("FH_TOUR_FRAMES")) std::fprintf(stderr, "[second] top: %s\n", kind.c_str());
     last_kind = kind;
-    if (on_top != kSettleUpdates) return;
+    if (on_top != settle_updates(kind)) return;
     stops.push_back(kind);
     bool named = true;
     if (skip_to_a_named_player(app, kind, named, on_top)) {
@@ -511,7 +511,9 @@ void FirstLocationTour::second_start() {
   for (const auto& box : platform::message_box_log()) std::fprintf(stderr, "box: %s\n", box.request.text.c_str());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(player_home().path()))
     std::fprintf(stderr, "file: %s\n", entry.path().c_str());
-  EXPECT_EQ(stack, (std::vector<std::string>{"main_menu", "global_map", "town", "shop"}));
+  // Left in the town's shop after the day: the continue-day screen took the player off the farm,
+  // so the game comes back in the town without reopening its shop.
+  EXPECT_EQ(stack, (std::vector<std::string>{"main_menu", "global_map", "town"}));
   ASSERT_FALSE(restored.argb.empty()) << "the game did not come back";
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "tour_restored", restored, false));
   EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
@@ -533,10 +535,7 @@ TEST_F(FirstLocationTour, ANewPlayersFirstDaysOnTheFirstLocation) {
   if (kept) unsetenv(kKeptPlayerVariable);
 }
 
-// Off until the farm saved at the end of that day reads back: its record stops the load short
-// ("i/o error" in the first farm's record), the saved game is set aside as ".bad" and Continue
-// leaves the player on the main menu.
-TEST_F(FirstLocationTour, DISABLED_ASecondStartFindsTheGameWhereItWasLeft) {
+TEST_F(FirstLocationTour, ASecondStartFindsTheGameWhereItWasLeft) {
   std::unique_ptr<test_support::ScratchFolder> kept;
   if (!std::getenv(kKeptPlayerVariable)) {
     kept = std::make_unique<test_support::ScratchFolder>("fh-tour-player");
