@@ -458,8 +458,9 @@ void FirstLocationTour::first_days() {
   // there), and the sounds the game caches for the player are the real ones.
   EXPECT_EQ(run_folder_files(), staged_files);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(player_home().path()))
-    if (entry.path().extension() == ".wav")
+    if (entry.path().extension() == ".wav") {
       EXPECT_GT(std::filesystem::file_size(entry.path()), kSilentWavBytes) << entry.path();
+    }
   // The player's folders as the run left them, for the second start.
   copy_folder(player_home().path(), kept_player_folder());
   // The child's findings are printed before its quick exit.
@@ -517,9 +518,6 @@ void FirstLocationTour::second_start() {
   ASSERT_FALSE(restored.argb.empty()) << "the game did not come back";
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "tour_restored", restored, false));
   EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
-  for (const auto& box : platform::message_box_log()) std::fprintf(stderr, "box: %s\n", box.request.text.c_str());
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(player_home().path()))
-    std::fprintf(stderr, "file: %s\n", entry.path().c_str());
   std::fflush(stdout);
 }
 
