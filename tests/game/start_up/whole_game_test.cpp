@@ -1,0 +1,123 @@
+// A whole game through the screens over the staged run folder: a new player plays from the
+// first town to the win by clicks and keys alone (the cheat key only ends a day whose work is
+// done), in segments that each end by leaving the game through the menus; the next segment starts
+// the game again with the same player folders and continues where the player was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/progress/game.h"
+#include "game/start_up/game_main_fixture.h"
+#include "game/start_up/whole_game_player.h"
+#include "platform/d3d9/golden.h"
+
+namespace {
+
+using namespace game_main_test;
+namespace fs = std::filesystem;
+
+// Where the segments leave the player's folders for the next one (ctest sets it; a run without
+// it plays the earlier segments first, in a scratch folder).
+constexpr char kWholeGameKeptVariable[] = "FH_WHOLE_GAME_KEPT";
+// A segment plays at most this many updates (a day is about 10,000 with the shop and town).
+constexpr int kWholeGameSegmentUpdates = 400000;
+
+struct WholeGameSegment {
+  const char* name;
+  // The town whose opening ends the segment ("" for the win).
+  const char* opens;
+};
+
+const WholeGameSegment kWholeGameSegments[] = {
+    {"clover_vale", "location_2"},
+    {"willow_ford", "location_3"},
+    {"amber_ridge", "location_4"},
+    {"starfall_downs", ""},
+};
+
+std::string whole_game_joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
+
+void whole_game_copy(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy(entry.path(), to / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+class WholeGame : public GameMainTest {
+ protected:
+  void SetUp() override {
+    GameMainTest::SetUp();
+    // The cheat key that ends a day is on; updates of 10 ms as the staged configuration gives.
+    set_app_config("cheats_enabled=\"true\"", "");
+    update_limit_ = kWholeGameSegmentUpdates;
+  }
+
+  static fs::path kept(int segment) {
+    return fs::path(std::getenv(kWholeGameKeptVariable)) / kWholeGameSegments[segment].name;
+  }
+  void play_segment(int segment);
+  // The segments before this one, each in its own process, unless their folders are there.
+  void play_up_to(int segment);
+};
+
+void WholeGame::play_segment(int segment) {
+  const WholeGameSegment& plan = kWholeGameSegments[segment];
+  if (segment > 0) whole_game_copy(kept(segment - 1), player_home().path());
+  const std::string opens = plan.opens;
+  WholeGamePlayer player(
+      [&](fh::Game& game) { return opens.empty() ? game.has_mark("win") : game.town_enabled(opens); }, segment > 0);
+  test_support::AssetMissRecorder misses;
+  const std::clock_t cpu = std::clock();
+  const int status = run(std::ref(player));
+  const double seconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+  WholeGamePlayer::forget_session_maker();
+  const WholeGamePlayer::Ledger& ledger = player.ledger();
+
+  std::fprintf(stderr, "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks, %d keys, %d talks, %d purchases, %d sales\n",
+               plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.keys,
+               ledger.talks, ledger.purchases, ledger.sales);
+  for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
+  std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(player.goal_met()) << plan.name << " ended in " << player.last_location();
+  EXPECT_EQ(ledger.faults, std::vector<std::string>{});
+  EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
+  EXPECT_TRUE(platform::message_box_log().empty());
+  if (segment > 0) {
+    // Back where the previous segment left: the town of the location it opened.
+    EXPECT_EQ(player.restored_stack(), (std::vector<std::string>{"main_menu", "global_map", "town"}));
+  }
+  fs::remove_all(kept(segment));
+  whole_game_copy(player_home().path(), kept(segment));
+  std::fflush(stdout);
+}
+
+void WholeGame::play_up_to(int segment) {
+  std::unique_ptr<test_support::ScratchFolder> scratch;
+  if (!std::getenv(kWholeGameKeptVariable)) {
+    scratch = std::make_unique<test_support::ScratchFolder>("fh-whole-game");
+    setenv(kWholeGameKeptVariable, scratch->path().c_str(), 1);
+  }
+  for (int earlier = 0; earlier < segment; ++earlier)
+    if (!fs::exists(kept(earlier))) IN_OWN_PROCESS(play_segment(earlier));
+  IN_OWN_PROCESS(play_segment(segment));
+  if (scratch) unsetenv(kWholeGameKeptVariable);
+}
+
+TEST_F(WholeGame, CloverValeToWillowFord) { play_up_to(0); }
+TEST_F(WholeGame, WillowFordToAmberRidge) { play_up_to(1); }
+TEST_F(WholeGame, AmberRidgeToStarfallDowns) { play_up_to(2); }
+TEST_F(WholeGame, StarfallDownsToTheWin) { play_up_to(3); }
+
+}  // namespace
