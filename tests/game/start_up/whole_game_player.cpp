@@ -10,9 +10,12 @@
 #include "game/farm/game_field_control.h"
 #include "game/farm/game_well_control.h"
 #include "game/farm/product.h"
+#include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
+#include "game/progress/bouquet.h"
+#include "game/progress/bouquet_items.h"
 #include "game/progress/game.h"
 #include "game/progress/inventory_manager.h"
 #include "game/progress/quest_manager.h"
@@ -61,15 +64,26 @@ fh::GameSession* whole_game_session = nullptr;
 
 // Updates between two actions on one screen: what a click did shows by then.
 constexpr int kWholeGameActionGap = 15;
-// The field is looked at every so many updates of the day (a quick but human pace).
-constexpr int kWholeGameDayGap = 20;
+// The farm's extra 10 ms steps after each update of the day.
+constexpr int kWholeGameFarmSteps = 9;
+// The field is looked at every so many updates of the day: every second of the farm's time.
+constexpr int kWholeGameDayGap = 10;
 // Seconds before a thirsty plant would wither: it is watered then, unless water is plenty.
 constexpr float kWholeGameWaterLate = 3.0f;
 // The field's cursor over a bug.
 constexpr int kWholeGameAttackCursor = 6;
 const char* const kWholeGameLocations[] = {"location_1", "location_2", "location_3", "location_4"};
 
-bool whole_game_trace() { return std::getenv("FH_TOUR_FRAMES") != nullptr; }
+// With FH_TOUR_FRAMES naming a folder, the road is written to its "whole_game.txt" as it goes
+// (a death test's own output shows only once it ends).
+void whole_game_trace(int update, const std::string& what) {
+  const char* folder = std::getenv("FH_TOUR_FRAMES");
+  if (!folder) return;
+  if (FILE* out = std::fopen((std::string(folder) + "/whole_game.txt").c_str(), "a")) {
+    std::fprintf(out, "[%d] %s\n", update, what.c_str());
+    std::fclose(out);
+  }
+}
 
 // The first point of the square round the centre where the farm shows the cursor.
 bool whole_game_find_cursor(fh::Farm& farm, const Point& centre, int reach, int kind, Point& found) {
@@ -113,7 +127,10 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
   return kind;
 }
 
-WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues) : goal_(std::move(goal)), continues_(continues) {
+WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues) : goal_(std::move(goal)), continues_(continues) {}
+
+// The map as the game makes it, its session noted (installed once the game's own makers are).
+void WholeGamePlayer::note_session_() {
   fh::global_map_screen_maker().install([](fh::GameSession& s) -> boost::shared_ptr<quern::screens::Screen> {
     whole_game_session = &s;
     return boost::shared_ptr<quern::screens::Screen>(new fh::GlobalMapScreen(s));
@@ -135,6 +152,13 @@ std::string WholeGamePlayer::newest_location_() const {
   return newest;
 }
 
+// Faults are noted; a run that keeps meeting them ends.
+void WholeGamePlayer::fault_(ScriptedApp& app, const std::string& what) {
+  whole_game_trace(app.updates, "fault: " + what);
+  ledger_.faults.push_back(what);
+  if (ledger_.faults.size() > 20) app.update_limit = app.updates;
+}
+
 void WholeGamePlayer::click_(ScriptedApp& app, int x, int y) {
   app.click(x, y);
   ++ledger_.clicks;
@@ -151,6 +175,7 @@ void WholeGamePlayer::key_(ScriptedApp& app, uint32_t scancode) {
 }
 
 void WholeGamePlayer::keep_(ScriptedApp& app, const std::string& stop) {
+  whole_game_trace(app.updates, "stop: " + stop);
   stops_.push_back(stop);
   frames_.emplace(stop, app.frame());
   if (const char* folder = std::getenv("FH_TOUR_FRAMES")) {
@@ -167,8 +192,11 @@ void WholeGamePlayer::operator()(ScriptedApp& app) {
   on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
   if (kind != last_kind_) {
     wait_ = kind == "town" ? 120 : kSettleUpdates;
-    if (whole_game_trace()) std::fprintf(stderr, "[whole %d] top: %s\n", app.updates, kind.c_str());
-    if (kind == "town") {
+    whole_game_trace(app.updates, "top: " + kind);
+    // A new visit of the town, not the return from one of its dialogs.
+    static const std::set<std::string> kWholeGameArrivals = {"global_map", "shop", "continue_day", "day", "new_or_continue",
+                                                              "main_menu"};
+    if (kind == "town" && kWholeGameArrivals.count(last_kind_)) {
       idle_holders_.clear();
       talked_holder_.clear();
     }
@@ -195,10 +223,11 @@ void WholeGamePlayer::operator()(ScriptedApp& app) {
 
 void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
   fh::Game* game = game_();
-  if (skip_to_a_named_player(app, kind, named_, on_top_)) return;
+  if (skip_to_a_named_player(app, kind, named_, on_top_) || kind == "new_user") return;
   if (kind == "main_menu") {
     if (!started_) {
       started_ = true;
+      note_session_();
       click_(app, fh::main_menu()->adventure_button());
     } else {
       click_(app, fh::main_menu()->exit_button());
@@ -231,7 +260,7 @@ void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
         wait_ = kSettleUpdates;
         return;
       }
-    ledger_.faults.push_back("no town to go to on the map");
+    fault_(app, "no town to go to on the map");
     key_(app, pw::scancode::Escape);
   } else if (kind == "town") {
     town_(app);
@@ -278,7 +307,7 @@ void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
   } else if (kind == "pause") {
     key_(app, pw::scancode::Space);
   } else {
-    ledger_.faults.push_back("no step for " + kind);
+    fault_(app, "no step for " + kind);
     key_(app, pw::scancode::Escape);
   }
 }
@@ -351,7 +380,7 @@ void WholeGamePlayer::quest_(ScriptedApp& app) {
     click_(app, page->next_button());
     return;
   }
-  ledger_.faults.push_back("a question of " + std::string(game_() ? game_()->location() : "") + " without an answer");
+  fault_(app, "a question of " + std::string(game_() ? game_()->location() : "") + " without an answer");
   key_(app, pw::scancode::Escape);
 }
 
@@ -570,18 +599,54 @@ bool WholeGamePlayer::shop_popup_(ScriptedApp& app, fh::ShopScreenFarm& shop) {
     }
     return true;
   }
-  ledger_.faults.push_back("an unknown purchase dialog");
+  fault_(app, "an unknown purchase dialog");
   return false;
 }
 
-// Spare products are sold with their slots' sell-all buttons; then back to the shop.
+// A loose flower is dragged onto an order's slot while spare flowers complete the order (or the
+// guide asks for that slot); spare products are then sold with their slots' sell buttons; then
+// back to the shop.
 void WholeGamePlayer::bouquets_(ScriptedApp& app) {
   auto screen = boost::dynamic_pointer_cast<fh::BouquetsScreen>(app.top());
+  fh::Farm& farm = *game_()->current_farm();
+  std::list<fh::BouquetItemPtr>& loose = screen->area()->loose_items();
+  for (int b = 0; b < farm.bouquet_count(); ++b) {
+    if (screen->tutorial_bouquet() >= 0 && b != screen->tutorial_bouquet()) continue;
+    fh::Bouquet& bouquet = farm.bouquet(b);
+    // The loose flowers that would fill the empty slots, one each.
+    std::vector<const fh::BouquetItem*> used;
+    int missing = 0, first_slot = -1;
+    const fh::BouquetItem* first_flower = nullptr;
+    for (int slot = 0; slot < bouquet.size(); ++slot) {
+      if (bouquet.placed_item(slot)) continue;
+      const fh::BouquetItem* found = nullptr;
+      for (const fh::BouquetItemPtr& flower : loose)
+        if (flower->same_kind(*bouquet.slot_item(slot)) &&
+            std::find(used.begin(), used.end(), flower.get()) == used.end()) {
+          found = flower.get();
+          break;
+        }
+      if (!found) {
+        ++missing;
+        continue;
+      }
+      used.push_back(found);
+      if (first_slot < 0 && (screen->tutorial_slot() < 0 || slot == screen->tutorial_slot())) {
+        first_slot = slot;
+        first_flower = found;
+      }
+    }
+    if (!first_flower || (missing > 0 && screen->tutorial_bouquet() < 0)) continue;
+    keep_(app, "bouquets_filling_" + farm.name());
+    const Point to = bouquet.slot_position(first_slot);
+    app.drag(first_flower->position().x, first_flower->position().y, to.x, to.y);
+    ++ledger_.clicks;
+    return;
+  }
   for (const auto& slot : screen->sell_control().slots()) {
     if (!slot || slot->goods().empty() || !shown(&slot->sell_button())) continue;
     const std::string name = slot->goods().front()->name();
     auto keep = wanted_now_.find(name);
-    fh::Farm& farm = *game_()->current_farm();
     const int kept = keep == wanted_now_.end() || keep->second > farm.product_capacity() - 4 ? 0 : keep->second;
     const int held = static_cast<int>(slot->goods().size());
     if (held <= kept) continue;
@@ -605,7 +670,7 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
   keep_(app, "tutorial_" + tutorial->topic());
   fh::Game* game = game_();
   if (game && game->current_farm() && (tutorial->topic() == "water" || tutorial->topic() == "flower")) {
-    if (day_click_(app, *game->current_farm())) return;
+    if (day_click_(app, *game->current_farm(), tutorial->topic())) return;
   }
   if (tutorial->balloon() && tutorial->balloon()->content()) {
     const quern::loom::Control& content = *tutorial->balloon()->content();
@@ -616,7 +681,7 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
       return;
     }
   }
-  ledger_.faults.push_back("a balloon that no click closed: " + tutorial->topic());
+  fault_(app, "a balloon that no click closed: " + tutorial->topic());
   tutorial->request_close();
 }
 
@@ -625,6 +690,10 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
   if (!game || !game->current_farm()) return;
   fh::Farm& farm = *game->current_farm();
   if (on_top_ == kSettleUpdates) keep_(app, "day_" + farm.name());
+  // The farm runs ahead between two frames, as a faster clock would give: a real update per
+  // step would make a day thousands of frames.
+  if (on_top_ >= 10)
+    for (int n = 0; n < kWholeGameFarmSteps; ++n) farm.update(0.01f);
   if (on_top_ < 10 || on_top_ % kWholeGameDayGap != 0) return;
   const bool room = products_held_() < farm.product_capacity();
   storage_filled_ |= !room;
@@ -640,8 +709,10 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
 
 // One click where it matters most: a bug, a thirsty plant, something lying on the field, a
 // falling product, a ripe product, the full pail.
-bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm) {
+bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm, const std::string& only) {
+  const bool all = only.empty();
   for (const auto& bug : farm.bugs()) {
+    if (!all) break;
     Point at;
     const Point centre(int(bug->position().x), int(bug->position().y));
     if (bug->life() > 0.0f && whole_game_find_cursor(farm, centre, 40, kWholeGameAttackCursor, at)) {
@@ -651,8 +722,8 @@ bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm) {
   }
   const bool room = products_held_() < farm.product_capacity();
   const int water = water_held_();
-  const bool plenty = water >= farm.water_capacity() - 1;
-  if (water > 0)
+  const bool plenty = water >= farm.water_capacity() - 1 || only == "water";
+  if (water > 0 && (all || only == "water"))
     for (const auto& ridge : farm.ridges()) {
       const fh::Vegetation* vegetation = ridge->vegetation().get();
       if (vegetation && vegetation->needs_water() && (plenty || vegetation->hunger_time_left() < kWholeGameWaterLate)) {
@@ -660,26 +731,26 @@ bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm) {
         return true;
       }
     }
-  if (!farm.dropped_items().empty()) {
+  if (!farm.dropped_items().empty() && all) {
     const Point at = farm.dropped_items().begin()->second->position();
     click_(app, at.x, at.y);
     return true;
   }
   for (fh::FlyingProduct& flying : farm.flying_products())
-    if (room || (flying.product() && !flying.product()->bonuses().empty())) {
+    if (all && (room || (flying.product() && !flying.product()->bonuses().empty()))) {
       click_(app, int(flying.position().x + 0.5f), int(flying.position().y + 0.5f));
       return true;
     }
   for (const auto& ridge : farm.ridges()) {
     fh::Vegetation* vegetation = ridge->vegetation().get();
     Point at;
-    if (vegetation && vegetation->has_products() && room &&
+    if (vegetation && vegetation->has_products() && room && (all || only == "flower") &&
         whole_game_find_cursor(farm, *ridge->position(), 80, fh::Vegetation::kGatherCursor, at)) {
       click_(app, at.x, at.y);
       return true;
     }
   }
-  if (auto* well = dynamic_cast<fh::GameWellControl*>(farm.well_control())) {
+  if (auto* well = all ? dynamic_cast<fh::GameWellControl*>(farm.well_control()) : nullptr) {
     const int available = well->water_available();
     if (available > 0 && (available == well->water_capacity() || water == 0) && farm.water_capacity() > water) {
       const Point at = centre_of(*well);

@@ -75,8 +75,10 @@ class WholeGamePlayer {
   bool shop_popup_(ScriptedApp& app, quern::fern_hollow::ShopScreenFarm& shop);
   void bouquets_(ScriptedApp& app);
   void day_(ScriptedApp& app);
-  bool day_click_(ScriptedApp& app, quern::fern_hollow::Farm& farm);
+  bool day_click_(ScriptedApp& app, quern::fern_hollow::Farm& farm, const std::string& only = "");
   void tutorial_(ScriptedApp& app);
+  void note_session_();
+  void fault_(ScriptedApp& app, const std::string& what);
   void click_(ScriptedApp& app, int x, int y);
   void click_(ScriptedApp& app, const quern::loom::Control& control);
   void key_(ScriptedApp& app, uint32_t scancode);
