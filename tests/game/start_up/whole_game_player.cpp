@@ -371,12 +371,19 @@ void WholeGamePlayer::quest_(ScriptedApp& app) {
   auto quest = boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top());
   fh::QuestDialogScreen::DialogPage* page = &quest->root_page();
   while (page->child()) page = page->child();
+  if (on_top_ > 40 * kWholeGameActionGap) {
+    fault_(app, "a dialog of " + std::string(game_() ? game_()->location() : "") + " that does not end");
+    return;
+  }
   for (const auto& button : page->buttons())
     if (shown(button.get())) {
+      const Point at = centre_of(*button);
+      whole_game_trace(app.updates, "answer at " + std::to_string(at.x) + "," + std::to_string(at.y));
       click_(app, *button);
       return;
     }
   if (shown(&page->next_button())) {
+    whole_game_trace(app.updates, "next phrase");
     click_(app, page->next_button());
     return;
   }
@@ -676,12 +683,13 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
     const quern::loom::Control& content = *tutorial->balloon()->content();
     const auto at = content.absolute_position();
     const auto size = content.dimensions();
-    if (on_top_ < 6 * kSettleUpdates) {
+    if (on_top_ < 2 * kSettleUpdates) {
       click_(app, at.x + size.width / 2, at.y + size.height - 10);
       return;
     }
   }
-  fault_(app, "a balloon that no click closed: " + tutorial->topic());
+  // The flower's balloon stays after the pick it asked for: closed as its button would.
+  if (tutorial->topic() != "flower") fault_(app, "a balloon that no click closed: " + tutorial->topic());
   tutorial->request_close();
 }
 

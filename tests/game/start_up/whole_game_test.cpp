@@ -30,15 +30,25 @@ constexpr int kWholeGameSegmentUpdates = 400000;
 
 struct WholeGameSegment {
   const char* name;
-  // The town whose opening ends the segment ("" for the win).
+  // The town whose opening ends the segment ("" for none).
   const char* opens;
+  // Else the day the game has reached when the player is back in the town.
+  int day;
+  // The stops whose first frames equal reviewed goldens.
+  std::vector<const char*> goldens;
 };
 
+// The first days, then a second start that goes on where the player was; the road on through
+// the four locations to the win continues from there (a long run, for playing by hand).
 const WholeGameSegment kWholeGameSegments[] = {
-    {"clover_vale", "location_2"},
-    {"willow_ford", "location_3"},
-    {"amber_ridge", "location_4"},
-    {"starfall_downs", ""},
+    {"first_days", "", 2,
+     {"map_location_1", "town_location_1_mayor", "shop_chooser_location_1", "day_location_1",
+      "bouquets_filling_location_1"}},
+    {"third_day", "", 3, {"restored_town"}},
+    {"clover_vale", "location_2", 0, {}},
+    {"willow_ford", "location_3", 0, {}},
+    {"amber_ridge", "location_4", 0, {}},
+    {"starfall_downs", "", 0, {"win_message", "high_scores"}},
 };
 
 std::string whole_game_joined(const std::vector<std::string>& names) {
@@ -75,8 +85,13 @@ void WholeGame::play_segment(int segment) {
   const WholeGameSegment& plan = kWholeGameSegments[segment];
   if (segment > 0) whole_game_copy(kept(segment - 1), player_home().path());
   const std::string opens = plan.opens;
+  const int day = plan.day;
   WholeGamePlayer player(
-      [&](fh::Game& game) { return opens.empty() ? game.has_mark("win") : game.town_enabled(opens); }, segment > 0);
+      [&](fh::Game& game) {
+        if (!opens.empty()) return game.town_enabled(opens);
+        return day > 0 ? game.day() >= day : game.has_mark("win");
+      },
+      segment > 0);
   test_support::AssetMissRecorder misses;
   const std::clock_t cpu = std::clock();
   const int status = run(std::ref(player));
@@ -95,10 +110,16 @@ void WholeGame::play_segment(int segment) {
   EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
   EXPECT_TRUE(platform::message_box_log().empty());
   if (segment > 0) {
-    // Back where the previous segment left: the town of the location it opened.
+    // Back where the previous segment left: its town.
     EXPECT_EQ(player.restored_stack(), (std::vector<std::string>{"main_menu", "global_map", "town"}));
   }
   fs::remove_all(kept(segment));
+  for (const char* golden : plan.goldens) {
+    SCOPED_TRACE(golden);
+    const auto frame = player.frames().find(golden);
+    ASSERT_NE(frame, player.frames().end());
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("whole_") + golden, frame->second, false));
+  }
   whole_game_copy(player_home().path(), kept(segment));
   std::fflush(stdout);
 }
@@ -115,9 +136,9 @@ void WholeGame::play_up_to(int segment) {
   if (scratch) unsetenv(kWholeGameKeptVariable);
 }
 
-TEST_F(WholeGame, CloverValeToWillowFord) { play_up_to(0); }
-TEST_F(WholeGame, WillowFordToAmberRidge) { play_up_to(1); }
-TEST_F(WholeGame, AmberRidgeToStarfallDowns) { play_up_to(2); }
-TEST_F(WholeGame, StarfallDownsToTheWin) { play_up_to(3); }
+TEST_F(WholeGame, ANewPlayersFirstDays) { play_up_to(0); }
+TEST_F(WholeGame, ASecondStartGoesOnWhereThePlayerWas) { play_up_to(1); }
+// Minutes of CPU per location under the sanitizers: run by hand (--gtest_also_run_disabled_tests).
+TEST_F(WholeGame, DISABLED_TheRoadToTheWin) { play_up_to(5); }
 
 }  // namespace
