@@ -64,10 +64,14 @@ fh::GameSession* whole_game_session = nullptr;
 
 // Updates between two actions on one screen: what a click did shows by then.
 constexpr int kWholeGameActionGap = 15;
-// The farm's extra 10 ms steps after each update of the day.
-constexpr int kWholeGameFarmSteps = 9;
+// The farm's extra 10 ms steps after each update of the day: a quarter of a second per frame.
+constexpr int kWholeGameFarmSteps = 24;
 // The field is looked at every so many updates of the day: every second of the farm's time.
-constexpr int kWholeGameDayGap = 10;
+constexpr int kWholeGameDayGap = 4;
+// Updates a new screen settles before the player acts on it: fades are over by then. The town's
+// large talker fades in for a second and takes clicks only once it is fully there.
+constexpr int kWholeGameSettle = 40;
+constexpr int kWholeGameTownSettle = 120;
 // Seconds before a thirsty plant would wither: it is watered then, unless water is plenty.
 constexpr float kWholeGameWaterLate = 3.0f;
 // The field's cursor over a bug.
@@ -191,7 +195,7 @@ void WholeGamePlayer::operator()(ScriptedApp& app) {
   const std::string kind = game_screen_kind(app.top());
   on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
   if (kind != last_kind_) {
-    wait_ = kind == "town" ? 120 : kSettleUpdates;
+    wait_ = kind == "town" ? kWholeGameTownSettle : kWholeGameSettle;
     whole_game_trace(app.updates, "top: " + kind);
     // A new visit of the town, not the return from one of its dialogs.
     static const std::set<std::string> kWholeGameArrivals = {"global_map", "shop", "continue_day", "day", "new_or_continue",
@@ -257,7 +261,7 @@ void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
       if (newest == kWholeGameLocations[i] && map->towns()[i]->button) {
         keep_(app, "map_" + newest);
         click_(app, *map->towns()[i]->button);
-        wait_ = kSettleUpdates;
+        wait_ = kWholeGameSettle;
         return;
       }
     fault_(app, "no town to go to on the map");
@@ -337,7 +341,7 @@ void WholeGamePlayer::town_(ScriptedApp& app) {
     signature_before_talk_ = quest_signature_();
     ++ledger_.talks;
     click_(app, control);
-    wait_ = kSettleUpdates;
+    wait_ = kWholeGameSettle;
     return true;
   };
   if (town->large_holder() && town->large_holder()->fully_shown() &&
@@ -352,7 +356,7 @@ void WholeGamePlayer::town_(ScriptedApp& app) {
   }
   keep_(app, "town_" + game->location());
   click_(app, town->shop_button());
-  wait_ = kSettleUpdates;
+  wait_ = kWholeGameSettle;
 }
 
 std::string WholeGamePlayer::quest_signature_() const {
@@ -521,7 +525,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     keep_(app, stop + "_" + farm.name());
     const Point at = set->button_centre();
     click_(app, at.x, at.y);
-    wait_ = kSettleUpdates / 2;
+    wait_ = kWholeGameSettle / 2;
     ++ledger_.purchases;
     return true;
   };
@@ -534,7 +538,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
         keep_(app, "shop_chooser_" + farm.name());
         click_(app, origin.x + entry.x + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
         ++ledger_.purchases;
-        wait_ = kSettleUpdates / 2;
+        wait_ = kWholeGameSettle / 2;
         return;
       }
   }
@@ -560,7 +564,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
         const int needed = fh::buy_price(probe.price(), *game) + (has_well ? 0 : 3 * water_price);
         if (farm.planted_ridge_count() > 0 && game->money() < needed) break;
         click_(app, node->position().x, node->position().y);
-        wait_ = kSettleUpdates / 2;
+        wait_ = kWholeGameSettle / 2;
         return;
       }
   const int reserve = 3 * water_price + (game->money() >= saving_ ? saving_ : 0);
@@ -580,7 +584,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
   if (well && !has_well && game->has_mark("shop_well") && press(well->buy_box(), "shop_well")) return;
   keep_(app, "shop_" + farm.name());
   click_(app, shop->start_day_button());
-  wait_ = kSettleUpdates;
+  wait_ = kWholeGameSettle;
 }
 
 // The shop's purchase dialog, open over the shop: water up to the barrels' room, any other item
@@ -683,7 +687,7 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
     const quern::loom::Control& content = *tutorial->balloon()->content();
     const auto at = content.absolute_position();
     const auto size = content.dimensions();
-    if (on_top_ < 2 * kSettleUpdates) {
+    if (on_top_ < 2 * kWholeGameSettle) {
       click_(app, at.x + size.width / 2, at.y + size.height - 10);
       return;
     }
@@ -697,11 +701,11 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
   fh::Game* game = game_();
   if (!game || !game->current_farm()) return;
   fh::Farm& farm = *game->current_farm();
-  if (on_top_ == kSettleUpdates) keep_(app, "day_" + farm.name());
+  if (on_top_ == kWholeGameSettle) keep_(app, "day_" + farm.name());
   // The farm runs ahead between two frames, as a faster clock would give: a real update per
   // step would make a day thousands of frames.
   if (on_top_ >= 10)
-    for (int n = 0; n < kWholeGameFarmSteps; ++n) farm.update(0.01f);
+    for (int n = 0; n < kWholeGameFarmSteps && !farm.is_day_over(); ++n) farm.update(0.01f);
   if (on_top_ < 10 || on_top_ % kWholeGameDayGap != 0) return;
   const bool room = products_held_() < farm.product_capacity();
   storage_filled_ |= !room;

@@ -4,6 +4,7 @@
 // the game again with the same player folders and continues where the player was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -98,16 +99,24 @@ void WholeGame::play_segment(int segment) {
   const double seconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
   WholeGamePlayer::forget_session_maker();
   const WholeGamePlayer::Ledger& ledger = player.ledger();
+  // An empty name asks for no picture (the storages' obstacles draw none of their own).
+  std::vector<std::string> missed = required_misses(misses);
+  missed.erase(std::remove(missed.begin(), missed.end(), std::string("image ")), missed.end());
 
   std::fprintf(stderr, "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks, %d keys, %d talks, %d purchases, %d sales\n",
                plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.keys,
                ledger.talks, ledger.purchases, ledger.sales);
   for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
   std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
+  // What a failing child saw: its failure lines go with its quick exit.
+  for (const std::string& fault : ledger.faults) std::fprintf(stderr, "fault: %s\n", fault.c_str());
+  for (const std::string& miss : missed) std::fprintf(stderr, "miss: %s\n", miss.c_str());
+  for (const auto& box : platform::message_box_log()) std::fprintf(stderr, "box: %s\n", box.request.text.c_str());
+  std::fprintf(stderr, "status %d, stack when back: %s\n", status, whole_game_joined(player.restored_stack()).c_str());
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(player.goal_met()) << plan.name << " ended in " << player.last_location();
   EXPECT_EQ(ledger.faults, std::vector<std::string>{});
-  EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
+  EXPECT_EQ(missed, std::vector<std::string>{});
   EXPECT_TRUE(platform::message_box_log().empty());
   if (segment > 0) {
     // Back where the previous segment left: its town.
