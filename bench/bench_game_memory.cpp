@@ -16,6 +16,7 @@
 #include <string>
 
 #include "game/progress/game.h"
+#include "src/quern/loom/gui/string_button.h"
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/whole_game_player.h"
 

@@ -710,7 +710,10 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
   const bool room = products_held_() < farm.product_capacity();
   storage_filled_ |= !room;
   water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();
-  if (day_click_(app, farm)) return;
+  if (day_click_(app, farm)) {
+    ++ledger_.field_clicks;
+    return;
+  }
   // The day's work is done: the boxes are full and nothing on the field needs the player.
   if (!room && farm.bugs().empty() && farm.dropped_items().empty() && !farm.is_day_over()) {
     ++ledger_.days_ended_early;

@@ -33,6 +33,8 @@ class WholeGamePlayer {
   struct Ledger {
     int days = 0;
     int clicks = 0;
+    // Of those, the clicks on the field during the days.
+    int field_clicks = 0;
     int keys = 0;
     int talks = 0;
     int purchases = 0;

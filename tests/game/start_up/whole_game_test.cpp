@@ -103,8 +103,8 @@ void WholeGame::play_segment(int segment) {
   std::vector<std::string> missed = required_misses(misses);
   missed.erase(std::remove(missed.begin(), missed.end(), std::string("image ")), missed.end());
 
-  std::fprintf(stderr, "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks, %d keys, %d talks, %d purchases, %d sales\n",
-               plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.keys,
+  std::fprintf(stderr, "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks (%d on the field), %d keys, %d talks, %d purchases, %d sales\n",
+               plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.field_clicks, ledger.keys,
                ledger.talks, ledger.purchases, ledger.sales);
   for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
   std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
@@ -140,7 +140,9 @@ void WholeGame::play_up_to(int segment) {
     setenv(kWholeGameKeptVariable, scratch->path().c_str(), 1);
   }
   for (int earlier = 0; earlier < segment; ++earlier)
-    if (!fs::exists(kept(earlier))) IN_OWN_PROCESS(play_segment(earlier));
+    if (!fs::exists(kept(earlier))) {
+      IN_OWN_PROCESS(play_segment(earlier));
+    }
   IN_OWN_PROCESS(play_segment(segment));
   if (scratch) unsetenv(kWholeGameKeptVariable);
 }
