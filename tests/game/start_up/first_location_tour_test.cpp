@@ -43,6 +43,7 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/whole_game_player.h"
 #include "platform/d3d9/golden.h"
 #include "platform/d3d9/png_file.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -54,23 +55,7 @@ namespace fh = quern::fern_hollow;
 namespace pw = platform::window;
 using Point = quern::math::Point2<int>;
 
-std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
-  if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) return "day";
-  if (boost::dynamic_pointer_cast<fh::GameMenuScreen>(screen)) return "game_menu";
-  if (boost::dynamic_pointer_cast<fh::PauseScreen>(screen)) return "pause";
-  if (boost::dynamic_pointer_cast<fh::LevelUpScreen>(screen)) return "level_up";
-  if (boost::dynamic_pointer_cast<fh::ContinueDayScreen>(screen)) return "continue_day";
-  if (boost::dynamic_pointer_cast<fh::TownScreen>(screen)) return "town";
-  if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) return "shop";
-  if (boost::dynamic_pointer_cast<fh::QuestDialogScreen>(screen)) return "quest";
-  if (boost::dynamic_pointer_cast<fh::MessageScreen>(screen)) return "message";
-  if (boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(screen)) return "new_or_continue";
-  if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial_" + tutorial->topic();
-  if (boost::dynamic_pointer_cast<fh::bugs_loading::LS>(screen)) return "bugs_loading";
-  const std::string kind = kind_of(screen);
-  if (kind == "other" && screen) return std::string("other:") + typeid(*screen).name();
-  return kind;
-}
+std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) { return game_screen_kind(screen); }
 
 // Frames of every stop land there too when the variable names a folder: for looking at them.
 void dump_frame(const std::string& name, const Pixels& frame) {

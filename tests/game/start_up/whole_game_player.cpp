@@ -692,8 +692,7 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
       return;
     }
   }
-  // The flower's balloon stays after the pick it asked for: closed as its button would.
-  if (tutorial->topic() != "flower") fault_(app, "a balloon that no click closed: " + tutorial->topic());
+  fault_(app, "a balloon that no click closed: " + tutorial->topic());
   tutorial->request_close();
 }
 
@@ -756,11 +755,17 @@ bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm, const std::st
       click_(app, int(flying.position().x + 0.5f), int(flying.position().y + 0.5f));
       return true;
     }
+  // A ripe product is clicked at its middle, where a player aims.
   for (const auto& ridge : farm.ridges()) {
     fh::Vegetation* vegetation = ridge->vegetation().get();
-    Point at;
-    if (vegetation && vegetation->has_products() && room && (all || only == "flower") &&
-        whole_game_find_cursor(farm, *ridge->position(), 80, fh::Vegetation::kGatherCursor, at)) {
+    if (!vegetation || !room || !(all || only == "flower")) continue;
+    const fh::ProductOnVegetation& products = vegetation->products();
+    for (size_t i = 0; i < products.nodes().size() && i < products.slots().size(); ++i) {
+      const boost::shared_ptr<fh::Product>& product = products.slots()[i];
+      if (!product || products.growth(product.get()) < 1.0f) continue;
+      const Point at(ridge->position()->x + vegetation->image_offset().x + products.nodes()[i]->offset.x,
+                     ridge->position()->y + vegetation->image_offset().y + products.nodes()[i]->offset.y);
+      if (farm.cursor_kind(at) != fh::Vegetation::kGatherCursor) continue;
       click_(app, at.x, at.y);
       return true;
     }

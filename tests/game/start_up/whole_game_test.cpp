@@ -123,13 +123,15 @@ void WholeGame::play_segment(int segment) {
     EXPECT_EQ(player.restored_stack(), (std::vector<std::string>{"main_menu", "global_map", "town"}));
   }
   fs::remove_all(kept(segment));
+  whole_game_copy(player_home().path(), kept(segment));
   for (const char* golden : plan.goldens) {
     SCOPED_TRACE(golden);
     const auto frame = player.frames().find(golden);
-    ASSERT_NE(frame, player.frames().end());
-    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("whole_") + golden, frame->second, false));
+    EXPECT_NE(frame, player.frames().end()) << "not reached";
+    if (frame != player.frames().end()) {
+      EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("whole_") + golden, frame->second, false));
+    }
   }
-  whole_game_copy(player_home().path(), kept(segment));
   std::fflush(stdout);
 }
 
