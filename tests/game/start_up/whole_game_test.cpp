@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 // Where the segments leave the player's folders for the next one (ctest sets it; a run without
 // it plays the earlier segments first, in a scratch folder).
 constexpr char kWholeGameKeptVariable[] = "FH_WHOLE_GAME_KEPT";
+constexpr char kWholeGameFromVariable[] = "FH_WHOLE_GAME_FROM";
 // A segment plays at most this many updates (a day is about 10,000 with the shop and town).
 constexpr int kWholeGameSegmentUpdates = 400000;
 
@@ -141,11 +142,18 @@ void WholeGame::play_up_to(int segment) {
     scratch = std::make_unique<test_support::ScratchFolder>("fh-whole-game");
     setenv(kWholeGameKeptVariable, scratch->path().c_str(), 1);
   }
-  for (int earlier = 0; earlier < segment; ++earlier)
-    if (!fs::exists(kept(earlier))) {
-      IN_OWN_PROCESS(play_segment(earlier));
-    }
-  IN_OWN_PROCESS(play_segment(segment));
+  // The first segment to play is worked out once: the processes of the segments run this again
+  // and must count the same statements.
+  const bool chosen_here = !std::getenv(kWholeGameFromVariable);
+  if (chosen_here) {
+    int from = segment;
+    while (from > 0 && !fs::exists(kept(from - 1))) --from;
+    setenv(kWholeGameFromVariable, std::to_string(from).c_str(), 1);
+  }
+  for (int played = std::atoi(std::getenv(kWholeGameFromVariable)); played <= segment; ++played) {
+    IN_OWN_PROCESS(play_segment(played));
+  }
+  if (chosen_here) unsetenv(kWholeGameFromVariable);
   if (scratch) unsetenv(kWholeGameKeptVariable);
 }
 
