@@ -62,7 +62,7 @@ namespace qq = quern::loom::quests;
 using quern::math::Point2;
 
 // The game must be won within this many days: the design note expects at least 19 (every task
-// done the day it opens) and 40 to 60 of a first game; this player is quicker than a newcomer.
+// done the day it opens) and 35 to 45 of a new player's first game; this player is quicker.
 constexpr int kPlayMostDays = 45;
 constexpr int kPlaySaveEvery = 3;
 // 50 ms frames; the player clicks every fifth frame (a quick but human pace).
