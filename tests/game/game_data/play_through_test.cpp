@@ -53,7 +53,7 @@
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/quests/quest_dialog.h"
 #include "support/memory_image_pixels.h"
-#include "win32/window.h"
+#include "support/plain_window.h"
 
 namespace {
 
@@ -749,12 +749,7 @@ class ShippedFarmOnScreen : public ShippedFarm {
   Loom::D3dScreenImage* open_screen() {
     auto* d3d = dynamic_cast<Loom::D3DInterface*>(skin_->app->GetD3DInterface());
     if (!d3d) return nullptr;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"ShippedFarmScreen";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, u"ShippedFarmScreen", u"farm", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = test_support::make_plain_window(u"ShippedFarmScreen", u"farm", 0, 0, 800, 600);
     if (!window_ || !d3d->OpenDevice(window_, true)) return nullptr;
     return d3d->GetScreen();
   }
