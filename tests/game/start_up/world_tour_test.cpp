@@ -18,6 +18,7 @@
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
 
 namespace {
@@ -62,6 +63,7 @@ void WorldTour::later_valleys() {
     stops.push_back(stop);
     // A screen seen again keeps its first frame.
     frames.emplace(stop, app.frame());
+    dump_tour_frame(std::to_string(stops.size()) + "_" + stop, app.frame());
     fh::Game* game = session ? session->game() : nullptr;
     if (game) locations[stop] = game->location();
     if (kind == "main_menu" && !playing) {
