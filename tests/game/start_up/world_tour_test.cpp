@@ -55,7 +55,8 @@ void WorldTour::later_valleys() {
     on_top = kind == last_kind ? on_top + 1 : 0;
     last_kind = kind;
     if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
-    if (on_top != kSettleUpdates) return;
+    // The town's large talker fades in for a second.
+    if (on_top != (kind == "town" ? 2 * kSettleUpdates : kSettleUpdates)) return;
     if (skip_to_a_named_player(app, kind, named, on_top)) return;
     std::string stop = kind;
     if (kind == "town" || kind == "shop" || kind.rfind("tutorial_", 0) == 0) stop += "_" + std::to_string(valley);
@@ -94,8 +95,9 @@ void WorldTour::later_valleys() {
       game->enable_farm(location);
       // Past the eighth day the storages are offered; the second valley offers the well.
       for (const char* mark : {"shop_box", "shop_barrel", "market_day", "shop_well"}) game->set_mark(mark);
-      // The storages' topics were shown in the first valley; the well's is new here.
-      for (const char* topic : {"box", "barrel"}) session->user()->set_flag(topic);
+      // The second valley shows the storages' topics beside the well's; they have been seen after it.
+      if (valley > 2)
+        for (const char* topic : {"box", "barrel"}) session->user()->set_flag(topic);
       auto map = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(app.top());
       map->update_locations();
       app.click(*map->towns()[valley - 1]->button);
