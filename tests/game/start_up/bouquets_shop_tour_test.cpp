@@ -204,8 +204,10 @@ void BouquetsShopTour::tutorial() {
                                              "bouquets_drag", "tutorial_full_bouquet", "bouquets_sell", "other"}));
   for (const char* stop : {"tutorial_bouquets_1", "tutorial_bouquets_2", "tutorial_bouquets_3", "tutorial_bouquets_4",
                            "bouquets_take", "bouquets_drag", "tutorial_full_bouquet", "bouquets_sell"})
-    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("bouquets_") + stop, frames[stop], false))
-        << stop;
+  {
+    const std::string name = std::string(stop).rfind("bouquets", 0) == 0 ? stop : std::string("bouquets_") + stop;
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, name, frames[stop], false)) << stop;
+  }
   // The full order was sold when its balloon closed.
   EXPECT_GT(money_at_sell, money_at_start);
   EXPECT_EQ(required_misses(misses), std::vector<std::string>{});

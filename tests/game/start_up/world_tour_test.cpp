@@ -124,9 +124,10 @@ void WorldTour::later_valleys() {
   fh::global_map_screen_maker().remove();
 
   EXPECT_EQ(status, 0);
-  // Each valley: the map it has just opened on, its town, the farm shop, the town, the map.
+  // Each valley: the map it has just opened on, its town, the farm shop, the town, the map; the
+  // second one's shop first shows the topics of its offers.
   EXPECT_EQ(stops, (std::vector<std::string>{"main_menu", "comics", "global_map", "global_map_2", "town_2",
-                                             "tutorial_well_2", "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
+                                             "tutorial_box_2", "tutorial_barrel_2", "tutorial_well_2", "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
                                              "town_3", "global_map_3", "global_map_4", "town_4", "shop_4", "town_4",
                                              "global_map_4", "other", "main_menu"}));
   for (int n = 2; n <= 4; ++n) {
@@ -138,8 +139,10 @@ void WorldTour::later_valleys() {
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_shop_" + at, frames["shop_" + at], false));
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_map_4", frames["global_map_4"], false));
-  EXPECT_TRUE(
-      d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_tutorial_well_2", frames["tutorial_well_2"], false));
+  for (const char* topic : {"box", "barrel", "well"}) {
+    const std::string stop = std::string("tutorial_") + topic + "_2";
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_" + stop, frames[stop], false));
+  }
   // The town's quest-info button stays hidden: it takes its size from a picture only when it has one.
   std::vector<std::string> missed;
   for (const std::string& miss : required_misses(misses))
