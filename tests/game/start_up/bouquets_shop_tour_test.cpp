@@ -48,6 +48,12 @@ class BouquetsShopTour : public GameMainTest {
   void tutorial();
   // The map's maker opens the bouquets screen over a stand-in shop on the first farm instead.
   void open_bouquets_instead_of_the_map(fh::GameSession*& session, const std::function<void(fh::GameSession&)>& prepare);
+  // The game's run, the map's maker back to the game's own afterwards.
+  int run_without_the_map(ScriptedApp::Script script) {
+    const int status = run(std::move(script));
+    fh::global_map_screen_maker().remove();
+    return status;
+  }
 };
 
 void BouquetsShopTour::open_bouquets_instead_of_the_map(fh::GameSession*& session,
@@ -119,10 +125,7 @@ void BouquetsShopTour::visit() {
     }
   };
   test_support::AssetMissRecorder misses;
-  const int status = run(script);
-  fh::global_map_screen_maker().remove();
-
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run_without_the_map(script), 0);
   EXPECT_EQ(stops, (std::vector<std::string>{"logo", "loading", "new_user", "main_menu", "bouquets", "bouquets",
                                              "other"}));
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "bouquets_shop", shown, false));
@@ -194,10 +197,7 @@ void BouquetsShopTour::tutorial() {
     }
   };
   test_support::AssetMissRecorder misses;
-  const int status = run(script);
-  fh::global_map_screen_maker().remove();
-
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run_without_the_map(script), 0);
   EXPECT_EQ(stops, (std::vector<std::string>{"logo", "loading", "new_user", "main_menu", "tutorial_bouquets_1",
                                              "tutorial_bouquets_2", "tutorial_bouquets_3", "tutorial_bouquets_4",
                                              "bouquets_take", "bouquets_drag", "bouquets", "bouquets_drag", "bouquets",
