@@ -4,7 +4,9 @@
 // load by path is packed, every text and layout holder they read is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -429,6 +431,41 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
     for (size_t a = 0; a < all.size(); ++a)
       for (size_t b = barrels.size() + boxes.size(); b < all.size(); ++b)
         if (a != b) EXPECT_FALSE(meet(all[a], all[b])) << all[a].name << " " << all[b].name;
+  }
+}
+
+// A bed's signs stand centred under it, one bed's plant or new-bed sign beside another's sell
+// sign: two beds side by side must leave room for both.
+TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const ql::xml::FlatXml farms = flat("xml/properties.xml");
+  const std::string signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
+  int widest = 0, tallest = 0;
+  for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(signs + key));
+    ASSERT_TRUE(picture) << key;
+    widest = std::max(widest, picture->GetWidth());
+    tallest = std::max(tallest, picture->GetHeight());
+  }
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    // Every bed, bought or not, by its corner: all beds share one picture and its offset.
+    std::vector<std::pair<int, int>> beds;
+    for (const char* group : {"at_start", "not_installed"}) {
+      const std::string base = "locations/" + location + "/farm/ridges/" + group;
+      const int count = std::atoi(farms.get(base + "/@ridges_count").c_str());
+      for (int n = 1; n <= count; ++n) {
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(farms.get(base + "/ridge_" + std::to_string(n) + "/@position").c_str(), "%d; %d", &x, &y), 2);
+        beds.emplace_back(x, y);
+      }
+    }
+    EXPECT_GE(beds.size(), 3u);
+    for (size_t a = 0; a < beds.size(); ++a)
+      for (size_t b = a + 1; b < beds.size(); ++b)
+        EXPECT_FALSE(std::abs(beds[a].first - beds[b].first) < widest &&
+                     std::abs(beds[a].second - beds[b].second) < tallest)
+            << beds[a].first << ";" << beds[a].second << " " << beds[b].first << ";" << beds[b].second;
   }
 }
 
