@@ -543,8 +543,6 @@ PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, cons
     for (int64_t c = 0; c < m; ++c) out[c] = texel_column(st, top, bottom, first + c, fv);
     return;
   }
-  for (int64_t c = first; c < lo; ++c) out[c - first] = texel_column(st, top, bottom, c, fv);
-  for (int64_t c = hi; c < first + m; ++c) out[c - first] = texel_column(st, top, bottom, c, fv);
   const __m256i wv = _mm256_set1_epi16(static_cast<short>(fv));
   // The last group overlaps the one before rather than reading past the texture's row.
   for (int64_t c = lo;; c += kGroup) {
@@ -553,6 +551,13 @@ PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, cons
     else columns_8888<kFormat>(top, bottom, at, wv, out + (at - first));
     if (at + kGroup >= hi) break;
   }
+  // Columns past the edges: most address one worked out above.
+  auto outside = [&](int64_t c) {
+    const int64_t x = address_texel(c, st.texture.width, st.sampler.address_u);
+    out[c - first] = x >= lo && x < hi ? out[x - first] : texel_column(st, top, bottom, c, fv);
+  };
+  for (int64_t c = first; c < lo; ++c) outside(c);
+  for (int64_t c = hi; c < first + m; ++c) outside(c);
 }
 
 // Four pixels' texels, k and k + 4 of a group, from their left columns' places and their
@@ -571,18 +576,54 @@ PLATFORM_AVX2 inline __m256i across(const uint64_t* cols, const int32_t* place, 
   return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(32768 * 256 + 32768)), 16);
 }
 
-// n texels of a filtered row at s, t (as sample_linear_inside takes them) that stays on one
-// texture row, moving 0 to 4 texels a pixel, into out (room for n + 8); false, having written
-// nothing, for coordinates too far out for 32-bit lanes.
-template <uint32_t kFormat>
-PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
-  const TextureView& tex = st.texture;
+// Where a row's pixels take their texels across: each pixel's left column (from the row's
+// first) and its weights (256 - fu) | fu << 16, eight pixels a group, the last group's unused
+// lanes going on past the row. The rows of an upright quad start at the same s and share it.
+struct RowPlan {
+  uint64_t s = 0;
+  int64_t ds = -1;
+  int n = 0;
+  int64_t first = 0, m = 0;  // the texel columns [first, first + m) the pixels read
+  std::vector<int32_t> place;
+  std::vector<int32_t> weights;
+};
+
+// The plan for n pixels from s stepping ds; false for coordinates too far out for 32-bit lanes.
+PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
+  if (plan->s == s && plan->ds == ds && plan->n == n) return true;
   const int64_t first_u = (static_cast<int64_t>(s) >> 24) - 128;
   const int64_t last_u =
       (static_cast<int64_t>(s + static_cast<uint64_t>(ds) * static_cast<uint64_t>(n - 1)) >> 24) - 128;
   constexpr int64_t kReach = int64_t(1) << 28;
   if (first_u < -kReach || last_u > kReach) return false;
-  const int64_t first = first_u >> 8, m = (last_u >> 8) + 2 - first;
+  plan->first = first_u >> 8;
+  plan->m = (last_u >> 8) + 2 - plan->first;
+  const size_t lanes = (static_cast<size_t>(n) + 7) / 8 * 8;
+  if (plan->place.size() < lanes) plan->place.resize(lanes), plan->weights.resize(lanes);
+  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
+  const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(plan->first) * 256);
+  uint64_t at = s;
+  for (size_t k = 0; k < lanes; k += 8, at += static_cast<uint64_t>(ds) * 8) {
+    const __m256i su = _mm256_sub_epi32(stepped(at, ds0, ds4), bias);
+    const __m256i fu = _mm256_and_si256(su, _mm256_set1_epi32(255));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->place.data() + k), _mm256_srai_epi32(su, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->weights.data() + k),
+                        _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), _mm256_slli_epi32(fu, 16)));
+  }
+  plan->s = s;
+  plan->ds = ds;
+  plan->n = n;
+  return true;
+}
+
+// n texels of a filtered row at s, t (as sample_linear_inside takes them) that stays on one
+// texture row, moving 0 to 4 texels a pixel, into out (room for n + 8); false, having written
+// nothing, for coordinates too far out for 32-bit lanes.
+template <uint32_t kFormat>
+PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
+  thread_local RowPlan plan;
+  if (!plan_row(s, ds, n, &plan)) return false;
+  const TextureView& tex = st.texture;
   const int64_t tv = (static_cast<int64_t>(t) >> 24) - 128;
   const int64_t j = tv >> 8;
   const uint32_t fv = static_cast<uint32_t>(tv & 255);
@@ -591,20 +632,16 @@ PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int6
   const uint8_t* top = y0 < 0 ? nullptr : tex.bits + y0 * tex.pitch;
   const uint8_t* bottom = y1 < 0 ? nullptr : tex.bits + y1 * tex.pitch;
   thread_local std::vector<uint64_t> columns;
-  if (columns.size() < static_cast<size_t>(m + kColumnPad)) columns.resize(static_cast<size_t>(m + kColumnPad));
+  if (columns.size() < static_cast<size_t>(plan.m + kColumnPad)) columns.resize(static_cast<size_t>(plan.m + kColumnPad));
   uint64_t* cols = columns.data();
-  texel_columns<kFormat>(st, top, bottom, first, m, fv, cols);
+  texel_columns<kFormat>(st, top, bottom, plan.first, plan.m, fv, cols);
 
-  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
-  const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(first) * 256), fraction = _mm256_set1_epi32(255);
-  alignas(32) int32_t place[8];
-  for (int k = 0; k < n; k += 8, s += static_cast<uint64_t>(ds) * 8) {
-    const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(place), _mm256_srai_epi32(su, 8));
-    const __m256i fu = _mm256_and_si256(su, fraction);
-    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), _mm256_slli_epi32(fu, 16));
-    const __m256i p01 = _mm256_packs_epi32(across<0>(cols, place, weights), across<1>(cols, place, weights));
-    const __m256i p23 = _mm256_packs_epi32(across<2>(cols, place, weights), across<3>(cols, place, weights));
+  const int32_t* place = plan.place.data();
+  const int32_t* weight = plan.weights.data();
+  for (int k = 0; k < n; k += 8, place += 8, weight += 8) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight));
+    const __m256i p01 = _mm256_packs_epi32(across<0>(cols, place, w), across<1>(cols, place, w));
+    const __m256i p23 = _mm256_packs_epi32(across<2>(cols, place, w), across<3>(cols, place, w));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(p01, p23));
   }
   return true;
@@ -701,9 +738,11 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
                           (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8);
       bool done = false;
 #if defined(PLATFORM_VECTOR_AVX2)
-      // Along one texture row (a quad upright on the screen) at up to four texels a pixel, edges
-      // included. One texel is 2^32 in s.
-      if (kIsa == VectorIsa::kAvx2 && linear && k.dt == 0 && k.ds >= 0 && k.ds <= (int64_t(4) << 32)) {
+      // Along one texture row (a quad upright on the screen, give or take a rounding of its
+      // corners: the texel coordinate t, in 1/256 texel, the same at both ends) at up to four
+      // texels a pixel, edges included. One texel is 2^32 in s.
+      if (kIsa == VectorIsa::kAvx2 && linear && k.ds >= 0 && k.ds <= (int64_t(4) << 32) &&
+          static_cast<int64_t>(t) >> 24 == static_cast<int64_t>(t_at(n - 1)) >> 24) {
         const StageConfig& st = config.stages[0];
         if (tex.format == fmt::kR5G6B5) done = linear_x8::along_row<fmt::kR5G6B5>(st, s, t, k.ds, n, sampled.data());
         else if (tex.format == fmt::kA8R8G8B8) done = linear_x8::along_row<fmt::kA8R8G8B8>(st, s, t, k.ds, n, sampled.data());
