@@ -468,11 +468,11 @@ PLATFORM_AVX2 inline __m256i lane_steps(int64_t d, int first) {
 // exactly its texel; texels past the edges come through the generic addressing, column by column.
 constexpr int kColumnPad = 40;  // columns the unused lanes of a row's last group may read
 
+template <uint32_t kFormat>
 uint64_t texel_column(const StageConfig& st, const uint8_t* top, const uint8_t* bottom, int64_t c, uint32_t fv) {
-  const TextureView& tex = st.texture;
-  const int64_t x = address_texel(c, tex.width, st.sampler.address_u);
-  const uint32_t a = x < 0 || !top ? st.sampler.border_color : read_texel(tex, top, static_cast<int>(x));
-  const uint32_t b = x < 0 || !bottom ? st.sampler.border_color : read_texel(tex, bottom, static_cast<int>(x));
+  const int64_t x = address_texel(c, st.texture.width, st.sampler.address_u);
+  const uint32_t a = x < 0 || !top ? st.sampler.border_color : inside_texel<kFormat>(top, x);
+  const uint32_t b = x < 0 || !bottom ? st.sampler.border_color : inside_texel<kFormat>(bottom, x);
   uint64_t out = 0;
   for (int q = 0; q < 4; ++q) {
     const uint32_t v = ((a >> 8 * q) & 255) * (256 - fv) + ((b >> 8 * q) & 255) * fv;
@@ -526,11 +526,15 @@ PLATFORM_AVX2 inline void columns_565(const uint8_t* top, const uint8_t* bottom,
   // Columns 0-1 | 8-9, 2-3 | 10-11, 4-5 | 12-13, 6-7 | 14-15.
   const __m256i c0 = _mm256_unpacklo_epi32(bg_lo, ra_lo), c2 = _mm256_unpackhi_epi32(bg_lo, ra_lo);
   const __m256i c4 = _mm256_unpacklo_epi32(bg_hi, ra_hi), c6 = _mm256_unpackhi_epi32(bg_hi, ra_hi);
-  __m256i* o = reinterpret_cast<__m256i*>(out);
-  _mm256_storeu_si256(o, _mm256_permute2x128_si256(c0, c2, 0x20));
-  _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(c4, c6, 0x20));
-  _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(c0, c2, 0x31));
-  _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(c4, c6, 0x31));
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm256_castsi256_si128(c0));
+  _mm_storeu_si128(o + 1, _mm256_castsi256_si128(c2));
+  _mm_storeu_si128(o + 2, _mm256_castsi256_si128(c4));
+  _mm_storeu_si128(o + 3, _mm256_castsi256_si128(c6));
+  _mm_storeu_si128(o + 4, _mm256_extracti128_si256(c0, 1));
+  _mm_storeu_si128(o + 5, _mm256_extracti128_si256(c2, 1));
+  _mm_storeu_si128(o + 6, _mm256_extracti128_si256(c4, 1));
+  _mm_storeu_si128(o + 7, _mm256_extracti128_si256(c6, 1));
 }
 
 // The texel columns [first, first + m) of rows top and bottom (null: the border colour).
@@ -540,7 +544,7 @@ PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, cons
   constexpr int kGroup = kFormat == fmt::kR5G6B5 ? 16 : 4;
   const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(first + m, st.texture.width);
   if (!top || !bottom || hi - lo < kGroup) {
-    for (int64_t c = 0; c < m; ++c) out[c] = texel_column(st, top, bottom, first + c, fv);
+    for (int64_t c = 0; c < m; ++c) out[c] = texel_column<kFormat>(st, top, bottom, first + c, fv);
     return;
   }
   const __m256i wv = _mm256_set1_epi16(static_cast<short>(fv));
@@ -554,7 +558,7 @@ PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, cons
   // Columns past the edges: most address one worked out above.
   auto outside = [&](int64_t c) {
     const int64_t x = address_texel(c, st.texture.width, st.sampler.address_u);
-    out[c - first] = x >= lo && x < hi ? out[x - first] : texel_column(st, top, bottom, c, fv);
+    out[c - first] = x >= lo && x < hi ? out[x - first] : texel_column<kFormat>(st, top, bottom, c, fv);
   };
   for (int64_t c = first; c < lo; ++c) outside(c);
   for (int64_t c = hi; c < first + m; ++c) outside(c);
@@ -563,22 +567,25 @@ PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, cons
 // Four pixels' texels, k and k + 4 of a group, from their left columns' places and their
 // weights (256 - fu) | fu << 16; the result per channel in 32-bit lanes.
 template <int kLane>
-PLATFORM_AVX2 inline __m256i across(const uint64_t* cols, const int32_t* place, __m256i weights) {
+PLATFORM_AVX2 inline __m256i across(const uint64_t* cols, const int32_t* place, const int32_t* weight) {
   const __m256i pairs = _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + place[kLane]))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + place[kLane + 4])), 1);
   // Each channel's left and right column side by side.
   const __m256i side_by_side = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  const __m256i sums = _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, side_by_side),
-                                         _mm256_shuffle_epi32(weights, kLane * 0x55));
+  const __m256i sums =
+      _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, side_by_side),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + 8 * kLane)));
   // The bias taken back (32768 256) and the rounding added (32768).
   return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(32768 * 256 + 32768)), 16);
 }
 
 // Where a row's pixels take their texels across: each pixel's left column (from the row's
 // first) and its weights (256 - fu) | fu << 16, eight pixels a group, the last group's unused
-// lanes going on past the row. The rows of an upright quad start at the same s and share it.
+// lanes going on past the row. A group's weights are kept as four vectors, k's four times then
+// k + 4's, for k = 0..3, as `across` takes them. The rows of an upright quad start at the same
+// s and share it.
 struct RowPlan {
   uint64_t s = 0;
   int64_t ds = -1;
@@ -599,7 +606,7 @@ PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
   plan->first = first_u >> 8;
   plan->m = (last_u >> 8) + 2 - plan->first;
   const size_t lanes = (static_cast<size_t>(n) + 7) / 8 * 8;
-  if (plan->place.size() < lanes) plan->place.resize(lanes), plan->weights.resize(lanes);
+  if (plan->place.size() < lanes) plan->place.resize(lanes), plan->weights.resize(4 * lanes);
   const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
   const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(plan->first) * 256);
   uint64_t at = s;
@@ -607,8 +614,12 @@ PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
     const __m256i su = _mm256_sub_epi32(stepped(at, ds0, ds4), bias);
     const __m256i fu = _mm256_and_si256(su, _mm256_set1_epi32(255));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->place.data() + k), _mm256_srai_epi32(su, 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->weights.data() + k),
-                        _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), _mm256_slli_epi32(fu, 16)));
+    const __m256i w = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), _mm256_slli_epi32(fu, 16));
+    __m256i* to = reinterpret_cast<__m256i*>(plan->weights.data() + 4 * k);
+    _mm256_storeu_si256(to, _mm256_shuffle_epi32(w, 0x00));
+    _mm256_storeu_si256(to + 1, _mm256_shuffle_epi32(w, 0x55));
+    _mm256_storeu_si256(to + 2, _mm256_shuffle_epi32(w, 0xAA));
+    _mm256_storeu_si256(to + 3, _mm256_shuffle_epi32(w, 0xFF));
   }
   plan->s = s;
   plan->ds = ds;
@@ -638,10 +649,9 @@ PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int6
 
   const int32_t* place = plan.place.data();
   const int32_t* weight = plan.weights.data();
-  for (int k = 0; k < n; k += 8, place += 8, weight += 8) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight));
-    const __m256i p01 = _mm256_packs_epi32(across<0>(cols, place, w), across<1>(cols, place, w));
-    const __m256i p23 = _mm256_packs_epi32(across<2>(cols, place, w), across<3>(cols, place, w));
+  for (int k = 0; k < n; k += 8, place += 8, weight += 32) {
+    const __m256i p01 = _mm256_packs_epi32(across<0>(cols, place, weight), across<1>(cols, place, weight));
+    const __m256i p23 = _mm256_packs_epi32(across<2>(cols, place, weight), across<3>(cols, place, weight));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(p01, p23));
   }
   return true;
