@@ -16,7 +16,10 @@ int64_t to_fixed(double v, double scale) {
   double s = v * scale;
   if (!(s > -kLimit)) s = -kLimit;  // also NaN
   if (s > kLimit) s = kLimit;
-  return static_cast<int64_t>(std::floor(s + 0.5));
+  // floor(s + 0.5) without a call into the maths library: truncation, one less below zero.
+  const double r = s + 0.5;
+  const int64_t t = static_cast<int64_t>(r);
+  return t - (static_cast<double>(t) > r ? 1 : 0);
 }
 
 int32_t to_step32(double v) {
