@@ -537,23 +537,37 @@ PLATFORM_AVX2 inline void columns_565(const uint8_t* top, const uint8_t* bottom,
   _mm_storeu_si128(o + 7, _mm256_extracti128_si256(c6, 1));
 }
 
+template <uint32_t kFormat>
+PLATFORM_AVX2 inline void column_group(const uint8_t* top, const uint8_t* bottom, int64_t at, __m256i fv,
+                                       uint64_t* out) {
+  if constexpr (kFormat == fmt::kR5G6B5) columns_565(top, bottom, at, fv, out);
+  else columns_8888<kFormat>(top, bottom, at, fv, out);
+}
+
 // The texel columns [first, first + m) of rows top and bottom (null: the border colour).
 template <uint32_t kFormat>
 PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, const uint8_t* bottom, int64_t first,
                                  int64_t m, uint32_t fv, uint64_t* out) {
   constexpr int kGroup = kFormat == fmt::kR5G6B5 ? 16 : 4;
   const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(first + m, st.texture.width);
-  if (!top || !bottom || hi - lo < kGroup) {
+  if (!top || !bottom || lo >= hi || st.texture.width < kGroup) {
     for (int64_t c = 0; c < m; ++c) out[c] = texel_column<kFormat>(st, top, bottom, first + c, fv);
     return;
   }
   const __m256i wv = _mm256_set1_epi16(static_cast<short>(fv));
-  // The last group overlaps the one before rather than reading past the texture's row.
-  for (int64_t c = lo;; c += kGroup) {
-    const int64_t at = std::min(c, hi - kGroup);
-    if constexpr (kFormat == fmt::kR5G6B5) columns_565(top, bottom, at, wv, out + (at - first));
-    else columns_8888<kFormat>(top, bottom, at, wv, out + (at - first));
-    if (at + kGroup >= hi) break;
+  if (hi - lo < kGroup) {
+    // Fewer than a group (a triangle's narrow rows): one group around them, the rest dropped.
+    alignas(32) uint64_t few[kGroup];
+    const int64_t at = std::min<int64_t>(lo, st.texture.width - kGroup);
+    column_group<kFormat>(top, bottom, at, wv, few);
+    std::memcpy(out + (lo - first), few + (lo - at), sizeof(uint64_t) * static_cast<size_t>(hi - lo));
+  } else {
+    // The last group overlaps the one before rather than reading past the texture's row.
+    for (int64_t c = lo;; c += kGroup) {
+      const int64_t at = std::min(c, hi - kGroup);
+      column_group<kFormat>(top, bottom, at, wv, out + (at - first));
+      if (at + kGroup >= hi) break;
+    }
   }
   // Columns past the edges: most address one worked out above.
   auto outside = [&](int64_t c) {

@@ -281,14 +281,23 @@ struct Rasterizer::Impl {
       textures[texture_count++] = t;
       t = TextureView();
     }
-    const bool first = draw_count == 0;
-    if (first || std::memcmp(&configs[config_count - 1], &config, sizeof config) != 0) {
+    // Draws in a row often take turns with two configs (every so many drawn additively, say):
+    // the one before the last is kept once too.
+    size_t same = config_count;
+    for (size_t back = 1; back <= 2 && back <= config_count; ++back) {
+      if (std::memcmp(&configs[config_count - back], &config, sizeof config) == 0) {
+        same = config_count - back;
+        break;
+      }
+    }
+    if (same == config_count) {
+      const bool first = config_count == 0;
       grow_(&configs, config_count + 1);
       std::memcpy(static_cast<void*>(&configs[config_count++]), &config, sizeof config);
       rows_begin = first ? config.clip.top : std::min(rows_begin, config.clip.top);
       rows_end = first ? config.clip.bottom : std::max(rows_end, config.clip.bottom);
     }
-    d.config = static_cast<uint32_t>(config_count - 1);
+    d.config = static_cast<uint32_t>(same);
 
     if (!config.pretransformed) {
       static_assert(std::is_trivially_copyable<DrawState>::value, "a device state is plain bytes");
