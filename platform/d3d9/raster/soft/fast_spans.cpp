@@ -78,6 +78,7 @@ struct SpanConsts {
   uint32_t flat, selected, texel_or, target_or, ref;
   bool consecutive;  // texels follow one another in memory, one per pixel
   bool modulate;     // flat colours other than opaque white modulate the texel
+  bool alpha_only;   // texels always opaque, modulated by white: they take the colour's alpha
 };
 
 struct SpanPlace {
@@ -216,7 +217,7 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
   const __m256i ref = _mm256_set1_epi32(static_cast<int>(k.ref));
   const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i flat = _mm256_set1_epi32(static_cast<int>(k.flat));
-  const __m256i flat_even = even(flat), flat_odd = odd(flat);
+  const __m256i flat_even = even(flat), flat_odd = odd(flat), flat_alpha = _mm256_and_si256(flat, alpha_bits);
   const bool stepped = kTex && !k.consecutive;
   // Stepped texels: 32.32 coordinates of the even and of the odd pixels of the group.
   __m256i s_even = _mm256_setzero_si256(), s_odd = s_even, t_even = s_even, t_odd = s_even;
@@ -265,7 +266,9 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
       for (int j = 0; j < 4; ++j) c[j] = _mm256_add_epi32(c[j], c_step[j]);
       src = kTex ? modulate(src, d_even, d_odd) : join(d_even, d_odd);
     } else if (k.modulate) {
-      src = kTex ? modulate(src, flat_even, flat_odd) : flat;
+      if (!kTex) src = flat;
+      else if (k.alpha_only) src = _mm256_or_si256(_mm256_andnot_si256(alpha_bits, src), flat_alpha);
+      else src = modulate(src, flat_even, flat_odd);
     }
     __m256i pass = _mm256_set1_epi32(-1);
     if (kTest) {
@@ -827,6 +830,13 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   k.flat = in.diffuse_argb | k.selected;
   // Modulating by opaque white changes nothing: (t*255 + 127) / 255 == t.
   k.modulate = kGouraud || k.flat != 0xFFFFFFFFu;
+  if (kTex && !kGouraud && (k.flat & 0x00FFFFFFu) == 0x00FFFFFFu) {
+    // (t*255 + 127) / 255 == t, and an opaque texel's alpha times a is a.
+    const SamplerState& sm = config.stages[0].sampler;
+    const bool border = sm.address_u == address::kBorder || sm.address_v == address::kBorder;
+    k.alpha_only = (tex.format == fmt::kR5G6B5 || tex.format == fmt::kX8R8G8B8) &&
+                   (!border || sm.border_color >> 24 == 255);
+  }
   k.target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
   k.ref = config.alpha_ref;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);
