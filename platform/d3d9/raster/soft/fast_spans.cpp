@@ -746,8 +746,8 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     k.ds = in.tex_step[0][0];
     k.dt = in.tex_step[0][1];
     const int64_t half = int64_t(1) << 23;
-    at.s = tex_at(tex_row_start(in, in.tex[0][0], y), k.ds, x0, in.column0) + half;
-    at.t = tex_at(tex_row_start(in, in.tex[0][1], y), k.dt, x0, in.column0) + half;
+    at.s = tex_at(stage_row_start(in, 0, 0, y), k.ds, x0, in.column0) + half;
+    at.t = tex_at(stage_row_start(in, 0, 1, y), k.dt, x0, in.column0) + half;
     if (in.filter[0] != filter::kPoint || (tex.format != fmt::kA8R8G8B8 && tex.format != fmt::kX8R8G8B8)) {
       // Filtered or narrower texels: the generic sampler, at the coordinates the generic path
       // gives each pixel (in 1/256 texel), fills a row of 32-bit texels that the loops then read
