@@ -46,10 +46,10 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/screens/water_storage_shop_item.h"
 #include "game/screens/well_shop_item.h"
+#include "game/start_up/tour_frames.h"
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/tooltip.h"
-#include "platform/d3d9/png_file.h"
 #include "src/quern/loom/quests/quest_dialog.h"
 
 namespace game_main_test {
@@ -182,12 +182,7 @@ void WholeGamePlayer::keep_(ScriptedApp& app, const std::string& stop) {
   whole_game_trace(app.updates, "stop: " + stop);
   stops_.push_back(stop);
   frames_.emplace(stop, app.frame());
-  if (const char* folder = std::getenv("FH_TOUR_FRAMES")) {
-    const Pixels frame = app.frame();
-    if (!frame.argb.empty())
-      platform::d3d9::write_png(std::string(folder) + "/whole_" + std::to_string(stops_.size()) + "_" + stop + ".png",
-                                frame.argb.data(), frame.width, frame.height, false);
-  }
+  dump_tour_frame("whole_" + std::to_string(stops_.size()) + "_" + stop, app.frame());
 }
 
 void WholeGamePlayer::operator()(ScriptedApp& app) {
