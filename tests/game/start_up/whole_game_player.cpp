@@ -48,6 +48,7 @@
 #include "game/screens/well_shop_item.h"
 #include "game/start_up/tour_frames.h"
 #include "src/quern/loom/gui/image_buttons.h"
+#include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/quests/quest_dialog.h"
@@ -531,7 +532,10 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     for (const auto& entry : ridges->vegetation_chooser()->entries())
       if (entry.vegetation->name() == kind || kind.empty()) {
         keep_(app, "shop_chooser_" + farm.name());
-        click_(app, origin.x + entry.x + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
+        // The picture stands centred over a wider label.
+        const int label_width = entry.label ? entry.label->dimensions().width : 0;
+        const int left = entry.picture_width < label_width ? entry.x + (label_width - entry.picture_width) / 2 : entry.x;
+        click_(app, origin.x + left + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
         ++ledger_.purchases;
         wait_ = kWholeGameSettle / 2;
         return;
@@ -577,6 +581,17 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     if (press(water->barrel_box(), "shop_barrel")) return;
   }
   if (well && !has_well && game->has_mark("shop_well") && press(well->buy_box(), "shop_well")) return;
+  // A bed more only while the water lasts for every plant: about two waterings a day each.
+  const bool water_for_more = has_well || farm.water_capacity() >= 2 * (farm.installed_ridge_count() + 1);
+  if (ridges && game->has_mark("shop_ridges") && water_for_more)
+    for (const auto& node : ridges->nodes())
+      if (!node->installed() && affordable(node->price() + 40)) {
+        keep_(app, "shop_ridge_" + farm.name());
+        click_(app, node->position().x, node->position().y);
+        ++ledger_.purchases;
+        wait_ = kWholeGameSettle / 2;
+        return;
+      }
   keep_(app, "shop_" + farm.name());
   click_(app, shop->start_day_button());
   wait_ = kWholeGameSettle;
@@ -585,7 +600,9 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
 // The shop's purchase dialog, open over the shop: water up to the barrels' room, any other item
 // bought as it is offered.
 bool WholeGamePlayer::shop_popup_(ScriptedApp& app, fh::ShopScreenFarm& shop) {
-  const fh::PurchasePopup& popup = shop.shop_control()->popup();
+  // The shop's own dialog, or the beds' (a new bed, a plant sold).
+  const fh::RidgesShopItem* ridges = shop.shop_control()->ridges_item();
+  const fh::PurchasePopup& popup = ridges && ridges->popup().is_open() ? ridges->popup() : shop.shop_control()->popup();
   if (!popup.is_open() || !popup.backdrop()) return false;
   const auto content = popup.backdrop()->content();
   if (auto* water = dynamic_cast<fh::BuyWaterControl*>(content.get())) {
