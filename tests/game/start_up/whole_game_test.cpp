@@ -160,6 +160,8 @@ void WholeGame::play_up_to(int segment) {
 TEST_F(WholeGame, ANewPlayersFirstDays) { play_up_to(0); }
 TEST_F(WholeGame, ASecondStartGoesOnWhereThePlayerWas) { play_up_to(1); }
 // Minutes of CPU per location under the sanitizers: run by hand (--gtest_also_run_disabled_tests).
+// It reaches Amber Ridge; there the player, who never sells a plant, has every bed taken by the
+// plant of the quest before and cannot grow the next quest's.
 TEST_F(WholeGame, DISABLED_TheRoadToTheWin) { play_up_to(5); }
 
 }  // namespace
