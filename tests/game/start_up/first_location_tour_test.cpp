@@ -57,17 +57,6 @@ using Point = quern::math::Point2<int>;
 
 std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) { return game_screen_kind(screen); }
 
-// The first point of the square round the centre, row by row, where the farm shows the cursor.
-bool find_cursor(fh::Farm& farm, const Point& centre, int reach, int kind, Point& found) {
-  for (int y = centre.y - reach; y <= centre.y + reach; y += 2)
-    for (int x = centre.x - reach; x <= centre.x + reach; x += 2)
-      if (farm.cursor_kind(Point(x, y)) == kind) {
-        found = Point(x, y);
-        return true;
-      }
-  return false;
-}
-
 // What the tour saw of the game along the road.
 struct TourLedger {
   int money_before_plant = -1, money_after_plant = -1, plant_price = -1;
@@ -179,7 +168,7 @@ void FirstLocationTour::first_days() {
   auto gather = [&](ScriptedApp& app) {
     fh::Vegetation* grown = plant_where(in_flower);
     quern::math::Point2<int> at;
-    if (!grown || !find_cursor(*farm(), *grown->ridge()->position(), 80, fh::Vegetation::kGatherCursor, at)) return;
+    if (!grown || !find_farm_cursor(*farm(), *grown->ridge()->position(), 80, fh::Vegetation::kGatherCursor, at)) return;
     ledger.products_before = product_count();
     ledger.exp_before_gather = game()->experience();
     trace("product at " + std::to_string(at.x) + "," + std::to_string(at.y));
@@ -190,7 +179,7 @@ void FirstLocationTour::first_days() {
     for (const auto& bug : farm()->bugs()) {
       quern::math::Point2<int> at;
       const quern::math::Point2<int> centre(int(bug->position().x), int(bug->position().y));
-      if (bug->life() <= 0.0f || !find_cursor(*farm(), centre, 40, kAttackCursor, at)) continue;
+      if (bug->life() <= 0.0f || !find_farm_cursor(*farm(), centre, 40, kAttackCursor, at)) continue;
       hit_bug = bug;
       ledger.bug_life_before = bug->life();
       trace("bug at " + std::to_string(at.x) + "," + std::to_string(at.y));

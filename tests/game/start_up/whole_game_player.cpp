@@ -90,17 +90,6 @@ void whole_game_trace(int update, const std::string& what) {
   }
 }
 
-// The first point of the square round the centre where the farm shows the cursor.
-bool whole_game_find_cursor(fh::Farm& farm, const Point& centre, int reach, int kind, Point& found) {
-  for (int y = centre.y - reach; y <= centre.y + reach; y += 2)
-    for (int x = centre.x - reach; x <= centre.x + reach; x += 2)
-      if (farm.cursor_kind(Point(x, y)) == kind) {
-        found = Point(x, y);
-        return true;
-      }
-  return false;
-}
-
 Point centre_of(const quern::loom::Control& control) {
   const auto at = control.absolute_position();
   const auto size = control.dimensions();
@@ -110,6 +99,17 @@ Point centre_of(const quern::loom::Control& control) {
 bool shown(const quern::loom::Control* control) { return control && control->is_visible() && control->is_enabled(); }
 
 }  // namespace
+
+bool find_farm_cursor(fh::Farm& farm, const quern::math::Point2<int>& centre, int reach, int kind,
+                      quern::math::Point2<int>& found) {
+  for (int y = centre.y - reach; y <= centre.y + reach; y += 2)
+    for (int x = centre.x - reach; x <= centre.x + reach; x += 2)
+      if (farm.cursor_kind(quern::math::Point2<int>(x, y)) == kind) {
+        found = quern::math::Point2<int>(x, y);
+        return true;
+      }
+  return false;
+}
 
 std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& screen) {
   if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) return "day";
@@ -741,7 +741,7 @@ bool WholeGamePlayer::day_click_(ScriptedApp& app, fh::Farm& farm, const std::st
     if (!all) break;
     Point at;
     const Point centre(int(bug->position().x), int(bug->position().y));
-    if (bug->life() > 0.0f && whole_game_find_cursor(farm, centre, 40, kWholeGameAttackCursor, at)) {
+    if (bug->life() > 0.0f && find_farm_cursor(farm, centre, 40, kWholeGameAttackCursor, at)) {
       click_(app, at.x, at.y);
       return true;
     }

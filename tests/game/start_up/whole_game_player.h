@@ -25,6 +25,10 @@ namespace game_main_test {
 // The kinds of screen the players of the game's runs tell apart.
 std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& screen);
 
+// The first point of the square round the centre, row by row, where the farm shows the cursor.
+bool find_farm_cursor(quern::fern_hollow::Farm& farm, const quern::math::Point2<int>& centre, int reach, int kind,
+                      quern::math::Point2<int>& found);
+
 class WholeGamePlayer {
  public:
   // True once the segment has played far enough; asked in the town and on the map.
