@@ -201,7 +201,6 @@ void FirstLocationTour::first_days() {
       if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(map->town_screen())) session = town->session();
     // The day's bug pictures load behind a bar, which a click brings up to what is loaded.
     if (kind == "bugs_loading") {
-      if (on_top == 8) dump_tour_frame("bugs_loading", app.frame());
       if (on_top % 10 == 9) app.click(400, 300);
       return;
     }
