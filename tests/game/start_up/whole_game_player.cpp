@@ -40,6 +40,7 @@
 #include "game/screens/screen_system_access.h"
 #include "game/screens/select_quest_dialog_screen.h"
 #include "game/screens/sell_products_control.h"
+#include "game/screens/sell_shop_vegetation.h"
 #include "game/screens/shop_control.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_screen.h"
@@ -202,6 +203,7 @@ void WholeGamePlayer::operator()(ScriptedApp& app) {
     }
     if (kind == "shop" && last_kind_ != "bouquets" && last_kind_.rfind("tutorial_", 0) != 0 && last_kind_ != "message") {
       sold_this_visit_ = false;
+      sold_plant_this_visit_ = false;
       water_dialog_done_ = false;
     }
   }
@@ -459,6 +461,21 @@ int WholeGamePlayer::spare_products_() const {
   return spare;
 }
 
+// The kind, or one it grows into, gives a flower an open quest asks for.
+bool WholeGamePlayer::gives_wanted_(const std::string& kind) const {
+  for (std::string step = kind; !step.empty();) {
+    fh::Vegetation stage;
+    stage.set_type(step);
+    for (const auto& node : stage.products().nodes())
+      for (const auto& available : node->available_products)
+        if (wanted_now_.count(available->product)) return true;
+    for (const auto& available : stage.products().default_products())
+      if (wanted_now_.count(available->product)) return true;
+    step = stage.upgrade_to_vegetation() == step ? "" : stage.upgrade_to_vegetation();
+  }
+  return false;
+}
+
 // The kind to plant: one whose flowers (or its upgrades') a quest asks for, else the dearest the
 // money allows.
 std::string WholeGamePlayer::plant_kind_(fh::Farm& farm) {
@@ -471,20 +488,11 @@ std::string WholeGamePlayer::plant_kind_(fh::Farm& farm) {
     probe.set_type(kind);
     const int price = fh::buy_price(probe.price(), game);
     if (price > game.money()) continue;
-    bool gives_wanted = false;
-    for (std::string step = kind; !step.empty() && !gives_wanted;) {
-      fh::Vegetation stage;
-      stage.set_type(step);
-      for (const auto& node : stage.products().nodes())
-        for (const auto& available : node->available_products) gives_wanted |= wanted_now_.count(available->product) != 0;
-      for (const auto& available : stage.products().default_products())
-        gives_wanted |= wanted_now_.count(available->product) != 0;
-      step = stage.upgrade_to_vegetation() == step ? "" : stage.upgrade_to_vegetation();
-    }
-    if (gives_wanted > best_wanted || (gives_wanted == best_wanted && price > best_price)) {
+    const bool wanted = gives_wanted_(kind);
+    if (wanted > best_wanted || (wanted == best_wanted && price > best_price)) {
       best = kind;
       best_price = price;
-      best_wanted = gives_wanted;
+      best_wanted = wanted;
     }
   }
   return best;
@@ -555,6 +563,49 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     water_dialog_done_ = true;
     if (press(water->water_box(), "shop_water")) return;
   }
+  // Every bed taken and a quest wants flowers that none of the plants gives: a plant that gives
+  // nothing wanted is sold (its sign, else a click on its bed opens the same dialog) to make room.
+  if (ridges && game->has_mark("shop_vegetation") && !wanted_now_.empty()) {
+    bool free_bed = false, wanted_grows = false;
+    for (const auto& node : ridges->nodes())
+      if (node->installed()) {
+        const fh::Vegetation* vegetation = node->ridge()->vegetation().get();
+        free_bed |= !vegetation;
+        wanted_grows |= vegetation && gives_wanted_(vegetation->name());
+      }
+    std::string wanted_kind;
+    int wanted_price = 0;
+    for (const std::string& kind : farm.buy_vegetation_set())
+      if (gives_wanted_(kind)) {
+        fh::Vegetation probe;
+        probe.set_type(kind);
+        const int price = fh::buy_price(probe.price(), *game);
+        if (wanted_kind.empty() || price < wanted_price) {
+          wanted_kind = kind;
+          wanted_price = price;
+        }
+      }
+    if (!free_bed && !wanted_kind.empty())
+      for (const auto& node : ridges->nodes()) {
+        const fh::Vegetation* vegetation = node->installed() ? node->ridge()->vegetation().get() : nullptr;
+        if (!vegetation || gives_wanted_(vegetation->name())) continue;
+        // Only while the wanted kind is then affordable, and only the first plant once one grows.
+        if (game->money() + node->price() < wanted_price + (has_well ? 0 : 3 * water_price)) break;
+        if (wanted_grows && sold_plant_this_visit_) break;
+        sold_plant_this_visit_ = true;
+        keep_(app, "shop_sell_plant_" + farm.name());
+        fh::ShopButtonSet& sign = ridges->sell_set();
+        if (ridges->sell_ridge() == node->ridge() && sign.button() && sign.button()->is_visible()) {
+          const Point at = sign.button_centre();
+          click_(app, at.x, at.y);
+        } else {
+          click_(app, node->position().x, node->position().y);
+        }
+        ++ledger_.sales;
+        wait_ = kWholeGameSettle / 2;
+        return;
+      }
+  }
   if (ridges && game->has_mark("shop_vegetation") && !plant_kind_(farm).empty())
     for (const auto& node : ridges->nodes())
       if (node->installed() && !node->ridge()->vegetation()) {
@@ -612,6 +663,10 @@ bool WholeGamePlayer::shop_popup_(ScriptedApp& app, fh::ShopScreenFarm& shop) {
     } else {
       click_(app, water->exit_button());
     }
+    return true;
+  }
+  if (auto* sale = dynamic_cast<fh::SellShopVegetation*>(content.get())) {
+    click_(app, shown(&sale->sell_button()) ? sale->sell_button() : sale->cancel_button());
     return true;
   }
   if (auto* dialog = dynamic_cast<fh::BuyShopItemControl*>(content.get())) {

@@ -97,6 +97,7 @@ class WholeGamePlayer {
   int water_held_() const;
   int products_held_() const;
   int spare_products_() const;
+  bool gives_wanted_(const std::string& kind) const;
   std::string plant_kind_(quern::fern_hollow::Farm& farm);
 
   Goal goal_;
@@ -123,6 +124,7 @@ class WholeGamePlayer {
   std::string talked_holder_, signature_before_talk_;
   // This visit of the shop.
   bool sold_this_visit_ = false;
+  bool sold_plant_this_visit_ = false;
   bool water_dialog_done_ = false;
   // The day's state.
   Wanted wanted_now_;
