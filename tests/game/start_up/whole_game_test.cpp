@@ -50,7 +50,7 @@ const WholeGameSegment kWholeGameSegments[] = {
     {"clover_vale", "location_2", 0, {}},
     {"willow_ford", "location_3", 0, {}},
     {"amber_ridge", "location_4", 0, {}},
-    {"starfall_downs", "", 0, {"win_message", "high_scores"}},
+    {"starfall_downs", "", 0, {"restored_global_map", "win_message", "high_scores"}},
 };
 
 std::string whole_game_joined(const std::vector<std::string>& names) {
@@ -120,8 +120,11 @@ void WholeGame::play_segment(int segment) {
   EXPECT_EQ(missed, std::vector<std::string>{});
   EXPECT_TRUE(platform::message_box_log().empty());
   if (segment > 0) {
-    // Back where the previous segment left: its town.
-    EXPECT_EQ(player.restored_stack(), (std::vector<std::string>{"main_menu", "global_map", "town"}));
+    // Back where the previous segment left: its town, or the map a town's opening leads to.
+    const bool after_opening = *kWholeGameSegments[segment - 1].opens != '\0';
+    std::vector<std::string> where{"main_menu", "global_map"};
+    if (!after_opening) where.push_back("town");
+    EXPECT_EQ(player.restored_stack(), where);
   }
   fs::remove_all(kept(segment));
   whole_game_copy(player_home().path(), kept(segment));
