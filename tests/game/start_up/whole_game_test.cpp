@@ -104,9 +104,14 @@ void WholeGame::play_segment(int segment) {
   std::vector<std::string> missed = required_misses(misses);
   missed.erase(std::remove(missed.begin(), missed.end(), std::string("image ")), missed.end());
 
-  std::fprintf(stderr, "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks (%d on the field), %d keys, %d talks, %d purchases, %d sales\n",
-               plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.field_clicks, ledger.keys,
-               ledger.talks, ledger.purchases, ledger.sales);
+  char summary[512];
+  std::snprintf(summary, sizeof summary,
+                "%s: %d updates, %.0f s CPU, %d days (%d ended early), %d clicks (%d on the field), %d keys, %d talks, %d purchases, %d sales\n",
+                plan.name, player.updates(), seconds, ledger.days, ledger.days_ended_early, ledger.clicks, ledger.field_clicks, ledger.keys,
+                ledger.talks, ledger.purchases, ledger.sales);
+  std::fputs(summary, stderr);
+  // A passing segment's output goes with its process: the figures are kept beside the frames.
+  if (const char* frames = std::getenv("FH_TOUR_FRAMES")) std::ofstream(fs::path(frames) / "whole_game_ledger.txt", std::ios::app) << summary;
   for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
   std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
   // What a failing child saw: its failure lines go with its quick exit.
@@ -162,9 +167,8 @@ void WholeGame::play_up_to(int segment) {
 
 TEST_F(WholeGame, ANewPlayersFirstDays) { play_up_to(0); }
 TEST_F(WholeGame, ASecondStartGoesOnWhereThePlayerWas) { play_up_to(1); }
-// Minutes of CPU per location under the sanitizers: run by hand (--gtest_also_run_disabled_tests).
-// It reaches Amber Ridge; there the player, who never sells a plant, has every bed taken by the
-// plant of the quest before and cannot grow the next quest's.
+// Minutes of CPU per location under the sanitizers: run by hand (--gtest_also_run_disabled_tests),
+// best in a Release build. It goes on from the kept folders of the segments already played.
 TEST_F(WholeGame, DISABLED_TheRoadToTheWin) { play_up_to(5); }
 
 }  // namespace
