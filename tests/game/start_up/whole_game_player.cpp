@@ -443,6 +443,12 @@ int WholeGamePlayer::products_held_() const {
   return group == products.groups().end() ? 0 : group->second.total_count();
 }
 
+// A wanted product is kept up to the count asked for, while the boxes can hold that many.
+int WholeGamePlayer::kept_(const std::string& product, fh::Farm& farm) const {
+  const auto keep = wanted_now_.find(product);
+  return keep == wanted_now_.end() || keep->second > farm.product_capacity() ? 0 : keep->second;
+}
+
 // Products beyond what the quests ask for.
 int WholeGamePlayer::spare_products_() const {
   fh::Game* game = game_();
@@ -454,9 +460,7 @@ int WholeGamePlayer::spare_products_() const {
   for (const auto& named : group->second.items) {
     int held = 0;
     for (const fh::InventoryItemPtr& item : named.second) held += !item->is_removed();
-    auto keep = wanted_now_.find(named.first);
-    const int kept = keep == wanted_now_.end() || keep->second > farm.product_capacity() - 4 ? 0 : keep->second;
-    spare += std::max(0, held - kept);
+    spare += std::max(0, held - kept_(named.first, farm));
   }
   return spare;
 }
@@ -631,7 +635,9 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     water_short_ = false;
     if (press(water->barrel_box(), "shop_barrel")) return;
   }
-  if (well && !has_well && game->has_mark("shop_well") && press(well->buy_box(), "shop_well")) return;
+  if (well && !has_well && game->has_mark("shop_well") && game->money() >= well->price() &&
+      press(well->buy_box(), "shop_well"))
+    return;
   // A bed more only while the water lasts for every plant: about two waterings a day each.
   const bool water_for_more = has_well || farm.water_capacity() >= 2 * (farm.installed_ridge_count() + 1);
   if (ridges && game->has_mark("shop_ridges") && water_for_more)
@@ -724,8 +730,7 @@ void WholeGamePlayer::bouquets_(ScriptedApp& app) {
   for (const auto& slot : screen->sell_control().slots()) {
     if (!slot || slot->goods().empty() || !shown(&slot->sell_button())) continue;
     const std::string name = slot->goods().front()->name();
-    auto keep = wanted_now_.find(name);
-    const int kept = keep == wanted_now_.end() || keep->second > farm.product_capacity() - 4 ? 0 : keep->second;
+    const int kept = kept_(name, farm);
     const int held = static_cast<int>(slot->goods().size());
     if (held <= kept) continue;
     keep_(app, "bouquets_" + farm.name());

@@ -96,6 +96,7 @@ class WholeGamePlayer {
   std::string quest_signature_() const;
   int water_held_() const;
   int products_held_() const;
+  int kept_(const std::string& product, quern::fern_hollow::Farm& farm) const;
   int spare_products_() const;
   bool gives_wanted_(const std::string& kind) const;
   std::string plant_kind_(quern::fern_hollow::Farm& farm);
