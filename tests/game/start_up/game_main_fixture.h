@@ -87,7 +87,7 @@ class ScriptedApp : public fh::App {
   void UpdateFrames() override {
     fh::App::UpdateFrames();
     ++updates;
-    if (updates > kUpdateLimit) {
+    if (updates > update_limit) {
       stuck = true;
       PostMessageW(GetMainWindow(), WM_CLOSE, 0, 0);
       return;
@@ -126,6 +126,7 @@ class ScriptedApp : public fh::App {
   void type(const std::string& utf8) { pw::headless::push(pw::text_event(GetMainWindow(), utf8)); }
 
   int updates = 0;
+  int update_limit = kUpdateLimit;
   bool stuck = false;
 
  private:
@@ -246,6 +247,7 @@ class GameMainTest : public ::testing::Test {
         nullptr,
         [this, script] {
           auto made = std::make_unique<ScriptedApp>(script);
+          made->update_limit = update_limit_;
           app_ = made.get();
           return made;
         },
@@ -277,6 +279,7 @@ class GameMainTest : public ::testing::Test {
   test_support::ScratchFolder run_{"fh-game-main-run"};
   std::unique_ptr<test_support::CurrentFolder> inside_;
   ScriptedApp* app_ = nullptr;  // valid while game_main runs
+  int update_limit_ = kUpdateLimit;
 };
 
 }  // namespace game_main_test
