@@ -177,6 +177,7 @@ PatchesDownloader::~PatchesDownloader() {
 
 void PatchesDownloader::read_installation_id_() {
   const std::string path = pdd::id_file_path();
+  bool found = false;
   try {
     quern::io::IFStream in(path.c_str(), pdd::kIdReadMode, pdd::kIdFailureMask);
     int32_t version = 0;
@@ -186,12 +187,17 @@ void PatchesDownloader::read_installation_id_() {
     if (!in.good()) in.throw_failure_();
     in.close();
     installation_id_ = id;
-    return;
+    found = true;
   } catch (...) {
   }
-  std::ostringstream text;
-  text << quern::random_guid();
-  installation_id_ = text.str();
+  if (!found) {
+    std::ostringstream text;
+    text << quern::random_guid();
+    installation_id_ = text.str();
+  }
+  // A demo replays the id its recording had, found or made: the replay's files are the same.
+  if (Loom::LoomAppBase* app = Loom::CurrentApp) app->RecordOrReplayString(installation_id_);
+  if (found) return;
   try {
     quern::create_file_directories(quern::loom::user_path("guid_path/"));
     quern::io::OFStream out(path.c_str(), pdd::kIdWriteMode, pdd::kIdFailureMask);
