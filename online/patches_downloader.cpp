@@ -32,6 +32,7 @@ constexpr int kIdReadMode = 1;
 constexpr int kIdWriteMode = 18;
 constexpr int kIdFailureMask = 13;
 constexpr const char* kIdFileName = "guid.bin";
+constexpr const char* kIdDemoBlock = "installation_id";
 constexpr double kPatchGameVersion = 1.029;
 
 quern::LogChannel& downloader_log() {
@@ -195,8 +196,17 @@ void PatchesDownloader::read_installation_id_() {
     text << quern::random_guid();
     installation_id_ = text.str();
   }
-  // A demo replays the id its recording had, found or made: the replay's files are the same.
-  if (Loom::LoomAppBase* app = Loom::CurrentApp) app->RecordOrReplayString(installation_id_);
+  // A demo carries the id its recording had, found or made, for its replay to use: the id is
+  // made at the main menu's start, still behind the loading bar, where the demo's record stream
+  // stands still.
+  if (Loom::LoomAppBase* app = Loom::CurrentApp) {
+    if (app->mRecording) {
+      app->mDemoBlocks[pdd::kIdDemoBlock].assign(installation_id_.begin(), installation_id_.end());
+    } else if (app->mPlaying) {
+      const auto recorded = app->mDemoBlocks.find(pdd::kIdDemoBlock);
+      if (recorded != app->mDemoBlocks.end()) installation_id_.assign(recorded->second.begin(), recorded->second.end());
+    }
+  }
   if (found) return;
   try {
     quern::create_file_directories(quern::loom::user_path("guid_path/"));

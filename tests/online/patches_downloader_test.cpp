@@ -195,7 +195,6 @@ TEST_F(PatchesDownloaderTest, ADemoReplaysTheInstallationIdOfItsRecording) {
   fs::remove(guid_path());
   app_.mRecording = false;
   app_.mPlaying = true;
-  app_.GetDemoBuffer().RewindRead();
   EXPECT_EQ(finished_downloader("")->installation_id(), recorded);
   EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(recorded));
   app_.mPlaying = false;

@@ -21,8 +21,8 @@ namespace game_main_test {
 
 class DemoReplayTest : public GameMainTest {
  protected:
-  // What one run left: the last frame shown and the player's files (path below the player's
-  // folders -> bytes), demos aside.
+  // What one run left: the last frame shown and the player's files (path below the data folder
+  // -> bytes).
   struct RunOutcome {
     Pixels frame;
     std::map<std::string, std::string> files;
@@ -80,9 +80,14 @@ class DemoReplayTest : public GameMainTest {
     const int32_t size[2] = {last.width, last.height};
     frame.write(reinterpret_cast<const char*>(size), sizeof size);
     frame.write(reinterpret_cast<const char*>(last.argb.data()), static_cast<std::streamsize>(last.argb.size() * 4));
-    for (const auto& entry : fs::recursive_directory_iterator(player_home().path())) {
-      if (!entry.is_regular_file() || entry.path().extension() == ".dmo") continue;
-      const fs::path to = out / "player" / fs::relative(entry.path(), player_home().path());
+    // The game's own files of the player: saved games, profiles, options, caches. Not the
+    // registry, which playback answers from the demo and leaves alone, nor the resource loader's
+    // load times, measured on the machine's clock.
+    const fs::path data = player_home() / "data";
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".dmo" || entry.path().filename() == "grm.dat")
+        continue;
+      const fs::path to = out / "player" / fs::relative(entry.path(), data);
       fs::create_directories(to.parent_path());
       fs::copy_file(entry.path(), to);
     }

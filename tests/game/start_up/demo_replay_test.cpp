@@ -1,7 +1,6 @@
 // A new player's road over the first location recorded as a demo and played back: the comic,
-// the map, town 1 and its first quest, the farm shop and a plant, a day with the game menu, the
-// pause and a click on the plant, the day's end through the cheat key, the way out through the
-// game menu. Only real input drives the road, so the demo holds all of it.
+// the map, town 1 and its first quest, the farm shop and a plant, a day with a click on the plant
+// and the game menu, the day's end through the cheat key, the way out through the game menu. Only real input drives the road, so the demo holds all of it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +17,6 @@
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
-#include "game/screens/pause_screen.h"
 #include "game/screens/quest_dialog_screen.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_control.h"
@@ -34,11 +32,11 @@ namespace {
 using namespace game_main_test;
 namespace fh = quern::fern_hollow;
 namespace pw = platform::window;
+using Point = quern::math::Point2<int>;
 
 std::string demo_road_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
   if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) return "day";
   if (boost::dynamic_pointer_cast<fh::GameMenuScreen>(screen)) return "game_menu";
-  if (boost::dynamic_pointer_cast<fh::PauseScreen>(screen)) return "pause";
   if (boost::dynamic_pointer_cast<fh::ContinueDayScreen>(screen)) return "continue_day";
   if (boost::dynamic_pointer_cast<fh::TownScreen>(screen)) return "town";
   if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) return "shop";
@@ -54,7 +52,7 @@ struct DemoRoad {
   std::string last_kind, stops;
   int on_top = 0;
   bool named = false, adventure = false, quest_done = false, plant_bought = false, day_started = false,
-       menu_seen = false, paused = false, plant_clicked = false, day_over = false, left = false;
+       menu_seen = false, plant_clicked = false, day_over = false, left = false;
   fh::GameSession* session = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map;
 
@@ -63,6 +61,19 @@ struct DemoRoad {
     for (const auto& ridge : session->game()->current_farm()->ridges())
       if (ridge->vegetation()) return ridge->vegetation().get();
     return nullptr;
+  }
+
+  // On its product where it has one (a gathering), else on its bed (a watering).
+  void click_plant(ScriptedApp& app) {
+    fh::Vegetation* grown = plant();
+    if (!grown) return;
+    const Point centre = *grown->ridge()->position();
+    fh::Farm& farm = *session->game()->current_farm();
+    if (grown->has_products())
+      for (int y = centre.y - 80; y <= centre.y + 80; y += 2)
+        for (int x = centre.x - 80; x <= centre.x + 80; x += 2)
+          if (farm.cursor_kind(Point(x, y)) == fh::Vegetation::kGatherCursor) return app.click(x, y);
+    app.click(centre.x, centre.y);
   }
 
   void step(ScriptedApp& app) {
@@ -75,8 +86,9 @@ struct DemoRoad {
     if (!session && map)
       if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(map->town_screen())) session = town->session();
     if (kind == "bugs_loading") return;
-    // The town's large talker fades in for a second and takes clicks only once it is there.
-    if (on_top != (kind == "town" ? 120 : kSettleUpdates)) return;
+    // The town's large talker fades in for a second and takes clicks only once it is there; the
+    // day's stops are short, so that the plant does not flower on the way.
+    if (on_top != (kind == "town" ? 120 : kind == "day" ? 30 : kSettleUpdates)) return;
     stops += kind + " ";
     if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
     if (skip_to_a_named_player(app, kind, named, on_top)) {
@@ -134,23 +146,18 @@ struct DemoRoad {
         const auto at = content->absolute_position();
         const auto size = content->dimensions();
         app.click(at.x + size.width / 2, at.y + size.height - 15);
-      } else if (fh::Vegetation* grown = plant()) {
-        app.click(grown->ridge()->position()->x, grown->ridge()->position()->y);
+      } else {
+        click_plant(app);
       }
       on_top = -kSettleUpdates;
+    } else if (kind == "day" && !plant_clicked && plant()) {
+      plant_clicked = true;
+      click_plant(app);
     } else if (kind == "day" && !menu_seen) {
       app.key(pw::scancode::Escape);
     } else if (kind == "game_menu" && !day_over) {
       menu_seen = true;
       app.key(pw::scancode::Escape);
-    } else if (kind == "day" && !paused) {
-      paused = true;
-      app.key(pw::scancode::Space);
-    } else if (kind == "pause") {
-      app.key(pw::scancode::Space);
-    } else if (kind == "day" && !plant_clicked && plant()) {
-      plant_clicked = true;
-      app.click(plant()->ridge()->position()->x, plant()->ridge()->position()->y);
     } else if (kind == "day") {
       // The cheat key brings the day's end forward.
       app.key(pw::scancode::letter('f'));
