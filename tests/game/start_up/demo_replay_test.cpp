@@ -103,17 +103,7 @@ struct DemoRoad {
       auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());
       if (town->large_holder()) app.click(*town->large_holder());
     } else if (kind == "quest") {
-      auto quest = boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top());
-      fh::QuestDialogScreen::DialogPage* page = &quest->root_page();
-      while (page->child()) page = page->child();
-      const auto& ok = page->buttons();
-      if (!ok.empty() && ok.front()->is_visible()) {
-        app.click(*ok.front());
-        quest_done = true;
-      } else {
-        app.click(page->next_button());
-        on_top = kSettleUpdates - 20;
-      }
+      if (click_through_quest(app, *boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top()), on_top)) quest_done = true;
     } else if (kind == "town") {
       app.click(boost::dynamic_pointer_cast<fh::TownScreen>(app.top())->shop_button());
     } else if (kind == "shop" && !plant_bought) {
