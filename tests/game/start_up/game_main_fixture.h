@@ -39,6 +39,7 @@
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
 #include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/logo_fader_screen.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin_settings.h"
