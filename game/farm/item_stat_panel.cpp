@@ -196,7 +196,7 @@ void ItemStatPanel::refresh_water_(const InventoryManager& manager) {
 void ItemStatPanel::refresh_storage_(const InventoryManager& manager) {
   // Only the manager's groups are asked for; the group is not made here.
   auto group = manager.groups().find("product");
-  const int count = group == manager.groups().end() ? 0 : group->second.total_count();
+  const int count = group == manager.groups().end() ? 0 : group->second.held_count();
   if (count == shown_storage_) return;
   shown_storage_ = count;
   set_label_(product_count, count_text_(count, game_->current_farm()->product_capacity()));

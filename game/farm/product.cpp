@@ -76,7 +76,7 @@ bool Product::limit_reached(Game& game) const {
   if (!capacity) return true;
   InventoryManager::ItemGroup* products = game.inventory_manager(*this).group("product");
   if (!products) return true;
-  return products->total_count() >= *capacity;
+  return products->held_count() >= *capacity;
 }
 
 void Product::reset() {

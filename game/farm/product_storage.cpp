@@ -8,7 +8,7 @@ namespace quern::fern_hollow {
 
 int ProductStorage::held_count_() {
   InventoryManager::ItemGroup* products = items_().group("product");
-  return products ? products->total_count() : 0;
+  return products ? products->held_count() : 0;
 }
 
 void ProductStorage::drop_excess_(int excess) {
@@ -18,6 +18,7 @@ void ProductStorage::drop_excess_(int excess) {
     for (auto& named : products->items) {
       for (const InventoryItemPtr& item : named.second) {
         if (marked == excess) break;
+        if (item->is_removed()) continue;
         item->mark_removed();
         ++marked;
       }

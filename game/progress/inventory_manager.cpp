@@ -34,6 +34,13 @@ int InventoryManager::ItemGroup::total_count() const {
   return total;
 }
 
+int InventoryManager::ItemGroup::held_count() const {
+  int held = 0;
+  for (const auto& entry : items)
+    for (const InventoryItemPtr& item : entry.second) held += item->is_removed() ? 0 : 1;
+  return held;
+}
+
 void InventoryManager::ItemGroup::regroup() {
   for (;;) {
     bool moved = false;

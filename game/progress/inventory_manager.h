@@ -30,6 +30,9 @@ class InventoryManager {
 
     // Every item of the group, whatever its name.
     int total_count() const;
+    // The items still held: a unit marked removed (sold) is gone for the player, even while it
+    // waits in the list for the game to drop it.
+    int held_count() const;
     // Files again under its current name every item that was renamed.
     void regroup();
   };

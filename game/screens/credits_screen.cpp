@@ -181,6 +181,8 @@ void CreditsScreen::on_escape() {
   if (screen_system()) screen_system()->pop_top();
 }
 
+void CreditsScreen::on_click() { on_escape(); }
+
 void CreditsScreen::on_draw(Loom::Graphics* g) {
   const Loom::Color before = g->GetColor();
   g->SetColor(Loom::Color(0, 0, 0));

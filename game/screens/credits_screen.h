@@ -2,7 +2,8 @@
 // The credits: each credit line carried across a black screen by a crawling bug, up to five at a
 // time on five rows, alternately leftwards and rightwards, one new bug a second; a new batch
 // starts once the last bug of the batch has left, and the lines run again from the first after
-// the last. A publisher line and a hint line stay at the bottom; Escape closes.
+// the last. A publisher line and a hint line stay at the bottom; Escape or a click anywhere
+// closes (the hint promises the click, and a player with only the mouse must get out).
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class CreditsScreen : public FHBasicScreen {
   void on_deactivated() override;
   void on_calculate() override;
   void on_escape() override;
+  void on_click() override;
   void on_draw(Loom::Graphics* g) override;
 
  private:

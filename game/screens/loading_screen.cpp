@@ -130,8 +130,12 @@ void LoadingView::update_text() {
   if (bug_) {
     const auto& spot = bug_->rectangle();
     const math::Dimensions2<int> frame = bug_->frame_dimensions();
-    text_->set_position(
-        math::Point2<int>(spot.left + frame.width, spot.top + (frame.height - text_->dimensions().height) / 2));
+    // The text trails the bug; while the bug is still coming in from the right edge there is no
+    // room behind it, and the text leads it instead of being cut off.
+    const int width = text_->dimensions().width;
+    int x = spot.left + frame.width;
+    if (x + width > width_) x = spot.left - width;
+    text_->set_position(math::Point2<int>(x, spot.top + (frame.height - text_->dimensions().height) / 2));
   }
 }
 

@@ -150,7 +150,7 @@ int ShopScreenFarm::product_count_() const {
   const InventoryManager& products = game_session_->game()->inventory_manager(Product());
   // Asked only: the group is not made here.
   const auto group = products.groups().find("product");
-  return group == products.groups().end() ? 0 : group->second.total_count();
+  return group == products.groups().end() ? 0 : group->second.held_count();
 }
 
 bool ShopScreenFarm::storage_is_low() const {

@@ -4,11 +4,14 @@
 // load by path is packed, every text and layout holder they read is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/media/image.h"
@@ -360,6 +363,109 @@ TEST_F(GameScreensData, EveryFarmShopPlacesItsSigns) {
       }
     }
     EXPECT_TRUE(picture_packed("data/game/farms/" + location));
+  }
+}
+
+// Where a farm shop's signs stand: the buy box of every barrel and box that can be offered (each
+// farm lays them out by the first farm's box offset), the fixed signs and the two buttons all
+// stay on the screen, and no two of them that can show together meet.
+TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
+  struct Box {
+    std::string name;
+    int left, top, right, bottom;
+  };
+  auto meet = [](const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  auto pair_of = [](const std::string& text, const char* format) {
+    int a = 0, b = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), format, &a, &b), 2) << text;
+    return std::make_pair(a, b);
+  };
+  auto picture_size = [&](const std::string& name) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(name);
+    EXPECT_TRUE(picture) << name;
+    return picture ? std::make_pair(picture->GetWidth(), picture->GetHeight()) : std::make_pair(0, 0);
+  };
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string buy_box = "locations/location_1/shop_control/click_obj_buttons/product_storage/buy_box";
+  const auto offset = pair_of(layout.get(buy_box + "/@offset"), "%d, %d");
+  const auto offer_size = picture_size(layout.get(buy_box + "/@buy_img"));
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    const ql::xml::FlatXml farm = flat("xml/locations/" + location + ".xml");
+    // The first unit of each storage comes with the farm: the others are offered one by one.
+    std::vector<Box> barrels, boxes, fixed;
+    for (int n = 2; n <= 4; ++n) {
+      for (auto [storage, unit, list] : {std::make_tuple("water_storage", "barrel_", &barrels),
+                                         std::make_tuple("product_storage", "box_", &boxes)}) {
+        const std::string name = unit + std::to_string(n);
+        const auto at = pair_of(farm.get(std::string(storage) + "/" + name + "/@position"), "%d; %d");
+        list->push_back({name, at.first + offset.first, at.second + offset.second,
+                         at.first + offset.first + offer_size.first, at.second + offset.second + offer_size.second});
+      }
+    }
+    const std::string signs = "locations/" + location + "/shop_control/click_obj_buttons/";
+    for (const char* sign : {"product_storage/sell_prod", "water_storage/buy_water", "well"}) {
+      const auto at = pair_of(layout.get(signs + sign + "/@position"), "%d, %d");
+      const auto size = picture_size(layout.get(signs + sign + "/@buy_img"));
+      fixed.push_back({sign, at.first, at.second, at.first + size.first, at.second + size.second});
+    }
+    for (const char* button : {"to_town", "start_day"}) {
+      const auto at = pair_of(layout.get(std::string("shop_screen_farm/") + button + "/@position"), "%d, %d");
+      const auto size = pair_of(layout.get(std::string("shop_screen_farm/") + button + "/@dimensions"), "%d, %d");
+      fixed.push_back({button, at.first, at.second, at.first + size.first, at.second + size.second});
+    }
+    std::vector<Box> all = barrels;
+    all.insert(all.end(), boxes.begin(), boxes.end());
+    all.insert(all.end(), fixed.begin(), fixed.end());
+    for (const Box& box : all) {
+      EXPECT_GE(box.left, 0) << box.name;
+      EXPECT_GE(box.top, 0) << box.name;
+      EXPECT_LE(box.right, 800) << box.name;
+      EXPECT_LE(box.bottom, 600) << box.name;
+    }
+    // One barrel and one box are offered at a time, beside the fixed signs and buttons.
+    for (const Box& barrel : barrels)
+      for (const Box& box : boxes) EXPECT_FALSE(meet(barrel, box)) << barrel.name << " " << box.name;
+    for (size_t a = 0; a < all.size(); ++a)
+      for (size_t b = barrels.size() + boxes.size(); b < all.size(); ++b)
+        if (a != b) EXPECT_FALSE(meet(all[a], all[b])) << all[a].name << " " << all[b].name;
+  }
+}
+
+// A bed's signs stand centred under it, one bed's plant or new-bed sign beside another's sell
+// sign: two beds side by side must leave room for both.
+TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const ql::xml::FlatXml farms = flat("xml/properties.xml");
+  const std::string signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
+  int widest = 0, tallest = 0;
+  for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(signs + key));
+    ASSERT_TRUE(picture) << key;
+    widest = std::max(widest, picture->GetWidth());
+    tallest = std::max(tallest, picture->GetHeight());
+  }
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    // Every bed, bought or not, by its corner: all beds share one picture and its offset.
+    std::vector<std::pair<int, int>> beds;
+    for (const char* group : {"at_start", "not_installed"}) {
+      const std::string base = "locations/" + location + "/farm/ridges/" + group;
+      const int count = std::atoi(farms.get(base + "/@ridges_count").c_str());
+      for (int n = 1; n <= count; ++n) {
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(farms.get(base + "/ridge_" + std::to_string(n) + "/@position").c_str(), "%d; %d", &x, &y), 2);
+        beds.emplace_back(x, y);
+      }
+    }
+    EXPECT_GE(beds.size(), 3u);
+    for (size_t a = 0; a < beds.size(); ++a)
+      for (size_t b = a + 1; b < beds.size(); ++b)
+        EXPECT_FALSE(std::abs(beds[a].first - beds[b].first) < widest &&
+                     std::abs(beds[a].second - beds[b].second) < tallest)
+            << beds[a].first << ";" << beds[a].second << " " << beds[b].first << ";" << beds[b].second;
   }
 }
 

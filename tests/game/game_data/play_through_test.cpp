@@ -9,16 +9,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
 
+#include "framework/d3d/d3d_interface.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "game/farm/bug.h"
@@ -41,6 +44,7 @@
 #include "platform/clock.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
+#include "q/g/d3d/device.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/gui/control.h"
@@ -49,6 +53,7 @@
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/quests/quest_dialog.h"
 #include "support/memory_image_pixels.h"
+#include "support/plain_window.h"
 
 namespace {
 
@@ -57,7 +62,7 @@ namespace qq = quern::loom::quests;
 using quern::math::Point2;
 
 // The game must be won within this many days: the design note expects at least 19 (every task
-// done the day it opens) and 40 to 60 of a first game; this player is quicker than a newcomer.
+// done the day it opens) and 35 to 45 of a new player's first game; this player is quicker.
 constexpr int kPlayMostDays = 45;
 constexpr int kPlaySaveEvery = 3;
 // 50 ms frames; the player clicks every fifth frame (a quick but human pace).
@@ -616,12 +621,27 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
 
 namespace {
 
+class ShippedFarmApp : public Loom::LoomAppBase {
+ public:
+  ShippedFarmApp() {
+    mWidth = 800;
+    mHeight = 600;
+  }
+};
+
 // The first farm of a new game over the shipped data, frame by frame on the seeded generator.
 class ShippedFarm : public PlayThrough {
  protected:
   void SetUp() override {
     PlayThrough::SetUp();
-    skin_ = std::make_unique<staged_data::StagedLanguageSkin>();
+    // The application object picks its renderer when it is made, with the skin; the game's
+    // field is 800x600.
+    if (direct3d_) {
+      app_test::UseRealDirect3D();
+      skin_ = std::make_unique<staged_data::StagedLanguageSkin>(std::make_unique<ShippedFarmApp>());
+    } else {
+      skin_ = std::make_unique<staged_data::StagedLanguageSkin>();
+    }
     game_owner_ = std::make_unique<fh::Game>("adventure");
   }
   void TearDown() override {
@@ -646,6 +666,7 @@ class ShippedFarm : public PlayThrough {
 
   std::unique_ptr<staged_data::StagedLanguageSkin> skin_;
   std::unique_ptr<fh::Game> game_owner_;
+  bool direct3d_ = false;
 };
 
 int stored_products(fh::Farm& farm) {
@@ -695,23 +716,126 @@ TEST_F(ShippedFarm, AGrownFlowerIsClickedIntoTheBoxAndABugsItemWithNoRoomNearIsL
 
 namespace {
 
-// What the game screen shows of the first farm 20 seconds into a new game: the farm's picture,
-// then the field's drawing list in its order, over the shipped art.
+// The farm's picture, then the field's drawing list in its order, as the game screen draws them.
+void draw_farm_frame(Loom::Image* destination, fh::Farm& farm) {
+  Loom::Graphics g(destination);
+  const std::shared_ptr<Loom::Image> background = quern::loom::skin().load_image("data/game/farms/location_1");
+  ASSERT_TRUE(background);
+  g.DrawImage(background.get(), 0, 0);
+  for (const fh::Farm::DrawItem& item : farm.drawing_list()) item.draw(&g);
+}
+
+// What the game screen shows of the first farm 20 seconds into a new game, over the shipped art.
 TEST_F(ShippedFarm, TheFirstFarmTwentySecondsIntoANewGame) {
   fh::Farm& farm = first_day();
   for (int frame = 0; frame < 400; ++frame) step(farm);
   Loom::MemoryImage frame;
   frame.Create(800, 600);
   frame.Clear();
-  {
-    Loom::Graphics g(&frame);
-    const std::shared_ptr<Loom::Image> background = quern::loom::skin().load_image("data/game/farms/location_1");
-    ASSERT_TRUE(background);
-    g.DrawImage(background.get(), 0, 0);
-    for (const fh::Farm::DrawItem& item : farm.drawing_list()) item.draw(&g);
-  }
+  draw_farm_frame(&frame, farm);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "farm_location_1_after_20s",
                                           test_support::pixels_of(frame), false));
+}
+
+// The same farm through the Direct3D stand-in, the game's own path to the window: the products
+// on the plants turn about their node points, a popping one scaled as well.
+class ShippedFarmOnScreen : public ShippedFarm {
+ protected:
+  ShippedFarmOnScreen() { direct3d_ = true; }
+  void TearDown() override {
+    ShippedFarm::TearDown();
+    if (window_) DestroyWindow(window_);
+  }
+  Loom::D3dScreenImage* open_screen() {
+    auto* d3d = dynamic_cast<Loom::D3DInterface*>(skin_->app->GetD3DInterface());
+    if (!d3d) return nullptr;
+    window_ = test_support::make_plain_window(u"ShippedFarmScreen", u"farm", 0, 0, 800, 600);
+    if (!window_ || !d3d->OpenDevice(window_, true)) return nullptr;
+    return d3d->GetScreen();
+  }
+  platform::testing::d3d::Pixels screen_pixels() {
+    platform::testing::d3d::Pixels pixels;
+    auto* d3d = dynamic_cast<Loom::D3DInterface*>(skin_->app->GetD3DInterface());
+    if (d3d && d3d->GetDevice()) platform::testing::d3d::back_buffer(d3d->GetDevice()->d3d_device(), &pixels);
+    for (uint32_t& p : pixels.argb) p |= 0xFF000000u;
+    return pixels;
+  }
+
+  HWND window_ = nullptr;
+};
+
+// Squares about the node points of the products on the plants, wide enough for a product turned
+// or scaled about its node.
+std::vector<Loom::Rect> product_squares(fh::Farm& farm) {
+  std::vector<Loom::Rect> squares;
+  for (const auto& ridge : farm.ridges()) {
+    const fh::Vegetation* plant = ridge->vegetation().get();
+    if (!plant) continue;
+    const fh::ProductOnVegetation& products = plant->products();
+    for (size_t i = 0; i < products.slots().size(); ++i) {
+      const boost::shared_ptr<fh::Product>& product = products.slots()[i];
+      if (!product) continue;
+      const std::shared_ptr<Loom::Image> picture = product->image(product->name());
+      const Point2<int>& off = product->node_data(product->name()).offset;
+      const int reach = std::abs(off.x) + std::abs(off.y) + picture->GetWidth() + picture->GetHeight();
+      const int x = ridge->position()->x + plant->image_offset().x + products.nodes()[i]->offset.x;
+      const int y = ridge->position()->y + plant->image_offset().y + products.nodes()[i]->offset.y;
+      squares.emplace_back(x - reach, y - reach, 2 * reach, 2 * reach);
+    }
+  }
+  return squares;
+}
+
+// Pixels of the two frames whose channels differ by more than `tolerance`, counted outside the
+// squares and inside them.
+std::pair<int, int> pixels_apart(const platform::testing::d3d::Pixels& a, const platform::testing::d3d::Pixels& b,
+                                 int tolerance, const std::vector<Loom::Rect>& squares) {
+  std::pair<int, int> apart{0, 0};
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = a.at(x, y), q = b.at(x, y);
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)));
+      if (most <= tolerance) continue;
+      const bool inside = std::any_of(squares.begin(), squares.end(), [&](const Loom::Rect& r) {
+        return x >= r.mX && x < r.mX + r.mWidth && y >= r.mY && y < r.mY + r.mHeight;
+      });
+      ++(inside ? apart.second : apart.first);
+    }
+  }
+  return apart;
+}
+
+// At 20 s three flowers stand on two plants at their nodes' angles; at 24.8 s a fourth pops up.
+// Away from the products the screen shows what the memory frame shows, but for the opaque
+// pictures' 16-bit textures (a step of 8) and the software blend's rounding (1).
+TEST_F(ShippedFarmOnScreen, TheFirstFarmTwentySecondsIntoANewGame) {
+  fh::Farm& farm = first_day();
+  Loom::D3dScreenImage* screen = open_screen();
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    int frames;
+    const char* golden;
+  } stops[] = {{400, "farm_location_1_after_20s_on_screen"}, {496, "farm_location_1_after_24s8_on_screen"}};
+  int played = 0;
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.golden);
+    for (; played < stop.frames; ++played) step(farm);
+    draw_farm_frame(screen, farm);
+    const platform::testing::d3d::Pixels shown = screen_pixels();
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, stop.golden, shown, false));
+
+    Loom::MemoryImage memory;
+    memory.Create(800, 600);
+    memory.Clear();
+    draw_farm_frame(&memory, farm);
+    platform::testing::d3d::Pixels kept = test_support::pixels_of(memory);
+    for (uint32_t& p : kept.argb) p |= 0xFF000000u;
+    const std::pair<int, int> apart = pixels_apart(shown, kept, 9, product_squares(farm));
+    EXPECT_EQ(apart.first, 0) << "pixels apart away from the products";
+    EXPECT_GT(apart.second, 100) << "the products on the screen are turned, in memory upright";
+  }
 }
 
 }  // namespace

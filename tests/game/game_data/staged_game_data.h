@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/media/resource_manager.h"
 #include "framework/media/resource_types.h"
@@ -74,7 +75,8 @@ class StagedDataTest : public ::testing::Test {
 // The language skin as the game makes it, over the staged archive's pictures: a new farm's
 // set-up loads its beds, its first box and its first barrel, and its plants their flowers.
 struct StagedLanguageSkin {
-  StagedLanguageSkin() {
+  explicit StagedLanguageSkin(std::unique_ptr<Loom::LoomAppBase> application = std::make_unique<Loom::LoomAppBase>())
+      : app(std::move(application)) {
     namespace ql = quern::loom;
     Loom::GetAppServiceFactories().makersResourceManager = [] { return std::make_unique<Loom::MakersResourceManager>(); };
     EXPECT_TRUE(GetPakStore()->RegisterPakFile(std::string(FH_GAME_DEV_DIR) + "/main.pak"));
@@ -97,7 +99,7 @@ struct StagedLanguageSkin {
     quern::loom::set_resources_file("");
     quern::loom::set_language_id("");
   }
-  std::unique_ptr<Loom::LoomAppBase> app = std::make_unique<Loom::LoomAppBase>();
+  std::unique_ptr<Loom::LoomAppBase> app;
   std::unique_ptr<Loom::ResourceManager> resources;
 };
 

@@ -250,15 +250,24 @@ TEST_F(OptionsScreenTest, TheMusicSliderPlaysTheSampleTuneOnlyWhileNoMusicPlays)
   EXPECT_TRUE(ql::is_music_playing(options->music_sample()));
 }
 
-TEST_F(OptionsScreenTest, TheCreditsButtonOpensTheCreditsOverTheOptions) {
+TEST_F(OptionsScreenTest, TheCreditsButtonOpensTheCreditsOverTheOptionsAndEscapeOrAClickLeaves) {
   auto options = open();
-  click_on(options->credits_button());
-  step(40);
-  ASSERT_NE(fh::opened_credits(), nullptr);
-  EXPECT_EQ(top<fh::CreditsScreen>().get(), fh::opened_credits());
-  key(sc::Escape);
-  step(40);
-  EXPECT_EQ(top<fh::OptionsScreen>(), options);
+  // The hint says "click anywhere": a player with only the mouse must not be stuck there.
+  for (const bool by_click : {false, true}) {
+    SCOPED_TRACE(by_click ? "click" : "Escape");
+    click_on(options->credits_button());
+    step(40);
+    ASSERT_NE(fh::opened_credits(), nullptr);
+    EXPECT_EQ(top<fh::CreditsScreen>().get(), fh::opened_credits());
+    if (by_click) {
+      click(app().mWidth / 3, app().mHeight / 3);
+    } else {
+      key(sc::Escape);
+    }
+    step(40);
+    EXPECT_EQ(top<fh::OptionsScreen>(), options);
+    EXPECT_EQ(fh::opened_credits(), nullptr);
+  }
 }
 
 TEST_F(OptionsScreenTest, FrameWithACheckedBox) {

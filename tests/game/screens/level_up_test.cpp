@@ -21,6 +21,7 @@
 #include "game/farm/helper.h"
 #include "game/farm/item_stat_panel.h"
 #include "game/farm/level_up_control.h"
+#include "game/farm/product.h"
 #include "game/farm/skill_up_control.h"
 #include "game/farm/water.h"
 #include "game/progress/common_param.h"
@@ -585,6 +586,26 @@ TEST_F(ItemStatPanelTest, TheTextsShowTheDayMoneyAndCountsWithCapacitiesOnReques
     panel.draw_at(&g, 0, 0);
   }
   EXPECT_EQ(panel.label_text(Label::hero_level), L"2");
+}
+
+// A flower sold on the bouquets screen is marked and stays in the list until the game drops it;
+// the panel no longer counts it from the sale on.
+TEST_F(ItemStatPanelTest, AUnitMarkedSoldLeavesTheFlowerCountAtOnce) {
+  using Label = fh::ItemStatPanel::Label;
+  fh::ItemStatPanel& panel = make_panel();
+  std::vector<boost::shared_ptr<fh::Product>> units;
+  for (int i = 0; i < 3; ++i) {
+    units.push_back(boost::make_shared<fh::Product>());
+    units.back()->set_type("daisy");
+    game_->add_item(units.back());
+  }
+  game_->notify_inventory_changed();
+  ASSERT_EQ(panel.label_text(Label::product_count), L"3");
+  units[0]->mark_removed();
+  game_->notify_inventory_changed();
+  EXPECT_EQ(panel.label_text(Label::product_count), L"2");
+  game_->remove_marked_items();
+  EXPECT_EQ(panel.label_text(Label::product_count), L"2");
 }
 
 TEST_F(ItemStatPanelTest, TheExperienceBarFillsBetweenTheLevelsThresholds) {

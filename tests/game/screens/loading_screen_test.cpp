@@ -129,10 +129,14 @@ TEST_F(LoadingScreenTest, ItsUpdatesStayOutOfTheDemosCount) {
   EXPECT_LT(app().mUpdateCount, before + 10) << "the count went back to the demo's last record";
 }
 
-TEST_F(LoadingScreenTest, TheBarFadesInAndTheTextTravelsBesideTheBug) {
+TEST_F(LoadingScreenTest, TheBarFadesInAndTheTextTravelsBesideTheBugInsideTheWindow) {
   auto screen = show_loading();
   step(10);
   EXPECT_NEAR(screen->fade(), 0.5f, 0.06f);
+  // Coming in from the right edge, the bug has no room behind it: the text leads, inside the window.
+  const auto& entering = screen->text().rectangle();
+  EXPECT_EQ(entering.right, screen->bug()->rectangle().left);
+  EXPECT_LE(entering.right, app().mWidth);
   step(15);
   EXPECT_FLOAT_EQ(screen->fade(), 1.0f);
   step(375);

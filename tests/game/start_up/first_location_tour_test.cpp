@@ -43,8 +43,8 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
-#include "platform/d3d9/png_file.h"
 #include "src/quern/loom/gui/string_button.h"
 
 namespace {
@@ -70,14 +70,6 @@ std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen
   const std::string kind = kind_of(screen);
   if (kind == "other" && screen) return std::string("other:") + typeid(*screen).name();
   return kind;
-}
-
-// Frames of every stop land there too when the variable names a folder: for looking at them.
-void dump_frame(const std::string& name, const Pixels& frame) {
-  const char* folder = std::getenv("FH_TOUR_FRAMES");
-  if (!folder || frame.argb.empty()) return;
-  platform::d3d9::write_png(std::string(folder) + "/" + name + ".png", frame.argb.data(), frame.width, frame.height,
-                            false);
 }
 
 // The first point of the square round the centre, row by row, where the farm shows the cursor.
@@ -235,6 +227,7 @@ void FirstLocationTour::first_days() {
       if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(map->town_screen())) session = town->session();
     // The day's bug pictures load behind a bar, which a click brings up to what is loaded.
     if (kind == "bugs_loading") {
+      if (on_top == 8) dump_tour_frame("bugs_loading", app.frame());
       if (on_top % 10 == 9) app.click(400, 300);
       return;
     }
@@ -294,7 +287,7 @@ void FirstLocationTour::first_days() {
     stops.push_back(stop);
     // The first frame of a stop is the one kept.
     frames.emplace(stop, app.frame());
-    dump_frame(std::to_string(stops.size()) + "_" + stop, app.frame());
+    dump_tour_frame(std::to_string(stops.size()) + "_" + stop, app.frame());
     if (skip_to_a_named_player(app, kind, named, on_top)) {
     } else if (kind == "main_menu" && !adventure) {
       adventure = true;
@@ -404,9 +397,7 @@ void FirstLocationTour::first_days() {
   EXPECT_EQ(status, 0);
   // What a failing child saw: its failure lines go with its quick exit.
   std::fprintf(stderr, "stops: %s\n", joined(stops).c_str());
-  // An empty name asks for no picture (the storages' obstacles draw none of their own).
-  std::vector<std::string> missed = required_misses(misses);
-  missed.erase(std::remove(missed.begin(), missed.end(), std::string("image ")), missed.end());
+  const std::vector<std::string> missed = required_misses(misses);
   for (const std::string& miss : missed) std::fprintf(stderr, "miss: %s\n", miss.c_str());
   EXPECT_TRUE(is_in_order(stops, {"logo", "loading", "new_user", "main_menu", "comics", "global_map", "town", "quest",
                                   "town", "shop", "shop_chooser", "shop_plant_bought", "day",

@@ -18,6 +18,7 @@
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
 
 namespace {
@@ -54,7 +55,8 @@ void WorldTour::later_valleys() {
     on_top = kind == last_kind ? on_top + 1 : 0;
     last_kind = kind;
     if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
-    if (on_top != kSettleUpdates) return;
+    // The town's large talker fades in for a second.
+    if (on_top != (kind == "town" ? 2 * kSettleUpdates : kSettleUpdates)) return;
     if (skip_to_a_named_player(app, kind, named, on_top)) return;
     std::string stop = kind;
     if (kind == "town" || kind == "shop" || kind.rfind("tutorial_", 0) == 0) stop += "_" + std::to_string(valley);
@@ -62,6 +64,7 @@ void WorldTour::later_valleys() {
     stops.push_back(stop);
     // A screen seen again keeps its first frame.
     frames.emplace(stop, app.frame());
+    dump_tour_frame(std::to_string(stops.size()) + "_" + stop, app.frame());
     fh::Game* game = session ? session->game() : nullptr;
     if (game) locations[stop] = game->location();
     if (kind == "main_menu" && !playing) {
@@ -92,8 +95,9 @@ void WorldTour::later_valleys() {
       game->enable_farm(location);
       // Past the eighth day the storages are offered; the second valley offers the well.
       for (const char* mark : {"shop_box", "shop_barrel", "market_day", "shop_well"}) game->set_mark(mark);
-      // The storages' topics were shown in the first valley; the well's is new here.
-      for (const char* topic : {"box", "barrel"}) session->user()->set_flag(topic);
+      // The second valley shows the storages' topics beside the well's; they have been seen after it.
+      if (valley > 2)
+        for (const char* topic : {"box", "barrel"}) session->user()->set_flag(topic);
       auto map = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(app.top());
       map->update_locations();
       app.click(*map->towns()[valley - 1]->button);
@@ -120,9 +124,10 @@ void WorldTour::later_valleys() {
   fh::global_map_screen_maker().remove();
 
   EXPECT_EQ(status, 0);
-  // Each valley: the map it has just opened on, its town, the farm shop, the town, the map.
+  // Each valley: the map it has just opened on, its town, the farm shop, the town, the map; the
+  // second one's shop first shows the topics of its offers.
   EXPECT_EQ(stops, (std::vector<std::string>{"main_menu", "comics", "global_map", "global_map_2", "town_2",
-                                             "tutorial_well_2", "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
+                                             "tutorial_box_2", "tutorial_barrel_2", "tutorial_well_2", "shop_2", "town_2", "global_map_2", "global_map_3", "town_3", "shop_3",
                                              "town_3", "global_map_3", "global_map_4", "town_4", "shop_4", "town_4",
                                              "global_map_4", "other", "main_menu"}));
   for (int n = 2; n <= 4; ++n) {
@@ -134,8 +139,10 @@ void WorldTour::later_valleys() {
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_shop_" + at, frames["shop_" + at], false));
   }
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_map_4", frames["global_map_4"], false));
-  EXPECT_TRUE(
-      d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_tutorial_well_2", frames["tutorial_well_2"], false));
+  for (const char* topic : {"box", "barrel", "well"}) {
+    const std::string stop = std::string("tutorial_") + topic + "_2";
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "world_" + stop, frames[stop], false));
+  }
   // The town's quest-info button stays hidden: it takes its size from a picture only when it has one.
   std::vector<std::string> missed;
   for (const std::string& miss : required_misses(misses))

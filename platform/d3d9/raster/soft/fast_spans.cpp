@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/d3d9/raster/soft/color_math.h"
+#include "platform/d3d9/raster/soft/pixel_formats.h"
 #include "platform/d3d9/raster/soft/sampler.h"
 
 namespace platform {
@@ -77,6 +78,7 @@ struct SpanConsts {
   uint32_t flat, selected, texel_or, target_or, ref;
   bool consecutive;  // texels follow one another in memory, one per pixel
   bool modulate;     // flat colours other than opaque white modulate the texel
+  bool alpha_only;   // texels always opaque, modulated by white: they take the colour's alpha
 };
 
 struct SpanPlace {
@@ -215,7 +217,7 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
   const __m256i ref = _mm256_set1_epi32(static_cast<int>(k.ref));
   const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i flat = _mm256_set1_epi32(static_cast<int>(k.flat));
-  const __m256i flat_even = even(flat), flat_odd = odd(flat);
+  const __m256i flat_even = even(flat), flat_odd = odd(flat), flat_alpha = _mm256_and_si256(flat, alpha_bits);
   const bool stepped = kTex && !k.consecutive;
   // Stepped texels: 32.32 coordinates of the even and of the odd pixels of the group.
   __m256i s_even = _mm256_setzero_si256(), s_odd = s_even, t_even = s_even, t_odd = s_even;
@@ -264,7 +266,9 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
       for (int j = 0; j < 4; ++j) c[j] = _mm256_add_epi32(c[j], c_step[j]);
       src = kTex ? modulate(src, d_even, d_odd) : join(d_even, d_odd);
     } else if (k.modulate) {
-      src = kTex ? modulate(src, flat_even, flat_odd) : flat;
+      if (!kTex) src = flat;
+      else if (k.alpha_only) src = _mm256_or_si256(_mm256_andnot_si256(alpha_bits, src), flat_alpha);
+      else src = modulate(src, flat_even, flat_odd);
     }
     __m256i pass = _mm256_set1_epi32(-1);
     if (kTest) {
@@ -459,40 +463,215 @@ PLATFORM_AVX2 inline __m256i lane_steps(int64_t d, int first) {
                             static_cast<long long>(u * (first + 2)), static_cast<long long>(u * (first + 3)));
 }
 
-// The R5G6B5 texel pairs j = 0..15 of a window starting at p: the 32-bit words at p hold the
-// even pairs, those at p + 2 the odd ones.
-PLATFORM_AVX2 inline __m256i window_pairs_565(const uint8_t* p, __m256i half, __m256i odd) {
-  const __m256i even_pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i odd_pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even_pairs, half),
-                            _mm256_permutevar8x32_epi32(odd_pairs, half), odd);
+// A filtered row that stays on one texture row (t does not change along it) blends the two
+// texture rows down once per texel column, then each pixel its two columns across. Column c
+// holds four 16-bit channels (blue, green, red, alpha), top (256 - fv) + bottom fv, at most
+// 65280, less 32768 so that the signed multiply-add takes them. A pixel's texel is then
+// (L (256 - fu) + R fu + 32768) >> 16, the generic filter's sum taken in the other order, so
+// exactly its texel; texels past the edges come through the generic addressing, column by column.
+constexpr int kColumnPad = 40;  // columns the unused lanes of a row's last group may read
+
+template <uint32_t kFormat>
+uint64_t texel_column(const StageConfig& st, const uint8_t* top, const uint8_t* bottom, int64_t c, uint32_t fv) {
+  const int64_t x = address_texel(c, st.texture.width, st.sampler.address_u);
+  const uint32_t a = x < 0 || !top ? st.sampler.border_color : inside_texel<kFormat>(top, x);
+  const uint32_t b = x < 0 || !bottom ? st.sampler.border_color : inside_texel<kFormat>(bottom, x);
+  uint64_t out = 0;
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t v = ((a >> 8 * q) & 255) * (256 - fv) + ((b >> 8 * q) & 255) * fv;
+    out |= static_cast<uint64_t>(v ^ 0x8000u) << 16 * q;
+  }
+  return out;
 }
 
-// The groups of eight of a row that stays on one texture row and moves at most two texels a
-// pixel: the eight lanes' pairs lie in a window of 17 texels, read whole (no texel-by-texel
-// loads), while the window ends inside the texture. Returns the pixels done.
-PLATFORM_AVX2 int along_row_565(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
-  const int64_t pitch = tex.pitch;
-  const int64_t tv = (static_cast<int64_t>(t) >> 24) - 128;
-  const uint8_t* top = tex.bits + (tv >> 8) * pitch;
-  const int64_t last_window = static_cast<int64_t>(tex.height) * pitch - ((tv >> 8) + 1) * pitch - 17 * 2;
-  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
-  const __m256i bias = _mm256_set1_epi32(128), fraction = _mm256_set1_epi32(255);
-  const __m256i wv = _mm256_set1_epi32(static_cast<int>(tv & 255));
-  int k = 0;
-  for (; k + 8 <= n; k += 8, s += static_cast<uint64_t>(ds) * 8) {
-    const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
-    const __m256i index = _mm256_srai_epi32(su, 8);
-    const int first = _mm256_cvtsi256_si32(index);
-    if (int64_t(first) * 2 > last_window) break;
-    const __m256i j = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
-    const __m256i half = _mm256_srli_epi32(j, 1), odd = _mm256_srai_epi32(_mm256_slli_epi32(j, 31), 31);
-    const uint8_t* p = top + static_cast<int64_t>(first) * 2;
-    const __m256i texels = mix_565(window_pairs_565(p, half, odd), window_pairs_565(p + pitch, half, odd),
-                                   _mm256_and_si256(su, fraction), wv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), texels);
+// top 256 + (bottom - top) fv per 16-bit channel, the true value below 2^16, biased.
+PLATFORM_AVX2 inline __m256i blend_down(__m256i top, __m256i bottom, __m256i fv) {
+  return _mm256_xor_si256(
+      _mm256_add_epi16(_mm256_slli_epi16(top, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), fv)),
+      _mm256_set1_epi16(static_cast<short>(0x8000)));
+}
+
+// Four 32-bit texel columns from c on.
+template <uint32_t kFormat>
+PLATFORM_AVX2 inline void columns_8888(const uint8_t* top, const uint8_t* bottom, int64_t c, __m256i fv,
+                                       uint64_t* out) {
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * c));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * c));
+  if constexpr (kFormat == fmt::kX8R8G8B8) {
+    a = _mm_or_si128(a, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    b = _mm_or_si128(b, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
   }
-  return k;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      blend_down(_mm256_cvtepu8_epi16(a), _mm256_cvtepu8_epi16(b), fv));
+}
+
+// widen_channel(x, 31) and (x, 63) in 16-bit lanes (see widen5, widen6).
+PLATFORM_AVX2 inline __m256i widen5_16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_set1_epi16(527)), _mm256_set1_epi16(23)), 6);
+}
+PLATFORM_AVX2 inline __m256i widen6_16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_set1_epi16(259)), _mm256_set1_epi16(33)), 6);
+}
+
+// Sixteen R5G6B5 texel columns from c on: the channels blended down apart, then interleaved.
+PLATFORM_AVX2 inline void columns_565(const uint8_t* top, const uint8_t* bottom, int64_t c, __m256i fv,
+                                      uint64_t* out) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 2 * c));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 2 * c));
+  const __m256i five = _mm256_set1_epi16(31), six = _mm256_set1_epi16(63);
+  const __m256i blue = blend_down(widen5_16(_mm256_and_si256(a, five)), widen5_16(_mm256_and_si256(b, five)), fv);
+  const __m256i green = blend_down(widen6_16(_mm256_and_si256(_mm256_srli_epi16(a, 5), six)),
+                                   widen6_16(_mm256_and_si256(_mm256_srli_epi16(b, 5), six)), fv);
+  const __m256i red = blend_down(widen5_16(_mm256_srli_epi16(a, 11)), widen5_16(_mm256_srli_epi16(b, 11)), fv);
+  const __m256i alpha = _mm256_set1_epi16(static_cast<short>(65280 ^ 0x8000));
+  const __m256i bg_lo = _mm256_unpacklo_epi16(blue, green), bg_hi = _mm256_unpackhi_epi16(blue, green);
+  const __m256i ra_lo = _mm256_unpacklo_epi16(red, alpha), ra_hi = _mm256_unpackhi_epi16(red, alpha);
+  // Columns 0-1 | 8-9, 2-3 | 10-11, 4-5 | 12-13, 6-7 | 14-15.
+  const __m256i c0 = _mm256_unpacklo_epi32(bg_lo, ra_lo), c2 = _mm256_unpackhi_epi32(bg_lo, ra_lo);
+  const __m256i c4 = _mm256_unpacklo_epi32(bg_hi, ra_hi), c6 = _mm256_unpackhi_epi32(bg_hi, ra_hi);
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm256_castsi256_si128(c0));
+  _mm_storeu_si128(o + 1, _mm256_castsi256_si128(c2));
+  _mm_storeu_si128(o + 2, _mm256_castsi256_si128(c4));
+  _mm_storeu_si128(o + 3, _mm256_castsi256_si128(c6));
+  _mm_storeu_si128(o + 4, _mm256_extracti128_si256(c0, 1));
+  _mm_storeu_si128(o + 5, _mm256_extracti128_si256(c2, 1));
+  _mm_storeu_si128(o + 6, _mm256_extracti128_si256(c4, 1));
+  _mm_storeu_si128(o + 7, _mm256_extracti128_si256(c6, 1));
+}
+
+template <uint32_t kFormat>
+PLATFORM_AVX2 inline void column_group(const uint8_t* top, const uint8_t* bottom, int64_t at, __m256i fv,
+                                       uint64_t* out) {
+  if constexpr (kFormat == fmt::kR5G6B5) columns_565(top, bottom, at, fv, out);
+  else columns_8888<kFormat>(top, bottom, at, fv, out);
+}
+
+// The texel columns [first, first + m) of rows top and bottom (null: the border colour).
+template <uint32_t kFormat>
+PLATFORM_AVX2 void texel_columns(const StageConfig& st, const uint8_t* top, const uint8_t* bottom, int64_t first,
+                                 int64_t m, uint32_t fv, uint64_t* out) {
+  constexpr int kGroup = kFormat == fmt::kR5G6B5 ? 16 : 4;
+  const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(first + m, st.texture.width);
+  if (!top || !bottom || lo >= hi || st.texture.width < kGroup) {
+    for (int64_t c = 0; c < m; ++c) out[c] = texel_column<kFormat>(st, top, bottom, first + c, fv);
+    return;
+  }
+  const __m256i wv = _mm256_set1_epi16(static_cast<short>(fv));
+  if (hi - lo < kGroup) {
+    // Fewer than a group (a triangle's narrow rows): one group around them, the rest dropped.
+    alignas(32) uint64_t few[kGroup];
+    const int64_t at = std::min<int64_t>(lo, st.texture.width - kGroup);
+    column_group<kFormat>(top, bottom, at, wv, few);
+    std::memcpy(out + (lo - first), few + (lo - at), sizeof(uint64_t) * static_cast<size_t>(hi - lo));
+  } else {
+    // The last group overlaps the one before rather than reading past the texture's row.
+    for (int64_t c = lo;; c += kGroup) {
+      const int64_t at = std::min(c, hi - kGroup);
+      column_group<kFormat>(top, bottom, at, wv, out + (at - first));
+      if (at + kGroup >= hi) break;
+    }
+  }
+  // Columns past the edges: most address one worked out above.
+  auto outside = [&](int64_t c) {
+    const int64_t x = address_texel(c, st.texture.width, st.sampler.address_u);
+    out[c - first] = x >= lo && x < hi ? out[x - first] : texel_column<kFormat>(st, top, bottom, c, fv);
+  };
+  for (int64_t c = first; c < lo; ++c) outside(c);
+  for (int64_t c = hi; c < first + m; ++c) outside(c);
+}
+
+// Four pixels' texels, k and k + 4 of a group, from their left columns' places and their
+// weights (256 - fu) | fu << 16; the result per channel in 32-bit lanes.
+template <int kLane>
+PLATFORM_AVX2 inline __m256i across(const uint64_t* cols, const int32_t* place, const int32_t* weight) {
+  const __m256i pairs = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + place[kLane]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + place[kLane + 4])), 1);
+  // Each channel's left and right column side by side.
+  const __m256i side_by_side = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                                0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i sums =
+      _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, side_by_side),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + 8 * kLane)));
+  // The bias taken back (32768 256) and the rounding added (32768).
+  return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(32768 * 256 + 32768)), 16);
+}
+
+// Where a row's pixels take their texels across: each pixel's left column (from the row's
+// first) and its weights (256 - fu) | fu << 16, eight pixels a group, the last group's unused
+// lanes going on past the row. A group's weights are kept as four vectors, k's four times then
+// k + 4's, for k = 0..3, as `across` takes them. The rows of an upright quad start at the same
+// s and share it.
+struct RowPlan {
+  uint64_t s = 0;
+  int64_t ds = -1;
+  int n = 0;
+  int64_t first = 0, m = 0;  // the texel columns [first, first + m) the pixels read
+  std::vector<int32_t> place;
+  std::vector<int32_t> weights;
+};
+
+// The plan for n pixels from s stepping ds; false for coordinates too far out for 32-bit lanes.
+PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
+  if (plan->s == s && plan->ds == ds && plan->n == n) return true;
+  const int64_t first_u = (static_cast<int64_t>(s) >> 24) - 128;
+  const int64_t last_u =
+      (static_cast<int64_t>(s + static_cast<uint64_t>(ds) * static_cast<uint64_t>(n - 1)) >> 24) - 128;
+  constexpr int64_t kReach = int64_t(1) << 28;
+  if (first_u < -kReach || last_u > kReach) return false;
+  plan->first = first_u >> 8;
+  plan->m = (last_u >> 8) + 2 - plan->first;
+  const size_t lanes = (static_cast<size_t>(n) + 7) / 8 * 8;
+  if (plan->place.size() < lanes) plan->place.resize(lanes), plan->weights.resize(4 * lanes);
+  const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
+  const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(plan->first) * 256);
+  uint64_t at = s;
+  for (size_t k = 0; k < lanes; k += 8, at += static_cast<uint64_t>(ds) * 8) {
+    const __m256i su = _mm256_sub_epi32(stepped(at, ds0, ds4), bias);
+    const __m256i fu = _mm256_and_si256(su, _mm256_set1_epi32(255));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->place.data() + k), _mm256_srai_epi32(su, 8));
+    const __m256i w = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), _mm256_slli_epi32(fu, 16));
+    __m256i* to = reinterpret_cast<__m256i*>(plan->weights.data() + 4 * k);
+    _mm256_storeu_si256(to, _mm256_shuffle_epi32(w, 0x00));
+    _mm256_storeu_si256(to + 1, _mm256_shuffle_epi32(w, 0x55));
+    _mm256_storeu_si256(to + 2, _mm256_shuffle_epi32(w, 0xAA));
+    _mm256_storeu_si256(to + 3, _mm256_shuffle_epi32(w, 0xFF));
+  }
+  plan->s = s;
+  plan->ds = ds;
+  plan->n = n;
+  return true;
+}
+
+// n texels of a filtered row at s, t (as sample_linear_inside takes them) that stays on one
+// texture row, moving 0 to 4 texels a pixel, into out (room for n + 8); false, having written
+// nothing, for coordinates too far out for 32-bit lanes.
+template <uint32_t kFormat>
+PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
+  thread_local RowPlan plan;
+  if (!plan_row(s, ds, n, &plan)) return false;
+  const TextureView& tex = st.texture;
+  const int64_t tv = (static_cast<int64_t>(t) >> 24) - 128;
+  const int64_t j = tv >> 8;
+  const uint32_t fv = static_cast<uint32_t>(tv & 255);
+  const int64_t y0 = address_texel(j, tex.height, st.sampler.address_v);
+  const int64_t y1 = address_texel(j + 1, tex.height, st.sampler.address_v);
+  const uint8_t* top = y0 < 0 ? nullptr : tex.bits + y0 * tex.pitch;
+  const uint8_t* bottom = y1 < 0 ? nullptr : tex.bits + y1 * tex.pitch;
+  thread_local std::vector<uint64_t> columns;
+  if (columns.size() < static_cast<size_t>(plan.m + kColumnPad)) columns.resize(static_cast<size_t>(plan.m + kColumnPad));
+  uint64_t* cols = columns.data();
+  texel_columns<kFormat>(st, top, bottom, plan.first, plan.m, fv, cols);
+
+  const int32_t* place = plan.place.data();
+  const int32_t* weight = plan.weights.data();
+  for (int k = 0; k < n; k += 8, place += 8, weight += 32) {
+    const __m256i p01 = _mm256_packs_epi32(across<0>(cols, place, weight), across<1>(cols, place, weight));
+    const __m256i p23 = _mm256_packs_epi32(across<2>(cols, place, weight), across<3>(cols, place, weight));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(p01, p23));
+  }
+  return true;
 }
 
 // sample_linear_inside eight texels at a time, the last group short of eight repeating its last
@@ -508,13 +687,6 @@ PLATFORM_AVX2 void sample(const TextureView& tex, uint64_t s, uint64_t t, int64_
   alignas(32) int32_t offset[8];
   const uint8_t* at[8];
   int k = 0;
-  if constexpr (kFormat == fmt::kR5G6B5) {
-    // One texel is 2^32 in s.
-    if (dt == 0 && ds >= 0 && ds <= (int64_t(2) << 32)) {
-      k = along_row_565(tex, s, t, ds, n, out);
-      s += static_cast<uint64_t>(ds) * static_cast<uint64_t>(k);
-    }
-  }
   for (; k + 8 <= n; k += 8) {
     const __m256i su = _mm256_sub_epi32(stepped(s, ds0, ds4), bias);
     const __m256i tv = _mm256_sub_epi32(stepped(t, dt0, dt4), bias);
@@ -574,14 +746,14 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     k.ds = in.tex_step[0][0];
     k.dt = in.tex_step[0][1];
     const int64_t half = int64_t(1) << 23;
-    at.s = tex_at(tex_row_start(in, in.tex[0][0], y), k.ds, x0, in.column0) + half;
-    at.t = tex_at(tex_row_start(in, in.tex[0][1], y), k.dt, x0, in.column0) + half;
+    at.s = tex_at(stage_row_start(in, 0, 0, y), k.ds, x0, in.column0) + half;
+    at.t = tex_at(stage_row_start(in, 0, 1, y), k.dt, x0, in.column0) + half;
     if (in.filter[0] != filter::kPoint || (tex.format != fmt::kA8R8G8B8 && tex.format != fmt::kX8R8G8B8)) {
       // Filtered or narrower texels: the generic sampler, at the coordinates the generic path
       // gives each pixel (in 1/256 texel), fills a row of 32-bit texels that the loops then read
       // one after another. Its addressing covers texels past the edges too.
       thread_local std::vector<uint32_t> sampled;
-      if (sampled.size() < static_cast<size_t>(n)) sampled.resize(static_cast<size_t>(n));
+      if (sampled.size() < static_cast<size_t>(n) + 8) sampled.resize(static_cast<size_t>(n) + 8);
       const uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
       auto s_at = [&](int i) { return s + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.ds); };
       auto t_at = [&](int i) { return t + static_cast<uint64_t>(i) * static_cast<uint64_t>(k.dt); };
@@ -589,8 +761,22 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       // filter in place; the indices move monotonically, so they are one run, often all but
       // the pixels at a quad's edges.
       int inside = 0, past = 0;
-      if (in.filter[0] == filter::kLinear &&
-          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8)) {
+      const bool linear = in.filter[0] == filter::kLinear &&
+                          (tex.format == fmt::kR5G6B5 || tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8);
+      bool done = false;
+#if defined(PLATFORM_VECTOR_AVX2)
+      // Along one texture row (a quad upright on the screen, give or take a rounding of its
+      // corners: the texel coordinate t, in 1/256 texel, the same at both ends) at up to four
+      // texels a pixel, edges included. One texel is 2^32 in s.
+      if (kIsa == VectorIsa::kAvx2 && linear && k.ds >= 0 && k.ds <= (int64_t(4) << 32) &&
+          static_cast<int64_t>(t) >> 24 == static_cast<int64_t>(t_at(n - 1)) >> 24) {
+        const StageConfig& st = config.stages[0];
+        if (tex.format == fmt::kR5G6B5) done = linear_x8::along_row<fmt::kR5G6B5>(st, s, t, k.ds, n, sampled.data());
+        else if (tex.format == fmt::kA8R8G8B8) done = linear_x8::along_row<fmt::kA8R8G8B8>(st, s, t, k.ds, n, sampled.data());
+        else done = linear_x8::along_row<fmt::kX8R8G8B8>(st, s, t, k.ds, n, sampled.data());
+      }
+#endif
+      if (linear && !done) {
         past = n;
         while (inside < past && !linear_texels_inside(tex, s_at(inside), t_at(inside))) ++inside;
         while (past > inside && !linear_texels_inside(tex, s_at(past - 1), t_at(past - 1))) --past;
@@ -611,7 +797,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
         else
           sample_linear_row<kIsa, fmt::kX8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
         generic(past, n);
-      } else {
+      } else if (!done) {
         generic(0, n);
       }
       k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
@@ -644,6 +830,13 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   k.flat = in.diffuse_argb | k.selected;
   // Modulating by opaque white changes nothing: (t*255 + 127) / 255 == t.
   k.modulate = kGouraud || k.flat != 0xFFFFFFFFu;
+  if (kTex && !kGouraud && (k.flat & 0x00FFFFFFu) == 0x00FFFFFFu) {
+    // (t*255 + 127) / 255 == t, and an opaque texel's alpha times a is a.
+    const SamplerState& sm = config.stages[0].sampler;
+    const bool border = sm.address_u == address::kBorder || sm.address_v == address::kBorder;
+    k.alpha_only = (tex.format == fmt::kR5G6B5 || tex.format == fmt::kX8R8G8B8) &&
+                   (!border || sm.border_color >> 24 == 255);
+  }
   k.target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
   k.ref = config.alpha_ref;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);

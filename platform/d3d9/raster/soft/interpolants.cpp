@@ -16,7 +16,10 @@ int64_t to_fixed(double v, double scale) {
   double s = v * scale;
   if (!(s > -kLimit)) s = -kLimit;  // also NaN
   if (s > kLimit) s = kLimit;
-  return static_cast<int64_t>(std::floor(s + 0.5));
+  // floor(s + 0.5) without a call into the maths library: truncation, one less below zero.
+  const double r = s + 0.5;
+  const int64_t t = static_cast<int64_t>(r);
+  return t - (static_cast<double>(t) > r ? 1 : 0);
 }
 
 int32_t to_step32(double v) {
@@ -88,6 +91,7 @@ void build_planes(const PipelineConfig& config, const ScreenVertex* const* v, in
     for (int k = 0; k < 2; ++k) {
       out->tex[s][k] = plane([&](int i) { return double(v[i]->tex[s][k]) * size[k]; });
       out->tex_step[s][k] = to_fixed(out->tex[s][k].dx, kTexScale);
+      out->tex_level_start[s][k] = out->tex[s][k].dy == 0 ? tex_row_start(*out, out->tex[s][k], 0) : 0;
     }
     uint32_t f = st.sampler.mag_filter;
     if (st.sampler.min_filter != st.sampler.mag_filter) {
@@ -265,7 +269,7 @@ void interpolate_span(const PipelineConfig& config, const Interpolants& in, int 
       int64_t* dst[2] = {out->s[s], out->t[s]};
       for (int k = 0; k < 2; ++k) {
         int64_t step = in.tex_step[s][k];
-        int64_t v = tex_at(tex_row_start(in, in.tex[s][k], y), step, x, in.column0);
+        int64_t v = tex_at(stage_row_start(in, s, k, y), step, x, in.column0);
         for (int i = 0; i < n; ++i) {
           dst[k][i] = texel_from_fixed(v);
           v = static_cast<int64_t>(static_cast<uint64_t>(v) + static_cast<uint64_t>(step));

@@ -41,6 +41,9 @@ struct Interpolants {
   int32_t diffuse_step[4] = {};
   int32_t specular_step[4] = {};
   int64_t tex_step[kStages][2] = {};
+  // tex_row_start of the texel coordinates that do not change down the rows (dy 0), the same
+  // on every row.
+  int64_t tex_level_start[kStages][2] = {};
 };
 
 // Per-pixel attributes of up to kSpanChunk pixels, for the generic shader.
@@ -63,6 +66,10 @@ void setup_line_planes(const PipelineConfig& config, const ScreenVertex* v[2], d
 // start + (x - column0) * step and adds the step per pixel.
 int64_t color_row_start(const Interpolants& in, const AttributePlane& p, int y);
 int64_t tex_row_start(const Interpolants& in, const AttributePlane& p, int y);
+// tex_row_start of stage s's coordinate k, the kept value where it does not change down the rows.
+inline int64_t stage_row_start(const Interpolants& in, int s, int k, int y) {
+  return in.tex[s][k].dy == 0 ? in.tex_level_start[s][k] : tex_row_start(in, in.tex[s][k], y);
+}
 inline int32_t color_at(int64_t row_start, int32_t step, int x, int column0) {
   return static_cast<int32_t>(row_start + static_cast<int64_t>(x - column0) * step);
 }

@@ -77,10 +77,12 @@ struct alignas(64) ThreadSetups {
   };
   std::vector<Entry> entries;  // entry i: draw i's
   Geometry geometry;
-  // The config of the draw last filled, kept between strips: copied again only when a draw
-  // has another config (`base`, of frame `base_frame`).
-  PipelineConfig local;
-  uint32_t base = UINT32_MAX, base_frame = 0;
+  // The configs of the draws last filled, kept between strips: copied again only when a draw
+  // has a config neither holds (`base`, of frame `base_frame`). Draws in a row often take turns
+  // with two (every so many drawn additively, say).
+  PipelineConfig local[2];
+  uint32_t base[2] = {UINT32_MAX, UINT32_MAX}, base_frame = 0;
+  int older = 0;  // the slot to copy the next config into
   PipelineConfig scratch;  // a large draw's config while this thread sets it up for all
 };
 
@@ -279,14 +281,23 @@ struct Rasterizer::Impl {
       textures[texture_count++] = t;
       t = TextureView();
     }
-    const bool first = draw_count == 0;
-    if (first || std::memcmp(&configs[config_count - 1], &config, sizeof config) != 0) {
+    // Draws in a row often take turns with two configs (every so many drawn additively, say):
+    // the one before the last is kept once too.
+    size_t same = config_count;
+    for (size_t back = 1; back <= 2 && back <= config_count; ++back) {
+      if (std::memcmp(&configs[config_count - back], &config, sizeof config) == 0) {
+        same = config_count - back;
+        break;
+      }
+    }
+    if (same == config_count) {
+      const bool first = config_count == 0;
       grow_(&configs, config_count + 1);
       std::memcpy(static_cast<void*>(&configs[config_count++]), &config, sizeof config);
       rows_begin = first ? config.clip.top : std::min(rows_begin, config.clip.top);
       rows_end = first ? config.clip.bottom : std::max(rows_end, config.clip.bottom);
     }
-    d.config = static_cast<uint32_t>(config_count - 1);
+    d.config = static_cast<uint32_t>(same);
 
     if (!config.pretransformed) {
       static_assert(std::is_trivially_copyable<DrawState>::value, "a device state is plain bytes");
@@ -432,6 +443,13 @@ struct Rasterizer::Impl {
     return *local;
   }
 
+  // draw_config in whichever of `t`'s two slots holds the draw's config, or the older one.
+  const PipelineConfig& recent_config_(const FrameDraw& d, ThreadSetups* t) const {
+    const int k = t->base[0] == d.config ? 0 : t->base[1] == d.config ? 1 : t->older;
+    t->older = 1 - k;
+    return draw_config(d, &t->local[k], &t->base[k]);
+  }
+
   // Draw i's primitives into `*out` with `c`, its config; [*top, *bottom) gets the rows they
   // reach.
   void build_primitives_(size_t i, const PipelineConfig& c, Geometry* geometry, PrimitiveList* out, int* top,
@@ -564,7 +582,7 @@ struct Rasterizer::Impl {
   size_t fill_strip(int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop = nullptr) {
     ThreadSetups* t = thread_setups[static_cast<size_t>(thread)].get();
     if (t->base_frame != frames) {  // config numbers start again with every frame
-      t->base = kNoState;
+      t->base[0] = t->base[1] = kNoState;
       t->base_frame = frames;
     }
     SpanAttributes a;
@@ -576,10 +594,10 @@ struct Rasterizer::Impl {
       if (d.shared) {
         const DrawSetup& shared = wait_shared_(thread, i);
         if (shared.y_end <= row0 || shared.y_begin >= row1) continue;
-        fill_rows(draw_config(d, &t->local, &t->base), d.fast, outputs[i], row0, row1, &a);
+        fill_rows(recent_config_(d, t), d.fast, outputs[i], row0, row1, &a);
         continue;
       }
-      const PipelineConfig& c = draw_config(d, &t->local, &t->base);
+      const PipelineConfig& c = recent_config_(d, t);
       const ThreadSetups::Entry& own = set_up(t, i, c);
       if (own.y_end <= row0 || own.y_begin >= row1) continue;
       fill_rows(c, d.fast, own.list, row0, row1, &a);

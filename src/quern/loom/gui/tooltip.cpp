@@ -261,6 +261,8 @@ Tooltip::Tooltip(const std::string& skin_path, const std::string& manager_id)
     : impl_(new Impl(this, skin_path, manager_id)) {
   widget()->mHasTransparencies = true;
   impl_->register_properties();
+  // A tooltip made without a skin path (an input catcher) has no frame to look up.
+  if (skin_path.empty()) return;
   if (std::shared_ptr<Loom::Image> image = common_skin().find_image(skin_path)) {
     impl_->frame_image = std::move(image);
     impl_->frame_dirty = true;

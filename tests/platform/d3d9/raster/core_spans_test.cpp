@@ -111,4 +111,50 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
   set_span_isa(platform::best_vector_isa());
 }
 
+// Filtered rows that stay on one texture row, from left of the texture to past its right edge
+// and from above its top row to below its bottom one, under every addressing mode, at a third
+// more texels than pixels (a 64-texel picture on 48 pixels) and at others up to four; level, or
+// slanting so little that some rows keep one texel coordinate t from end to end and others not.
+// The colour is white with alpha, which leaves opaque texels their colour (point-sampled too),
+// and the border colour clear in part or opaque.
+TEST(RasterSpans, FilteredRowsAlongTheTextureAgreeWithTheGenericPathUnderEveryAddressing) {
+  const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8),
+                              sample_texture(fmt::kR5G6B5)};
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
+    if (!platform::runs_vector_isa(isa)) continue;
+    for (const Texture& tex : textures)
+      for (uint32_t mode : {address::kWrap, address::kMirror, address::kClamp, address::kBorder})
+        for (float du : {4.0f / 3.0f, 0.5f, 3.5f, 4.0f})
+          for (float slant : {0.0f, 1e-4f})
+            for (uint32_t filtering : {filter::kLinear, filter::kPoint})
+              for (uint32_t border : {0x80C04020u, 0xFFC04020u}) {
+          std::vector<TlVertex> v;
+          for (int r = 0; r < kRows; ++r) {
+            const int w = 1 + r, x = r % 5;
+            const float ty = float(r) - 1.5f, u0 = (float(r % 9) - 4.5f) / kTexWidth;
+            const float u1 = u0 + du * w / kTexWidth, v0 = ty / kRows, v1 = (ty + 1) / kRows;
+            const float x0 = x - 0.5f, x1 = x + w - 0.5f, y0 = r - 0.5f, y1 = r + 0.5f;
+            const TlVertex a = tl(x0, y0, 0xC0FFFFFFu, u0, v0), b = tl(x1, y0, 0xC0FFFFFFu, u1, v0 + slant),
+                           c = tl(x0, y1, 0xC0FFFFFFu, u0, v1), d = tl(x1, y1, 0xC0FFFFFFu, u1, v1 + slant);
+            v.insert(v.end(), {a, b, c, b, d, c});
+          }
+          DrawState s = plain_state();
+          s.samplers[0].address_u = s.samplers[0].address_v = mode;
+          s.samplers[0].border_color = border;
+          s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
+          s.alpha_blend_enable = true;
+          s.src_blend = blend::kSrcAlpha;
+          s.dest_blend = blend::kInvSrcAlpha;
+          set_span_isa(isa);
+          const Canvas fast = draw(s, &tex, fmt::kA8R8G8B8, v, true);
+          set_span_isa(platform::best_vector_isa());
+          const Canvas generic = draw(s, &tex, fmt::kA8R8G8B8, v, false);
+          ASSERT_EQ(fast.bytes, generic.bytes)
+              << "isa " << int(isa) << " texture " << tex.format << " address " << mode << " du " << du << " slant "
+              << slant << (filtering == filter::kLinear ? " linear" : " point") << " border " << border;
+        }
+  }
+  set_span_isa(platform::best_vector_isa());
+}
+
 }  // namespace

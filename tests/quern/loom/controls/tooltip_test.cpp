@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "framework/media/asset_misses.h"
 #include "framework/media/graphics.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/sys_font.h"
@@ -313,6 +314,17 @@ TEST_F(TooltipTest, WithoutAFrameImageNothingIsDrawnAndTheContentIsLaidOutOnce) 
   tip.draw_at(&g, 0, 0);
   EXPECT_EQ(std::vector<uint32_t>(image->GetBits(), image->GetBits() + 100 * 50), before);
   EXPECT_EQ(tip.dimensions(), (Size{60, 10})) << "kept: a size change is followed only with a frame";
+}
+
+TEST_F(TooltipTest, AnEmptySkinPathLooksUpNoFrame) {
+  std::vector<std::string> misses;
+  Loom::SetAssetMissObserver([&](Loom::AssetMissKind, const std::string& key) { misses.push_back(key); });
+  ql::Tooltip catcher("", ql::kCommonPropertyManagerId);
+  { ql::Tooltip bare("root/bare", ql::kCommonPropertyManagerId); }
+  Loom::SetAssetMissObserver(nullptr);
+  EXPECT_FALSE(catcher.frame_animation());
+  // The bare path is looked up and missed; the empty one is never asked for.
+  EXPECT_EQ(misses, std::vector<std::string>{"root/bare"});
 }
 
 TEST_F(TooltipTest, MirroringSwapsThePaddingAndPropertiesLandAcrossTheAxis) {
