@@ -29,8 +29,10 @@ class DemoReplayTest : public GameMainTest {
   };
 
   // Records the script's run, replays it, and checks both ended alike. recorded runs in the
-  // recording's process once the run is over: the script's own findings.
-  void expect_identical_replay(const ScriptedApp::Script& script, const std::function<void()>& recorded = {}) {
+  // recording's process once the run is over: the script's own findings. Both runs start with the
+  // player's folders empty, or holding a copy of player_start (a game left by an earlier run).
+  void expect_identical_replay(const ScriptedApp::Script& script, const std::function<void()>& recorded = {},
+                               const std::string& player_start = "") {
     std::unique_ptr<test_support::ScratchFolder> made;
     if (!std::getenv(kSharedVariable)) {
       made = std::make_unique<test_support::ScratchFolder>("fh-demo-replay");
@@ -38,10 +40,10 @@ class DemoReplayTest : public GameMainTest {
     }
     const std::string shared = std::getenv(kSharedVariable);
     IN_OWN_PROCESS({
-      demo_run_(shared, "recorded", script);
+      demo_run_(shared, "recorded", script, player_start);
       if (recorded) recorded();
     });
-    IN_OWN_PROCESS(demo_run_(shared, "replayed", nullptr));
+    IN_OWN_PROCESS(demo_run_(shared, "replayed", nullptr, player_start));
     const RunOutcome original = read_outcome_(shared + "/recorded");
     const RunOutcome replayed = read_outcome_(shared + "/replayed");
     ASSERT_FALSE(original.frame.argb.empty()) << "the recorded run kept no frame";
@@ -53,16 +55,18 @@ class DemoReplayTest : public GameMainTest {
  private:
   static constexpr const char* kSharedVariable = "FH_DEMO_REPLAY_FOLDER";
   static constexpr const char* kDemoName = "run.dmo";
-  // Playback leaves out the script's skips of the logos and the loading bars, which run their
-  // whole course; a run that has not ended by then is stuck.
-  static constexpr int kReplayUpdateLimit = 4 * kUpdateLimit;
+  // Playback leaves out the script's skips of the logos and the loading bars, which then run
+  // their whole course: updates the replay may take beyond the recording's limit.
+  static constexpr int kReplayExtraUpdates = 3000;
 
   // One run in a process of its own: recording with the script, or playing the demo without
   // one. Its last frame and the player's files land in shared/name.
-  void demo_run_(const std::string& shared, const std::string& name, const ScriptedApp::Script& script) {
+  void demo_run_(const std::string& shared, const std::string& name, const ScriptedApp::Script& script,
+                 const std::string& player_start) {
     const std::string demo = shared + "/" + kDemoName;
     platform::set_command_line({"fernhollow", script ? "-record" : "-play", "-demofile=" + demo});
-    if (!script) update_limit_ = kReplayUpdateLimit;
+    if (!script) update_limit_ += kReplayExtraUpdates;
+    if (!player_start.empty()) copy_folder(player_start, player_home().path());
     Pixels last;
     bool stuck = false;
     // The last frame shown: the window still stands while the screens are cleared.

@@ -128,13 +128,6 @@ std::string kept_player_folder() {
   return folder ? folder : "";
 }
 
-void copy_folder(const std::string& from, const std::string& to) {
-  namespace fs = std::filesystem;
-  for (const auto& entry : fs::directory_iterator(from))
-    fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 class FirstLocationTour : public GameMainTest {
  protected:
   void first_days();

@@ -197,6 +197,13 @@ inline bool click_through_quest(ScriptedApp& app, fh::QuestDialogScreen& quest, 
   return false;
 }
 
+// Everything in one folder copied into another, over what is there.
+inline void copy_folder(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 // The game's process-wide readings, which would otherwise keep another run's.
 inline void forget_game_state() {
   fh::reset_game_paths();
