@@ -304,6 +304,7 @@ class GameMainTest : public ::testing::Test {
   test_support::ScratchFolder run_{"fh-game-main-run"};
   std::unique_ptr<test_support::CurrentFolder> inside_;
   ScriptedApp* app_ = nullptr;  // valid while game_main runs
+  // Longer runs (whole games) raise it.
   int update_limit_ = kUpdateLimit;
 };
 
