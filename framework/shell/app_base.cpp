@@ -95,6 +95,8 @@ LoomAppBase::~LoomAppBase() {
   // Memory images leave the image registry (and the renderer) while both are still there.
   for (std::shared_ptr<Image>& image : mCursorImages) image.reset();
   mOverlayImage.reset();
+  // The overlay's font keeps its glyphs in memory images too.
+  mDebugFont.reset();
   SharedImageCache::Get().Clear();
 
   Shutdown();

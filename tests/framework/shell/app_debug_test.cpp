@@ -245,6 +245,21 @@ TEST_F(AppTest, TheStatisticsOverlayIsDrawnIntoTheBottomRightCorner) {
   app.Shutdown();
 }
 
+// The overlay's own font (made on its first drawing) holds its glyphs in memory images, which
+// leave the application's image registry as the font goes: the application must let the font go
+// while the registry is still there (a sanitized build reports the use after free otherwise).
+TEST_F(AppTest, TheOverlaysFontGoesWhileTheImageRegistryIsStillThere) {
+  auto app = std::make_unique<TestApp>();
+  app->SetUpApp();
+  app->mDebugOverlay = true;
+  app->DrawDirtyStuff();
+  ASSERT_NE(dynamic_cast<Loom::SysFont*>(app->mDebugFont.get()), nullptr);
+  std::weak_ptr<Loom::Font> font = app->mDebugFont;
+  app->Shutdown();
+  app.reset();
+  EXPECT_TRUE(font.expired());
+}
+
 TEST_F(AppTest, ScreenshotsTakeTheNextFreeNumber) {
   test_support::ScratchFolder folder;
   ImageFilesGuard files;

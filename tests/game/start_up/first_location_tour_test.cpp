@@ -44,6 +44,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/tour_frames.h"
+#include "game/start_up/whole_game_player.h"
 #include "platform/d3d9/golden.h"
 #include "src/quern/loom/gui/string_button.h"
 
@@ -54,34 +55,7 @@ namespace fh = quern::fern_hollow;
 namespace pw = platform::window;
 using Point = quern::math::Point2<int>;
 
-std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
-  if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) return "day";
-  if (boost::dynamic_pointer_cast<fh::GameMenuScreen>(screen)) return "game_menu";
-  if (boost::dynamic_pointer_cast<fh::PauseScreen>(screen)) return "pause";
-  if (boost::dynamic_pointer_cast<fh::LevelUpScreen>(screen)) return "level_up";
-  if (boost::dynamic_pointer_cast<fh::ContinueDayScreen>(screen)) return "continue_day";
-  if (boost::dynamic_pointer_cast<fh::TownScreen>(screen)) return "town";
-  if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) return "shop";
-  if (boost::dynamic_pointer_cast<fh::QuestDialogScreen>(screen)) return "quest";
-  if (boost::dynamic_pointer_cast<fh::MessageScreen>(screen)) return "message";
-  if (boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(screen)) return "new_or_continue";
-  if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial_" + tutorial->topic();
-  if (boost::dynamic_pointer_cast<fh::bugs_loading::LS>(screen)) return "bugs_loading";
-  const std::string kind = kind_of(screen);
-  if (kind == "other" && screen) return std::string("other:") + typeid(*screen).name();
-  return kind;
-}
-
-// The first point of the square round the centre, row by row, where the farm shows the cursor.
-bool find_cursor(fh::Farm& farm, const Point& centre, int reach, int kind, Point& found) {
-  for (int y = centre.y - reach; y <= centre.y + reach; y += 2)
-    for (int x = centre.x - reach; x <= centre.x + reach; x += 2)
-      if (farm.cursor_kind(Point(x, y)) == kind) {
-        found = Point(x, y);
-        return true;
-      }
-  return false;
-}
+std::string tour_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) { return game_screen_kind(screen); }
 
 // What the tour saw of the game along the road.
 struct TourLedger {
@@ -187,7 +161,7 @@ void FirstLocationTour::first_days() {
   auto gather = [&](ScriptedApp& app) {
     fh::Vegetation* grown = plant_where(in_flower);
     quern::math::Point2<int> at;
-    if (!grown || !find_cursor(*farm(), *grown->ridge()->position(), 80, fh::Vegetation::kGatherCursor, at)) return;
+    if (!grown || !find_farm_cursor(*farm(), *grown->ridge()->position(), 80, fh::Vegetation::kGatherCursor, at)) return;
     ledger.products_before = product_count();
     ledger.exp_before_gather = game()->experience();
     trace("product at " + std::to_string(at.x) + "," + std::to_string(at.y));
@@ -198,7 +172,7 @@ void FirstLocationTour::first_days() {
     for (const auto& bug : farm()->bugs()) {
       quern::math::Point2<int> at;
       const quern::math::Point2<int> centre(int(bug->position().x), int(bug->position().y));
-      if (bug->life() <= 0.0f || !find_cursor(*farm(), centre, 40, kAttackCursor, at)) continue;
+      if (bug->life() <= 0.0f || !find_farm_cursor(*farm(), centre, 40, kAttackCursor, at)) continue;
       hit_bug = bug;
       ledger.bug_life_before = bug->life();
       trace("bug at " + std::to_string(at.x) + "," + std::to_string(at.y));
@@ -220,7 +194,6 @@ void FirstLocationTour::first_days() {
       if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(map->town_screen())) session = town->session();
     // The day's bug pictures load behind a bar, which a click brings up to what is loaded.
     if (kind == "bugs_loading") {
-      if (on_top == 8) dump_tour_frame("bugs_loading", app.frame());
       if (on_top % 10 == 9) app.click(400, 300);
       return;
     }

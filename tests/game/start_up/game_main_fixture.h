@@ -122,6 +122,15 @@ class ScriptedApp : public fh::App {
     const auto size = control.dimensions();
     click(at.x + size.width / 2, at.y + size.height / 2);
   }
+  // Pressed at one point, moved in steps to another and released there.
+  void drag(int x0, int y0, int x1, int y1) {
+    const HWND window = GetMainWindow();
+    std::vector<pw::Event> events{pw::mouse_move(window, x0, y0), pw::mouse_button(window, pw::kButtonLeft, true, x0, y0)};
+    for (int step = 1; step <= 4; ++step)
+      events.push_back(pw::mouse_move(window, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4));
+    events.push_back(pw::mouse_button(window, pw::kButtonLeft, false, x1, y1));
+    pw::headless::push(events);
+  }
   void key(uint32_t scancode) {
     const HWND window = GetMainWindow();
     pw::headless::push({pw::us_key(window, true, scancode), pw::us_key(window, false, scancode)});

@@ -607,25 +607,26 @@ struct RowPlan {
   uint64_t s = 0;
   int64_t ds = -1;
   int n = 0;
-  int64_t first = 0, m = 0;  // the texel columns [first, first + m) the pixels read
   std::vector<int32_t> place;
   std::vector<int32_t> weights;
 };
 
-// The plan for n pixels from s stepping ds; false for coordinates too far out for 32-bit lanes.
-PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
-  if (plan->s == s && plan->ds == ds && plan->n == n) return true;
+// The plan for n pixels from s stepping ds, and the texel columns [*first, *first + *m) they
+// read; false for coordinates too far out for 32-bit lanes. A plan made for more pixels from the
+// same place serves fewer (the rows of a triangle).
+PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan, int64_t* first, int64_t* m) {
   const int64_t first_u = (static_cast<int64_t>(s) >> 24) - 128;
   const int64_t last_u =
       (static_cast<int64_t>(s + static_cast<uint64_t>(ds) * static_cast<uint64_t>(n - 1)) >> 24) - 128;
   constexpr int64_t kReach = int64_t(1) << 28;
   if (first_u < -kReach || last_u > kReach) return false;
-  plan->first = first_u >> 8;
-  plan->m = (last_u >> 8) + 2 - plan->first;
+  *first = first_u >> 8;
+  *m = (last_u >> 8) + 2 - *first;
+  if (plan->s == s && plan->ds == ds && n <= plan->n) return true;
   const size_t lanes = (static_cast<size_t>(n) + 7) / 8 * 8;
   if (plan->place.size() < lanes) plan->place.resize(lanes), plan->weights.resize(4 * lanes);
   const __m256i ds0 = lane_steps(ds, 0), ds4 = lane_steps(ds, 4);
-  const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(plan->first) * 256);
+  const __m256i bias = _mm256_set1_epi32(128 + static_cast<int>(*first) * 256);
   uint64_t at = s;
   for (size_t k = 0; k < lanes; k += 8, at += static_cast<uint64_t>(ds) * 8) {
     const __m256i su = _mm256_sub_epi32(stepped(at, ds0, ds4), bias);
@@ -650,7 +651,8 @@ PLATFORM_AVX2 bool plan_row(uint64_t s, int64_t ds, int n, RowPlan* plan) {
 template <uint32_t kFormat>
 PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int64_t ds, int n, uint32_t* out) {
   thread_local RowPlan plan;
-  if (!plan_row(s, ds, n, &plan)) return false;
+  int64_t first, m;
+  if (!plan_row(s, ds, n, &plan, &first, &m)) return false;
   const TextureView& tex = st.texture;
   const int64_t tv = (static_cast<int64_t>(t) >> 24) - 128;
   const int64_t j = tv >> 8;
@@ -660,9 +662,9 @@ PLATFORM_AVX2 bool along_row(const StageConfig& st, uint64_t s, uint64_t t, int6
   const uint8_t* top = y0 < 0 ? nullptr : tex.bits + y0 * tex.pitch;
   const uint8_t* bottom = y1 < 0 ? nullptr : tex.bits + y1 * tex.pitch;
   thread_local std::vector<uint64_t> columns;
-  if (columns.size() < static_cast<size_t>(plan.m + kColumnPad)) columns.resize(static_cast<size_t>(plan.m + kColumnPad));
+  if (columns.size() < static_cast<size_t>(m + kColumnPad)) columns.resize(static_cast<size_t>(m + kColumnPad));
   uint64_t* cols = columns.data();
-  texel_columns<kFormat>(st, top, bottom, plan.first, plan.m, fv, cols);
+  texel_columns<kFormat>(st, top, bottom, first, m, fv, cols);
 
   const int32_t* place = plan.place.data();
   const int32_t* weight = plan.weights.data();

@@ -1,6 +1,7 @@
 #pragma once
 // Specialised spans for the state combinations the engine draws with: textures (point-sampled
-// 32-bit ones read in place, any other sampled a row ahead by the generic sampler) or none,
+// 32-bit ones read in place, any other sampled a row ahead: linearly filtered R5G6B5 and 32-bit
+// ones by vector filters, the rest by the generic sampler) or none,
 // modulated by the diffuse colour or taken alone (SELECTARG of TEXTURE, for colour and alpha
 // apart); opaque copy or the SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and
 // SRCALPHA/ONE blends; an optional GREATER alpha test; flat or Gouraud colour; 32-bit targets.

@@ -138,6 +138,11 @@ TEST(RasterSpans, FilteredRowsAlongTheTextureAgreeWithTheGenericPathUnderEveryAd
                            c = tl(x0, y1, 0xC0FFFFFFu, u0, v1), d = tl(x1, y1, 0xC0FFFFFFu, u1, v1 + slant);
             v.insert(v.end(), {a, b, c, b, d, c});
           }
+          // Over them two triangles whose rows all start at their upright left edge, narrowing
+          // down the one and widening down the other.
+          v.insert(v.end(), {tl(-0.5f, -0.5f, 0xC0FFFFFFu, -0.1f, 0.2f), tl(39.5f, -0.5f, 0xC0FFFFFFu, 1.3f, 0.2f),
+                             tl(-0.5f, 47.5f, 0xC0FFFFFFu, -0.1f, 0.9f), tl(2.5f, -0.5f, 0xC0FFFFFFu, 0.1f, 0.1f),
+                             tl(62.5f, 47.5f, 0xC0FFFFFFu, 1.2f, 0.8f), tl(2.5f, 47.5f, 0xC0FFFFFFu, 0.1f, 0.8f)});
           DrawState s = plain_state();
           s.samplers[0].address_u = s.samplers[0].address_v = mode;
           s.samplers[0].border_color = border;
