@@ -32,6 +32,7 @@ constexpr int kIdReadMode = 1;
 constexpr int kIdWriteMode = 18;
 constexpr int kIdFailureMask = 13;
 constexpr const char* kIdFileName = "guid.bin";
+constexpr const char* kIdDemoBlock = "installation_id";
 constexpr double kPatchGameVersion = 1.029;
 
 quern::LogChannel& downloader_log() {
@@ -177,6 +178,7 @@ PatchesDownloader::~PatchesDownloader() {
 
 void PatchesDownloader::read_installation_id_() {
   const std::string path = pdd::id_file_path();
+  bool found = false;
   try {
     quern::io::IFStream in(path.c_str(), pdd::kIdReadMode, pdd::kIdFailureMask);
     int32_t version = 0;
@@ -186,12 +188,26 @@ void PatchesDownloader::read_installation_id_() {
     if (!in.good()) in.throw_failure_();
     in.close();
     installation_id_ = id;
-    return;
+    found = true;
   } catch (...) {
   }
-  std::ostringstream text;
-  text << quern::random_guid();
-  installation_id_ = text.str();
+  if (!found) {
+    std::ostringstream text;
+    text << quern::random_guid();
+    installation_id_ = text.str();
+  }
+  // A demo carries the id its recording had, found or made, for its replay to use: the id is
+  // made at the main menu's start, still behind the loading bar, where the demo's record stream
+  // stands still.
+  if (Loom::LoomAppBase* app = Loom::CurrentApp) {
+    if (app->mRecording) {
+      app->mDemoBlocks[pdd::kIdDemoBlock].assign(installation_id_.begin(), installation_id_.end());
+    } else if (app->mPlaying) {
+      const auto recorded = app->mDemoBlocks.find(pdd::kIdDemoBlock);
+      if (recorded != app->mDemoBlocks.end()) installation_id_.assign(recorded->second.begin(), recorded->second.end());
+    }
+  }
+  if (found) return;
   try {
     quern::create_file_directories(quern::loom::user_path("guid_path/"));
     quern::io::OFStream out(path.c_str(), pdd::kIdWriteMode, pdd::kIdFailureMask);

@@ -21,6 +21,7 @@
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_spot.h"
+#include "src/quern/loom/utils.h"
 
 namespace quern::fern_hollow {
 
@@ -118,6 +119,16 @@ void LS::install(Loader* loader) {
       game->bug_animation_cache(kind.animations[i]).adopt(kind.type, std::move(kind.pictures[i]));
     kind.pictures.clear();
   }
+}
+
+void LS::load() {
+  quern::loom::set_loading_mode(true);
+  FHBasicScreen::load();
+}
+
+void LS::unload() {
+  quern::loom::set_loading_mode(false);
+  FHBasicScreen::unload();
 }
 
 void LS::on_deactivated() {

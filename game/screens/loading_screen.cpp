@@ -24,6 +24,7 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/resource_manager.h"
+#include "src/quern/loom/utils.h"
 #include "win32/time.h"
 
 namespace quern::fern_hollow {
@@ -223,6 +224,16 @@ void LS::load_step(Loader* loader) {
 }
 
 int LS::percentage_of(float progress) { return static_cast<int>(std::trunc(progress * 100.0f + 0.5f)); }
+
+void LS::load() {
+  quern::loom::set_loading_mode(true);
+  FHBasicScreen::load();
+}
+
+void LS::unload() {
+  quern::loom::set_loading_mode(false);
+  FHBasicScreen::unload();
+}
 
 void LS::on_deactivated() {
   FHBasicScreen::on_deactivated();

@@ -97,6 +97,10 @@ class LS : public FHBasicScreen {
   bool loader_running() const { return thread_.joinable() && !thread_ended_.load(); }
 
  protected:
+  // The application's loading mode while on the stack: a demo neither records nor replays the
+  // updates a loader's speed decides.
+  void load() override;
+  void unload() override;
   void on_deactivated() override;
   void on_calculate() override;
   void on_click() override;

@@ -186,6 +186,20 @@ TEST_F(PatchesDownloaderTest, TheListRequestCarriesTheUserAgentAndTheListIsFilte
   EXPECT_EQ(finished_downloader(" ; ")->patch_count(), 0u);
 }
 
+// The id a recording made is the one its replay on a fresh installation uses and keeps, so the
+// replay leaves the same files.
+TEST_F(PatchesDownloaderTest, ADemoReplaysTheInstallationIdOfItsRecording) {
+  app_.mRecording = true;
+  const std::string recorded = finished_downloader("")->installation_id();
+  ASSERT_EQ(recorded.size(), 38u);
+  fs::remove(guid_path());
+  app_.mRecording = false;
+  app_.mPlaying = true;
+  EXPECT_EQ(finished_downloader("")->installation_id(), recorded);
+  EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(recorded));
+  app_.mPlaying = false;
+}
+
 TEST_F(PatchesDownloaderTest, OnlyASuccessfulListRemovesPatchesItNoLongerOffers) {
   const std::string xhtml =
       "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>Error</body></html>";

@@ -28,7 +28,15 @@ class MusicPlayer_Impl_ {
   double fade_in_speed = 0.002;
   double fade_out_speed = 0.002;
   std::string play_list_file;
+  // Random order draws from its own generator: tracks end on the sound device's clock, so their
+  // picks must leave the game's numbers alone for a demo to replay. play in random order seeds
+  // it with one of them.
+  uint32_t random_state = 1;
 
+  int next_random() {
+    random_state = random_state * 214013u + 2531011u;
+    return static_cast<int>((random_state >> 16) & 0x7FFF);
+  }
   void start_next_track();
   void unload_silent_fading_tracks();
 };
@@ -58,7 +66,7 @@ void MusicPlayer_Impl_::start_next_track() {
   if (play_list.empty()) return;
   const int count = static_cast<int>(play_list.size());
   if (mode == 1) {
-    current_index = platform::crt::rand() % count;
+    current_index = next_random() % count;
   } else if (mode == 0) {
     current_index = current_index == -1 || current_index >= count - 1 ? 0 : current_index + 1;
   } else {
@@ -108,6 +116,7 @@ bool MusicPlayer::load_play_list(const std::string& file_name) {
 
 void MusicPlayer::play() {
   impl_->playing = true;
+  if (impl_->mode == 1) impl_->random_state = static_cast<uint32_t>(platform::crt::rand());
   impl_->start_next_track();
 }
 

@@ -631,13 +631,18 @@ TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKi
   fh::show_bugs_loading_screen(*session_, {"k2", "k3", "nobody"});
   EXPECT_TRUE(fh::is_bugs_loading_shown());
   const float frozen = farm_->time_left();
+  const int updates_before = app().mUpdateCount;
   int steps = 0;
   while (fh::is_bugs_loading_shown() && steps < 2000) {
     step();
     ++steps;
     if (steps == 250) EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bugs_loading_halfway"));
+    // Off a demo's count: the loader's speed decides how long it stays.
+    if (steps == 250) EXPECT_TRUE(app().mLoadingMode);
   }
   EXPECT_FALSE(fh::is_bugs_loading_shown());
+  EXPECT_FALSE(app().mLoadingMode);
+  EXPECT_LT(app().mUpdateCount, updates_before + 10);
   EXPECT_GE(steps, 500) << "the bar needs 5 s from empty to full";
   EXPECT_LT(steps, 600);
   EXPECT_EQ(farm_->time_left(), frozen) << "no day under the loading";

@@ -118,6 +118,17 @@ TEST_F(LoadingScreenTest, AFastLoadStillCrawlsForTheApproachTimeThenTheMainMenuF
   EXPECT_EQ(fh::loading_screen(), nullptr);
 }
 
+// The loader's speed decides how many updates the screen stays: none of them may count for a
+// demo, which finds its records by the update count.
+TEST_F(LoadingScreenTest, ItsUpdatesStayOutOfTheDemosCount) {
+  const int before = app().mUpdateCount;
+  auto screen = show_loading();
+  EXPECT_TRUE(app().mLoadingMode);
+  ASSERT_GT(steps_until_main_menu(1000), 0);
+  EXPECT_FALSE(app().mLoadingMode);
+  EXPECT_LT(app().mUpdateCount, before + 10) << "the count went back to the demo's last record";
+}
+
 TEST_F(LoadingScreenTest, TheBarFadesInAndTheTextTravelsBesideTheBugInsideTheWindow) {
   auto screen = show_loading();
   step(10);

@@ -102,13 +102,6 @@ std::string kept_player_folder() {
   return folder ? folder : "";
 }
 
-void copy_folder(const std::string& from, const std::string& to) {
-  namespace fs = std::filesystem;
-  for (const auto& entry : fs::directory_iterator(from))
-    fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 class FirstLocationTour : public GameMainTest {
  protected:
   void first_days();
@@ -276,18 +269,7 @@ void FirstLocationTour::first_days() {
       auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());
       if (town->large_holder()) app.click(*town->large_holder());
     } else if (kind == "quest") {
-      auto quest = boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top());
-      fh::QuestDialogScreen::DialogPage* page = &quest->root_page();
-      while (page->child()) page = page->child();
-      // The next phrase, until OK shows on the last one.
-      const auto& ok = page->buttons();
-      if (!ok.empty() && ok.front()->is_visible()) {
-        app.click(*ok.front());
-        quest_done = true;
-      } else {
-        app.click(page->next_button());
-        on_top = kSettleUpdates - 20;
-      }
+      if (click_through_quest(app, *boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top()), on_top)) quest_done = true;
     } else if (kind == "town") {
       ledger.farm_opened = game()->farm_enabled("location_1");
       auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());

@@ -27,6 +27,7 @@
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/paths.h"
+#include "game/screens/quest_dialog_screen.h"
 #include "game/screens/resource_manager.h"
 #include "game/screens/select_user_screen.h"
 #include "game/screens/xml_data.h"
@@ -38,10 +39,12 @@
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
 #include "src/quern/loom/gui/control.h"
+#include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/logo_fader_screen.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/statics.h"
+#include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/paths.h"
 #include "support/asset_miss_recorder.h"
 #include "support/scratch_folder.h"
@@ -186,6 +189,28 @@ inline bool skip_to_a_named_player(ScriptedApp& app, const std::string& kind, bo
     return true;
   }
   return false;
+}
+
+// A quest dialog's next phrase, until OK shows on its last page; then OK. True when OK was
+// pressed; a next phrase is looked at again 20 updates sooner than a new screen.
+inline bool click_through_quest(ScriptedApp& app, fh::QuestDialogScreen& quest, int& on_top) {
+  fh::QuestDialogScreen::DialogPage* page = &quest.root_page();
+  while (page->child()) page = page->child();
+  const auto& ok = page->buttons();
+  if (!ok.empty() && ok.front()->is_visible()) {
+    app.click(*ok.front());
+    return true;
+  }
+  app.click(page->next_button());
+  on_top = kSettleUpdates - 20;
+  return false;
+}
+
+// Everything in one folder copied into another, over what is there.
+inline void copy_folder(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 // The game's process-wide readings, which would otherwise keep another run's.

@@ -1,5 +1,6 @@
 // The music player over the default music back-end on the null sink: three short tracks of
 // different levels tell which one plays.
+#include <set>
 #include <vector>
 
 #include "platform/clock.h"
@@ -91,21 +92,33 @@ TEST_F(MusicPlayerTest, PauseFreezesTheMusicAndTheUpdates) {
   EXPECT_EQ(Heard(), 1);
 }
 
-// Mode 1 picks platform::crt::rand() % length; any other mode starts nothing.
-TEST_F(MusicPlayerTest, RandomModeFollowsTheSeededGenerator) {
+// Mode 1 picks at random from the player's own generator, which play seeds with one of the
+// game's numbers: tracks end on the sound device's clock, and a demo's replay must find the game's
+// numbers where its recording left them. Any other mode starts nothing.
+TEST_F(MusicPlayerTest, RandomModeDrawsOneGameNumberAtPlayAndNoneAsTracksEnd) {
   ASSERT_TRUE(player().load_play_list("music/list.txt"));
   player().set_mode(1);
-  platform::crt::srand(7);
-  std::vector<int> expected;
-  for (int i = 0; i < 5; ++i) expected.push_back(platform::crt::rand() % 3);
-  platform::crt::srand(7);
-  player().play();
-  std::vector<int> heard = {Heard()};
-  for (int i = 0; i < 4; ++i) {
+  auto order = [&] {
+    platform::crt::srand(7);
+    player().play();
+    std::vector<int> heard = {Heard()};
+    for (int i = 0; i < 4; ++i) {
+      PlayOut();
+      heard.push_back(Heard());
+    }
     player().next();
     heard.push_back(Heard());
-  }
-  EXPECT_EQ(heard, expected);
+    return heard;
+  };
+  platform::crt::srand(7);
+  platform::crt::rand();
+  const int second = platform::crt::rand();
+  const std::vector<int> heard = order();
+  EXPECT_EQ(platform::crt::rand(), second) << "one number drawn, at play";
+  EXPECT_GT(std::set<int>(heard.begin(), heard.end()).size(), 1u);
+  for (int track : heard) EXPECT_TRUE(track >= 0 && track < 3) << track;
+  player().stop();
+  EXPECT_EQ(order(), heard) << "the same seed, the same order";
 
   player().set_mode(2);
   player().next();

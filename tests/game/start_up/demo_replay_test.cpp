@@ -1,0 +1,193 @@
+// A new player's road over the first location recorded as a demo and played back: the comic,
+// the map, town 1 and its first quest, the farm shop and a plant, a day with a click on the plant
+// and the game menu, the day's end through the cheat key, the way out through the game menu. Only real input drives the road, so the demo holds all of it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/farm/farm.h"
+#include "game/farm/item_stat_panel.h"
+#include "game/farm/ridge.h"
+#include "game/farm/vegetation.h"
+#include "game/progress/game.h"
+#include "game/screens/bugs_loading_screen.h"
+#include "game/screens/buy_vegetation_control.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/game_menu_screen.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/message_screen.h"
+#include "game/screens/quest_dialog_screen.h"
+#include "game/screens/ridges_shop_item.h"
+#include "game/screens/shop_control.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/start_up/demo_replay_fixture.h"
+#include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/tooltip.h"
+
+namespace {
+
+using namespace game_main_test;
+namespace fh = quern::fern_hollow;
+namespace pw = platform::window;
+using Point = quern::math::Point2<int>;
+
+std::string demo_road_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
+  if (boost::dynamic_pointer_cast<fh::GameScreen>(screen)) return "day";
+  if (boost::dynamic_pointer_cast<fh::GameMenuScreen>(screen)) return "game_menu";
+  if (boost::dynamic_pointer_cast<fh::ContinueDayScreen>(screen)) return "continue_day";
+  if (boost::dynamic_pointer_cast<fh::TownScreen>(screen)) return "town";
+  if (boost::dynamic_pointer_cast<fh::ShopScreenFarm>(screen)) return "shop";
+  if (boost::dynamic_pointer_cast<fh::QuestDialogScreen>(screen)) return "quest";
+  if (boost::dynamic_pointer_cast<fh::MessageScreen>(screen)) return "message";
+  if (boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial";
+  if (boost::dynamic_pointer_cast<fh::bugs_loading::LS>(screen)) return "bugs_loading";
+  return kind_of(screen);
+}
+
+// Where the road has got to; the script reads the game but moves it by clicks and keys only.
+struct DemoRoad {
+  std::string last_kind, stops;
+  int on_top = 0;
+  bool named = false, adventure = false, quest_done = false, plant_bought = false, day_started = false,
+       menu_seen = false, plant_clicked = false, day_over = false, left = false;
+  fh::GameSession* session = nullptr;
+  boost::shared_ptr<fh::GlobalMapScreen> map;
+
+  fh::Vegetation* plant() const {
+    if (!session || !session->game() || !session->game()->current_farm()) return nullptr;
+    for (const auto& ridge : session->game()->current_farm()->ridges())
+      if (ridge->vegetation()) return ridge->vegetation().get();
+    return nullptr;
+  }
+
+  // On its product where it has one (a gathering), else on its bed (a watering).
+  void click_plant(ScriptedApp& app) {
+    fh::Vegetation* grown = plant();
+    if (!grown) return;
+    const Point centre = *grown->ridge()->position();
+    fh::Farm& farm = *session->game()->current_farm();
+    if (grown->has_products())
+      for (int y = centre.y - 80; y <= centre.y + 80; y += 2)
+        for (int x = centre.x - 80; x <= centre.x + 80; x += 2)
+          if (farm.cursor_kind(Point(x, y)) == fh::Vegetation::kGatherCursor) return app.click(x, y);
+    app.click(centre.x, centre.y);
+  }
+
+  void step(ScriptedApp& app) {
+    const std::string kind = demo_road_kind_of(app.top());
+    on_top = kind == last_kind ? on_top + 1 : 0;
+    last_kind = kind;
+    if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
+    if (kind == "global_map") map = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(app.top());
+    if (kind == "main_menu") map.reset();
+    if (!session && map)
+      if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(map->town_screen())) session = town->session();
+    if (kind == "bugs_loading") return;
+    // The town's large talker fades in for a second and takes clicks only once it is there; the
+    // day's stops are short, so that the plant does not flower on the way.
+    if (on_top != (kind == "town" ? 120 : kind == "day" ? 30 : kSettleUpdates)) return;
+    stops += kind + " ";
+    if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
+    if (skip_to_a_named_player(app, kind, named, on_top)) {
+    } else if (kind == "main_menu") {
+      app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
+      adventure = true;
+    } else if (kind == "comics") {
+      app.click(boost::dynamic_pointer_cast<fh::ComicsScreen>(app.top())->ok_button());
+    } else if (kind == "global_map") {
+      app.click(*boost::dynamic_pointer_cast<fh::GlobalMapScreen>(app.top())->towns().front()->button);
+    } else if (kind == "town" && !quest_done) {
+      auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());
+      if (town->large_holder()) app.click(*town->large_holder());
+    } else if (kind == "quest") {
+      if (click_through_quest(app, *boost::dynamic_pointer_cast<fh::QuestDialogScreen>(app.top()), on_top)) quest_done = true;
+    } else if (kind == "town") {
+      app.click(boost::dynamic_pointer_cast<fh::TownScreen>(app.top())->shop_button());
+    } else if (kind == "shop" && !plant_bought) {
+      fh::RidgesShopItem* ridges = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->shop_control()->ridges_item();
+      if (!ridges->is_balloon_open()) {
+        for (const auto& node : ridges->nodes())
+          if (node->installed() && !node->ridge()->vegetation()) {
+            app.click(node->position().x, node->position().y);
+            on_top = kSettleUpdates - 30;
+            break;
+          }
+        return;
+      }
+      const auto& entry = ridges->vegetation_chooser()->entries().front();
+      const auto origin = ridges->vegetation_chooser()->absolute_position();
+      app.click(origin.x + entry.x + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
+      plant_bought = true;
+      on_top = kSettleUpdates - 30;
+    } else if (kind == "shop" && !day_started) {
+      day_started = true;
+      app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
+    } else if (kind == "message") {
+      app.click(boost::dynamic_pointer_cast<fh::MessageScreen>(app.top())->yes_button());
+    } else if (kind == "tutorial") {
+      // The balloon's close button stands centred at the bottom of its content; the farm's own
+      // topics close on a click on the plant.
+      auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
+      const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
+      if (tutorial->topic() != "water" && tutorial->topic() != "flower" && content) {
+        const auto at = content->absolute_position();
+        const auto size = content->dimensions();
+        app.click(at.x + size.width / 2, at.y + size.height - 15);
+      } else {
+        click_plant(app);
+      }
+      on_top = -kSettleUpdates;
+    } else if (kind == "day" && !plant_clicked && plant()) {
+      plant_clicked = true;
+      click_plant(app);
+    } else if (kind == "day" && !menu_seen) {
+      app.key(pw::scancode::Escape);
+    } else if (kind == "game_menu" && !day_over) {
+      menu_seen = true;
+      app.key(pw::scancode::Escape);
+    } else if (kind == "day") {
+      // The cheat key brings the day's end forward.
+      app.key(pw::scancode::letter('f'));
+    } else if (kind == "continue_day") {
+      day_over = true;
+      app.click(boost::dynamic_pointer_cast<fh::ContinueDayScreen>(app.top())->cancel_button());
+    } else if (kind == "shop" && !left) {
+      left = true;
+      auto shop = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top());
+      app.click(dynamic_cast<fh::ItemStatPanel&>(*shop->shop_control()->item_stat_control()).menu_button());
+    } else if (kind == "game_menu") {
+      app.click(boost::dynamic_pointer_cast<fh::GameMenuScreen>(app.top())->exit_button());
+    } else {
+      app.key(pw::scancode::Escape);
+    }
+  }
+};
+
+class DemoReplay : public DemoReplayTest {
+ protected:
+  void SetUp() override {
+    DemoReplayTest::SetUp();
+    // The cheat key that ends the day.
+    std::string config = test_support::ReadWholeFile(run_ / "config/config.cfg.xml");
+    const std::string off = "cheats_enabled=\"false\"";
+    const size_t at = config.find(off);
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, off.size(), "cheats_enabled=\"true\"");
+    std::ofstream(run_ / "config/config.cfg.xml") << config;
+  }
+};
+
+TEST_F(DemoReplay, TheFirstLocationsRoadReplaysToTheSameFrameAndSave) {
+  auto road = std::make_shared<DemoRoad>();
+  expect_identical_replay([road](ScriptedApp& app) { road->step(app); },
+                          [road] {
+                            std::fprintf(stderr, "demo road: %s\n", road->stops.c_str());
+                            EXPECT_TRUE(road->plant_bought && road->plant_clicked && road->day_over && road->left)
+                                << road->stops;
+                          });
+}
+
+}  // namespace
