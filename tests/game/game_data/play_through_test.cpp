@@ -34,6 +34,7 @@
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/game_data/staged_game_data.h"
+#include "game/support/quest_wants.h"
 #include "game/progress/bouquet.h"
 #include "game/progress/bouquet_items.h"
 #include "game/progress/game.h"
@@ -205,34 +206,10 @@ bool AutoPlayer::run_dialog_(const qq::QuestDialog* dialog, fh::QuestManager& qu
 
 // The items the town's open questions ask for, and the money a quest wants held.
 AutoPlayer::Wanted AutoPlayer::wanted_(fh::QuestManager& quests) {
-  Wanted wanted;
-  saving_ = 0;
-  std::function<void(const qq::QuestDialog*)> scan = [&](const qq::QuestDialog* dialog) {
-    for (int i = 0; dialog && i < dialog->size(); ++i)
-      if (const qq::QuestDialogQuestion* question = dialog->question(i))
-        for (int a = 0; a < question->answer_count(); ++a) {
-          for (const qq::Action& condition : question->answer(a)->active_if()) {
-            std::string name;
-            int count = 0;
-            if (condition.name != "have_items" || !condition.string_attribute("name", name) ||
-                !condition.int_attribute("count", count))
-              continue;
-            if (name == "money")
-              saving_ = std::max(saving_, count);
-            else
-              wanted[name] = std::max(wanted[name], count);
-          }
-          scan(question->answer(a)->dialog().get());
-        }
-  };
   quests.update_quests();
-  const std::set<std::string> holders = quests.holders_with_quests();
-  for (const std::string& holder : holders) {
-    fh::QuestManager::SubQuestSet offered;
-    if (!quests.available_quests(holder, offered)) continue;
-    for (qq::SubQuest* sub_quest : offered) scan(sub_quest->dialog().get());
-  }
-  return wanted;
+  test_support::QuestWants wants = test_support::quest_wants(quests);
+  saving_ = wants.money;
+  return std::move(wants.items);
 }
 
 int AutoPlayer::water_held_() {

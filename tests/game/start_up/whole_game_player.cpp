@@ -48,6 +48,7 @@
 #include "game/screens/water_storage_shop_item.h"
 #include "game/screens/well_shop_item.h"
 #include "game/start_up/tour_frames.h"
+#include "game/support/quest_wants.h"
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -401,33 +402,9 @@ void WholeGamePlayer::refresh_wanted_() {
 
 // The items the town's open questions ask for, and the money a quest wants held.
 WholeGamePlayer::Wanted WholeGamePlayer::wanted_(fh::QuestManager& quests) {
-  Wanted wanted;
-  saving_ = 0;
-  std::function<void(const qq::QuestDialog*)> scan = [&](const qq::QuestDialog* dialog) {
-    for (int i = 0; dialog && i < dialog->size(); ++i)
-      if (const qq::QuestDialogQuestion* question = dialog->question(i))
-        for (int a = 0; a < question->answer_count(); ++a) {
-          for (const qq::Action& condition : question->answer(a)->active_if()) {
-            std::string name;
-            int count = 0;
-            if (condition.name != "have_items" || !condition.string_attribute("name", name) ||
-                !condition.int_attribute("count", count))
-              continue;
-            if (name == "money")
-              saving_ = std::max(saving_, count);
-            else
-              wanted[name] = std::max(wanted[name], count);
-          }
-          scan(question->answer(a)->dialog().get());
-        }
-  };
-  const std::set<std::string> holders = quests.holders_with_quests();
-  for (const std::string& holder : holders) {
-    fh::QuestManager::SubQuestSet offered;
-    if (!quests.available_quests(holder, offered)) continue;
-    for (qq::SubQuest* sub_quest : offered) scan(sub_quest->dialog().get());
-  }
-  return wanted;
+  test_support::QuestWants wants = test_support::quest_wants(quests);
+  saving_ = wants.money;
+  return std::move(wants.items);
 }
 
 int WholeGamePlayer::water_held_() const {
