@@ -124,11 +124,11 @@ class WebStatistics {
   std::string language_;
   std::string version_;
   std::string state_path_;
-  quern::Stopwatch send_timer_;
+  quern::Stopwatch send_timer_{quern::Stopwatch::Clock::kMachine};
   std::atomic<bool> sending_{false};
   bool finished_ = true;
   std::thread sender_;
-  quern::Stopwatch seconds_timer_;
+  quern::Stopwatch seconds_timer_{quern::Stopwatch::Clock::kMachine};
   std::atomic<bool> enabled_{true};
   bool started_ = false;
   std::atomic<bool> stop_{false};

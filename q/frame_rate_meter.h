@@ -22,9 +22,9 @@ class FrameRateMeter {
   float longest_seconds() const;
 
  private:
-  Stopwatch frame_;
-  Stopwatch rate_window_;
-  Stopwatch extremes_window_;
+  Stopwatch frame_{Stopwatch::Clock::kMachine};
+  Stopwatch rate_window_{Stopwatch::Clock::kMachine};
+  Stopwatch extremes_window_{Stopwatch::Clock::kMachine};
   double rate_ = 0;
   int64_t frames_ = 0;
   int64_t shortest_ = 10000000000000LL;

@@ -81,7 +81,7 @@ void VP8VideoImage::do_update() {
   while (float(mFramesRead) * mFrameDuration <= mStreamPosition) {
     // Time is counted for the frame that will show, not for frames decoded to catch up.
     const bool due = mStreamPosition <= float(mFramesRead + 1) * mFrameDuration;
-    quern::Stopwatch watch;
+    quern::Stopwatch watch(quern::Stopwatch::Clock::kMachine);
     bool end = false;
     if (mColorStream && !mColorStream->DecodeNextFrame()) end = true;
     if (mAlphaStream && !mAlphaStream->DecodeNextFrame()) end = true;

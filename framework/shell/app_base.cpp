@@ -17,6 +17,7 @@
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/crt.h"
+#include "q/stopwatch.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/folders.h"
@@ -134,6 +135,7 @@ LoomAppBase::~LoomAppBase() {
   if (GetCrashReportApp() == this) SetCrashReportApp(nullptr);
 
   if (mRecording) WriteDemoFile();
+  quern::Stopwatch::drive_game_clock(false);
 
   if (mMutex) {
     // Owned since its creation: released first, so the name goes with the handle.
@@ -240,6 +242,8 @@ void LoomAppBase::SetUpApp() {
       std::exit(0);
     }
   }
+  // A replay steps the game's timers as the recording did, whatever the clock does meanwhile.
+  quern::Stopwatch::drive_game_clock(mRecording || mPlaying);
 
   RegisterWindowClasses_();
   mInvisHWnd = CreateWindow_("InvisWindow", 0, 0, 0, 0, 0, 0);

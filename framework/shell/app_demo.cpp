@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/shell/loom_app_base.h"
+#include "q/stopwatch.h"
 #include "win32/clipboard.h"
 #include "win32/input.h"
 
@@ -217,6 +218,8 @@ void LoomAppBase::ReplayDemoStep() {
   if (!mPlaying || !DemoActive_()) return;
   if (!mDemoHeaderRead && DemoStreamAtEnd_()) {
     mPlaying = false;
+    // Live play goes on with the clock.
+    quern::Stopwatch::drive_game_clock(false);
     return;
   }
   while (!mShutdown) {

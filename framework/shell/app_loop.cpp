@@ -10,6 +10,7 @@
 #include "framework/shell/random.h"
 #include "framework/shell/widget.h"
 #include "q/scope_profiler.h"
+#include "q/stopwatch.h"
 #include "win32/debug.h"
 #include "win32/input.h"
 #include "win32/threads.h"
@@ -302,6 +303,8 @@ bool LoomAppBase::DoUpdateFrames() {
 void LoomAppBase::UpdateFrames() {
   quern::ScopeProfiler scope("UpdateFrames()");
   ++mUpdateCount;
+  // Loading screens run as long as the loading takes, which a replay does not repeat.
+  if (DemoActive_()) quern::Stopwatch::advance_game_clock(mUpdateFrameTime);
   if (!mMinimized && mWidgetManager->RunUpdate()) ++mDirtyUpdateCount;
   if (mMusicInterface) mMusicInterface->Update();
   if (mSoundManager) mSoundManager->Update();

@@ -51,7 +51,7 @@ class Group {
   std::string name;
   std::set<GroupResourceDesc> resources;
   std::map<std::string, uint64_t> delays;  // key -> ms after the screen was shown
-  Stopwatch stopwatch;
+  Stopwatch stopwatch{Stopwatch::Clock::kMachine};
   std::mutex lock;  // guards resources and delays
 };
 

@@ -485,7 +485,7 @@ std::shared_ptr<Resource> GroupResourceManager::do_job(const GroupResourceDesc& 
     Exclusive progress(progress_lock);
     in_progress[desc.key] = GetCurrentThreadId();
   }
-  Stopwatch watch;
+  Stopwatch watch(Stopwatch::Clock::kMachine);
   watch.restart(0);
   std::shared_ptr<Resource> resource = ResourceManager::do_load(desc.type, desc.name, desc.options);
   uint64_t elapsed = watch.elapsed_ms();

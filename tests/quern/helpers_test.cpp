@@ -96,6 +96,41 @@ TEST(StopwatchTest, RunsPausesAndRestartsOnThePlatformClock) {
   EXPECT_EQ(w.elapsed_ms(), 0u);
 }
 
+TEST(StopwatchTest, ADrivenGameClockMovesOnlyBySteppedTimeAndNeverJumps) {
+  platform::clock::VirtualScope clock(1000);
+  quern::Stopwatch game;
+  quern::Stopwatch machine(quern::Stopwatch::Clock::kMachine);
+  platform::clock::advance_ms(100);
+  quern::Stopwatch::drive_game_clock(true);
+  EXPECT_TRUE(quern::Stopwatch::game_clock_driven());
+  // The clock stands while only the counter moves, and steps as told.
+  platform::clock::advance_ms(5000);
+  EXPECT_EQ(game.elapsed_ms(), 100u);
+  quern::Stopwatch::advance_game_clock(10);
+  quern::Stopwatch::advance_game_clock(15);
+  EXPECT_EQ(game.elapsed_ms(), 125u);
+  quern::Stopwatch during;
+  quern::Stopwatch::advance_game_clock(40);
+  EXPECT_EQ(during.elapsed_ms(), 40u);
+  during.pause();
+  quern::Stopwatch::advance_game_clock(60);
+  EXPECT_EQ(during.elapsed_ms(), 40u);
+  EXPECT_EQ(machine.elapsed_ms(), 5100u);
+  // Handed back, it runs with the counter from where the steps left it.
+  quern::Stopwatch::drive_game_clock(false);
+  EXPECT_FALSE(quern::Stopwatch::game_clock_driven());
+  EXPECT_EQ(game.elapsed_ms(), 225u);
+  platform::clock::advance_ms(30);
+  quern::Stopwatch::advance_game_clock(1000);  // not driven: nothing
+  EXPECT_EQ(game.elapsed_ms(), 255u);
+  EXPECT_EQ(machine.elapsed_ms(), 5130u);
+  // Driven again, from the present reading.
+  quern::Stopwatch::drive_game_clock(true);
+  quern::Stopwatch::advance_game_clock(5);
+  EXPECT_EQ(game.elapsed_ms(), 260u);
+  quern::Stopwatch::drive_game_clock(false);
+}
+
 TEST(IntListTest, EachNumberTakesOneSeparatorAfterOptionalBlanks) {
   struct Case {
     const char* text;

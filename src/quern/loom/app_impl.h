@@ -37,7 +37,7 @@ class App_Impl_ {
   // The framework's resource manager, which the framework owns.
   ResourceManager* resource_manager = nullptr;
   // Runs while the application is inactive; paused while it is active.
-  quern::Stopwatch inactivity_clock;
+  quern::Stopwatch inactivity_clock{quern::Stopwatch::Clock::kMachine};
   int64_t frame_time_ms = 10;
   bool config_loaded = false;
   int32_t grm_state_version = 0;
