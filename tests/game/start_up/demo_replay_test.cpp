@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/farm/farm.h"
+#include "game/farm/helper.h"
 #include "game/farm/item_stat_panel.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
@@ -53,6 +54,8 @@ struct DemoRoad {
   int on_top = 0;
   bool named = false, adventure = false, quest_done = false, plant_bought = false, day_started = false,
        menu_seen = false, plant_clicked = false, day_over = false, left = false;
+  // The helper given once the plant is bought: a start for a day with the helper at work.
+  bool give_helper = false;
   fh::GameSession* session = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map;
 
@@ -123,6 +126,7 @@ struct DemoRoad {
       plant_bought = true;
       on_top = kSettleUpdates - 30;
     } else if (kind == "shop" && !day_started) {
+      if (give_helper && session->game()) session->game()->give_new_helper();
       day_started = true;
       app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
     } else if (kind == "message") {
@@ -188,6 +192,101 @@ TEST_F(DemoReplay, TheFirstLocationsRoadReplaysToTheSameFrameAndSave) {
                             EXPECT_TRUE(road->plant_bought && road->plant_clicked && road->day_over && road->left)
                                 << road->stops;
                           });
+}
+
+// A day with the helper at work, from a player who has one: back to the farm from the main menu,
+// the day started, the helper clicked and whistled at while it waters, and the way out in the
+// middle of the day. The helper's clicks, speed-up and whistle pauses run on timers that must
+// step alike in the replay, whose loading screens run their whole course.
+struct DemoHelperDay {
+  std::string last_kind, stops;
+  int on_top = 0, day_updates = 0, clicks_taken = 0, whistles = 0;
+  bool named = true, adventure = false, day_started = false, leaving = false;
+  fh::GameSession* session = nullptr;
+
+  void right_click(ScriptedApp& app, int x, int y) {
+    const HWND window = app.GetMainWindow();
+    pw::headless::push({pw::mouse_move(window, x, y), pw::mouse_button(window, pw::kButtonRight, true, x, y),
+                        pw::mouse_button(window, pw::kButtonRight, false, x, y)});
+  }
+
+  // Clicks at the helper, every two seconds, some of them inside its pause between clicks, and a
+  // whistle now and then; out through the game menu after twenty seconds.
+  void work_day(ScriptedApp& app) {
+    fh::Helper* helper = session && session->game() ? session->game()->helper() : nullptr;
+    if (!helper || !helper->farm()) return;
+    ++day_updates;
+    const int x = static_cast<int>(helper->position().x + 0.5f), y = static_cast<int>(helper->position().y + 0.5f);
+    if (day_updates % 200 == 0) {
+      if (helper->can_be_clicked()) ++clicks_taken;
+      app.click(x, y);
+    } else if (day_updates % 700 == 350) {
+      ++whistles;
+      right_click(app, x, y - 60);
+    } else if (day_updates >= 2000 && !leaving) {
+      leaving = true;
+      app.key(pw::scancode::Escape);
+    }
+  }
+
+  void step(ScriptedApp& app) {
+    const std::string kind = demo_road_kind_of(app.top());
+    on_top = kind == last_kind ? on_top + 1 : 0;
+    last_kind = kind;
+    if (kind == "bugs_loading") return;
+    if (kind == "day" && day_started && !leaving) return work_day(app);
+    if (on_top != (kind == "town" ? 120 : kSettleUpdates)) return;
+    stops += kind + " ";
+    if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
+    if (skip_to_a_named_player(app, kind, named, on_top)) {
+    } else if (kind == "main_menu") {
+      app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
+      adventure = true;
+    } else if (kind == "town") {
+      auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());
+      session = town->session();
+      app.click(town->shop_button());
+    } else if (kind == "shop" && !day_started) {
+      day_started = true;
+      app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
+    } else if (kind == "tutorial") {
+      auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
+      const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
+      if (!content) return app.key(pw::scancode::Escape);
+      const auto at = content->absolute_position();
+      const auto size = content->dimensions();
+      app.click(at.x + size.width / 2, at.y + size.height - 15);
+      on_top = -kSettleUpdates;
+    } else if (kind == "game_menu") {
+      app.click(boost::dynamic_pointer_cast<fh::GameMenuScreen>(app.top())->exit_button());
+    } else if (kind == "message") {
+      app.click(boost::dynamic_pointer_cast<fh::MessageScreen>(app.top())->yes_button());
+    } else {
+      app.key(pw::scancode::Escape);
+    }
+  }
+};
+
+TEST_F(DemoReplay, ADayWithTheHelperAtWorkReplaysToTheSameFrameAndSave) {
+  // The player: the first location's road with the helper given on the way, in a process of its own.
+  test_support::ScratchFolder start("fh-demo-helper-start");
+  IN_OWN_PROCESS({
+    DemoRoad road;
+    road.give_helper = true;
+    EXPECT_EQ(run([&road](ScriptedApp& app) { road.step(app); }), 0);
+    EXPECT_TRUE(road.left) << road.stops;
+    copy_folder(player_home().path(), start.path());
+  });
+  auto day = std::make_shared<DemoHelperDay>();
+  expect_identical_replay([day](ScriptedApp& app) { day->step(app); },
+                          [day] {
+                            std::fprintf(stderr, "helper day: %s, %d clicks taken, %d whistles\n", day->stops.c_str(),
+                                         day->clicks_taken, day->whistles);
+                            EXPECT_TRUE(day->leaving) << day->stops;
+                            EXPECT_GT(day->clicks_taken, 0);
+                            EXPECT_GT(day->whistles, 0);
+                          },
+                          start.path());
 }
 
 }  // namespace
