@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
 #include "platform/dialog.h"
 #include "platform/registry.h"
+#include "q/stopwatch.h"
 #include "support/scratch_folder.h"
 #include "win32/clipboard.h"
 #include "win32/registry.h"
@@ -219,6 +221,41 @@ TEST_F(DemoTest, ARecordedSessionReplaysTheSameWidgetCallsRegistryAndClipboard) 
   RunUntil(app, 60000);
   EXPECT_TRUE(app.IsShutDown());
   EXPECT_EQ(InputCalls(), recorded);
+}
+
+// While a demo is recorded, game timers step with the updates: a loading screen, which a replay
+// runs for as long as it takes, and the clock's own jumps leave them where they were.
+TEST_F(DemoTest, GameTimersStepWithTheUpdatesOutsideLoading) {
+  platform::set_command_line({"loomtest", "-record", "-demofile=" + std::string(folder_ / "timers.dmo")});
+  std::unique_ptr<quern::Stopwatch> timer;
+  uint64_t after_loading = 0, at_end = 0, stepped = 0, stepped_before_end = 0, stepped_after_loading = 0;
+  {
+    DemoApp app;
+    int n = 0;
+    app.onUpdate = [&](int) {
+      ++n;
+      // The updates' own steps since the timer started, the loading's left out.
+      if ((n > 2 && n <= 5) || n > 10) stepped += static_cast<uint64_t>(app.mUpdateFrameTime);
+      if (n == 2) timer = std::make_unique<quern::Stopwatch>();
+      if (n == 5) app.SetLoadingMode(true);
+      // A slow load.
+      if (n > 5 && n < 10) platform::clock::advance_ms(500);
+      if (n == 10) app.SetLoadingMode(false);
+      if (n == 11) after_loading = timer->elapsed_ms(), stepped_after_loading = stepped;
+      if (n == 14) at_end = timer->elapsed_ms(), stepped_before_end = stepped;
+      if (n == 14) PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+    };
+    app.SetUpApp();
+    ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
+    EXPECT_TRUE(quern::Stopwatch::game_clock_driven());
+    RunUntil(app, 60000);
+    ASSERT_TRUE(app.IsShutDown());
+  }
+  // Three steps before the loading and one after it, then three more; the load took two seconds.
+  EXPECT_GT(stepped_after_loading, 0u);
+  EXPECT_EQ(after_loading, stepped_after_loading);
+  EXPECT_EQ(at_end, stepped_before_end);
+  EXPECT_FALSE(quern::Stopwatch::game_clock_driven()) << "the clock goes back to the counter with the application";
 }
 
 TEST_F(DemoTest, DemoFileErrorsCarryTheirTexts) {

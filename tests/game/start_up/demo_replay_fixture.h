@@ -33,12 +33,7 @@ class DemoReplayTest : public GameMainTest {
   // player's folders empty, or holding a copy of player_start (a game left by an earlier run).
   void expect_identical_replay(const ScriptedApp::Script& script, const std::function<void()>& recorded = {},
                                const std::string& player_start = "") {
-    std::unique_ptr<test_support::ScratchFolder> made;
-    if (!std::getenv(kSharedVariable)) {
-      made = std::make_unique<test_support::ScratchFolder>("fh-demo-replay");
-      setenv(kSharedVariable, made->path().c_str(), 1);
-    }
-    const std::string shared = std::getenv(kSharedVariable);
+    const std::string shared = shared_folder();
     IN_OWN_PROCESS({
       demo_run_(shared, "recorded", script, player_start);
       if (recorded) recorded();
@@ -49,7 +44,22 @@ class DemoReplayTest : public GameMainTest {
     ASSERT_FALSE(original.frame.argb.empty()) << "the recorded run kept no frame";
     expect_same_frames_(original.frame, replayed.frame);
     expect_same_files_(original.files, replayed.files);
-    if (made) unsetenv(kSharedVariable);
+  }
+
+  // The folder the test shares with the processes of its runs, which start the test again: made
+  // once, in the test's own process.
+  std::string shared_folder() {
+    if (!std::getenv(kSharedVariable)) {
+      shared_made_ = std::make_unique<test_support::ScratchFolder>("fh-demo-replay");
+      setenv(kSharedVariable, shared_made_->path().c_str(), 1);
+    }
+    return std::getenv(kSharedVariable);
+  }
+
+  void TearDown() override {
+    if (shared_made_) unsetenv(kSharedVariable);
+    shared_made_.reset();
+    GameMainTest::TearDown();
   }
 
  private:
@@ -58,6 +68,8 @@ class DemoReplayTest : public GameMainTest {
   // Playback leaves out the script's skips of the logos and the loading bars, which then run
   // their whole course: updates the replay may take beyond the recording's limit.
   static constexpr int kReplayExtraUpdates = 3000;
+
+  std::unique_ptr<test_support::ScratchFolder> shared_made_;
 
   // One run in a process of its own: recording with the script, or playing the demo without
   // one. Its last frame and the player's files land in shared/name.
@@ -69,12 +81,15 @@ class DemoReplayTest : public GameMainTest {
     if (!player_start.empty()) copy_folder(player_start, player_home().path());
     Pixels last;
     bool stuck = false;
+    int app_updates = 0;
     // The last frame shown: the window still stands while the screens are cleared.
     const int status = run(script, [&](const char* step) {
       if (std::string(step) != "screens cleared" || !app_) return;
       last = app_->frame();
       stuck = app_->stuck;
+      app_updates = app_->updates;
     });
+    std::fprintf(stderr, "%s: %d updates, status %d\n", name.c_str(), app_updates, status);
     EXPECT_EQ(status, 0) << name;
     EXPECT_FALSE(stuck) << name << " did not end";
     ASSERT_TRUE(fs::exists(demo)) << name;

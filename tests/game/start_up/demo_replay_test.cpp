@@ -18,6 +18,7 @@
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/quest_dialog_screen.h"
 #include "game/screens/ridges_shop_item.h"
 #include "game/screens/shop_control.h"
@@ -44,6 +45,7 @@ std::string demo_road_kind_of(const boost::shared_ptr<quern::screens::Screen>& s
   if (boost::dynamic_pointer_cast<fh::QuestDialogScreen>(screen)) return "quest";
   if (boost::dynamic_pointer_cast<fh::MessageScreen>(screen)) return "message";
   if (boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial";
+  if (boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(screen)) return "new_or_continue";
   if (boost::dynamic_pointer_cast<fh::bugs_loading::LS>(screen)) return "bugs_loading";
   return kind_of(screen);
 }
@@ -54,7 +56,8 @@ struct DemoRoad {
   int on_top = 0;
   bool named = false, adventure = false, quest_done = false, plant_bought = false, day_started = false,
        menu_seen = false, plant_clicked = false, day_over = false, left = false;
-  // The helper given once the plant is bought: a start for a day with the helper at work.
+  // The helper given once the plant is bought, and the way out at once: a start for a day with
+  // the helper at work.
   bool give_helper = false;
   fh::GameSession* session = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map;
@@ -125,8 +128,12 @@ struct DemoRoad {
       app.click(origin.x + entry.x + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
       plant_bought = true;
       on_top = kSettleUpdates - 30;
+    } else if (kind == "shop" && give_helper && !left) {
+      session->game()->give_new_helper();
+      left = day_started = menu_seen = plant_clicked = day_over = true;
+      auto shop = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top());
+      app.click(dynamic_cast<fh::ItemStatPanel&>(*shop->shop_control()->item_stat_control()).menu_button());
     } else if (kind == "shop" && !day_started) {
-      if (give_helper && session->game()) session->game()->give_new_helper();
       day_started = true;
       app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
     } else if (kind == "message") {
@@ -200,9 +207,10 @@ TEST_F(DemoReplay, TheFirstLocationsRoadReplaysToTheSameFrameAndSave) {
 // step alike in the replay, whose loading screens run their whole course.
 struct DemoHelperDay {
   std::string last_kind, stops;
-  int on_top = 0, day_updates = 0, clicks_taken = 0, whistles = 0;
+  int on_top = 0, day_updates = 0, clicks_taken = 0, first_taken = 0, whistles = 0;
   bool named = true, adventure = false, day_started = false, leaving = false;
-  fh::GameSession* session = nullptr;
+  // Its session and plant.
+  DemoRoad road;
 
   void right_click(ScriptedApp& app, int x, int y) {
     const HWND window = app.GetMainWindow();
@@ -211,19 +219,19 @@ struct DemoHelperDay {
   }
 
   // Clicks at the helper, every two seconds, some of them inside its pause between clicks, and a
-  // whistle now and then; out through the game menu after twenty seconds.
+  // whistle now and then; out through the game menu after fifteen seconds.
   void work_day(ScriptedApp& app) {
-    fh::Helper* helper = session && session->game() ? session->game()->helper() : nullptr;
+    fh::Helper* helper = road.session && road.session->game() ? road.session->game()->helper() : nullptr;
     if (!helper || !helper->farm()) return;
     ++day_updates;
     const int x = static_cast<int>(helper->position().x + 0.5f), y = static_cast<int>(helper->position().y + 0.5f);
     if (day_updates % 200 == 0) {
-      if (helper->can_be_clicked()) ++clicks_taken;
+      if (helper->can_be_clicked() && ++clicks_taken == 1) first_taken = day_updates;
       app.click(x, y);
     } else if (day_updates % 700 == 350) {
       ++whistles;
       right_click(app, x, y - 60);
-    } else if (day_updates >= 2000 && !leaving) {
+    } else if (day_updates >= 1500 && !leaving) {
       leaving = true;
       app.key(pw::scancode::Escape);
     }
@@ -242,9 +250,11 @@ struct DemoHelperDay {
     } else if (kind == "main_menu") {
       app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
       adventure = true;
+    } else if (kind == "new_or_continue") {
+      app.click(boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(app.top())->continue_button());
     } else if (kind == "town") {
       auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top());
-      session = town->session();
+      road.session = town->session();
       app.click(town->shop_button());
     } else if (kind == "shop" && !day_started) {
       day_started = true;
@@ -252,7 +262,7 @@ struct DemoHelperDay {
     } else if (kind == "tutorial") {
       auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
       const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
-      if (!content) return app.key(pw::scancode::Escape);
+      if (tutorial->topic() == "water" || tutorial->topic() == "flower" || !content) return road.click_plant(app);
       const auto at = content->absolute_position();
       const auto size = content->dimensions();
       app.click(at.x + size.width / 2, at.y + size.height - 15);
@@ -269,24 +279,27 @@ struct DemoHelperDay {
 
 TEST_F(DemoReplay, ADayWithTheHelperAtWorkReplaysToTheSameFrameAndSave) {
   // The player: the first location's road with the helper given on the way, in a process of its own.
-  test_support::ScratchFolder start("fh-demo-helper-start");
+  const std::string start = shared_folder() + "/start";
   IN_OWN_PROCESS({
     DemoRoad road;
     road.give_helper = true;
     EXPECT_EQ(run([&road](ScriptedApp& app) { road.step(app); }), 0);
     EXPECT_TRUE(road.left) << road.stops;
-    copy_folder(player_home().path(), start.path());
+    fs::create_directories(start);
+    copy_folder(player_home().path(), start);
   });
+  // The logos, the day's tutorials and its fifteen seconds.
+  update_limit_ = 8000;
   auto day = std::make_shared<DemoHelperDay>();
   expect_identical_replay([day](ScriptedApp& app) { day->step(app); },
                           [day] {
-                            std::fprintf(stderr, "helper day: %s, %d clicks taken, %d whistles\n", day->stops.c_str(),
-                                         day->clicks_taken, day->whistles);
+                            std::fprintf(stderr, "helper day: %s, %d clicks taken (the first at %d), %d whistles\n",
+                                         day->stops.c_str(), day->clicks_taken, day->first_taken, day->whistles);
                             EXPECT_TRUE(day->leaving) << day->stops;
                             EXPECT_GT(day->clicks_taken, 0);
                             EXPECT_GT(day->whistles, 0);
                           },
-                          start.path());
+                          start);
 }
 
 }  // namespace
