@@ -56,8 +56,7 @@ struct DemoRoad {
   int on_top = 0;
   bool named = false, adventure = false, quest_done = false, plant_bought = false, day_started = false,
        menu_seen = false, plant_clicked = false, day_over = false, left = false;
-  // The helper given once the plant is bought, and the way out at once: a start for a day with
-  // the helper at work.
+  // The helper given before the day: a start for a day with the helper at work.
   bool give_helper = false;
   fh::GameSession* session = nullptr;
   boost::shared_ptr<fh::GlobalMapScreen> map;
@@ -128,12 +127,8 @@ struct DemoRoad {
       app.click(origin.x + entry.x + entry.picture_width / 2, origin.y + entry.y + entry.picture_height / 2);
       plant_bought = true;
       on_top = kSettleUpdates - 30;
-    } else if (kind == "shop" && give_helper && !left) {
-      session->game()->give_new_helper();
-      left = day_started = menu_seen = plant_clicked = day_over = true;
-      auto shop = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top());
-      app.click(dynamic_cast<fh::ItemStatPanel&>(*shop->shop_control()->item_stat_control()).menu_button());
     } else if (kind == "shop" && !day_started) {
+      if (give_helper) session->game()->give_new_helper();
       day_started = true;
       app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
     } else if (kind == "message") {
@@ -262,11 +257,12 @@ struct DemoHelperDay {
     } else if (kind == "tutorial") {
       auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
       const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
+      on_top = -kSettleUpdates;
+      // The farm's own topics close on a click on the plant.
       if (tutorial->topic() == "water" || tutorial->topic() == "flower" || !content) return road.click_plant(app);
       const auto at = content->absolute_position();
       const auto size = content->dimensions();
       app.click(at.x + size.width / 2, at.y + size.height - 15);
-      on_top = -kSettleUpdates;
     } else if (kind == "game_menu") {
       app.click(boost::dynamic_pointer_cast<fh::GameMenuScreen>(app.top())->exit_button());
     } else if (kind == "message") {
