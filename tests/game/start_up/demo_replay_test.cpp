@@ -50,6 +50,19 @@ std::string demo_road_kind_of(const boost::shared_ptr<quern::screens::Screen>& s
   return kind_of(screen);
 }
 
+// A settled screen noted among the stops; the logos and the loading skipped, a new player named,
+// and the main menu's way into the game and, the second time, out of it. True when it acted.
+bool demo_road_start(ScriptedApp& app, const std::string& kind, std::string& stops, bool& named, bool& adventure,
+                     int& on_top) {
+  stops += kind + " ";
+  if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
+  if (skip_to_a_named_player(app, kind, named, on_top)) return true;
+  if (kind != "main_menu") return false;
+  app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
+  adventure = true;
+  return true;
+}
+
 // Where the road has got to; the script reads the game but moves it by clicks and keys only.
 struct DemoRoad {
   std::string last_kind, stops;
@@ -81,6 +94,20 @@ struct DemoRoad {
     app.click(centre.x, centre.y);
   }
 
+  // The balloon's close button stands centred at the bottom of its content; the farm's own
+  // topics close on a click on the plant.
+  void close_tutorial(ScriptedApp& app) {
+    auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
+    const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
+    if (tutorial->topic() != "water" && tutorial->topic() != "flower" && content) {
+      const auto at = content->absolute_position();
+      const auto size = content->dimensions();
+      app.click(at.x + size.width / 2, at.y + size.height - 15);
+    } else {
+      click_plant(app);
+    }
+  }
+
   void step(ScriptedApp& app) {
     const std::string kind = demo_road_kind_of(app.top());
     on_top = kind == last_kind ? on_top + 1 : 0;
@@ -94,12 +121,7 @@ struct DemoRoad {
     // The town's large talker fades in for a second and takes clicks only once it is there; the
     // day's stops are short, so that the plant does not flower on the way.
     if (on_top != (kind == "town" ? 120 : kind == "day" ? 30 : kSettleUpdates)) return;
-    stops += kind + " ";
-    if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
-    if (skip_to_a_named_player(app, kind, named, on_top)) {
-    } else if (kind == "main_menu") {
-      app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
-      adventure = true;
+    if (demo_road_start(app, kind, stops, named, adventure, on_top)) {
     } else if (kind == "comics") {
       app.click(boost::dynamic_pointer_cast<fh::ComicsScreen>(app.top())->ok_button());
     } else if (kind == "global_map") {
@@ -134,17 +156,7 @@ struct DemoRoad {
     } else if (kind == "message") {
       app.click(boost::dynamic_pointer_cast<fh::MessageScreen>(app.top())->yes_button());
     } else if (kind == "tutorial") {
-      // The balloon's close button stands centred at the bottom of its content; the farm's own
-      // topics close on a click on the plant.
-      auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
-      const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
-      if (tutorial->topic() != "water" && tutorial->topic() != "flower" && content) {
-        const auto at = content->absolute_position();
-        const auto size = content->dimensions();
-        app.click(at.x + size.width / 2, at.y + size.height - 15);
-      } else {
-        click_plant(app);
-      }
+      close_tutorial(app);
       on_top = -kSettleUpdates;
     } else if (kind == "day" && !plant_clicked && plant()) {
       plant_clicked = true;
@@ -239,12 +251,7 @@ struct DemoHelperDay {
     if (kind == "bugs_loading") return;
     if (kind == "day" && day_started && !leaving) return work_day(app);
     if (on_top != (kind == "town" ? 120 : kSettleUpdates)) return;
-    stops += kind + " ";
-    if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top())) stops += tutorial->topic() + " ";
-    if (skip_to_a_named_player(app, kind, named, on_top)) {
-    } else if (kind == "main_menu") {
-      app.click(adventure ? fh::main_menu()->exit_button() : fh::main_menu()->adventure_button());
-      adventure = true;
+    if (demo_road_start(app, kind, stops, named, adventure, on_top)) {
     } else if (kind == "new_or_continue") {
       app.click(boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(app.top())->continue_button());
     } else if (kind == "town") {
@@ -255,14 +262,8 @@ struct DemoHelperDay {
       day_started = true;
       app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
     } else if (kind == "tutorial") {
-      auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
-      const auto content = tutorial->balloon() ? tutorial->balloon()->content() : nullptr;
+      road.close_tutorial(app);
       on_top = -kSettleUpdates;
-      // The farm's own topics close on a click on the plant.
-      if (tutorial->topic() == "water" || tutorial->topic() == "flower" || !content) return road.click_plant(app);
-      const auto at = content->absolute_position();
-      const auto size = content->dimensions();
-      app.click(at.x + size.width / 2, at.y + size.height - 15);
     } else if (kind == "game_menu") {
       app.click(boost::dynamic_pointer_cast<fh::GameMenuScreen>(app.top())->exit_button());
     } else if (kind == "message") {
