@@ -225,17 +225,17 @@ struct DemoHelperDay {
                         pw::mouse_button(window, pw::kButtonRight, false, x, y)});
   }
 
-  // Clicks at the helper, every two seconds, some of them inside its pause between clicks, and a
+  // Clicks at the helper, every half second, most of them inside its pause between clicks, and a
   // whistle now and then; out through the game menu after fifteen seconds.
   void work_day(ScriptedApp& app) {
     fh::Helper* helper = road.session && road.session->game() ? road.session->game()->helper() : nullptr;
     if (!helper || !helper->farm()) return;
     ++day_updates;
     const int x = static_cast<int>(helper->position().x + 0.5f), y = static_cast<int>(helper->position().y + 0.5f);
-    if (day_updates % 200 == 0) {
+    if (day_updates % 50 == 0) {
       if (helper->can_be_clicked() && ++clicks_taken == 1) first_taken = day_updates;
       app.click(x, y);
-    } else if (day_updates % 700 == 350) {
+    } else if (day_updates % 700 == 325) {
       ++whistles;
       right_click(app, x, y - 60);
     } else if (day_updates >= 1500 && !leaving) {
@@ -248,6 +248,8 @@ struct DemoHelperDay {
     const std::string kind = demo_road_kind_of(app.top());
     on_top = kind == last_kind ? on_top + 1 : 0;
     last_kind = kind;
+    // The day's loading bar skipped: a replay, which has no input while loading, runs it out.
+    if (kind == "bugs_loading" && on_top == 10) app.click(400, 300);
     if (kind == "bugs_loading") return;
     if (kind == "day" && day_started && !leaving) return work_day(app);
     if (on_top != (kind == "town" ? 120 : kSettleUpdates)) return;
