@@ -10,7 +10,7 @@ namespace soft {
 namespace {
 
 // How long an idle worker keeps looking for the next run before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(200);
+constexpr auto kSpin = std::chrono::microseconds(50);
 // How long the caller keeps looking for the last jobs before it sleeps: a frame's last strips
 // mostly finish within it, and a longer wait is worth the wake-up.
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
