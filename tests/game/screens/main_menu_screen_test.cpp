@@ -205,3 +205,23 @@ TEST_F(MainMenuScreenTest, TheBackgroundLivesOnlyWhileTheMenuIsSeen) {
 }
 
 }  // namespace
+
+// A screen that goes away from under a still cursor leaves the button there hovered at once,
+// without waiting for the cursor to move.
+TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAboveLeaves) {
+  log_in("Ann");
+  auto menu = show_menu();
+  quern::loom::StringButton& play = menu->adventure_button();
+  const auto at = play.absolute_position();
+  const auto size = play.dimensions();
+  auto cover = boost::make_shared<CoverScreen>();
+  app().screen_system()->push(cover);
+  step(3);
+  move(at.x + size.width / 2, at.y + size.height / 2);
+  ASSERT_FALSE(play.is_active()) << "the cover holds the cursor";
+
+  cover->pop();
+  step(3);
+  EXPECT_TRUE(play.is_active());
+  EXPECT_EQ(app().GetCursorKind(), 1) << "the hand over the button";
+}

@@ -15,6 +15,7 @@
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/event_dispatcher.h"
+#include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/hover_request.h"
 #include "src/quern/loom/gui/input_processor.h"
 #include "src/quern/loom/visual_holders_manager.h"
@@ -153,6 +154,10 @@ void ScreenSystem::on_screen_popped() {
 
 void ScreenSystem::on_queue_applied() {
   if (m->change_effect) m->change_effect->begin();
+  // Screens that came up under a still cursor learn where it rests, as a move would tell them:
+  // the control under it takes its hover look and cursor at once.
+  if (m->widget_manager && m->widget_manager->mMouseIn && has_no_pending_requests() && !is_visual_edit_mode())
+    dispatch(PositionEvent(input(), {0, 0}));
 }
 
 bool ScreenSystem::can_apply_queue() { return !m->change_effect || m->change_effect->can_change(); }
