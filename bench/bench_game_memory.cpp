@@ -119,6 +119,8 @@ void BM_GamePeakMemory(benchmark::State& state) {
                    return continues ? game.has_mark("win") : game.day() >= 2;
                  },
                  continues);
+             // Every frame drawn, as in the window: pictures load as they are first drawn.
+             player.set_draw_every(1);
              run.run(std::ref(player));
              WholeGamePlayer::forget_session_maker();
              run.finish();

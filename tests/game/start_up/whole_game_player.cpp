@@ -151,7 +151,8 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
   return kind;
 }
 
-WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues) : goal_(std::move(goal)), continues_(continues) {}
+WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues)
+    : goal_(std::move(goal)), continues_(continues), draw_every_(kWholeGameDrawEvery) {}
 
 // The map as the game makes it, its session noted (installed once the game's own makers are).
 void WholeGamePlayer::note_session_() {
@@ -208,7 +209,7 @@ void WholeGamePlayer::keep_(ScriptedApp& app, const std::string& stop) {
 
 void WholeGamePlayer::operator()(ScriptedApp& app) {
   updates_ = app.updates;
-  app.draw_every = kWholeGameDrawEvery;
+  app.draw_every = draw_every_;
   const std::string kind = game_screen_kind(app.top());
   on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
   if (kind != last_kind_) {
