@@ -105,6 +105,8 @@ void BM_MainMenuPeakMemory(benchmark::State& state) {
 void BM_GamePeakMemory(benchmark::State& state) {
   const char* kept = std::getenv("FH_WHOLE_GAME_KEPT");
   const fs::path late = kept ? fs::path(kept) / "amber_ridge" : fs::path();
+  const bool late_game = !late.empty() && fs::exists(late);
+  state.SetLabel(late_game ? "late game: the last reload point to the win" : "a new player's first two days");
   for (auto _ : state)
     report(state, peak_in_child([&] {
              MemoryRun run;
@@ -119,6 +121,8 @@ void BM_GamePeakMemory(benchmark::State& state) {
                    return continues ? game.has_mark("win") : game.day() >= 2;
                  },
                  continues);
+             // Every frame drawn, as in the window: pictures load as they are first drawn.
+             player.set_draw_every(1);
              run.run(std::ref(player));
              WholeGamePlayer::forget_session_maker();
              run.finish();

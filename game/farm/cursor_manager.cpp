@@ -24,6 +24,7 @@ const CursorKindRow kCursorKindRows[] = {
 const int32_t kCursorKindCount = static_cast<int32_t>(sizeof kCursorKindRows / sizeof kCursorKindRows[0]);
 const int32_t kAttackKind = 6;
 const char* const kCursorGroup = "cursor";
+const int32_t kFrameworkTextBeam = 3;
 
 }  // namespace cursor_manager_detail
 
@@ -38,6 +39,8 @@ int32_t CursorManager::system_cursor_for(int32_t kind) {
 }
 
 int32_t CursorManager::framework_cursor_() { return Loom::CurrentApp ? Loom::CurrentApp->GetCursorKind() : 0; }
+
+bool CursorManager::text_beam_shown() { return framework_cursor_() == cursor_manager_detail::kFrameworkTextBeam; }
 
 CursorManager::CursorManager() : system_cursor_(framework_cursor_()) {}
 
@@ -90,6 +93,7 @@ void CursorManager::set_cursor(int32_t kind) {
 void CursorManager::draw(Loom::Graphics& g) {
   if (!enabled_) return;
   const int32_t framework = framework_cursor_();
+  if (framework == cursor_manager_detail::kFrameworkTextBeam) return;
   if (framework != system_cursor_) {
     // A framework widget has put up its own cursor: follow it with the matching picture.
     if (framework == 1)

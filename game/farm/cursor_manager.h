@@ -56,8 +56,12 @@ class CursorManager {
   const std::string& attack_cursor() const { return attack_cursor_; }
   void set_position(const math::Point2<int>& position) { position_ = position; }
   // Follows a cursor number a framework widget has set (hand: "select", arrow: "normal"), then
-  // draws the current picture at the mouse position plus its offset.
+  // draws the current picture at the mouse position plus its offset; nothing while the
+  // framework shows its text beam.
   void draw(Loom::Graphics& g);
+  // The framework shows its text beam (over an edit box): the system's own cursor is wanted
+  // there, since no picture of the game's stands for it.
+  static bool text_beam_shown();
 
   int32_t cursor_kind() const { return kind_; }
   bool enabled() const { return enabled_; }

@@ -54,7 +54,7 @@ class CursorCtrl : public quern::loom::Control {
   // property editor is not editing), shown everywhere else. Its own count of ShowCursor calls
   // keeps at most one hide outstanding.
   void update_system_cursor() {
-    if (!cursors_->enabled()) {
+    if (!cursors_->enabled() || CursorManager::text_beam_shown()) {
       show_system_cursor_(true);
       return;
     }

@@ -341,6 +341,22 @@ class SdlBackend : public Backend {
     SDL_FreeSurface(surface);
   }
 
+  // Whether the renderer draws through an OpenGL that runs on the processor.
+  static bool software_gl_(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+      return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+      if (text.find(soft) != std::string::npos) return true;
+    return false;
+  }
+
   void create_(const NativeWindow& n) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!n.framed) flags |= SDL_WINDOW_BORDERLESS;
@@ -355,6 +371,14 @@ class SdlBackend : public Backend {
       return;
     }
     w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (w.renderer && software_gl_(w.renderer)) {
+      // A GL drawn on the processor spends several threads on each frame's one copy: SDL's own
+      // software renderer puts the same picture up for a fraction of that.
+      SDL_DestroyRenderer(w.renderer);
+      w.renderer = nullptr;
+      // Nor through that GL under the software renderer's window surface.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer) {
       SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);

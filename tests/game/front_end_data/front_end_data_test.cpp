@@ -3,6 +3,7 @@
 // loader. A screen built on this data finds every id, text, picture, font and sound it names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -259,6 +260,35 @@ TEST_F(FrontEndData, EveryControlHasItsLayout) {
   ql::Skin& s = skin();
   EXPECT_TRUE(s.value_exist_at("root/loading/progress", "position"));
   EXPECT_TRUE(s.value_exist_at("root/new_user/header", "position"));
+}
+
+// The high-score board: a full table of ten lines, then the line of a result that missed the
+// table, then the OK button, each clear of the one above, all on the board's picture.
+TEST_F(FrontEndData, TheHighScoresBoardKeepsItsLinesClearOfTheButton) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const auto pair = [&](const std::string& key) {
+    int a = 0, b = 0;
+    EXPECT_EQ(std::sscanf(layout.get(key).c_str(), "%d, %d", &a, &b), 2) << key;
+    return std::make_pair(a, b);
+  };
+  ASSERT_TRUE(manager_->ParseManifestFile("xml/resource.xml")) << manager_->GetErrorText();
+  ASSERT_TRUE(manager_->LoadGroup("Common")) << manager_->GetErrorText();
+  const int line_height = manager_->GetFontOrThrow(layout.get("highscores/@font"))->GetHeight();
+  std::shared_ptr<Loom::Image> board = app_->LookupImage("data/highscores/highscores_background");
+  ASSERT_TRUE(board);
+  const auto size = pair("highscores/@dimensions");
+  EXPECT_EQ(board->GetWidth(), size.first);
+  EXPECT_EQ(board->GetHeight(), size.second);
+
+  constexpr int kLines = 10;
+  constexpr int kGap = 8;
+  const int table_end = pair("highscores/@first_line_pos").second +
+                        (kLines - 1) * pair("highscores/@offset").second + line_height;
+  const int out_line = pair("highscores/@out_line_pos").second;
+  EXPECT_GE(out_line, table_end) << "the missed result's line on the table's last";
+  const int ok_top = pair("highscores/ok/@position").second;
+  EXPECT_GE(ok_top, out_line + line_height + kGap) << "the button close up under the lines";
+  EXPECT_LE(ok_top + pair("highscores/ok/@dimensions").second, size.second);
 }
 
 // The texts of the start-up and menu screens, and the credits' end marker.

@@ -435,7 +435,8 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
 }
 
 // A bed's signs stand centred under it, one bed's plant or new-bed sign beside another's sell
-// sign: two beds side by side must leave room for both.
+// sign: two beds side by side must leave room for both, and a sign hangs no lower than the top
+// of the bed below.
 TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   const ql::xml::FlatXml farms = flat("xml/properties.xml");
@@ -447,6 +448,10 @@ TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
     widest = std::max(widest, picture->GetWidth());
     tallest = std::max(tallest, picture->GetHeight());
   }
+  const int sign_offset =
+      std::atoi(flat("xml/en/skin_en.xml").get("common/shop_control/button_offset/@offset_y").c_str());
+  std::shared_ptr<Loom::Image> bed_picture = app_->LookupImage("data/obstacles/ridge_00");
+  ASSERT_TRUE(bed_picture);
   for (const std::string& location : kLocations) {
     SCOPED_TRACE(location);
     // Every bed, bought or not, by its corner: all beds share one picture and its offset.
@@ -461,11 +466,22 @@ TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
       }
     }
     EXPECT_GE(beds.size(), 3u);
+    int bed_picture_x = 0, bed_picture_y = 0;
+    ASSERT_EQ(std::sscanf(farms.get("locations/" + location + "/farm/ridges/at_start/ridge_1/@image_offset").c_str(),
+                          "%d; %d", &bed_picture_x, &bed_picture_y),
+              2);
     for (size_t a = 0; a < beds.size(); ++a)
       for (size_t b = a + 1; b < beds.size(); ++b)
         EXPECT_FALSE(std::abs(beds[a].first - beds[b].first) < widest &&
                      std::abs(beds[a].second - beds[b].second) < tallest)
             << beds[a].first << ";" << beds[a].second << " " << beds[b].first << ";" << beds[b].second;
+    // The sign's top: the bed picture's centre plus the skin's offset.
+    for (const auto& upper : beds)
+      for (const auto& lower : beds) {
+        if (lower.first != upper.first || lower.second <= upper.second) continue;
+        const int sign_bottom = upper.second + bed_picture_y + bed_picture->GetHeight() / 2 + sign_offset + tallest;
+        EXPECT_LE(sign_bottom, lower.second + bed_picture_y) << "the sign of " << upper.first << ";" << upper.second;
+      }
   }
 }
 

@@ -205,3 +205,33 @@ TEST_F(MainMenuScreenTest, TheBackgroundLivesOnlyWhileTheMenuIsSeen) {
 }
 
 }  // namespace
+
+// A screen that goes away from under a still cursor leaves the menu's buttons as a move of the
+// cursor would: the one under it hovered at once.
+TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAboveLeaves) {
+  log_in("Ann");
+  auto menu = show_menu();
+  const std::vector<quern::loom::StringButton*> buttons = {&menu->adventure_button(), &menu->options_button(),
+                                                           &menu->highscores_button(), &menu->exit_button(),
+                                                           &menu->change_user_button()};
+  const auto hovered = [&] {
+    std::vector<bool> out;
+    for (quern::loom::StringButton* b : buttons) out.push_back(b->is_active());
+    return out;
+  };
+  const auto at = menu->adventure_button().absolute_position();
+  const auto size = menu->adventure_button().dimensions();
+  auto cover = boost::make_shared<CoverScreen>();
+  app().screen_system()->push(cover);
+  step(3);
+  move(at.x + size.width / 2, at.y + size.height / 2);
+  ASSERT_EQ(hovered(), std::vector<bool>(buttons.size(), false)) << "the cover holds the cursor";
+
+  cover->pop();
+  step(3);
+  const std::vector<bool> still = hovered();
+  move(0, 0);
+  move(at.x + size.width / 2, at.y + size.height / 2);
+  EXPECT_EQ(still, hovered()) << "as a move would leave them";
+  EXPECT_NE(still, std::vector<bool>(buttons.size(), false));
+}

@@ -20,6 +20,7 @@
 #include "game/screens/global_map_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/new_user_screen.h"
+#include "game/screens/options.h"
 #include "game/screens/select_user_screen.h"
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
@@ -361,3 +362,25 @@ TEST_F(PlayerScreens, WithASavedGameTheSessionAsksOnThisScreenAndContinuesIt) {
 }
 
 }  // namespace
+
+// With the game's own cursor pictures on, the name box still shows the text beam: the system's
+// cursor comes back over it, since no picture of the game's stands for a text cursor.
+TEST_F(PlayerScreens, OverTheNameBoxTheTextBeamShowsInPlaceOfTheGamesPicture) {
+  fh::set_custom_cursor_option(true);
+  app().apply_custom_cursor_option();
+  auto screen = boost::make_shared<fh::NewUserScreen>(&screens(), session.get());
+  screens().push_popup(screen);
+  step(2);
+  const POINT box = screen->edit().GetAbsolutePosition();
+  move(box.x + screen->edit().mWidth / 2, box.y + screen->edit().mHeight / 2);
+  step();
+  EXPECT_EQ(app().GetCursorKind(), 3);
+  EXPECT_TRUE(screens().system_cursor_shown());
+
+  move(box.x + screen->edit().mWidth / 2, box.y - 30);
+  step();
+  EXPECT_NE(app().GetCursorKind(), 3);
+  EXPECT_FALSE(screens().system_cursor_shown()) << "the game's picture again off the box";
+  fh::set_custom_cursor_option(false);
+  app().apply_custom_cursor_option();
+}

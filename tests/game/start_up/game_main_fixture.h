@@ -98,6 +98,31 @@ class ScriptedApp : public fh::App {
     if (script_) script_(*this);
   }
 
+  // Long runs that look at few frames draw only every draw_every-th update, and when a script
+  // looks at the screens.
+  bool DrawDirtyStuff() override {
+    if (draw_every > 1 && updates % draw_every != 0) {
+      // As a frame with nothing new to show: the loop goes on to its sleep.
+      mDrawSkipped = true;
+      mUpdatedSinceDraw = false;
+      return false;
+    }
+    drawn_at_ = updates;
+    return fh::App::DrawDirtyStuff();
+  }
+  // In a script, when drawing is sparse: the screens drawn as they are now. Some controls lay
+  // themselves out as they draw (a tooltip around its content), so a script draws before it
+  // reads where a control is, as a person sees a frame before clicking.
+  void look() {
+    if (draw_every <= 1 || drawn_at_ == updates) return;
+    drawn_at_ = updates;
+    fh::App::DrawDirtyStuff();
+  }
+  Pixels frame_now() {
+    look();
+    return frame();
+  }
+
   boost::shared_ptr<quern::screens::Screen> top() {
     quern::loom::ScreenSystem* screens = screen_system();
     return screens && !screens->is_empty() ? screens->top() : nullptr;
@@ -139,10 +164,12 @@ class ScriptedApp : public fh::App {
 
   int updates = 0;
   int update_limit = kUpdateLimit;
+  int draw_every = 1;
   bool stuck = false;
 
  private:
   Script script_;
+  int drawn_at_ = -1;
 };
 
 inline std::string kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {

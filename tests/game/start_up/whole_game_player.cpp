@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "game/farm/bug.h"
+#include "game/farm/come_up_control_from_point_controller.h"
 #include "game/farm/farm.h"
 #include "game/farm/game_field_control.h"
 #include "game/farm/game_well_control.h"
@@ -49,6 +50,8 @@
 #include "game/screens/well_shop_item.h"
 #include "game/start_up/tour_frames.h"
 #include "game/support/quest_wants.h"
+#include "framework/shell/widget.h"
+#include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -67,6 +70,9 @@ fh::GameSession* whole_game_session = nullptr;
 
 // Updates between two actions on one screen: what a click did shows by then.
 constexpr int kWholeGameActionGap = 15;
+// The player reads the game and looks at the screen only as it acts: frames are drawn then, at each
+// stop and a second of game time apart.
+constexpr int kWholeGameDrawEvery = 100;
 // The farm's extra 10 ms steps after each update of the day: a quarter of a second per frame.
 constexpr int kWholeGameFarmSteps = 24;
 // The field is looked at every so many updates of the day: every second of the farm's time.
@@ -99,6 +105,17 @@ Point centre_of(const quern::loom::Control& control) {
 }
 
 bool shown(const quern::loom::Control* control) { return control && control->is_visible() && control->is_enabled(); }
+
+// A purchase dialog comes up (and goes) a step per drawn frame, taking every click meanwhile.
+bool whole_game_dialog_moving(const quern::loom::Control& control) {
+  for (Loom::Widget* child : control.widget()->GetChildren()) {
+    const quern::loom::Control* hosted = quern::loom::Control::control_of(child);
+    if (dynamic_cast<const fh::ComeUpControlFromPointController::AllEventsHandler*>(hosted) ||
+        (hosted && whole_game_dialog_moving(*hosted)))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -134,7 +151,8 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
   return kind;
 }
 
-WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues) : goal_(std::move(goal)), continues_(continues) {}
+WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues)
+    : goal_(std::move(goal)), continues_(continues), draw_every_(kWholeGameDrawEvery) {}
 
 // The map as the game makes it, its session noted (installed once the game's own makers are).
 void WholeGamePlayer::note_session_() {
@@ -184,12 +202,14 @@ void WholeGamePlayer::key_(ScriptedApp& app, uint32_t scancode) {
 void WholeGamePlayer::keep_(ScriptedApp& app, const std::string& stop) {
   whole_game_trace(app.updates, "stop: " + stop);
   stops_.push_back(stop);
-  frames_.emplace(stop, app.frame());
-  dump_tour_frame("whole_" + std::to_string(stops_.size()) + "_" + stop, app.frame());
+  const Pixels frame = app.frame_now();
+  frames_.emplace(stop, frame);
+  dump_tour_frame("whole_" + std::to_string(stops_.size()) + "_" + stop, frame);
 }
 
 void WholeGamePlayer::operator()(ScriptedApp& app) {
   updates_ = app.updates;
+  app.draw_every = draw_every_;
   const std::string kind = game_screen_kind(app.top());
   on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
   if (kind != last_kind_) {
@@ -219,8 +239,13 @@ void WholeGamePlayer::operator()(ScriptedApp& app) {
     day_(app);
     return;
   }
+  if (kind == "shop") {
+    auto shop = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top());
+    if (shop && shop->shop_control() && whole_game_dialog_moving(*shop->shop_control())) app.look();
+  }
   if (--wait_ > 0) return;
   wait_ = kWholeGameActionGap;
+  app.look();
   act_(app, kind);
 }
 
@@ -243,7 +268,7 @@ void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
   } else if ((kind == "town" || kind == "shop" || kind == "global_map") && continues_ && !back_seen_ && game) {
     // The first settled screen of a continued game: where the player was.
     back_seen_ = true;
-    restored_frame_ = app.frame();
+    restored_frame_ = app.frame_now();
     for (const auto& screen : fh::screen_system()->screens()) restored_stack_.push_back(game_screen_kind(screen));
     keep_(app, "restored_" + kind);
     wait_ = 1;
@@ -755,6 +780,7 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
   if (on_top_ >= 10)
     for (int n = 0; n < kWholeGameFarmSteps && !farm.is_day_over(); ++n) farm.update(0.01f);
   if (on_top_ < 10 || on_top_ % kWholeGameDayGap != 0) return;
+  app.look();
   const bool room = products_held_() < farm.product_capacity();
   storage_filled_ |= !room;
   water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();

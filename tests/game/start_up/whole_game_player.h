@@ -54,6 +54,9 @@ class WholeGamePlayer {
   WholeGamePlayer(Goal goal, bool continues);
 
   void operator()(ScriptedApp& app);
+  // Updates between frames drawn besides those the player looks at (1: every update, as a window
+  // shows the game).
+  void set_draw_every(int updates) { draw_every_ = updates; }
 
   // Called once the run is over: the map maker the player installed goes.
   static void forget_session_maker();
@@ -103,6 +106,7 @@ class WholeGamePlayer {
 
   Goal goal_;
   bool continues_;
+  int draw_every_;
   Ledger ledger_;
   std::vector<std::string> stops_;
   std::map<std::string, Pixels> frames_;

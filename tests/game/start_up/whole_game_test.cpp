@@ -40,8 +40,8 @@ struct WholeGameSegment {
   std::vector<const char*> goldens;
 };
 
-// The first days, then a second start that goes on where the player was; the road on through
-// the four locations to the win continues from there (a long run, for playing by hand).
+// The first days, then a second start that goes on where the player was; then the road on through
+// the four locations to the win.
 const WholeGameSegment kWholeGameSegments[] = {
     {"first_days", "", 2,
      {"map_location_1", "town_location_1_mayor", "shop_chooser_location_1", "day_location_1",
@@ -167,8 +167,9 @@ void WholeGame::play_up_to(int segment) {
 
 TEST_F(WholeGame, ANewPlayersFirstDays) { play_up_to(0); }
 TEST_F(WholeGame, ASecondStartGoesOnWhereThePlayerWas) { play_up_to(1); }
-// Minutes of CPU per location under the sanitizers: run by hand (--gtest_also_run_disabled_tests),
-// best in a Release build. It goes on from the kept folders of the segments already played.
-TEST_F(WholeGame, DISABLED_TheRoadToTheWin) { play_up_to(5); }
+TEST_F(WholeGame, OnToCloverVale) { play_up_to(2); }
+TEST_F(WholeGame, OnToWillowFord) { play_up_to(3); }
+TEST_F(WholeGame, OnToAmberRidge) { play_up_to(4); }
+TEST_F(WholeGame, OnToTheWin) { play_up_to(5); }
 
 }  // namespace

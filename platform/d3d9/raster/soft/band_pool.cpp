@@ -10,7 +10,10 @@ namespace soft {
 namespace {
 
 // How long an idle worker keeps looking for the next run before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(200);
+constexpr auto kSpin = std::chrono::microseconds(50);
+// How long the caller keeps looking for the last jobs before it sleeps: a frame's last strips
+// mostly finish within it, and a longer wait is worth the wake-up.
+constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
 // Compared in 32 bits, so that claims still match after 2^32 runs.
 uint32_t generation_of(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
@@ -52,8 +55,10 @@ void BandPool::work_(int self, uint64_t generation) {
       const uint64_t claimed = own ? pack(generation, front + 1, back) : pack(generation, front, back - 1);
       if (!share.word.compare_exchange_weak(word, claimed, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
+      // Read before the count: once it is complete the caller may begin the next run.
+      const int count = run_count_;
       (*job)(own ? front : back - 1, self);
-      done_.fetch_add(1, std::memory_order_acq_rel);
+      count_done_(done_, count);
       word = share.word.load(std::memory_order_acquire);
     }
   }
@@ -87,6 +92,7 @@ void BandPool::run(int count, const std::function<void(int, int)>& job, bool cal
   }
   const uint64_t generation = next_generation_(false);
   done_.store(0, std::memory_order_relaxed);
+  run_count_ = count;
   job_.store(&job, std::memory_order_release);
   const int n = size();
   for (int i = 0; i < n; ++i) {
@@ -118,7 +124,26 @@ void BandPool::end_background() {
 }
 
 void BandPool::wait_for_(const std::atomic<int>& counter, int value) {
-  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) spin_wait(spins);
+  const auto spin_end = std::chrono::steady_clock::now() + kCallerSpin;
+  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) {
+    if (spins < 256 || spins % 8 != 0 || std::chrono::steady_clock::now() < spin_end) {
+      spin_wait(spins);
+      continue;
+    }
+    // Sequentially consistent with count_done_: either the last finisher sees the caller asleep
+    // and wakes it under the lock, or the caller sees the count complete before it sleeps.
+    std::unique_lock<std::mutex> lock(caller_mutex_);
+    caller_asleep_.store(true);
+    caller_wake_.wait(lock, [&] { return counter.load() == value; });
+    caller_asleep_.store(false);
+    return;
+  }
+}
+
+void BandPool::count_done_(std::atomic<int>& counter, int value) {
+  if (counter.fetch_add(1) + 1 != value || !caller_asleep_.load()) return;
+  std::lock_guard<std::mutex> lock(caller_mutex_);
+  caller_wake_.notify_one();
 }
 
 void BandPool::worker_(int self) {
@@ -143,7 +168,7 @@ void BandPool::worker_(int self) {
     seen = generation;
     if (generation & 1) {
       (*background_.load(std::memory_order_acquire))(self);
-      background_done_.fetch_add(1, std::memory_order_acq_rel);
+      count_done_(background_done_, static_cast<int>(workers_.size()));
     } else {
       work_(self, generation);
     }

@@ -6,7 +6,9 @@
 // (asleep, or descheduled on a busy machine) only means the others take more, never a wait.
 // Which thread runs a job does not change its result. Workers keep looking (yielding the core)
 // briefly after a run, so runs in quick succession hand over without sleeping, then wait on a
-// condition.
+// condition. The caller, waiting for a run's last jobs or for the background tasks, likewise
+// looks briefly and then sleeps until the last one finishes, so a frame whose filling takes long
+// costs the waiting core nothing.
 //
 // Between runs the workers can be lent out: begin_background() has each worker (not the caller)
 // run a task of its own until the task returns, and end_background() waits for all of them.
@@ -62,7 +64,10 @@ class BandPool {
   // Runs the jobs of `generation` it can claim, its own share (`self`) first.
   void work_(int self, uint64_t generation);
   void worker_(int self);
-  static void wait_for_(const std::atomic<int>& counter, int value);
+  // Until `counter` reaches `value`: the caller's wait.
+  void wait_for_(const std::atomic<int>& counter, int value);
+  // Counts one finished job or task; the one reaching `value` wakes a sleeping caller.
+  void count_done_(std::atomic<int>& counter, int value);
 
   std::vector<std::thread> workers_;
   std::unique_ptr<Share[]> shares_;
@@ -76,6 +81,10 @@ class BandPool {
   std::atomic<const std::function<void(int)>*> background_{nullptr};
   alignas(64) std::atomic<bool> stop_{false};
   std::atomic<const std::function<void(int, int)>*> job_{nullptr};
+  int run_count_ = 0;  // the jobs of the current run; written only while no run is under way
+  std::mutex caller_mutex_;
+  std::condition_variable caller_wake_;
+  alignas(64) std::atomic<bool> caller_asleep_{false};
 };
 
 }  // namespace soft

@@ -168,6 +168,7 @@ void BasicScreen::end_push_effect_() {
   m->push_effect->set_running(false);
   m->push_effect->stop();
   m->push_effect = nullptr;
+  if (ScreenSystem* system = loom_system()) system->note_screens_changed();
 }
 
 void BasicScreen::on_calculate() {

@@ -5,6 +5,7 @@
 #include <list>
 
 #include "framework/shell/loom_app_base.h"
+#include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "q/log.h"
 #include "src/quern/loom/app.h"
@@ -15,6 +16,7 @@
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/event_dispatcher.h"
+#include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/hover_request.h"
 #include "src/quern/loom/gui/input_processor.h"
 #include "src/quern/loom/visual_holders_manager.h"
@@ -106,6 +108,7 @@ struct ScreenSystem_Impl_ : InputProcessorOwner {
   boost::weak_ptr<Control> tooltip;
   boost::shared_ptr<ChangeScreenEffect> change_effect;
   int hidden_cursor_kind = 0;
+  bool cursor_unsettled = false;  // screens changed since the cursor's place was last told
 };
 
 ScreenSystem::ScreenSystem(Loom::WidgetManager* widget_manager, ResourceManager* resource_manager)
@@ -153,12 +156,27 @@ void ScreenSystem::on_screen_popped() {
 
 void ScreenSystem::on_queue_applied() {
   if (m->change_effect) m->change_effect->begin();
+  note_screens_changed();
 }
+
+void ScreenSystem::note_screens_changed() { m->cursor_unsettled = true; }
 
 bool ScreenSystem::can_apply_queue() { return !m->change_effect || m->change_effect->can_change(); }
 
 void ScreenSystem::on_calculated() {
   if (m->change_effect) m->change_effect->update(app_time_seconds());
+  // Screens that came up under a still cursor learn where it rests, as a move would tell them,
+  // once nothing covers them any more: the control under it takes its hover look and cursor.
+  if (!m->cursor_unsettled || !has_no_pending_requests() || (m->change_effect && m->change_effect->is_active()))
+    return;
+  m->cursor_unsettled = false;
+  Loom::WidgetManager* widgets = m->widget_manager;
+  if (!widgets || !widgets->mMouseIn || is_visual_edit_mode()) return;
+  widgets->RefreshMouseOver();
+  // An activation put the arrow up over a widget the cursor never left.
+  Loom::Widget* over = widgets->GetOverWidget();
+  if (over && over->mHandCursor && !widgets->GetDownWidget()) over->ShowHandCursor(true);
+  dispatch(PositionEvent(input(), {0, 0}));
 }
 
 void ScreenSystem::process_window_message(int message, int wparam, int lparam) {

@@ -63,6 +63,9 @@ class ScreenSystem : public quern::screens::ScreenSystem {
   // control hit there above the cursor, searching no deeper than the top screen, or closes the
   // shown one.
   void track_mouse_hover(int x, int y);
+  // The screens changed under the cursor (one came, went, or ended its push effect): the next
+  // calculation step tells their controls where the cursor rests.
+  void note_screens_changed();
 
   // The application's services to screens.
   int cursor_kind() const;

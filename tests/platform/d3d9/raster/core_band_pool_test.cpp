@@ -2,7 +2,10 @@
 // it, however the draws follow each other.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -12,6 +15,13 @@
 namespace {
 
 using platform::d3d9::soft::BandPool;
+
+// Processor time the calling thread has used, in milliseconds.
+double band_pool_thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 TEST(RasterBandPool, EveryStripOnceAcrossManyDraws) {
   for (int threads : {1, 2, 7}) {
@@ -65,6 +75,33 @@ TEST(RasterBandPool, BackgroundTasksOncePerWorkerThenRunsAgain) {
       EXPECT_EQ(next, 23);
     }
   }
+}
+
+// A caller waiting for a worker's long job, or for long background tasks, sleeps rather than
+// keeping a core busy: an idle game waits like this for every frame.
+TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
+  constexpr auto kLong = std::chrono::milliseconds(400);
+  BandPool pool(2);
+  // The caller's job holds it until the worker has its own, so the caller cannot take that too.
+  std::atomic<bool> worker_began{false};
+  const std::function<void(int, int)> job = [&](int, int thread) {
+    if (thread == 0) {
+      while (!worker_began.load()) std::this_thread::yield();
+      return;
+    }
+    worker_began.store(true);
+    std::this_thread::sleep_for(kLong);
+  };
+  double before = band_pool_thread_cpu_ms();
+  pool.run(2, job);
+  EXPECT_TRUE(worker_began.load());
+  EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the worker filled";
+
+  const std::function<void(int)> task = [&](int) { std::this_thread::sleep_for(kLong); };
+  pool.begin_background(task);
+  before = band_pool_thread_cpu_ms();
+  pool.end_background();
+  EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the tasks ran";
 }
 
 }  // namespace
