@@ -44,6 +44,7 @@ class MemoryRun : public game_main_test::GameMainTest {
     update_limit_ = 1000000;
   }
   void finish() { TearDown(); }
+  using GameMainTest::configure_app_;
   using GameMainTest::run;
 };
 
@@ -122,7 +123,7 @@ void BM_GamePeakMemory(benchmark::State& state) {
                  },
                  continues);
              // Every frame drawn, as in the window: pictures load as they are first drawn.
-             player.set_draw_every(1);
+             run.configure_app_ = game_main_test::run_farm_days_ahead;
              run.run(std::ref(player));
              WholeGamePlayer::forget_session_maker();
              run.finish();

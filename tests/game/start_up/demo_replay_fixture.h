@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "game/start_up/game_main_fixture.h"
 #include "platform/d3d9/png_file.h"
@@ -39,8 +41,8 @@ class DemoReplayTest : public GameMainTest {
       if (recorded) recorded();
     });
     IN_OWN_PROCESS(demo_run_(shared, "replayed", nullptr, player_start));
-    const RunOutcome original = read_outcome_(shared + "/recorded");
-    const RunOutcome replayed = read_outcome_(shared + "/replayed");
+    const RunOutcome original = read_outcome_(shared + "/" + run_name_ + "recorded");
+    const RunOutcome replayed = read_outcome_(shared + "/" + run_name_ + "replayed");
     ASSERT_FALSE(original.frame.argb.empty()) << "the recorded run kept no frame";
     expect_same_frames_(original.frame, replayed.frame);
     expect_same_files_(original.files, replayed.files);
@@ -71,14 +73,34 @@ class DemoReplayTest : public GameMainTest {
 
   std::unique_ptr<test_support::ScratchFolder> shared_made_;
 
+ protected:
+  // Runs of one test that share the folder keep their demos and outcomes apart by this prefix.
+  std::string run_name_;
+
+ private:
+
   // One run in a process of its own: recording with the script, or playing the demo without
   // one. Its last frame and the player's files land in shared/name.
   void demo_run_(const std::string& shared, const std::string& name, const ScriptedApp::Script& script,
                  const std::string& player_start) {
-    const std::string demo = shared + "/" + kDemoName;
+    const std::string demo = shared + "/" + run_name_ + kDemoName;
     platform::set_command_line({"fernhollow", script ? "-record" : "-play", "-demofile=" + demo});
     if (!script) update_limit_ += kReplayExtraUpdates;
     if (!player_start.empty()) copy_folder(player_start, player_home().path());
+    // Where a recording with sparse frames drew them, for its replay to draw there too.
+    const std::string draws = shared + "/" + run_name_ + "draws.txt";
+    std::vector<ScriptedApp::DrawPoint> drawn;
+    std::set<ScriptedApp::DrawPoint> plan;
+    if (!script) {
+      std::ifstream in(draws);
+      for (int update = 0, point = 0; in >> update >> point;) plan.emplace(update, point);
+    }
+    const std::function<void(ScriptedApp&)> configure = configure_app_;
+    configure_app_ = [&, configure, script](ScriptedApp& app) {
+      if (configure) configure(app);
+      if (script) app.draw_log = &drawn;
+      else app.draw_plan = &plan;
+    };
     Pixels last;
     bool stuck = false;
     int app_updates = 0;
@@ -89,11 +111,16 @@ class DemoReplayTest : public GameMainTest {
       stuck = app_->stuck;
       app_updates = app_->updates;
     });
+    configure_app_ = configure;
+    if (script) {
+      std::ofstream out(draws);
+      for (const ScriptedApp::DrawPoint& point : drawn) out << point.first << ' ' << point.second << '\n';
+    }
     std::fprintf(stderr, "%s: %d updates, status %d\n", name.c_str(), app_updates, status);
     EXPECT_EQ(status, 0) << name;
     EXPECT_FALSE(stuck) << name << " did not end";
     ASSERT_TRUE(fs::exists(demo)) << name;
-    const fs::path out = fs::path(shared) / name;
+    const fs::path out = fs::path(shared) / (run_name_ + name);
     fs::create_directories(out / "player");
     std::ofstream frame(out / "frame.argb", std::ios::binary);
     const int32_t size[2] = {last.width, last.height};

@@ -95,33 +95,37 @@ class ScriptedApp : public fh::App {
       PostMessageW(GetMainWindow(), WM_CLOSE, 0, 0);
       return;
     }
+    if (world) world(*this);
+    if (draw_plan && sparse_() && draw_plan->count({mUpdateCount, kScriptDraw})) draw_(kScriptDraw);
     if (script_) script_(*this);
   }
 
   // Long runs that look at few frames draw only every draw_every-th update, and when a script
-  // looks at the screens.
+  // looks at the screens; loading screens, which move on as they are drawn, draw every update.
   bool DrawDirtyStuff() override {
-    if (draw_every > 1 && updates % draw_every != 0) {
+    if (sparse_() && (draw_plan ? !draw_plan->count({mUpdateCount, kLoopDraw}) : updates % draw_every != 0)) {
       // As a frame with nothing new to show: the loop goes on to its sleep.
       mDrawSkipped = true;
       mUpdatedSinceDraw = false;
       return false;
     }
-    drawn_at_ = updates;
-    return fh::App::DrawDirtyStuff();
+    return draw_(kLoopDraw);
   }
   // In a script, when drawing is sparse: the screens drawn as they are now. Some controls lay
   // themselves out as they draw (a tooltip around its content), so a script draws before it
   // reads where a control is, as a person sees a frame before clicking.
   void look() {
-    if (draw_every <= 1 || drawn_at_ == updates) return;
-    drawn_at_ = updates;
-    fh::App::DrawDirtyStuff();
+    if (sparse_() && drawn_at_ != updates) draw_(kScriptDraw);
   }
   Pixels frame_now() {
     look();
     return frame();
   }
+
+  // Where a sparse frame was drawn: in the update, before the script ran, or after it.
+  static constexpr int kScriptDraw = 0;
+  static constexpr int kLoopDraw = 1;
+  using DrawPoint = std::pair<int, int>;
 
   boost::shared_ptr<quern::screens::Screen> top() {
     quern::loom::ScreenSystem* screens = screen_system();
@@ -166,8 +170,22 @@ class ScriptedApp : public fh::App {
   int update_limit = kUpdateLimit;
   int draw_every = 1;
   bool stuck = false;
+  // Runs every update before the script, also in a replay, which has none: the test's own
+  // changes to how the game runs.
+  Script world;
+  // A recording notes where its sparse frames were drawn (the framework's update count, which a
+  // replay repeats outside loading); a replay draws there and nowhere else.
+  std::vector<DrawPoint>* draw_log = nullptr;
+  const std::set<DrawPoint>* draw_plan = nullptr;
 
  private:
+  bool sparse_() const { return draw_every > 1 && !mLoadingMode; }
+  bool draw_(int point) {
+    drawn_at_ = updates;
+    if (draw_log && sparse_()) draw_log->emplace_back(mUpdateCount, point);
+    return fh::App::DrawDirtyStuff();
+  }
+
   Script script_;
   int drawn_at_ = -1;
 };
@@ -309,6 +327,7 @@ class GameMainTest : public ::testing::Test {
         [this, script] {
           auto made = std::make_unique<ScriptedApp>(script);
           made->update_limit = update_limit_;
+          if (configure_app_) configure_app_(*made);
           app_ = made.get();
           return made;
         },
@@ -342,6 +361,8 @@ class GameMainTest : public ::testing::Test {
   ScriptedApp* app_ = nullptr;  // valid while game_main runs
   // Longer runs (whole games) raise it.
   int update_limit_ = kUpdateLimit;
+  // Called on the application as it is made, before the game starts.
+  std::function<void(ScriptedApp&)> configure_app_;
 };
 
 }  // namespace game_main_test

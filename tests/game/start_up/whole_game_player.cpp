@@ -70,9 +70,6 @@ fh::GameSession* whole_game_session = nullptr;
 
 // Updates between two actions on one screen: what a click did shows by then.
 constexpr int kWholeGameActionGap = 15;
-// The player reads the game and looks at the screen only as it acts: frames are drawn then, at each
-// stop and a second of game time apart.
-constexpr int kWholeGameDrawEvery = 100;
 // The farm's extra 10 ms steps after each update of the day: a quarter of a second per frame.
 constexpr int kWholeGameFarmSteps = 24;
 // The field is looked at every so many updates of the day: every second of the farm's time.
@@ -151,8 +148,19 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
   return kind;
 }
 
-WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues)
-    : goal_(std::move(goal)), continues_(continues), draw_every_(kWholeGameDrawEvery) {}
+WholeGamePlayer::WholeGamePlayer(Goal goal, bool continues) : goal_(std::move(goal)), continues_(continues) {}
+
+void run_farm_days_ahead(ScriptedApp& app) {
+  // Updates the day has been on top: the farm runs ahead from the tenth.
+  auto on_top = std::make_shared<int>(0);
+  app.world = [on_top](ScriptedApp& app) {
+    const auto day = boost::dynamic_pointer_cast<fh::GameScreen>(app.top());
+    fh::Farm* farm = day ? day->farm() : nullptr;
+    *on_top = farm ? *on_top + 1 : 0;
+    if (!farm || *on_top < 10) return;
+    for (int n = 0; n < kWholeGameFarmSteps && !farm->is_day_over(); ++n) farm->update(0.01f);
+  };
+}
 
 // The map as the game makes it, its session noted (installed once the game's own makers are).
 void WholeGamePlayer::note_session_() {
@@ -209,7 +217,6 @@ void WholeGamePlayer::keep_(ScriptedApp& app, const std::string& stop) {
 
 void WholeGamePlayer::operator()(ScriptedApp& app) {
   updates_ = app.updates;
-  app.draw_every = draw_every_;
   const std::string kind = game_screen_kind(app.top());
   on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
   if (kind != last_kind_) {
@@ -775,10 +782,6 @@ void WholeGamePlayer::day_(ScriptedApp& app) {
   if (!game || !game->current_farm()) return;
   fh::Farm& farm = *game->current_farm();
   if (on_top_ == kWholeGameSettle) keep_(app, "day_" + farm.name());
-  // The farm runs ahead between two frames, as a faster clock would give: a real update per
-  // step would make a day thousands of frames.
-  if (on_top_ >= 10)
-    for (int n = 0; n < kWholeGameFarmSteps && !farm.is_day_over(); ++n) farm.update(0.01f);
   if (on_top_ < 10 || on_top_ % kWholeGameDayGap != 0) return;
   app.look();
   const bool room = products_held_() < farm.product_capacity();

@@ -29,6 +29,14 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
 bool find_farm_cursor(quern::fern_hollow::Farm& farm, const quern::math::Point2<int>& centre, int reach, int kind,
                       quern::math::Point2<int>& found);
 
+// The player reads the game and looks at the screen only as it acts: besides the frames it looks
+// at, a frame every second of game time is enough.
+constexpr int kWholeGameDrawEvery = 100;
+
+// The farm of a day runs ahead between two frames, as a faster clock would give (a real update
+// per step would make a day thousands of frames): in every run of the game, recorded or replayed.
+void run_farm_days_ahead(ScriptedApp& app);
+
 class WholeGamePlayer {
  public:
   // True once the segment has played far enough; asked in the town and on the map.
@@ -54,9 +62,6 @@ class WholeGamePlayer {
   WholeGamePlayer(Goal goal, bool continues);
 
   void operator()(ScriptedApp& app);
-  // Updates between frames drawn besides those the player looks at (1: every update, as a window
-  // shows the game).
-  void set_draw_every(int updates) { draw_every_ = updates; }
 
   // Called once the run is over: the map maker the player installed goes.
   static void forget_session_maker();
@@ -106,7 +111,6 @@ class WholeGamePlayer {
 
   Goal goal_;
   bool continues_;
-  int draw_every_;
   Ledger ledger_;
   std::vector<std::string> stops_;
   std::map<std::string, Pixels> frames_;

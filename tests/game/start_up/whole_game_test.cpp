@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/progress/game.h"
+#include "game/start_up/demo_replay_fixture.h"
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/whole_game_player.h"
 #include "platform/d3d9/golden.h"
@@ -66,26 +67,32 @@ void whole_game_copy(const fs::path& from, const fs::path& to) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-class WholeGame : public GameMainTest {
+class WholeGame : public DemoReplayTest {
  protected:
   void SetUp() override {
-    GameMainTest::SetUp();
+    DemoReplayTest::SetUp();
     // The cheat key that ends a day is on; updates of 10 ms as the staged configuration gives.
     set_app_config("cheats_enabled=\"true\"", "");
     update_limit_ = kWholeGameSegmentUpdates;
+    configure_app_ = [](ScriptedApp& app) {
+      app.draw_every = kWholeGameDrawEvery;
+      run_farm_days_ahead(app);
+    };
   }
 
   static fs::path kept(int segment) {
     return fs::path(std::getenv(kWholeGameKeptVariable)) / kWholeGameSegments[segment].name;
   }
   void play_segment(int segment);
+  // In the recording's process, once its run is over.
+  void check_segment(int segment, const WholeGamePlayer& player, const test_support::AssetMissRecorder& misses,
+                     std::clock_t cpu);
   // The segments before this one, each in its own process, unless their folders are there.
   void play_up_to(int segment);
 };
 
 void WholeGame::play_segment(int segment) {
   const WholeGameSegment& plan = kWholeGameSegments[segment];
-  if (segment > 0) whole_game_copy(kept(segment - 1), player_home().path());
   const std::string opens = plan.opens;
   const int day = plan.day;
   WholeGamePlayer player(
@@ -96,7 +103,15 @@ void WholeGame::play_segment(int segment) {
       segment > 0);
   test_support::AssetMissRecorder misses;
   const std::clock_t cpu = std::clock();
-  const int status = run(std::ref(player));
+  // Recorded as a demo and replayed from the same player folders: both end alike.
+  run_name_ = std::string(plan.name) + "_";
+  expect_identical_replay(std::ref(player), [&] { check_segment(segment, player, misses, cpu); },
+                          segment > 0 ? kept(segment - 1).string() : "");
+}
+
+void WholeGame::check_segment(int segment, const WholeGamePlayer& player,
+                              const test_support::AssetMissRecorder& misses, std::clock_t cpu) {
+  const WholeGameSegment& plan = kWholeGameSegments[segment];
   const double seconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
   WholeGamePlayer::forget_session_maker();
   const WholeGamePlayer::Ledger& ledger = player.ledger();
@@ -118,8 +133,7 @@ void WholeGame::play_segment(int segment) {
   for (const std::string& fault : ledger.faults) std::fprintf(stderr, "fault: %s\n", fault.c_str());
   for (const std::string& miss : missed) std::fprintf(stderr, "miss: %s\n", miss.c_str());
   for (const auto& box : platform::message_box_log()) std::fprintf(stderr, "box: %s\n", box.request.text.c_str());
-  std::fprintf(stderr, "status %d, stack when back: %s\n", status, whole_game_joined(player.restored_stack()).c_str());
-  EXPECT_EQ(status, 0);
+  std::fprintf(stderr, "stack when back: %s\n", whole_game_joined(player.restored_stack()).c_str());
   EXPECT_TRUE(player.goal_met()) << plan.name << " ended in " << player.last_location();
   EXPECT_EQ(ledger.faults, std::vector<std::string>{});
   EXPECT_EQ(missed, std::vector<std::string>{});
@@ -159,7 +173,7 @@ void WholeGame::play_up_to(int segment) {
     setenv(kWholeGameFromVariable, std::to_string(from).c_str(), 1);
   }
   for (int played = std::atoi(std::getenv(kWholeGameFromVariable)); played <= segment; ++played) {
-    IN_OWN_PROCESS(play_segment(played));
+    play_segment(played);
   }
   if (chosen_here) unsetenv(kWholeGameFromVariable);
   if (scratch) unsetenv(kWholeGameKeptVariable);
