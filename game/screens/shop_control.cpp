@@ -100,6 +100,8 @@ void ShopControl::on_activated() {
   ScopeProfiler profile("ShopControl::on_activated");
   seen_money_ = game.money();
   seen_total_earned_ = game.total_earned();
+  // An open dialog acts on the items about to go: it goes with them.
+  popup_.close(controllers_);
   hovered_item_ = nullptr;
   ridges_item_ = nullptr;
   items_.clear();

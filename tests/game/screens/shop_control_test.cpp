@@ -296,6 +296,23 @@ TEST_F(ShopWaterTest, OpeningTheWaterDialogMarksThePlayerAndTakesTheBalloonAway)
   EXPECT_EQ(shop_control().buy_water_balloon(), nullptr) << "the player has bought water once";
 }
 
+TEST_F(ShopWaterTest, ASaleElsewhereWithTheWaterDialogOpenClosesItAsTheItemsAreBuiltAgain) {
+  open_shop();
+  click(570, 350);
+  ASSERT_NE(water_dialog(), nullptr);
+  step(20);
+  const Point buy_all = water_dialog()->buy_all_button().absolute_position();
+  // Flowers sold on the bouquets screen over the shop: both money figures change.
+  game_->add_money(25);
+  shop_control().on_activated();
+  EXPECT_FALSE(shop_control().popup().is_open());
+  // The dialog's purchase would have told an item that is gone.
+  step(20);
+  const int money = game_->money();
+  click(buy_all.x + 10, buy_all.y + 10);
+  EXPECT_EQ(game_->money(), money);
+}
+
 TEST_F(ShopWaterTest, TheWaterBoxsButtonOpensTheWaterDialogRisingFromTheButton) {
   open_shop();
   fh::WaterStorageShopItem* water = nullptr;
