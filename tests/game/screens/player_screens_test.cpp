@@ -366,6 +366,8 @@ TEST_F(PlayerScreens, WithASavedGameTheSessionAsksOnThisScreenAndContinuesIt) {
 // With the game's own cursor pictures on, the name box still shows the text beam: the system's
 // cursor comes back over it, since no picture of the game's stands for a text cursor.
 TEST_F(PlayerScreens, OverTheNameBoxTheTextBeamShowsInPlaceOfTheGamesPicture) {
+  // The option lives in the user configuration, which the later tests of this program read.
+  const bool option_before = fh::custom_cursor_option();
   fh::set_custom_cursor_option(true);
   app().apply_custom_cursor_option();
   auto screen = boost::make_shared<fh::NewUserScreen>(&screens(), session.get());
@@ -383,4 +385,5 @@ TEST_F(PlayerScreens, OverTheNameBoxTheTextBeamShowsInPlaceOfTheGamesPicture) {
   EXPECT_FALSE(screens().system_cursor_shown()) << "the game's picture again off the box";
   fh::set_custom_cursor_option(false);
   app().apply_custom_cursor_option();
+  fh::set_custom_cursor_option(option_before);
 }
