@@ -122,7 +122,8 @@ void BM_GamePeakMemory(benchmark::State& state) {
                    return continues ? game.has_mark("win") : game.day() >= 2;
                  },
                  continues);
-             // Every frame drawn, as in the window: pictures load as they are first drawn.
+             // The days' farm runs ahead as in the tests; every frame is drawn, as in the window
+             // (pictures load as they are first drawn).
              run.configure_app_ = game_main_test::run_farm_days_ahead;
              run.run(std::ref(player));
              WholeGamePlayer::forget_session_maker();

@@ -64,6 +64,9 @@ class DemoReplayTest : public GameMainTest {
     GameMainTest::TearDown();
   }
 
+  // Runs of one test that share the folder keep their demos and outcomes apart by this prefix.
+  std::string run_name_;
+
  private:
   static constexpr const char* kSharedVariable = "FH_DEMO_REPLAY_FOLDER";
   static constexpr const char* kDemoName = "run.dmo";
@@ -72,12 +75,6 @@ class DemoReplayTest : public GameMainTest {
   static constexpr int kReplayExtraUpdates = 3000;
 
   std::unique_ptr<test_support::ScratchFolder> shared_made_;
-
- protected:
-  // Runs of one test that share the folder keep their demos and outcomes apart by this prefix.
-  std::string run_name_;
-
- private:
 
   // One run in a process of its own: recording with the script, or playing the demo without
   // one. Its last frame and the player's files land in shared/name.

@@ -489,6 +489,13 @@ bool WholeGamePlayer::gives_wanted_(const std::string& kind) const {
   return false;
 }
 
+// What the shop asks for a plant of the kind, the buying skill counted.
+int WholeGamePlayer::plant_price_(const std::string& kind) const {
+  fh::Vegetation probe;
+  probe.set_type(kind);
+  return fh::buy_price(probe.price(), *game_());
+}
+
 // The kind to plant: one whose flowers (or its upgrades') a quest asks for, else the dearest the
 // money allows.
 std::string WholeGamePlayer::plant_kind_(fh::Farm& farm) {
@@ -497,9 +504,7 @@ std::string WholeGamePlayer::plant_kind_(fh::Farm& farm) {
   int best_price = -1;
   bool best_wanted = false;
   for (const std::string& kind : farm.buy_vegetation_set()) {
-    fh::Vegetation probe;
-    probe.set_type(kind);
-    const int price = fh::buy_price(probe.price(), game);
+    const int price = plant_price_(kind);
     if (price > game.money()) continue;
     const bool wanted = gives_wanted_(kind);
     if (wanted > best_wanted || (wanted == best_wanted && price > best_price)) {
@@ -590,9 +595,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
     int wanted_price = 0;
     for (const std::string& kind : farm.buy_vegetation_set())
       if (gives_wanted_(kind)) {
-        fh::Vegetation probe;
-        probe.set_type(kind);
-        const int price = fh::buy_price(probe.price(), *game);
+        const int price = plant_price_(kind);
         if (wanted_kind.empty() || price < wanted_price) {
           wanted_kind = kind;
           wanted_price = price;
@@ -622,9 +625,7 @@ void WholeGamePlayer::shop_(ScriptedApp& app) {
   if (ridges && game->has_mark("shop_vegetation") && !plant_kind_(farm).empty())
     for (const auto& node : ridges->nodes())
       if (node->installed() && !node->ridge()->vegetation()) {
-        fh::Vegetation probe;
-        probe.set_type(plant_kind_(farm));
-        const int needed = fh::buy_price(probe.price(), *game) + (has_well ? 0 : 3 * water_price);
+        const int needed = plant_price_(plant_kind_(farm)) + (has_well ? 0 : 3 * water_price);
         if (farm.planted_ridge_count() > 0 && game->money() < needed) break;
         click_(app, node->position().x, node->position().y);
         wait_ = kWholeGameSettle / 2;

@@ -107,6 +107,7 @@ class WholeGamePlayer {
   int kept_(const std::string& product, quern::fern_hollow::Farm& farm) const;
   int spare_products_() const;
   bool gives_wanted_(const std::string& kind) const;
+  int plant_price_(const std::string& kind) const;
   std::string plant_kind_(quern::fern_hollow::Farm& farm);
 
   Goal goal_;

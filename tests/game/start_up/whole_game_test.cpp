@@ -63,13 +63,6 @@ std::string whole_game_joined(const std::vector<std::string>& names) {
   return text;
 }
 
-void whole_game_copy(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from))
-    fs::copy(entry.path(), to / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 class WholeGame : public DemoReplayTest {
  protected:
   void SetUp() override {
@@ -157,7 +150,8 @@ void WholeGame::check_segment(int segment, const WholeGamePlayer& player,
     EXPECT_EQ(player.restored_stack(), where);
   }
   fs::remove_all(kept(segment));
-  whole_game_copy(player_home().path(), kept(segment));
+  fs::create_directories(kept(segment));
+  copy_folder(player_home().path(), kept(segment));
   for (const char* golden : plan.goldens) {
     SCOPED_TRACE(golden);
     const auto frame = player.frames().find(golden);
