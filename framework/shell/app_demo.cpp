@@ -222,12 +222,15 @@ void LoomAppBase::ReplayDemoStep() {
     quern::Stopwatch::drive_game_clock(false);
     return;
   }
-  while (!mShutdown) {
+  while (!mShutdown && !mDemoUpdateReplayed) {
     if (mDemoHeaderRead ? mLastDemoRecordUpdate != mUpdateCount : DemoStreamAtEnd_()) break;
     if (!ReadDemoRecordHeader()) break;
     ConsumeDemoRecordHeader();
+    mDemoUpdateReplayed = !mDemoPendingIsMouse && mDemoPendingType == kDemoUpdate;
     ReplayDemoRecord_();
   }
+  // The next record stays pending, for DoUpdateFrames to wait for once this update has run.
+  if (mDemoUpdateReplayed && !mShutdown && !mDemoHeaderRead && !DemoStreamAtEnd_()) ReadDemoRecordHeader();
 }
 
 void LoomAppBase::ReplayMouseRecord_() {

@@ -206,7 +206,11 @@ bool LoomAppBase::Process(bool allowSleep) {
         UpdateFramesFraction(fraction);
         ProcessSafeDeleteList();
       }
-      if (mUpdateCount == before) return true;
+      if (mUpdateCount == before) {
+        // The records of this update are due first: the next step replays them.
+        mUpdateState = kUpdateStateDone;
+        return true;
+      }
       if (GetTickCount() - mLastJumpDrawTick < 1000 && !mStepOnce) continue;
       mStepOnce = false;
       mLastJumpDrawTick = GetTickCount();
@@ -294,7 +298,8 @@ bool LoomAppBase::Process(bool allowSleep) {
 }
 
 bool LoomAppBase::DoUpdateFrames() {
-  if (mPlaying && !mLoadingMode && mUpdateCount == NextDemoRecordUpdate()) return false;
+  if (mPlaying && !mLoadingMode && !mDemoUpdateReplayed && mUpdateCount == NextDemoRecordUpdate()) return false;
+  mDemoUpdateReplayed = false;
   if (mRecording) WriteDemoRecord(kDemoUpdate, nullptr);
   UpdateFrames();
   return true;

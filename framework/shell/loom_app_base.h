@@ -371,6 +371,10 @@ public:
   int mDemoEnd = 0;
   // Playback: a header has been read and its body not yet replayed.
   bool mDemoHeaderRead = false;
+  // Playback: the current update's marker has been replayed; what follows waits for the update.
+  // (After a loading screen the recording goes on at the update count of its last record, so
+  // one count can hold the records of two updates.)
+  bool mDemoUpdateReplayed = false;
   bool mDemoPendingIsMouse = false;
   int mDemoPendingType = 0;
   int mDemoRecordIndex = -1;

@@ -17,6 +17,7 @@
 #include "support/scratch_folder.h"
 #include "win32/clipboard.h"
 #include "win32/registry.h"
+#include "win32/time.h"
 
 namespace app_test {
 namespace {
@@ -256,6 +257,58 @@ TEST_F(DemoTest, GameTimersStepWithTheUpdatesOutsideLoading) {
   EXPECT_EQ(after_loading, stepped_after_loading);
   EXPECT_EQ(at_end, stepped_before_end);
   EXPECT_FALSE(quern::Stopwatch::game_clock_driven()) << "the clock goes back to the counter with the application";
+}
+
+// After a loading screen the recording goes on at the update count of its last record, so the
+// input after the loading shares its count with the input before it: the replay, whose loading
+// takes another number of updates, still gives each update the input it had.
+TEST_F(DemoTest, InputAfterALoadingScreenReplaysAfterIt) {
+  const std::string demo = folder_ / "loading.dmo";
+  // Updates outside loading are numbered; a key is pressed before the loading and one as it ends.
+  auto session = [&](const std::vector<std::string>& command, int loading_updates, bool fast = false) {
+    DemoApp app;
+    int n = 0, steps = 0, loaded_at = -1;
+    app.onUpdate = [&](int) {
+      ++n;
+      // A replay that lost its way ends.
+      if (n > 100) return app.mFastForward = false, app.Shutdown();
+      // Fast forward goes on without drawing for a second.
+      if (fast) app.mFastForward = true, app.mLastJumpDrawTick = GetTickCount();
+      const HWND main = app.GetMainWindow();
+      using namespace platform::window;
+      if (app.mLoadingMode) {
+        calls().push_back("loading");
+        if (n != loaded_at) return;
+        app.SetLoadingMode(false);
+        if (app.mRecording) headless::push(us_key(main, true, scancode::letter('b'), "b"));
+        return;
+      }
+      calls().push_back("update " + std::to_string(++steps));
+      // The program loads in both runs; the keys come from the person, in the recording.
+      if (steps == 4) app.SetLoadingMode(true), loaded_at = n + loading_updates;
+      if (!app.mRecording) return;
+      if (steps == 3) headless::push(us_key(main, true, scancode::letter('a'), "a"));
+      if (steps == 7) PostMessageW(main, WM_CLOSE, 0, 0);
+    };
+    platform::set_command_line(command);
+    app.SetUpApp();
+    ShowWindow(app.GetMainWindow(), SW_SHOWNORMAL);
+    // Fixed steps, as the game runs; fast forward (from the first update on) runs them back to
+    // back, replaying between them.
+    app.mVariableStep = false;
+    calls().clear();
+    RunUntil(app, 60000);
+    EXPECT_TRUE(app.IsShutDown());
+    std::vector<std::string> seen;
+    for (const std::string& c : calls())
+      if (c.rfind("update", 0) == 0 || c.rfind("wm.KeyDown", 0) == 0) seen.push_back(c);
+    return seen;
+  };
+  const std::vector<std::string> recorded = session({"loomtest", "-record", "-demofile=" + demo}, 3);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"update 1", "update 2", "update 3", "wm.KeyDown 65", "update 4",
+                                                "wm.KeyDown 66", "update 5", "update 6", "update 7"}));
+  for (const bool fast : {false, true})
+    EXPECT_EQ(session({"loomtest", "-play", "-demofile=" + demo}, 9, fast), recorded) << (fast ? "fast forward" : "");
 }
 
 TEST_F(DemoTest, DemoFileErrorsCarryTheirTexts) {

@@ -1,7 +1,8 @@
 // A whole game through the screens over the staged run folder: a new player plays from the
 // first town to the win by clicks and keys alone (the cheat key only ends a day whose work is
 // done), in segments that each end by leaving the game through the menus; the next segment starts
-// the game again with the same player folders and continues where the player was.
+// the game again with the same player folders and continues where the player was. Each segment is
+// recorded as a demo and replayed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +29,6 @@ namespace fs = std::filesystem;
 // it plays the earlier segments first, in a scratch folder).
 constexpr char kWholeGameKeptVariable[] = "FH_WHOLE_GAME_KEPT";
 constexpr char kWholeGameFromVariable[] = "FH_WHOLE_GAME_FROM";
-// The segments whose recording replays to the same game (from Clover Vale on, a replay still
-// parts from its recording).
-constexpr int kWholeGameReplayedSegments = 2;
 // A segment plays at most this many updates (a day is about 10,000 with the shop and town).
 constexpr int kWholeGameSegmentUpdates = 400000;
 
@@ -100,17 +98,9 @@ void WholeGame::play_segment(int segment) {
   test_support::AssetMissRecorder misses;
   const std::clock_t cpu = std::clock();
   const std::string start = segment > 0 ? kept(segment - 1).string() : "";
-  if (segment < kWholeGameReplayedSegments) {
-    // Recorded as a demo and replayed from the same player folders: both end alike.
-    run_name_ = std::string(plan.name) + "_";
-    expect_identical_replay(std::ref(player), [&] { check_segment(segment, player, misses, cpu); }, start);
-    return;
-  }
-  IN_OWN_PROCESS({
-    if (!start.empty()) copy_folder(start, player_home().path());
-    EXPECT_EQ(run(std::ref(player)), 0);
-    check_segment(segment, player, misses, cpu);
-  });
+  // Recorded as a demo and replayed from the same player folders: both end alike.
+  run_name_ = std::string(plan.name) + "_";
+  expect_identical_replay(std::ref(player), [&] { check_segment(segment, player, misses, cpu); }, start);
 }
 
 void WholeGame::check_segment(int segment, const WholeGamePlayer& player,
