@@ -89,7 +89,7 @@ build_stage() {
       /^FAILED: / { shown = 1 }
       /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { shown = 0 }
       shown { print }' >&2
-    tail -n "+$first" "$log" | grep '^ninja: ' >&2 || true
+    tail -n "+$first" "$log" | grep '^ninja: ' | grep -v '^ninja: Entering directory' >&2 || true
     echo "The whole output: $log" >&2
     exit 1
   fi
