@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced; the variables are for the scripts that source it
 # The run script's build tree, sourced by ./run.sh and tools/check_run_tree.sh so the two cannot
 # drift apart: an optimised build of the game, its data and the tools that make them, in batches
 # (a cold tree costs far less), with no tests, benchmarks or fuzz targets. Paths are relative to
