@@ -9,7 +9,7 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   cat <<HELP
 Usage: ./run.sh [game switch...]
 
-Installs the Debian packages the game needs that are missing (as root; deps/debian-packages.txt),
+Installs the missing Debian packages of deps/debian-packages.txt (as root),
 builds the game, its data and the tools that make them in $FH_RUN_TREE/ (optimised, no tests),
 and starts the game in an 800 x 600 window. The first build takes minutes and shows a count per
 stage; a later one rebuilds only what changed. Its full output goes to $FH_RUN_TREE/build.log.
