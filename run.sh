@@ -1,16 +1,108 @@
 #!/usr/bin/env bash
-# Builds the game and starts it.
+# Builds the game in its own optimised tree and starts it; ./run.sh --help says more.
 set -euo pipefail
 cd "$(dirname "$0")"
+. tools/run_tree.sh
+
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  cat <<HELP
+Usage: ./run.sh [game switch...]
+
+Installs the missing Debian packages of deps/debian-packages.txt (as root),
+builds the game, its data and the tools that make them in $FH_RUN_TREE/ (optimised, no tests),
+and starts the game in an 800 x 600 window. The first build takes minutes and shows a count per
+stage; a later one rebuilds only what changed. Its full output goes to $FH_RUN_TREE/build.log.
+Any argument other than --help goes to the game.
+
+The game runs from $FH_RUN_FOLDER/: the executable, main.pak, xml.pak, the loose files, the icon
+and fernhollow.desktop (copy it to ~/.local/share/applications/ for a menu entry; nothing is
+installed system-wide).
+
+The player's files (profiles, saved games, the user configuration, logs, the decoded-sound cache)
+go to \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here
+$data_home/Stonebrook/FernHollow/, never into the repository or the run folder.
+HELP
+  exit 0
+fi
+
 bash deps/install.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-# The staged run folder: the executable beside "main.pak", "xml.pak" and the loose files.
-if [ ! -x build/game/fernhollow ]; then
-  echo "build/game/fernhollow was not built; see the build output above." >&2
+mkdir -p "$FH_RUN_TREE"
+log="$FH_RUN_TREE/build.log"
+: > "$log"
+
+# One line per stage: rewritten in place on a terminal, a line per tenth otherwise.
+show() {
+  if [ -t 1 ]; then printf '\r\033[K%s' "$1"; else printf '%s\n' "$1"; fi
+}
+finish_line() { if [ -t 1 ]; then printf '\n'; fi; }
+
+# Configures when the tree is new or the options changed; ninja re-runs CMake itself otherwise.
+options="${FH_RUN_CMAKE_OPTIONS[*]}"
+if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ "$(cat "$FH_RUN_TREE/run-options" 2>/dev/null)" != "$options" ]; then
+  show "configuring the build"
+  if ! cmake -S . -B "$FH_RUN_TREE" "${FH_RUN_CMAKE_OPTIONS[@]}" >>"$log" 2>&1; then
+    finish_line
+    echo "configuring failed:" >&2
+    tail -n 40 "$log" >&2
+    echo "The whole output: $log" >&2
+    exit 1
+  fi
+  printf '%s' "$options" > "$FH_RUN_TREE/run-options"
+  finish_line
+fi
+
+# Runs ninja for one stage, its output into the log, showing "LABEL: N of M" from its status
+# lines; the build files' own checks (globs, a CMake re-run) are not counted as the stage's steps.
+build_stage() {
+  local label="$1" targets="$2" first status
+  first=$(($(wc -l < "$log") + 1))
+  show "$label"
+  set +e
+  # shellcheck disable=SC2086  # the stage's targets, one word each
+  NINJA_STATUS='[%f/%t] ' ninja -C "$FH_RUN_TREE" -j"$(nproc)" $targets 2>&1 | {
+    shown=-1
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\ (.*)$ ]] || continue
+      case "${BASH_REMATCH[3]}" in "Re-checking globbed directories..." | "Re-running CMake...") continue ;; esac
+      done_steps="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
+      if [ -t 1 ]; then
+        show "$label: $done_steps of $total"
+      elif [ $((done_steps * 10 / total)) != "$shown" ]; then
+        shown=$((done_steps * 10 / total))
+        show "$label: $done_steps of $total"
+      fi
+    done
+  }
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -eq 0 ] && [ "$(awk -v first="$first" 'NR >= first && /^\[[0-9]+\/[0-9]+\] / &&
+         !/\] (Re-checking globbed directories|Re-running CMake)\.\.\.$/ { n++ } END { print n + 0 }' "$log")" = 0 ]; then
+    show "$label: up to date"
+  fi
+  finish_line
+  if [ "$status" -ne 0 ]; then
+    echo "$label failed:" >&2
+    # Each failing step's command and output: from ninja's "FAILED:" to the next step's status.
+    tail -n "+$first" "$log" | awk '
+      /^FAILED: / { shown = 1 }
+      /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { shown = 0 }
+      shown { print }' >&2
+    tail -n "+$first" "$log" | grep '^ninja: ' | grep -v '^ninja: Entering directory' >&2 || true
+    echo "The whole output: $log" >&2
+    exit 1
+  fi
+}
+for stage in "${FH_RUN_STAGES[@]}"; do
+  build_stage "${stage%%:*}" "${stage#*:}"
+done
+
+if [ ! -x "$FH_RUN_FOLDER/fernhollow" ]; then
+  echo "$FH_RUN_FOLDER/fernhollow was not built; see $log." >&2
   exit 1
 fi
-cd build/game
+cd "$FH_RUN_FOLDER"
 # A real window: the SDL back-end, whatever the calling shell chose for tests.
 unset PLATFORM_BACKEND
 exec ./fernhollow "$@"
