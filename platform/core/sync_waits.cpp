@@ -19,15 +19,20 @@ Hub& hub() {
   return *h;
 }
 std::atomic<uint32_t> g_timed_virtual_waiters{0};
+std::atomic<uint64_t> g_timed_virtual_waits_begun{0};
 
 struct TimedVirtualWaiter {
-  TimedVirtualWaiter() { ++g_timed_virtual_waiters; }
+  TimedVirtualWaiter() {
+    ++g_timed_virtual_waits_begun;
+    ++g_timed_virtual_waiters;
+  }
   ~TimedVirtualWaiter() { --g_timed_virtual_waiters; }
 };
 }  // namespace
 
 namespace clock {
 uint32_t timed_virtual_waiters() { return g_timed_virtual_waiters; }
+uint64_t timed_virtual_waits_begun() { return g_timed_virtual_waits_begun; }
 }  // namespace clock
 
 std::mutex& wait_mutex() { return hub().lock; }

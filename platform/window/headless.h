@@ -29,6 +29,9 @@ struct Frame {
 };
 uint64_t frames_presented();
 bool last_frame(HWND hwnd, Frame* out);
+// Whether a top-level window shows all its painting: it is visible and presented, and neither it
+// nor any window inside it waits for a paint or is in the middle of one.
+bool painted(HWND top);
 
 // What the display shows of a top-level window.
 struct Shown {

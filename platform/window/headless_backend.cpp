@@ -148,6 +148,11 @@ bool HeadlessBackend::last_frame(HWND hwnd, headless::Frame* out) {
   return true;
 }
 
+bool HeadlessBackend::has_frame(HWND hwnd) {
+  std::lock_guard<std::mutex> g(lock_);
+  return frames_by_window_.count(hwnd) > 0;
+}
+
 bool HeadlessBackend::shown(HWND hwnd, headless::Shown* out) {
   std::lock_guard<std::mutex> g(lock_);
   auto it = windows_.find(hwnd);
@@ -208,6 +213,22 @@ void push(const std::vector<Event>& events) {
 
 uint64_t frames_presented() { return backend().frames(); }
 bool last_frame(HWND hwnd, Frame* out) { return backend().last_frame(hwnd, out); }
+
+bool painted(HWND top) {
+  HeadlessBackend& b = backend();
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  const WindowRecord* t = s.find(top);
+  if (!t || !(t->style & WS_VISIBLE)) return false;
+  for (const auto& [h, w] : s.windows) {
+    const WindowRecord* up = &w;
+    while (up && up->hwnd != top && !is_top_level(*up)) up = s.find(up->parent);
+    if (!up || up->hwnd != top || w.destroying) continue;
+    if (w.needs_paint || w.painting > 0) return false;
+  }
+  // After the window's state: a frame presented once all paints were over shows them.
+  return b.has_frame(top);
+}
 bool shown(HWND hwnd, Shown* out) { return backend().shown(hwnd, out); }
 std::vector<std::string> opened_urls() { return backend().urls(); }
 void set_clipboard_text(const std::string& utf8) { backend().set_clipboard_text(utf8); }

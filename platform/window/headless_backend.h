@@ -37,6 +37,7 @@ class HeadlessBackend : public Backend {
   void push(const Event& event);
   uint64_t frames();
   bool last_frame(HWND hwnd, headless::Frame* out);
+  bool has_frame(HWND hwnd);
   bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) override {
     headless::Frame f;
     if (!last_frame(hwnd, &f)) return false;

@@ -84,6 +84,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     erase = w->erase;
     w->needs_paint = false;
     w->erase = false;
+    ++w->painting;
     begin = s.paint_hooks.begin;
   }
   paint->hdc = begin ? begin(hwnd) : nullptr;
@@ -103,6 +104,11 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     end = s.paint_hooks.end;
   }
   if (end && paint && paint->hdc) end(hwnd, paint->hdc);
+  // Only now, with its picture presented, is the paint over.
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  WindowRecord* w = s.find(hwnd);
+  if (w && w->painting > 0) --w->painting;
   return TRUE;
 }
 

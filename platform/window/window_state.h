@@ -51,6 +51,7 @@ struct WindowRecord {
   RECT normal_rect = {0, 0, 0, 0};  // the rectangle when neither minimised nor maximised
   ShowState show = ShowState::Normal;
   bool needs_paint = false;
+  int painting = 0;  // BeginPaint calls not yet ended by EndPaint
   bool erase = false;
   bool device_frames = false;  // a device presented to it: painting is not shown
   bool destroying = false;

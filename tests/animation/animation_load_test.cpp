@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -178,11 +177,14 @@ TEST_F(AnimationLoadTest, SoundNamesThatLeaveTheFolderOrHoldNoNameAreRefused) {
   write("data/anims/hit_0.wav", wav(3));
   write("data/up_0.wav", wav(3));  // what "../up" would find
 
-  const auto before = std::chrono::steady_clock::now();
   std::shared_ptr<Animation> scene;
   const std::string log = quern_test::main_log_text_of([&] { scene = quern::loom::a3d::load_animation("data/anims/scene.a3d", 2); });
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
   ASSERT_NE(scene, nullptr);
+  // Each refused name is refused before any search, and no search ran into its variant limit.
+  size_t refusals = 0;
+  for (size_t at = log.find("\" refused: "); at != std::string::npos; at = log.find("\" refused: ", at + 1)) ++refusals;
+  EXPECT_EQ(refusals, refused.size()) << log;
+  EXPECT_EQ(log.find("variants; the rest are not looked for"), std::string::npos) << log;
   ASSERT_EQ(scene->sounds.size(), refused.size() + 1);
   for (size_t i = 0; i < refused.size(); ++i) EXPECT_TRUE(scene->sounds[i]->ids.empty()) << i;
   EXPECT_EQ(scene->sounds.back()->ids.size(), 1u);

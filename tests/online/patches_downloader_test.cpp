@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
@@ -24,6 +22,7 @@
 #include "src/quern/loom/version_block.h"
 #include "support/loopback_http.h"
 #include "support/scratch_folder.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -110,10 +109,7 @@ class PatchesDownloaderTest : public ::testing::Test {
 
   static std::string url(const Server& server, const std::string& path) { return "http://" + server.url(path); }
   static bool wait_finished(const patches::PatchesDownloader& d) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!d.is_finished() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return d.is_finished();
+    return test_support::eventually([&] { return d.is_finished(); });
   }
   std::unique_ptr<patches::PatchesDownloader> finished_downloader(const std::string& servers) {
     auto d = std::make_unique<patches::PatchesDownloader>(servers, "PUB", "ne", "en");
@@ -379,11 +375,11 @@ TEST_F(PatchesDownloaderTest, ASecondOfferOfAJustInstalledPatchReplacesItsArchiv
 TEST_F(PatchesDownloaderTest, AStalledListDoesNotHoldUpTheDestructor) {
   Server stalled({}, true);
   auto d = std::make_unique<patches::PatchesDownloader>(url(stalled, "/list.xml"), "PUB", "ne", "en");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(stalled.request().find("GET /list.xml"), std::string::npos);  // the peer sits on it
   EXPECT_FALSE(d->is_finished());
-  const auto start = std::chrono::steady_clock::now();
   d.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Gone while the peer still holds the list's transfer: the destructor did not wait it out.
+  EXPECT_FALSE(stalled.closed());
 }
 
 TEST(PatchesDownloaderHelpers, TheOfferedPatchIsInstalledBySameIdAndEmptyOrEqualDigest) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "q/io/io_block.h"
 #include "q/log.h"
 #include "support/loopback_http.h"
+#include "support/wait.h"
 
 // Fresh clients for each test; the process-wide one keeps what earlier tests left.
 class WebStatisticsTestAccess {
@@ -48,10 +48,7 @@ void ws_put_text(std::string& out, const std::string& text) {
 }
 
 bool wait_until_idle(const WebStatistics& client) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (client.sending() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return !client.sending();
+  return test_support::eventually([&] { return !client.sending(); });
 }
 
 // The "&postN=" fields of a request body.
@@ -229,7 +226,13 @@ TEST_F(WebStatisticsFixture, EmptyQueueStartsNoSender) {
   auto client = WebStatisticsTestAccess::make();
   client->send_pending();
   EXPECT_FALSE(client->sending());
-  EXPECT_TRUE(peer.requests(1, 200).empty());
+  // The next send is the first request the peer sees: the empty queue sent nothing before it.
+  client->post("x");
+  client->send_pending();
+  ASSERT_TRUE(wait_until_idle(*client));
+  const auto requests = peer.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(post_fields(requests[0].body), 1);
 }
 
 TEST_F(WebStatisticsFixture, PostingWhileTheSenderRuns) {
@@ -390,13 +393,14 @@ TEST_F(WebStatisticsFixture, FinishCutsOffAStalledTransfer) {
   WebStatistics::set_finish_wait_ms(200);
   auto client = WebStatisticsTestAccess::make();
   client->start(path("ws.dat"));
-  const auto begun = std::chrono::steady_clock::now();
+  // The start's transfer is in and the peer sits on it.
+  EXPECT_NE(peer.request().find("POST /ws/ws.php HTTP/1.1"), std::string::npos);
   client->finish();
   WebStatistics::set_finish_wait_ms(10000);
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+  // Back while the peer still holds the transfer: finish cut it off rather than waiting it out.
+  EXPECT_FALSE(peer.closed());
   EXPECT_FALSE(client->sending());
   ASSERT_EQ(client->queued().size(), 3u);  // "#start", "#hardware", "#exit" stay for the next run
-  EXPECT_NE(peer.request().find("POST /ws/ws.php HTTP/1.1"), std::string::npos);
 }
 
 TEST_F(WebStatisticsFixture, FinishActsOnceAndOnlyAfterStart) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
@@ -11,6 +11,7 @@
 #include "q/assertion_box.h"
 #include "q/log.h"
 #include "quern_test_support.h"
+#include "support/wait.h"
 #include "win32/messages.h"
 
 namespace {
@@ -143,8 +144,14 @@ TEST_F(AssertionBoxTest, ASecondThreadWaitsForTheOpenBox) {
       order.push_back("open " + r.text.substr(0, r.text.find('\n')));
     }
     if (!second.joinable()) {
-      second = std::thread([] { quern::show_assertion_message(quern::ThrowSite{"t.cpp", 2, "t"}, "second"); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::atomic<pid_t> tid{0};
+      second = std::thread([&tid] {
+        tid = test_support::this_thread_tid();
+        quern::show_assertion_message(quern::ThrowSite{"t.cpp", 2, "t"}, "second");
+      });
+      // The second assertion is under way and waits while this box is open.
+      EXPECT_TRUE(test_support::eventually([&] { return tid != 0; }) && test_support::wait_until_blocked(tid))
+          << "the second assertion never waited for the open box";
     }
     std::lock_guard<std::mutex> g(order_lock);
     order.push_back("close " + r.text.substr(0, r.text.find('\n')));

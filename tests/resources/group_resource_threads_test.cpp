@@ -19,6 +19,7 @@
 #include "quern/quern_test_support.h"
 #include "src/resources/group_locks.h"
 #include "support/scratch_folder.h"
+#include "support/wait.h"
 #include "win32/threads.h"
 
 namespace {
@@ -26,15 +27,7 @@ namespace {
 using quern::resources::GroupResourceManager;
 using quern::resources::Resource;
 
-// True once the condition holds; false when the deadline passed first.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::eventually;
 
 class Gate {
  public:

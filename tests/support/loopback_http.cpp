@@ -12,7 +12,8 @@
 namespace test_support {
 
 namespace {
-constexpr int kWaitMs = 5000;
+// Only ends a hung test: every wait here ends on its event, or when the server is stopped.
+constexpr int kWaitMs = 120000;
 
 bool readable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
@@ -99,8 +100,8 @@ void LoopbackHttpServer::serve_() {
   closed_ = true;
 }
 
-std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests(std::size_t count, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests(std::size_t count) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   for (;;) {
     {
       std::lock_guard<std::mutex> hold(log_lock_);

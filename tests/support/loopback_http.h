@@ -1,7 +1,8 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for transfer tests. It takes one connection, reads the
 // request (headers and any Content-Length body), then sends its reply pieces with the pauses
-// asked and closes, or holds the connection open until it is stopped. Every wait is bounded.
+// asked and closes, or holds the connection open until it is stopped. Every wait ends on its
+// event or on stop(); a long guard only ends a hung test.
 // Kept apart from the Winsock names: its sources use the POSIX socket headers.
 #include <atomic>
 #include <memory>
@@ -44,15 +45,15 @@ class LoopbackHttpServer {
   int port() const { return port_; }
   // "127.0.0.1:<port>" followed by the path.
   std::string url(const std::string& path = "/") const;
-  // The request as received, once the server has replied (waits at most 5 s).
+  // The request as received, once the server has replied (empty only when nothing came).
   std::string request();
   // Ends a held connection.
   void stop();
   // Whether the server has closed its side of the connection.
   bool closed() const { return closed_; }
 
-  // Service peer: the requests so far; waits (at most ms) until there are at least `count`.
-  std::vector<Request> requests(std::size_t count = 0, int ms = 5000);
+  // Service peer: the requests so far, once there are at least `count`.
+  std::vector<Request> requests(std::size_t count = 0);
   void set_ws_mode(WsMode mode) { ws_mode_ = mode; }
   // The value of a header line of a logged request, empty when absent.
   static std::string header(const Request& request, const std::string& name);

@@ -55,6 +55,10 @@ uint32_t finest_timer_period();
 // Threads now blocked in a wait with a time-out on the virtual clock. A test that advances time
 // to end such a wait first waits for this count, or the wait may start after the advance.
 uint32_t timed_virtual_waiters();
+// Timed waits on the virtual clock begun so far; a waiter that wakes, finds its deadline not yet
+// passed and sleeps again counts once more. A test that advances time short of a deadline waits
+// for this count to move: the waiter has then seen the new time and still waits.
+uint64_t timed_virtual_waits_begun();
 
 // Virtual mode for the lifetime of a test scope; real mode again afterwards.
 class VirtualScope {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "framework/crash/recording_crash_app.h"
 #include "framework/shell/crash_report.h"
 #include "support/loopback_http.h"
 #include "support/scratch_folder.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -68,9 +67,8 @@ TEST_F(CrashUploadTest, PostReachesTheServerByteForByte) {
   Loom::gCrashTitle = "Exception at 0001:00000010";
   const std::string body = Loom::BuildReportBody();
   Loom::BuildReportPost(nullptr);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (gCrashTransfer.result == HTTPTransfer::kInProgress && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(test_support::eventually([] { return gCrashTransfer.result != HTTPTransfer::kInProgress; }))
+      << "the upload never ended";
   EXPECT_EQ(gCrashTransfer.result, HTTPTransfer::kFinished);
   EXPECT_EQ(gCrashTransfer.content, "ok");
   EXPECT_EQ(server.request(), "POST /dumps/dump.php HTTP/1.1\r\n"

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/window/headless.h"
 #include "platform/window/window_system.h"
+#include "support/wait.h"
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/window.h"
@@ -28,6 +29,10 @@ struct Seen {
 };
 Seen g_seen;
 
+// The look's period, and how many looks before giving up: only a hung window gets that far.
+constexpr UINT kLookMs = 100;
+constexpr int kMostLooks = test_support::kWaitGuardMs / kLookMs;
+
 HWND find_fatal_window() {
   for (HWND h : platform::window::headless::windows()) {
     char title[64] = {};
@@ -41,8 +46,8 @@ HWND find_fatal_window() {
 void CALLBACK look_then_click(HWND, UINT, UINT_PTR, DWORD) {
   ++g_seen.ticks;
   if (g_seen.clicked) return;
-  if (g_seen.ticks > 100) {
-    // Give up after ten seconds; the test fails on the missing click.
+  if (g_seen.ticks > kMostLooks) {
+    // Give up; the test fails on the missing click.
     if (g_seen.fatal) PostMessageA(g_seen.fatal, WM_CLOSE, 0, 0);
     return;
   }
@@ -72,12 +77,12 @@ TEST(CrashWindowOnX, TheFatalErrorWindowShowsItsPaintingAndClosesOnAClick) {
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
   Loom::gCrashReportHost.clear();
-  SetTimer(nullptr, 0, 100, look_then_click);
+  SetTimer(nullptr, 0, kLookMs, look_then_click);
   Loom::RunFatalErrorWindow("Exception at 0001:00000010", "Exception: Access Violation\r\n");
   EXPECT_NE(g_seen.fatal, nullptr);
   EXPECT_GE(g_seen.distinct_colours, 8);
   EXPECT_TRUE(g_seen.clicked);
-  EXPECT_LE(g_seen.ticks, 100);
+  EXPECT_LE(g_seen.ticks, kMostLooks);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <thread>
 
 #include "framework/crash/recording_crash_app.h"
@@ -12,6 +10,7 @@
 #include "platform/window/headless.h"
 #include "platform/d3d9/golden.h"
 #include "support/loopback_http.h"
+#include "support/wait.h"
 #include "win32/controls.h"
 #include "win32/gdi.h"
 #include "win32/messages.h"
@@ -21,16 +20,7 @@ namespace {
 namespace headless = platform::window::headless;
 using Loom::gCrashTransfer;
 using test_support::LoopbackHttpServer;
-
-// Polls (at most 5 s) until the condition holds.
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test_support::eventually;
 
 // The windows run on a thread of their own, as on a crashing thread; the test is the user.
 class CrashWindowsTest : public testing::Test {
@@ -55,7 +45,7 @@ class CrashWindowsTest : public testing::Test {
   void open(const std::string& report = "Exception: Access Violation\r\n") {
     crash_thread_ = std::thread([report] { Loom::RunFatalErrorWindow("Exception at 0001:00000010", report); });
   }
-  // Waits for the run to end; false when it does not end within 5 s.
+  // Waits for the run to end; false only when it hangs.
   bool closed() {
     std::atomic<bool> ended{false};
     std::thread waiter([&] {
@@ -286,17 +276,8 @@ TEST_F(CrashWindowsTest, TheFatalErrorWindowShowsItsPaintedControls) {
   open("Exception: Access Violation (0xc0000005) at 0001:00000010\r\n\r\nEAX:00000001 EBX:0000000B\r\n");
   HWND fatal = window("Fatal Error!");
   ASSERT_NE(fatal, nullptr);
-  // Painting is done once no new frame comes for a while.
-  uint64_t frames = 0;
-  ASSERT_TRUE(eventually([&] {
-    const uint64_t now = headless::frames_presented();
-    if (now == 0 || now != frames) {
-      frames = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return false;
-    }
-    return true;
-  }));
+  // The window says when its painting is over: every control painted and the picture presented.
+  ASSERT_TRUE(eventually([&] { return headless::painted(fatal); })) << "the window never finished painting";
   headless::Frame frame;
   ASSERT_TRUE(headless::last_frame(fatal, &frame));
   ASSERT_EQ(frame.width, 400);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/window/headless.h"
+#include "support/wait.h"
 
 namespace crash_test {
 
 // Closes the fatal-error window once it shows, after keeping its report text in a file.
 inline void close_fatal_window_when_shown(const std::string& keep_report_in) {
   namespace headless = platform::window::headless;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + test_support::kWaitGuard;
   while (std::chrono::steady_clock::now() < until) {
     for (HWND h : headless::windows()) {
       headless::Shown s;

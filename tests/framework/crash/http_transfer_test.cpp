@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "framework/crash/recording_crash_app.h"
 #include "support/loopback_http.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -16,11 +15,9 @@ using test_support::LoopbackHttpServer;
 
 constexpr const char* kGet = "GET /p HTTP/1.0\r\n\r\n";
 
-// Waits (at most 5 s) for the result to leave "in progress".
+// Waits for the result to leave "in progress" (the guard only ends a hung transfer).
 int finish(HTTPTransfer& t) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((t.result == HTTPTransfer::kInProgress || t.busy) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  test_support::eventually([&] { return t.result != HTTPTransfer::kInProgress && !t.busy; });
   return t.result;
 }
 

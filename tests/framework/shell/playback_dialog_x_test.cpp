@@ -13,10 +13,15 @@
 #include "platform/window/window_system.h"
 #include "recording_services.h"
 #include "support/second_process.h"
+#include "support/wait.h"
 #include "win32/dialog.h"
 
 namespace app_test {
 namespace {
+
+// The look's period, and how many looks before giving up: only a hung dialog gets that far.
+constexpr UINT kLookMs = 100;
+constexpr int kMostLooks = test_support::kWaitGuardMs / kLookMs;
 
 struct DialogSeen {
   int ticks = 0;
@@ -47,7 +52,7 @@ int colours_of(const std::vector<uint32_t>& pixels) {
 }
 
 void CALLBACK answer_the_dialog(HWND, UINT, UINT_PTR, DWORD) {
-  if (++g_dialog.ticks > 100 || g_dialog.clicked) return;
+  if (++g_dialog.ticks > kMostLooks || g_dialog.clicked) return;
   const HWND dialog = visible_window_titled("Jump To Time");
   if (!dialog) return;
   std::vector<uint32_t> pixels;
@@ -70,7 +75,7 @@ TEST(PlaybackDialogOnX, JumpToTimeShowsItsControlsAndTakesAClickOnOk) {
   {
     Loom::LoomAppBase app;
     app.mDemoEnd = 1000;
-    SetTimer(nullptr, 0, 100, answer_the_dialog);
+    SetTimer(nullptr, 0, kLookMs, answer_the_dialog);
     app.ShowJumpToTimeDialog();
     EXPECT_GE(g_dialog.colours, 6);
     EXPECT_TRUE(g_dialog.clicked);
@@ -84,7 +89,7 @@ int g_list_ticks = 0;
 bool g_list_clicked = false;
 
 void CALLBACK double_click_a_marker(HWND, UINT, UINT_PTR, DWORD) {
-  if (++g_list_ticks > 100 || g_list_clicked) return;
+  if (++g_list_ticks > kMostLooks || g_list_clicked) return;
   const HWND dialog = visible_window_titled("Marker List");
   if (!dialog) return;
   std::vector<uint32_t> pixels;
@@ -104,7 +109,7 @@ TEST(PlaybackDialogOnX, MarkerListJumpsToTheMarkerDoubleClicked) {
     Loom::LoomAppBase app;
     app.mDemoEnd = 1000;
     app.mDemoMarkers = {{"Harvest", 500}, {"Rain", 800}};
-    SetTimer(nullptr, 0, 100, double_click_a_marker);
+    SetTimer(nullptr, 0, kLookMs, double_click_a_marker);
     app.ShowMarkerListDialog();
     EXPECT_TRUE(g_list_clicked);
     EXPECT_EQ(app.mJumpTarget, 800);

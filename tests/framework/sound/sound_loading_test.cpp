@@ -20,6 +20,7 @@
 #include "sound_fixture.h"
 #include "support/scratch_folder.h"
 #include "tools/pak/pak_writer.h"
+#include "support/wait.h"
 
 namespace sound_test {
 namespace {
@@ -455,7 +456,7 @@ TEST_F(SoundLoading, NamesShareIdsAndNewOnesCountDownFrom511) {
     quern::ScopedLock held(Loom::gSoundLock);
     return m.LoadSoundByName("snd/four");
   });
-  if (nested.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+  if (nested.wait_for(test_support::kWaitGuard) != std::future_status::ready) {
     ADD_FAILURE() << "LoadSoundByName deadlocked on the sound lock";
     std::_Exit(1);
   }

@@ -5,6 +5,7 @@
 
 #include "framework/media/image_font_pool.h"
 #include "framework/shell/sound_lock.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -19,15 +20,18 @@ TEST(StartupGlobals, EveryGlyphCommandStartsBlackAndOpaque) {
 // Re-entrant for its holder, exclusive for everybody else.
 void expect_a_working_lock(quern::CriticalSection& lock) {
   std::atomic<bool> entered{false};
+  std::atomic<pid_t> tid{0};
   std::thread other;
   {
     quern::ScopedLock outer(lock);
     quern::ScopedLock inner(lock);
     other = std::thread([&] {
+      tid = test_support::this_thread_tid();
       quern::ScopedLock held(lock);
       entered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The other thread has reached the lock and waits on it.
+    EXPECT_TRUE(test_support::eventually([&] { return tid != 0; }) && test_support::wait_until_blocked(tid));
     EXPECT_FALSE(entered);
   }
   other.join();

@@ -10,6 +10,7 @@
 #include "framework/media/theora_video_image.h"
 #include "platform/media/ogv_encoder.h"
 #include "video_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ public:
   }
   bool WaitForReader() {
     std::unique_lock<std::mutex> l(lock_);
-    return changed_.wait_for(l, std::chrono::seconds(20), [&] { return waiting_ > 0; });
+    return changed_.wait_for(l, test_support::kWaitGuard, [&] { return waiting_ > 0; });
   }
 
 private:
@@ -78,11 +79,8 @@ protected:
   }
   // Waits for the worker to fill the clip's queue (or to decode that many frames).
   static bool Filled(TheoraVideoClip* clip, int count = 0) {
-    for (int i = 0; i < 5000; ++i) {
-      if (clip->getNumReadyFrames() >= (count ? count : clip->getQueueSize())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return test_support::eventually(
+        [&] { return clip->getNumReadyFrames() >= (count ? count : clip->getQueueSize()); });
   }
 
   TheoraVideoManager* manager = nullptr;

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/progress/game_session.h"
@@ -27,6 +25,7 @@
 #include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/property_managers.h"
 #include "support/loopback_http.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace patches = quern::loom::patches;
 using Server = test_support::LoopbackHttpServer;
-using Clock = std::chrono::steady_clock;
 
 std::string ok(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -104,10 +102,7 @@ class BackgroundPatchesTest : public game_test::ScreenHarness {
     return patches::file_digest_text(path);
   }
   static bool wait_done() {
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!fh::background_patches()->is_done() && Clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return fh::background_patches()->is_done();
+    return test_support::eventually([] { return fh::background_patches()->is_done(); });
   }
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
@@ -178,20 +173,16 @@ TEST_F(BackgroundPatchesTest, AMissingPatchIsDownloadedAndOneMessageComesOnTheMa
 
 TEST_F(BackgroundPatchesTest, StoppingDuringASlowDownloadEndsItWithoutAMessage) {
   const std::string bytes(2000, 's');
-  std::vector<Server::Piece> slow{{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n"}};
-  for (int i = 0; i < 20; ++i) slow.push_back({bytes.substr(static_cast<size_t>(i) * 100, 100), 150});
-  Server file(slow);
+  // A tenth of the archive, then nothing until the server is stopped.
+  Server file({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n"}, {bytes.substr(0, 200), 20}}, true);
   Server list({{ok("<root><patches>" + entry("slow", "http://" + file.url("/slow.pak"), digest_of(bytes)) +
                    "</patches></root>")}});
   serve_list(list);
   fh::start_background_patches(*session_);
-  const auto until = Clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(folder_ + "slow.tmp") && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(fs::exists(folder_ + "slow.tmp"));
-  const auto start = Clock::now();
+  ASSERT_TRUE(test_support::eventually([&] { return fs::exists(folder_ + "slow.tmp"); }));
   fh::stop_background_patches();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  // Stopped while the archive's server still holds the download: the stop did not wait it out.
+  EXPECT_FALSE(file.closed());
   EXPECT_EQ(fh::background_patches(), nullptr);
   step(2);
   EXPECT_TRUE(messages().empty());
@@ -204,13 +195,13 @@ TEST_F(BackgroundPatchesTest, AStalledPeerLetsTheProgramEndPromptly) {
   Server stalled({}, true);
   serve_list(stalled);
   fh::start_background_patches(*session_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(stalled.request().find("GET /list.xml"), std::string::npos);  // the peer sits on it
   EXPECT_FALSE(fh::background_patches()->is_done());
-  const auto start = Clock::now();
   // The exit order: the check ends, then the session takes its downloader with it.
   fh::stop_background_patches();
   session_.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  // Both gone while the peer still holds the list's transfer: neither waited it out.
+  EXPECT_FALSE(stalled.closed());
 }
 
 TEST_F(BackgroundPatchesTest, WithoutADownloaderTheCheckEndsQuietly) {

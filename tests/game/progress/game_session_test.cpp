@@ -3,9 +3,9 @@
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +31,7 @@
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
+#include "support/wait.h"
 #include "src/quern/loom/properties/property.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/property.h"
@@ -317,9 +318,11 @@ TEST_F(GameSessionTest, OnlyTheAdventureModeHasAStarterAndThePlaceholdersSayWhat
 
 // The folder the writer of the test below saves into, handed over through the environment.
 constexpr char kWriterFolder[] = "FH_TEST_GAME_WRITER_FOLDER";
+constexpr char kWriterCount[] = "saves.count";
 
 // The second process: saves a game on a farm into the folder again and again, a little richer
-// each time, until it is killed.
+// each time, until it is killed. After each save it adds a byte to the count file, so the test
+// knows how many saves are in.
 TEST(GameFileKillTest, DISABLED_Writer) {
   const char* folder = std::getenv(kWriterFolder);
   ASSERT_NE(folder, nullptr);
@@ -333,6 +336,7 @@ TEST(GameFileKillTest, DISABLED_Writer) {
     file.game()->add_money(1);
     file.game()->set_mark("mark_" + std::to_string(file.game()->money()));
     file.save();
+    std::ofstream(std::string(folder) + "/" + kWriterCount, std::ios::app) << '.';
   }
 }
 
@@ -348,16 +352,25 @@ TEST(GameFileKillTest, AWriterKilledDuringASaveLeavesAFileThatLoads) {
     std::string filter = "--gtest_filter=GameFileKillTest.DISABLED_Writer";
     char* argv[] = {const_cast<char*>("game-writer"), &filter[0], const_cast<char*>("--gtest_also_run_disabled_tests"),
                     nullptr};
+    const std::string count_path = folder.path() + "/" + kWriterCount;
+    fs::remove(count_path);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
-    // Saves follow one another closely once the first is in: a kill a while later lands in one.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(game_path) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
-    kill(pid, SIGKILL);
+    // Saves follow one another closely: a kill once enough are in lands in the next one.
+    const uintmax_t saves = 41 + 23 * round;
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    bool ended = false;
+    const bool saved = test_support::eventually([&] {
+      std::error_code error;
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      const uintmax_t size = fs::file_size(count_path, error);
+      return ended || (!error && size >= saves);
+    });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(saved) << "the writer never got " << saves << " saves in";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own";
     ASSERT_TRUE(fs::exists(game_path));
 

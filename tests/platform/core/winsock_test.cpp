@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "support/wait.h"
 
 namespace {
 
@@ -61,6 +64,13 @@ class WinsockTest : public ::testing::Test {
     if (FD_ISSET(s, &except)) return 'x';
     if (FD_ISSET(s, &set)) return for_write ? 'w' : 'r';
     return 't';
+  }
+  // Waits until select reports the socket (the guard only ends a hung test).
+  static char wait_until_reported(SOCKET s, bool for_write) {
+    const auto guard = std::chrono::steady_clock::now() + test_support::kWaitGuard;
+    char seen = 't';
+    while (seen == 't' && std::chrono::steady_clock::now() < guard) seen = wait_once(s, for_write);
+    return seen;
   }
 };
 
@@ -135,8 +145,7 @@ TEST_F(WinsockTest, FailedConnectLandsInExceptionSet) {
   ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa), SOCKET_ERROR);
   ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
 
-  char seen = 't';
-  for (int i = 0; i < 20 && seen == 't'; ++i) seen = wait_once(s, true);
+  const char seen = wait_until_reported(s, true);
   EXPECT_EQ(seen, 'x');
   // A failed connect never turns writable: a second wait reports the exception again.
   EXPECT_EQ(wait_once(s, true), 'x');
@@ -178,15 +187,15 @@ TEST_F(WinsockTest, SendAndReceiveOverLoopback) {
   if (rc != 0) {
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
   }
-  char seen = 't';
-  for (int i = 0; i < 20 && seen == 't'; ++i) seen = wait_once(s, true);
+  const char seen = wait_until_reported(s, true);
   ASSERT_EQ(seen, 'w');
   ASSERT_EQ(send(s, request.data(), static_cast<int>(request.size()), 0),
             static_cast<int>(request.size()));
 
   std::string got;
   char buf[2049];
-  for (int i = 0; i < 200; ++i) {
+  for (const auto guard = std::chrono::steady_clock::now() + test_support::kWaitGuard;
+       std::chrono::steady_clock::now() < guard;) {
     char w = wait_once(s, false);
     ASSERT_NE(w, 'x');
     if (w == 't') continue;

@@ -8,6 +8,7 @@
 
 #include "ogv_encoder.h"
 #include "theora/theora_kit.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -217,10 +218,7 @@ TEST(TheoraKitWorker, OneWorkerFillsTheQueueAndFollowsSeeks) {
   TheoraVideoManager manager(1);
   EXPECT_EQ(manager.getNumWorkerThreads(), 1);
   auto wait_ready = [](TheoraVideoClip* clip, int n) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clip->getNumReadyFrames() < n && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test_support::eventually([&] { return clip->getNumReadyFrames() >= n; });
     return clip->getNumReadyFrames();
   };
   std::vector<TheoraVideoClip*> clips;

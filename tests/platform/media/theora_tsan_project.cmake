@@ -13,7 +13,8 @@ set(ROOT "@FH_ROOT@")
 file(GLOB KIT_SOURCES "${ROOT}/platform/media/theora_*.cpp" "${ROOT}/platform/media/yuv_tables.cpp")
 add_executable(theora_kit_tsan ${KIT_SOURCES} "${ROOT}/tests/platform/media/ogv_encoder.cpp"
                "${ROOT}/tests/platform/media/theora_kit_test.cpp")
-target_include_directories(theora_kit_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests/platform/media")
+target_include_directories(theora_kit_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests"
+                           "${ROOT}/tests/platform/media")
 target_compile_options(theora_kit_tsan PRIVATE -fsanitize=thread -g -O1)
 target_link_options(theora_kit_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(theora_kit_tsan PRIVATE GTest::gtest GTest::gtest_main PkgConfig::KIT Threads::Threads)

@@ -12,6 +12,7 @@
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/time.h"
+#include "support/wait.h"
 
 // The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -31,7 +32,7 @@ TEST(SdlDrop, ADroppedFileReachesTheWindowsTarget) {
   ASSERT_EQ(RegisterDragDrop(hwnd, &target), S_OK);
 
   ASSERT_TRUE(platform::window::synthesize_file_drop(hwnd, 40, 30, "/tmp/dropped файл.png"));
-  const uint64_t deadline = platform::clock::now_ms() + 5000;
+  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
   MSG msg;
   while (target.calls.size() < 2 && platform::clock::now_ms() < deadline) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

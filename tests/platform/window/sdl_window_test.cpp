@@ -14,6 +14,7 @@
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/time.h"
+#include "support/wait.h"
 
 // The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -66,7 +67,7 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
   platform::window::present(hwnd, frame.data(), 320, 240, 320 * 4);
   ASSERT_TRUE(platform::window::synthesize_click(hwnd, 40, 30));
 
-  const uint64_t deadline = platform::clock::now_ms() + 5000;
+  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
   MSG msg;
   while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

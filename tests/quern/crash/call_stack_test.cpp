@@ -17,6 +17,7 @@
 #include "win32/threads.h"
 #include "quern/quern_test_support.h"
 #include "support/scratch_folder.h"
+#include "support/wait.h"
 
 namespace crash_test {
 // A frame the walk can name: the test binary exports its symbols.
@@ -133,11 +134,12 @@ TEST(CallStack, WalkThatHangsIsCutOffAfterFiveSeconds) {
   });
   entered.get_future().wait();
   // The logger must be inside its timed wait before time moves, or its deadline starts late.
-  for (int i = 0; i < 5000 && platform::clock::timed_virtual_waiters() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GT(platform::clock::timed_virtual_waiters(), 0u);
+  EXPECT_TRUE(test_support::eventually([] { return platform::clock::timed_virtual_waiters() > 0; }))
+      << "the logger never began its timed wait";
+  const uint64_t waits = platform::clock::timed_virtual_waits_begun();
   platform::clock::advance_ms(4999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The logger has looked at the new time and gone back to waiting.
+  EXPECT_TRUE(test_support::eventually([&] { return platform::clock::timed_virtual_waits_begun() > waits; }));
   EXPECT_EQ(out.str(), "");  // still waiting
   platform::clock::advance_ms(1);
   logging.join();

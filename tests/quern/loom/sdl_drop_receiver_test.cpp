@@ -13,6 +13,7 @@
 #include "src/quern/loom/drop_target.h"
 #include "win32/messages.h"
 #include "win32/time.h"
+#include "support/wait.h"
 
 // The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -67,7 +68,7 @@ TEST_F(SdlDropTest, ADroppedFileReachesTheReceiverUnderTheCursor) {
     ql::drop_manager()->add_receiver(&receiver);
 
     ASSERT_TRUE(platform::window::synthesize_file_drop(hwnd, 40, 30, "/tmp/picture.png"));
-    const uint64_t deadline = platform::clock::now_ms() + 5000;
+    const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
     MSG msg;
     while (receiver.calls.size() < 2 && platform::clock::now_ms() < deadline) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

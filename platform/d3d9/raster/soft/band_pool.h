@@ -45,6 +45,9 @@ class BandPool {
   void end_background();
   // Worker w's jobs [*begin, *end) of `count` when the caller takes no share.
   void worker_share(int count, int worker, int* begin, int* end) const;
+  // Whether the caller, waiting in run() or end_background() for the last jobs or tasks, has
+  // given up looking and sleeps until they are done.
+  bool caller_asleep() const { return caller_asleep_.load(); }
 
  private:
   // A share's claim word: the low 32 bits of the run's generation in the high 32 bits, the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/raster/soft/band_pool.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -78,10 +79,14 @@ TEST(RasterBandPool, BackgroundTasksOncePerWorkerThenRunsAgain) {
 }
 
 // A caller waiting for a worker's long job, or for long background tasks, sleeps rather than
-// keeping a core busy: an idle game waits like this for every frame.
+// keeping a core busy: an idle game waits like this for every frame. The long jobs last until the
+// caller has gone to sleep, so only a caller that never sleeps keeps them waiting (to the guard).
 TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
-  constexpr auto kLong = std::chrono::milliseconds(400);
   BandPool pool(2);
+  std::atomic<int> saw_caller_asleep{0};
+  auto until_the_caller_sleeps = [&] {
+    if (test_support::eventually([&] { return pool.caller_asleep(); })) ++saw_caller_asleep;
+  };
   // The caller's job holds it until the worker has its own, so the caller cannot take that too.
   std::atomic<bool> worker_began{false};
   const std::function<void(int, int)> job = [&](int, int thread) {
@@ -90,17 +95,20 @@ TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
       return;
     }
     worker_began.store(true);
-    std::this_thread::sleep_for(kLong);
+    until_the_caller_sleeps();
   };
   double before = band_pool_thread_cpu_ms();
   pool.run(2, job);
   EXPECT_TRUE(worker_began.load());
+  EXPECT_EQ(saw_caller_asleep.load(), 1) << "the caller never slept while the worker filled";
   EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the worker filled";
 
-  const std::function<void(int)> task = [&](int) { std::this_thread::sleep_for(kLong); };
+  const std::function<void(int)> task = [&](int) { until_the_caller_sleeps(); };
+  saw_caller_asleep = 0;
   pool.begin_background(task);
   before = band_pool_thread_cpu_ms();
   pool.end_background();
+  EXPECT_EQ(saw_caller_asleep.load(), pool.size() - 1) << "the caller never slept while the tasks ran";
   EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the tasks ran";
 }
 

@@ -13,7 +13,7 @@ file(GLOB CORE_SOURCES "${ROOT}/platform/d3d9/raster/soft/*.cpp")
 add_executable(raster_frame_tsan ${CORE_SOURCES} "${ROOT}/platform/d3d9/fvf.cpp" "${ROOT}/platform/core/vector_isa.cpp"
                "${ROOT}/tests/platform/d3d9/raster/core_frame_threads_test.cpp"
                "${ROOT}/tests/platform/d3d9/raster/core_band_pool_test.cpp")
-target_include_directories(raster_frame_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include"
+target_include_directories(raster_frame_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests"
                            "${ROOT}/tests/platform/d3d9/raster")
 target_compile_options(raster_frame_tsan PRIVATE -fsanitize=thread -g -O1)
 target_link_options(raster_frame_tsan PRIVATE -fsanitize=thread)

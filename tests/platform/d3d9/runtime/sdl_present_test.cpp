@@ -15,6 +15,7 @@
 #include "win32/time.h"
 #include "win32/window.h"
 #include "x11_screen.h"
+#include "support/wait.h"
 
 // The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -30,9 +31,9 @@ void pump() {
   }
 }
 
-// Presents until the screen shows what `shows` wants, for up to five seconds.
+// Presents until the screen shows what `shows` wants (the guard only ends a hung test).
 bool wait_for_screen(IDirect3DDevice9* device, const std::function<bool()>& shows) {
-  const uint64_t deadline = platform::clock::now_ms() + 5000;
+  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
   while (platform::clock::now_ms() < deadline) {
     pump();
     if (device->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) return false;

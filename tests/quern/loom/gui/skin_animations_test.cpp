@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,6 +21,7 @@
 #include "src/quern/loom/resource_a3d.h"
 #include "tests/animation/a3d_files.h"
 #include "tests/quern/loom/xml_files.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -119,12 +120,18 @@ TEST_F(SkinAnimationsTest, TwoThreadsAskingForOnePathAtOnceLoadItOnce) {
   std::shared_ptr<Animation> first, second;
   std::thread loading([&] { first = skin_->get_a3d_animation(tree); });
   loader_->wait_until_asked(tree);
-  std::thread asking([&] { second = skin_->get_a3d_animation(tree); });
-  // Time for the second request to reach the loader, were nothing keeping it out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> asker{0};
+  std::thread asking([&] {
+    asker = test_support::this_thread_tid();
+    second = skin_->get_a3d_animation(tree);
+  });
+  // The second request is under way and waits, held off while the first loads; were nothing
+  // keeping it out, the loader would count it.
+  const bool waited = test_support::eventually([&] { return asker != 0; }) && test_support::wait_until_blocked(asker);
   loader_->let_go();
   loading.join();
   asking.join();
+  EXPECT_TRUE(waited) << "the second request never waited for the first";
   EXPECT_EQ(object_name(first), "tree");
   EXPECT_EQ(second, first);
   EXPECT_EQ(loader_->asked(tree), 1);
