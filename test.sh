@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests; the
+# long road through the game (tours, demo replays, the whole game: thousands of drawn frames) runs
+# from an optimised tree of the game's test program beside it.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash deps/install.sh
@@ -9,6 +11,9 @@ export LC_ALL=C.UTF-8 TZ=UTC
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFH_SANITIZE=ON -DFH_UNITY="${FH_UNITY:-OFF}" \
       -DFH_BUILD_BENCH=OFF >/dev/null
 cmake --build build-test -j"$(nproc)"
+cmake -S . -B build-test-opt -G Ninja -DCMAKE_BUILD_TYPE=Release -DFH_UNITY="${FH_UNITY:-OFF}" \
+      -DFH_BUILD_BENCH=OFF >/dev/null
+cmake --build build-test-opt -j"$(nproc)" --target game_main_tests
 # Tests never touch the user's real folders.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -17,4 +22,7 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
        XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+status=0
+ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600 -LE long_road "$@" || status=$?
+ctest --test-dir build-test-opt --output-on-failure -j"$(nproc)" --timeout 600 -L long_road "$@" || status=$?
+exit "$status"

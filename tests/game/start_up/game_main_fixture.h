@@ -5,6 +5,7 @@
 // runs after every update's screen step; it reads the top screen, keeps frames and sends input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "framework/shell/pak_store.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
+#include "game/screens/bugs_loading_screen.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/game_main.h"
 #include "game/screens/global_map_screen.h"
@@ -48,6 +50,7 @@
 #include "src/quern/loom/paths.h"
 #include "support/asset_miss_recorder.h"
 #include "support/scratch_folder.h"
+#include "support/wait.h"
 
 // Runs the statements in a process of their own (the test program started again for this test
 // alone), which passes when they record no failure.
@@ -55,6 +58,8 @@
   EXPECT_EXIT(                                                                     \
       {                                                                            \
         __VA_ARGS__;                                                               \
+        /* The failures' lines are on stdout, which a quick exit would not write. */ \
+        std::fflush(stdout);                                                       \
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                         \
       },                                                                           \
       ::testing::ExitedWithCode(0), "")
@@ -88,7 +93,10 @@ class ScriptedApp : public fh::App {
   // The scratch run folder is current already.
   bool OverrideChangeDirectory(const std::string&) override { return true; }
   void UpdateFrames() override {
+    wait_for_loaders_();
     fh::App::UpdateFrames();
+    // A loading screen made in this update is first stepped in the next.
+    wait_for_loaders_();
     ++updates;
     if (updates > update_limit) {
       stuck = true;
@@ -186,6 +194,19 @@ class ScriptedApp : public fh::App {
     return fh::App::DrawDirtyStuff();
   }
 
+  // The loading screens' threads run at the machine's pace, and their bars follow them: a run
+  // lets them end before each update, so that the screens move with the updates alone, as on a
+  // quiet machine, and a busy one shows the same frames.
+  void wait_for_loaders_() {
+    const auto start = fh::loading_screen();
+    const auto bugs = fh::bugs_loading_screen();
+    auto running = [&] { return (start && start->loader_running()) || (bugs && !bugs->loader_ended()); };
+    if (!running()) return;
+    if (!test_support::eventually([&] { return !running(); })) {
+      ADD_FAILURE() << "a loading screen's thread did not end";
+      stuck = true;
+    }
+  }
   Script script_;
   int drawn_at_ = -1;
 };
