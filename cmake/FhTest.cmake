@@ -19,8 +19,10 @@ endfunction()
 
 # fh_test_part(<program> <part> <filter>)
 # The suites of a long test program that the filter names run as a ctest entry of their own,
-# side by side with the rest of the program (which no longer runs them).
+# side by side with the rest of the program (which no longer runs them). A filter's negative
+# part ("A.*-A.B*") leaves those tests to another part.
 function(fh_test_part program part filter)
+  string(REGEX REPLACE "-.*$" "" positive "${filter}")
   add_test(NAME ${program}_${part} COMMAND ${PROJECT_SOURCE_DIR}/cmake/gtest_guard.sh $<TARGET_FILE:${program}>)
   get_test_property(${program} ENVIRONMENT environment)
   list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
@@ -28,9 +30,9 @@ function(fh_test_part program part filter)
   get_test_property(${program} ENVIRONMENT rest)
   string(REGEX MATCH "GTEST_FILTER=-([^;]*)" excluded "${rest}")
   if(excluded)
-    string(REPLACE "${excluded}" "${excluded}:${filter}" rest "${rest}")
+    string(REPLACE "${excluded}" "${excluded}:${positive}" rest "${rest}")
   else()
-    set(rest "${rest};GTEST_FILTER=-${filter}")
+    set(rest "${rest};GTEST_FILTER=-${positive}")
   endif()
   set_tests_properties(${program} PROPERTIES ENVIRONMENT "${rest}")
 endfunction()

@@ -64,6 +64,7 @@
 #include "src/quern/loom/properties/value_text.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -630,6 +631,9 @@ TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKi
   open_day();
   fh::show_bugs_loading_screen(*session_, {"k2", "k3", "nobody"});
   EXPECT_TRUE(fh::is_bugs_loading_shown());
+  // The loader runs at the machine's pace; once it is done the bar moves with the updates alone,
+  // so the frame halfway is the same on a busy machine.
+  ASSERT_TRUE(test_support::eventually([] { return fh::bugs_loading_screen()->loader_ended(); }));
   const float frozen = farm_->time_left();
   const int updates_before = app().mUpdateCount;
   int steps = 0;

@@ -463,14 +463,14 @@ TEST_F(TownScreenTest, WithoutTheLocationsFarmTheShopIsDisabledAndNoShopBalloonC
   user_->set_flag("town_talker_large");
   open_town();
   EXPECT_FALSE(town_->shop_button().is_enabled());
-  step(1200);
+  step_undrawn(1200);
   EXPECT_EQ(town_->show_farm_balloon(), nullptr);
   EXPECT_EQ(town_->balloon_timer(), 10.0f) << "it never counts down";
 
   game_->enable_farm("location_1");
   reactivate();
   EXPECT_TRUE(town_->shop_button().is_enabled());
-  step(1010);
+  step_undrawn(1010);
   EXPECT_NE(town_->show_farm_balloon(), nullptr) << "ten seconds on top";
 }
 

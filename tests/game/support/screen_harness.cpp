@@ -100,6 +100,12 @@ void ScreenHarness::step(int n) {
   }
 }
 
+void ScreenHarness::step_undrawn(int n) {
+  app_->draws = false;
+  step(n);
+  app_->draws = true;
+}
+
 void ScreenHarness::move(int x, int y) {
   pw::headless::push(pw::mouse_move(app_->GetMainWindow(), x, y));
   step();

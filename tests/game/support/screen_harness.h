@@ -27,6 +27,15 @@ namespace game_test {
 class ScreenHarnessApp : public quern::fern_hollow::App {
  public:
   bool OverrideChangeDirectory(const std::string&) override { return true; }
+  // Off while a test waits out game time whose frames it never looks at.
+  bool draws = true;
+  bool DrawDirtyStuff() override {
+    if (draws) return quern::fern_hollow::App::DrawDirtyStuff();
+    // As a frame with nothing new to show: the loop goes on to its sleep.
+    mDrawSkipped = true;
+    mUpdatedSinceDraw = false;
+    return false;
+  }
 };
 
 class ScreenHarness : public app_test::LoomAppTest {
@@ -48,6 +57,9 @@ class ScreenHarness : public app_test::LoomAppTest {
   // The application's loop for n updates of 10 ms on the virtual clock, each with the input
   // waiting before it and the drawing after it.
   void step(int n = 1);
+  // The same updates undrawn, for a wait of many seconds whose frames no check looks at (a
+  // loading screen, which moves on as it is drawn, needs step).
+  void step_undrawn(int n);
   // Each input runs one step, so it has reached the screens when the call returns. Positions
   // are in window pixels.
   void move(int x, int y);
