@@ -7,6 +7,7 @@
 #include "game/progress/game_file.h"
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
@@ -142,6 +143,12 @@ void GameSession::set_user(std::shared_ptr<User> user) {
     return;
   }
   const std::string& folder = impl_->user->folder();
+  // The users list only hands out folder numbers; any other name could lead outside the profiles.
+  if (!is_user_folder_name(folder)) {
+    impl_->user.reset();
+    impl_->game_file.reset();
+    throw std::invalid_argument("not a user folder: \"" + folder + "\"");
+  }
   const std::string old_path = legacy_profiles_folder() + "/" + folder + "/adventure.game";
   const std::string new_path = profiles_folder() + "/" + folder + "/adventure.game";
   if (!quern::file_exists(new_path) && quern::file_exists(old_path)) {
