@@ -20,12 +20,16 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
+#include "win32/msgbox.h"
 
 namespace quern::fern_hollow {
 
 namespace {
 // No patch server is configured unless the common data names one.
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
+constexpr char kDamagedSaveCaption[] = "Fern Hollow";
+constexpr char kDamagedSaveText[] =
+    "The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
 
 std::string& language_id_slot_() {
   static std::string id;
@@ -39,6 +43,9 @@ struct GameSession::Impl {
   void start(const std::string& mode, bool new_game);
   void on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result);
   void run_starter(const std::string& mode);
+  // Loads the saved game; one that cannot be read is set aside, the player is told and a new
+  // game takes its place.
+  void load_or_start_anew(const std::string& mode);
   void set_patches_address(const std::string& address);
 
   // Members in this order: the destructor releases them backwards.
@@ -79,10 +86,17 @@ void GameSession::Impl::start(const std::string& mode, bool new_game) {
     table.save();
     game_file->new_game(mode);
   } else {
-    game_file->load(mode);
+    load_or_start_anew(mode);
   }
   if (!game_file->has_game()) return;
   run_starter(mode);
+}
+
+void GameSession::Impl::load_or_start_anew(const std::string& mode) {
+  if (game_file->load(mode) || !game_file->load_damaged()) return;
+  quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts";
+  MessageBoxA(nullptr, kDamagedSaveText, kDamagedSaveCaption, MB_OK | MB_ICONWARNING);
+  game_file->new_game(mode);
 }
 
 void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
@@ -92,7 +106,7 @@ void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinu
       break;
     case NewOrContinueGameScreen::continue_game:
       if (!game_file) return;
-      game_file->load(mode);
+      load_or_start_anew(mode);
       if (game_file->has_game()) run_starter(mode);
       break;
     case NewOrContinueGameScreen::cancel:
