@@ -239,7 +239,7 @@ class FarmRecordTest : public ::testing::Test {
 
 // Fields 7 to 18 of a farm with nothing in it: no bouquets, waves, items, controllers, falls,
 // units or dropped items; weather not chosen, rain; "daisy" in the shop.
-Bytes middle(uint32_t next_wave, uint32_t weather) {
+Bytes middle(uint32_t next_wave, uint32_t weather, uint32_t water_units = kNoUnit) {
   return Bytes()
       .u32(0)                                                                     // bouquets
       .u32(0)                                                                     // next bouquet
@@ -247,7 +247,7 @@ Bytes middle(uint32_t next_wave, uint32_t weather) {
       .u32(0).u32(0)                                                              // farm inventory
       .u32(0).u32(0)                                                              // controllers
       .u32(0)                                                                     // flying products
-      .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                                   // water storage
+      .u32(2).u32(water_units).f32(0).u32(kNoLimit)                               // water storage
       .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                                   // product storage
       .u32(0)                                                                     // dropped items
       .u8(0).u32(weather)                                                         // weather
@@ -306,6 +306,7 @@ TEST_F(FarmRecordTest, AValueOutOfItsRangeFailsTheRead) {
     float bug_x = 620;
     float bug_y = 520;
     bool valid = false;
+    uint32_t water_units = kNoUnit;  // the last barrel installed, an index into the location's
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -321,11 +322,14 @@ TEST_F(FarmRecordTest, AValueOutOfItsRangeFailsTheRead) {
       {"bug position not finite", 0, 2, 15, 1, 620, nan},
       {"bug position off the field", 0, 2, 15, 1, -90000},
       {"huge bug count", 0, 2, 15, 0x7FFFFFFF},
+      {"the last barrel of the location's one", 0, 2, 15, 1, 620, 520, true, 0},
+      {"a barrel past the location's one", 0, 2, 15, 1, 620, 520, false, 1},
   };
   write_location("homestead", kHomestead);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes bytes = head(6, 20, c.time_left).append(middle(c.next_wave, c.weather)).u8(0).u8(0).u8(0).u8(0);
+    Bytes bytes = Bytes().u32(6).str("homestead").f32(20).f32(c.time_left).u32(0).u32(0);
+    bytes.append(middle(c.next_wave, c.weather, c.water_units)).u8(0).u8(0).u8(0).u8(0);
     bytes.u32(c.bugs);
     if (c.bugs == 1) bytes.u32(0).str("ant").f32(5).u32(0).f32(c.bug_x).f32(c.bug_y).u32(static_cast<uint32_t>(-1));
     bytes.u32(0).u32(0).u32(0);
