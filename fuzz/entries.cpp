@@ -621,6 +621,8 @@ const std::vector<Target>& targets() {
       {"quest_file", quest_file, quest_file_seeds},
       {"high_score_table", high_score_table, high_score_table_seeds},
       {"statistics_state", statistics_state, statistics_state_seeds},
+      {"saved_game_played", saved_game_played, saved_game_played_seeds},
+      {"profile_folder", profile_folder, profile_folder_seeds},
       {"farm_record", farm_record, farm_record_seeds},
       {"bug_record", bug_record, bug_record_seeds},
       {"bug_arriver_record", bug_arriver_record, bug_arriver_record_seeds},

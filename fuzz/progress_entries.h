@@ -27,6 +27,8 @@ bool delayed_actions(const uint8_t* data, size_t size);
 bool quest_file(const uint8_t* data, size_t size);
 bool high_score_table(const uint8_t* data, size_t size);
 bool statistics_state(const uint8_t* data, size_t size);
+bool saved_game_played(const uint8_t* data, size_t size);
+bool profile_folder(const uint8_t* data, size_t size);
 
 std::vector<std::string> saved_game_seeds();
 std::vector<std::string> user_record_seeds();
@@ -34,5 +36,7 @@ std::vector<std::string> delayed_actions_seeds();
 std::vector<std::string> quest_file_seeds();
 std::vector<std::string> high_score_table_seeds();
 std::vector<std::string> statistics_state_seeds();
+std::vector<std::string> saved_game_played_seeds();
+std::vector<std::string> profile_folder_seeds();
 
 }  // namespace fuzz

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/bug.h"
 
 #include "game/farm/bug_animation_selecter.h"
@@ -216,6 +217,9 @@ void Bug::read(io::IStream& in) {
   float y = 0.0f;
   int32_t mark = -1;
   in >> version >> type_ >> life_ >> motion_version >> x >> y >> mark;
+  saved::time(life_, "bug life");
+  saved::coordinate(x, "bug position");
+  saved::coordinate(y, "bug position");
   motion_.set_position(math::Point2<float>(x, y));
   // The saved id names a mark of the grid before the load, which is rebuilt since: releasing
   // it would free another object's cells. The bug marks again on its first step.

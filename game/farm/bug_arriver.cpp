@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/bug_arriver.h"
 
 #include "game/farm/farm.h"
@@ -43,6 +44,7 @@ void BugArriver::Group::read(io::IStream& in) {
   in >> version;
   io::read_element(in, bugs);
   in >> delay;
+  saved::time(delay, "bug group delay");
 }
 
 BugArriver::BugArriver(Farm* farm) : farm_(farm) {}
@@ -211,6 +213,11 @@ void BugArriver::read(io::IStream& in) {
   in >> next_wave_;
   pests_key_.clear();
   if (version > 1) in >> pests_key_ >> groups_done_ >> current_wave_;
+  saved::time(current_.delay, "bug wave delay");
+  // The next wave wraps to the first past the table's end, never below it.
+  saved::in_range<int32_t>(next_wave_, 0, INT32_MAX, "next bug wave");
+  saved::in_range<int32_t>(current_wave_, -1, INT32_MAX, "current bug wave");
+  saved::in_range<int32_t>(groups_done_, 0, INT32_MAX, "bug groups done");
 }
 
 }  // namespace quern::fern_hollow

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/drop_bug_item_controller.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ void DropBugItemController::read(io::IStream& stream) {
   Controller::read(stream);
   stream.read_int64(&position_);
   stream.read_int64(&target_);
+  for (const int32_t value : {position_.x, position_.y, target_.x, target_.y})
+    saved::coordinate(value, "dropped item position");
   InventoryItemPtr item;
   io::read_shared_ptr(stream, item);
   item_ = boost::dynamic_pointer_cast<QuestItem>(item);

@@ -1,4 +1,5 @@
 // The farm's saved record and the rebuild of what it does not hold.
+#include "game/farm/saved_values.h"
 #include "game/farm/farm_record.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ int32_t read_plain_count(io::IStream& in) {
     in.add_state(io::Stream::fail);
     return 0;
   }
-  return count;
+  return saved::in_range<int32_t>(count, 0, saved::kCountLimit, "farm record count");
 }
 
 template <class Record>
@@ -125,10 +126,13 @@ void write(io::OStream& out, const Farm& farm) {
 void read(io::IStream& in, Farm& farm) {
   int32_t version = 0;
   in >> version >> farm.name_ >> farm.day_length_ >> farm.time_left_ >> farm.reserved_a_ >> farm.reserved_b_;
+  saved::time(farm.day_length_, "farm day length");
+  saved::time(farm.time_left_, "farm time left");
   if (version < 6) WayMap().read(in);
 
   io::read_element(in, farm.bouquets_);
   in >> farm.next_bouquet_;
+  saved::in_range<int32_t>(farm.next_bouquet_, 0, INT32_MAX, "next bouquet");
   farm.bug_arriver_.read(in);
   farm.inventory_manager_.read(in);
   farm.controllers_.read(in);
@@ -148,6 +152,8 @@ void read(io::IStream& in, Farm& farm) {
     if (quest_item) farm.dropped_items_[mark] = quest_item;
   }
   in >> farm.weather_chosen_ >> farm.weather_;
+  // Sunny, cloudy or rainy: the weather tables have three rows.
+  saved::in_range<int32_t>(farm.weather_, 0, 2, "farm weather");
   io::read_element(in, farm.buy_vegetation_set_);
 
   if (version >= 1) in >> farm.buy_well_enabled_;

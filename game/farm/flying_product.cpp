@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/flying_product.h"
 
 #include "framework/media/graphics.h"
@@ -67,6 +68,8 @@ void FlyingProduct::read(io::IStream& stream) {
   if ((controller && !drop_controller_) || (item && !product_)) stream.add_state(io::Stream::fail);
   stream.read_int64(&position_);
   stream.read_int32(&grid_mark_);
+  saved::coordinate(position_.x, "flying product position");
+  saved::coordinate(position_.y, "flying product position");
   // A read fall has landed: the product lies at its landing cell without a controller.
   sync_position();
 }

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/game_well_control.h"
 
 #include <algorithm>
@@ -154,6 +155,9 @@ void GameWellControl::write(quern::io::OStream& out) const {
 void GameWellControl::read(quern::io::IStream& in) {
   int32_t version = 0, delay = 0, fill_time = 0, capacity = 0, height = 0;
   in >> version >> pail_name_ >> delay >> fill_time >> capacity >> height >> delay_left_ >> fill_;
+  for (const int32_t value : {delay, fill_time, capacity, height}) saved::amount(value, "well setting");
+  saved::time(delay_left_, "well delay");
+  saved::time(fill_, "well fill");
   delay_ = delay;
   fill_time_ = fill_time;
   water_capacity_ = capacity;

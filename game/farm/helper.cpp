@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/helper.h"
 
 #include <cmath>
@@ -264,6 +265,9 @@ void Helper::read(io::IStream& in) {
   int32_t version = 0;
   int32_t saved_mark = -1;
   in >> version >> position_.x >> position_.y >> saved_mark >> direction_;
+  saved::coordinate(position_.x, "helper position");
+  saved::coordinate(position_.y, "helper position");
+  saved::in_range<int32_t>(direction_, kDirectionLeft, kDirectionNone, "helper direction");
   // The grid is rebuilt after loading: the saved id names nothing now.
   mark_id_ = -1;
   needs_placement_ = true;

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/obstacle.h"
 
 #include "framework/media/graphics.h"
@@ -54,6 +55,14 @@ void Obstacle::read(io::IStream& in) {
   int32_t version = 0;
   in >> version >> position_.x >> position_.y >> dimensions_.width >> dimensions_.height >> draw_offset_ >> name_ >>
       image_offset_.x >> image_offset_.y;
+  saved::coordinate(position_.x, "obstacle position");
+  saved::coordinate(position_.y, "obstacle position");
+  saved::extent(dimensions_.width, "obstacle size");
+  saved::extent(dimensions_.height, "obstacle size");
+  // A sort key, not a place: ridges sort far behind everything.
+  saved::amount(draw_offset_, "obstacle drawing order");
+  saved::coordinate(image_offset_.x, "obstacle picture offset");
+  saved::coordinate(image_offset_.y, "obstacle picture offset");
   load_image_();
 }
 

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/product.h"
 
 #include <cstdint>
@@ -57,6 +58,8 @@ void Product::read(quern::io::IStream& stream) {
   stream.read_int8(&has_position_);
   position_ = product_detail::read_product_point(stream);
   bouquet_position_ = version >= 1 ? product_detail::read_product_point(stream) : quern::math::Point2<int>(0, 0);
+  for (const int32_t value : {position_.x, position_.y, bouquet_position_.x, bouquet_position_.y})
+    saved::coordinate(value, "product position");
   load_properties();
 }
 

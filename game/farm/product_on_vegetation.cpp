@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/product_on_vegetation.h"
 
 #include <algorithm>
@@ -374,11 +375,13 @@ void ProductOnVegetation::read(quern::io::IStream& stream) {
   if (version > 0) {
     node_states_.clear();
     const uint32_t count = io::detail::read_count(stream, true);
+    saved::in_range<uint32_t>(count, 0, saved::kCountLimit, "product node count");
     for (uint32_t i = 0; i < count && !io::detail::failed(stream); ++i) {
       NodeState state;
       int32_t state_version = 0;
       stream >> state_version >> state.angle >> state.min_angle >> state.max_angle;
       if (state_version > 0) stream >> state.node_index;
+      for (const float angle : {state.angle, state.min_angle, state.max_angle}) saved::finite(angle, "product angle");
       state.previous_angle = state.angle;
       node_states_.push_back(state);
     }

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/quest_item.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ void QuestItem::read(quern::io::IStream& stream) {
   int32_t x = 0, y = 0;
   stream.read_int32(&x);
   stream.read_int32(&y);
-  position_ = quern::math::Point2<int>(x, y);
+  position_ = quern::math::Point2<int>(saved::coordinate(x, "dropped item position"),
+                                       saved::coordinate(y, "dropped item position"));
 }
 
 InventoryItemPtr QuestItem::clone() const {

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/ridge.h"
 
 #include <boost/function.hpp>
@@ -116,6 +117,10 @@ void Ridge::read(io::IStream& in) {
   uint8_t installed = 0;
   in >> version >> position_.x >> position_.y >> dimensions_.width >> dimensions_.height >> installed >> name_;
   installed_ = installed != 0;
+  saved::coordinate(position_.x, "ridge position");
+  saved::coordinate(position_.y, "ridge position");
+  saved::extent(dimensions_.width, "ridge size");
+  saved::extent(dimensions_.height, "ridge size");
   // The farm links the plant back to its ridge.
   vegetation_.reset();
   io::read_shared_ptr(in, vegetation_);

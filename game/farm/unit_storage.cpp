@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/unit_storage.h"
 
 #include <algorithm>
@@ -153,7 +154,11 @@ void UnitStorage::read(io::IStream& stream) {
   stream.read_int32(&fill_);
   max_units_ = kNoLimit;
   if (version >= 2) stream.read_int32(&max_units_);
+  saved::time(fill_, "storage fill");
+  saved::in_range<int32_t>(max_units_, 0, kNoLimit, "storage unit limit");
   load_records();
+  // The installed units index the location's table of places.
+  saved::in_range<int32_t>(last_, -1, record_count() - 1, "storage units");
 }
 
 void UnitStorage::load_records() {

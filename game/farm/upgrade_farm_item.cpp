@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/upgrade_farm_item.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ void UpgradeFarmItem::read(quern::io::IStream& stream) {
   InventoryItem::read(stream);
   stream.read_string(name_);
   stream.read_int32(&price_);
+  saved::amount(price_, "upgrade price");
 }
 
 std::shared_ptr<quern::loom::AnimationSpot> UpgradeFarmItem::create_spot() const {

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/vegetation.h"
 
 #include <cmath>
@@ -387,9 +388,20 @@ void Vegetation::read(quern::io::IStream& stream) {
   }
   stream >> upgrade_to_vegetation_ >> min_product_delay_ >> max_product_delay_ >> hunger_min_ >> hunger_max_ >>
       current_life_ >> life_ >> exp_for_pour_ >> price_sell_ >> price_buy_ >> reserved_text_;
+  saved::coordinate(image_offset_.x, "plant picture offset");
+  saved::coordinate(image_offset_.y, "plant picture offset");
+  saved::time(upgrade_left_, "plant growth");
+  for (const int32_t value : {min_product_delay_, max_product_delay_, hunger_min_, hunger_max_, exp_for_pour_,
+                              price_sell_, price_buy_})
+    saved::amount(value, "plant amount");
+  saved::time(current_life_, "plant life");
+  saved::time(life_, "plant life");
   products_.read(stream);
   stream >> product_timer_ >> hunger_time_left_ >> hunger_time_ >> needs_water_ >> withered_;
   if (version >= 2) stream >> early_first_product_;
+  saved::time(product_timer_, "plant product timer");
+  saved::time(hunger_time_left_, "plant hunger time");
+  saved::time(hunger_time_, "plant hunger time");
   load_kind();
 }
 

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/weapon.h"
 
 #include <cstdint>
@@ -45,7 +46,8 @@ void Weapon::read(quern::io::IStream& stream) {
   stream.read_int32(&attack_);
   int32_t price = 0;
   stream.read_int32(&price);
-  price_ = price;
+  saved::finite(attack_, "weapon attack");
+  price_ = saved::amount(price, "weapon price");
   if (version > 0) stream.read_string(cursor_);
 }
 

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/farm/well_item.h"
 
 #include <cstdint>
@@ -36,7 +37,10 @@ void WellItem::read(quern::io::IStream& stream) {
   InventoryItem::read(stream);
   stream.read_string(name_);
   stream.read_string(pail_);
-  for (int* field : {&pail_height_, &price_, &delay_, &fill_time_, &water_capacity_}) stream.read_int32(field);
+  for (int* field : {&pail_height_, &price_, &delay_, &fill_time_, &water_capacity_}) {
+    stream.read_int32(field);
+    saved::amount(*field, "well item setting");
+  }
 }
 
 std::shared_ptr<quern::loom::AnimationSpot> WellItem::create_spot() const { return spot_at_("root/shop_items/" + name_); }

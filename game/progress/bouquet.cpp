@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/progress/bouquet.h"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ void Bouquet::read(quern::io::IStream& stream) {
   bouquet_detail::read_bouquet_point(stream, extent_.width, extent_.height);
   stream.read_int32(&price_);
   stream.read_int8(&laid_out_);
+  saved::coordinate(position_.x, "bouquet position");
+  saved::coordinate(position_.y, "bouquet position");
+  saved::extent(extent_.width, "bouquet size");
+  saved::extent(extent_.height, "bouquet size");
+  saved::amount(price_, "bouquet price");
   placed_.clear();
   if (version > 0) quern::io::read_element(stream, placed_);
   placed_.resize(slots_.size());

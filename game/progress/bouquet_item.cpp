@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/progress/bouquet_item.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ void BouquetItem::read(quern::io::IStream& stream) {
   stream.read_int32(&version);
   stream.read_int32(&x);
   stream.read_int32(&y);
-  position_ = quern::math::Point2<int>(x, y);
+  position_ = quern::math::Point2<int>(saved::coordinate(x, "bouquet flower position"),
+                                       saved::coordinate(y, "bouquet flower position"));
 }
 
 void BouquetItem::remember_position() {}

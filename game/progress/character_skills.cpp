@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/progress/character_skills.h"
 
 #include <cmath>
@@ -184,6 +185,9 @@ void CharacterSkills::read(io::IStream& in) {
   io::read_map(in, factors_);
   io::read_map(in, improvements_);
   io::read_map(in, levels_);
+  for (const auto& entry : factors_) saved::finite(entry.second, "skill factor");
+  for (const auto& entry : improvements_) saved::finite(entry.second, "skill improvement");
+  for (const auto& entry : levels_) saved::in_range<int32_t>(entry.second, 0, saved::kCountLimit, "skill level");
 }
 
 }  // namespace quern::fern_hollow

@@ -1,5 +1,7 @@
 #include "game/progress/game.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
@@ -81,9 +83,12 @@ Game::~Game() {
 }
 
 int32_t Game::add_money(int32_t delta) {
-  money_ += delta;
+  const auto saturated = [](int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  money_ = saturated(int64_t{money_} + delta);
   if (money_ < 0) money_ = 0;
-  if (delta > 0) total_earned_ += delta;
+  if (delta > 0) total_earned_ = saturated(int64_t{total_earned_} + delta);
   return delta;
 }
 
@@ -93,9 +98,11 @@ int32_t Game::set_money(int32_t value) {
 }
 
 int32_t Game::add_exp(int32_t amount) {
-  experience_ += amount;
+  // Experience and points stay at the largest int32 rather than wrap.
+  experience_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{experience_} + amount, INT32_MIN, INT32_MAX));
   const int32_t new_level = exp_levels_.level(experience_);
-  skill_points_ += new_level - level_;
+  skill_points_ = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{skill_points_} + new_level - level_, INT32_MIN, INT32_MAX));
   level_ = new_level;
   return new_level;
 }

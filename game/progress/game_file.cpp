@@ -26,6 +26,7 @@ void GameFile::new_game(const std::string& mode) {
 
 bool GameFile::load(const std::string& mode) {
   name_ = mode;
+  damaged_ = false;
   std::unique_ptr<Game> fresh = std::make_unique<Game>();
   game_ = std::move(fresh);
   const std::string file = path(mode);
@@ -41,12 +42,15 @@ bool GameFile::load(const std::string& mode) {
   } catch (...) {
     failure = "unknown error";
   }
+  damaged_ = !failure.empty() && quern::file_exists(file);
   if (!failure.empty()) {
-    // The player's only copy of a damaged game is set aside rather than deleted; the next play
-    // starts a new game.
-    const std::string aside = file + ".bad";
+    // The player's only copy of a damaged game is set aside rather than deleted, as the profile
+    // files are; the next play starts a new game.
+    const std::string aside = file + ".damaged";
     if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
       OutputDebugStringA(("\nUnreadable saved game (" + failure + ") kept as " + aside + "\n").c_str());
+    else
+      OutputDebugStringA(("\nUnreadable saved game (" + failure + "): " + file + "\n").c_str());
     discard();
   }
   return has_game();

@@ -23,9 +23,11 @@ class GameFile {
   bool exists(const std::string& mode) const;
   // The old game goes once the new one is built.
   void new_game(const std::string& mode);
-  // A file that cannot be read is moved to "<file>.bad" (replacing an older one) and no game is
-  // held. True when a game was read.
+  // A file that cannot be read is moved to "<file>.damaged" (replacing an older one) and no game
+  // is held. True when a game was read.
   bool load(const std::string& mode);
+  // The last load found a file it could not read (rather than no file).
+  bool load_damaged() const { return damaged_; }
   // A failed write leaves the previous file and the running game as they were.
   void save();
   void close();
@@ -39,6 +41,7 @@ class GameFile {
   std::string folder_;
   std::unique_ptr<Game> game_;
   std::string name_;
+  bool damaged_ = false;
 };
 
 }  // namespace quern::fern_hollow

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "game/farm/saved_values.h"
 #include "game/farm/farm.h"
 #include "game/farm/farm_record.h"
 #include "game/farm/helper.h"
@@ -75,7 +76,7 @@ void read_game_counts_(io::IStream& in, std::map<std::string, int32_t>& counts) 
     in.read_string(name);
     in.read_int32(&value);
     check_game_stream_(in);
-    counts[name] = value;
+    counts[name] = saved::amount(value, "item count");
   }
 }
 
@@ -164,6 +165,8 @@ void Game::load(io::IStream& in) {
   in.read_int32(&level_);
   in.read_int32(&skill_points_);
   check_game_stream_(in);
+  saved::in_range<int32_t>(day_, 0, saved::kAmountLimit, "day");
+  saved::in_range<int32_t>(level_, 0, INT32_MAX, "level");
 
   read_game_names_(in, enabled_towns_);
   read_game_names_(in, enabled_farms_);

@@ -7,6 +7,7 @@
 #include "game/progress/game_file.h"
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
@@ -19,12 +20,16 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
+#include "win32/msgbox.h"
 
 namespace quern::fern_hollow {
 
 namespace {
 // No patch server is configured unless the common data names one.
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
+constexpr char kDamagedSaveCaption[] = "Fern Hollow";
+constexpr char kDamagedSaveText[] =
+    "The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
 
 std::string& language_id_slot_() {
   static std::string id;
@@ -38,6 +43,9 @@ struct GameSession::Impl {
   void start(const std::string& mode, bool new_game);
   void on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result);
   void run_starter(const std::string& mode);
+  // Loads the saved game; one that cannot be read is set aside, the player is told and a new
+  // game takes its place.
+  void load_or_start_anew(const std::string& mode);
   void set_patches_address(const std::string& address);
 
   // Members in this order: the destructor releases them backwards.
@@ -78,10 +86,17 @@ void GameSession::Impl::start(const std::string& mode, bool new_game) {
     table.save();
     game_file->new_game(mode);
   } else {
-    game_file->load(mode);
+    load_or_start_anew(mode);
   }
   if (!game_file->has_game()) return;
   run_starter(mode);
+}
+
+void GameSession::Impl::load_or_start_anew(const std::string& mode) {
+  if (game_file->load(mode) || !game_file->load_damaged()) return;
+  quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts";
+  MessageBoxA(nullptr, kDamagedSaveText, kDamagedSaveCaption, MB_OK | MB_ICONWARNING);
+  game_file->new_game(mode);
 }
 
 void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
@@ -91,7 +106,7 @@ void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinu
       break;
     case NewOrContinueGameScreen::continue_game:
       if (!game_file) return;
-      game_file->load(mode);
+      load_or_start_anew(mode);
       if (game_file->has_game()) run_starter(mode);
       break;
     case NewOrContinueGameScreen::cancel:
@@ -142,6 +157,12 @@ void GameSession::set_user(std::shared_ptr<User> user) {
     return;
   }
   const std::string& folder = impl_->user->folder();
+  // The users list only hands out folder numbers; any other name could lead outside the profiles.
+  if (!is_user_folder_name(folder)) {
+    impl_->user.reset();
+    impl_->game_file.reset();
+    throw std::invalid_argument("not a user folder: \"" + folder + "\"");
+  }
   const std::string old_path = legacy_profiles_folder() + "/" + folder + "/adventure.game";
   const std::string new_path = profiles_folder() + "/" + folder + "/adventure.game";
   if (!quern::file_exists(new_path) && quern::file_exists(old_path)) {

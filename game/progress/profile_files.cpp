@@ -1,5 +1,6 @@
 #include "game/progress/profile_files.h"
 
+#include <climits>
 #include <stdexcept>
 
 #include "q/file.h"
@@ -46,6 +47,14 @@ int32_t read_profile_count(io::IStream& in, bool escape) {
   if (!in.good()) throw std::runtime_error("profile file ends early");
   if (count < 0) throw std::runtime_error("negative count in a profile file");
   return count;
+}
+
+bool is_user_folder_name(const std::string& folder) {
+  if (folder.empty() || folder.size() > 10) return false;
+  for (char c : folder)
+    if (c < '0' || c > '9') return false;
+  if (folder.size() > 1 && folder[0] == '0') return false;
+  return std::stoll(folder) <= INT32_MAX;
 }
 
 }  // namespace quern::fern_hollow

@@ -27,4 +27,9 @@ void keep_damaged_profile_file(const std::string& path);
 // which is followed by the real count.
 int32_t read_profile_count(io::IStream& in, bool escape);
 
+// A user's folder name in the only form the game writes: the decimal text of a number from 0 to
+// 2147483647, without sign or leading zeros. Anything else read from a file could name a path
+// outside the profiles folder.
+bool is_user_folder_name(const std::string& folder);
+
 }  // namespace quern::fern_hollow

@@ -177,6 +177,9 @@ bool QuestManager::have_items_(const Action& condition) {
   if (name == "money") return game_.money() >= count;
   if (!game_.item_creator().knows(name)) return false;
   const InventoryItemPtr sample = game_.item_creator().create(name);
+  if (!sample) return false;
+  // A farm item is counted on the current farm: on the map there is none, so none is held.
+  if (sample->is_farm_item() && !game_.current_farm_inventory()) return false;
   return game_.inventory_manager(*sample).count(*sample) >= count;
 }
 

@@ -1,6 +1,7 @@
 // The quest manager's part of a town's saved record.
 #include <utility>
 
+#include "game/farm/saved_values.h"
 #include "game/progress/quest_manager.h"
 #include "src/quern/loom/quests/quest_records.h"
 
@@ -42,6 +43,11 @@ QuestManager::StoredState read_state_(io::IStream& in) {
     state.manual_work = read_bool(in);
   }
   for (int32_t* value : {&state.money, &state.installed_ridges, &state.all_ridges}) *value = read_int(in);
+  for (const int32_t value : {state.barrels, state.boxes, state.installed_ridges, state.all_ridges})
+    saved::in_range<int32_t>(value, 0, saved::kCountLimit, "kept farm count");
+  // A storage without a limit keeps the largest int32.
+  for (const int32_t value : {state.max_barrels, state.max_boxes})
+    saved::in_range<int32_t>(value, 0, INT32_MAX, "kept farm limit");
   state.pests_key = read_string(in);
   const std::list<std::string> reserved = read_names(in);
   state.reserved.assign(reserved.begin(), reserved.end());
@@ -116,7 +122,7 @@ void QuestManager::read(io::IStream& in) {
   std::map<std::string, int32_t> day_delay_starts;
   for (int32_t i = read_count(in, false); i > 0; --i) {
     std::string id = read_string(in);
-    day_delay_starts[id] = read_int(in);
+    day_delay_starts[id] = saved::in_range<int32_t>(read_int(in), 0, saved::kAmountLimit, "quest delay start");
   }
   std::list<std::string> enabled_quests = read_names(in);
   const bool changed = read_bool(in);

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/progress/skill_events.h"
 
 #include <cstdlib>
@@ -24,6 +25,8 @@ void SkillEvents::Stage::read(io::IStream& in) {
   in.read_int32(&version);
   in.read_int32(&remaining);
   io::read_map(in, changes);
+  saved::finite(remaining, "skill event count");
+  for (const auto& change : changes) saved::finite(change.second, "skill event change");
 }
 
 SkillEvents::~SkillEvents() = default;
@@ -113,6 +116,7 @@ void SkillEvents::read(io::IStream& in) {
   in.read_int32(&version);
   io::read_map(in, pending_);
   io::read_map(in, counters_);
+  for (const auto& entry : pending_) saved::finite(entry.second, "skill event");
 }
 
 }  // namespace quern::fern_hollow

@@ -1,3 +1,4 @@
+#include "game/farm/saved_values.h"
 #include "game/progress/tutorial_trigger.h"
 
 #include <algorithm>
@@ -79,6 +80,11 @@ void TutorialTrigger::read(io::IStream& in) {
   in.read_int32(&version);
   io::read_element(in, queue_);
   io::read_element(in, targets_);
+  for (const auto& group : targets_)
+    for (const auto& target : group.second) {
+      saved::coordinate(target.second.x, "tutorial target");
+      saved::coordinate(target.second.y, "tutorial target");
+    }
 }
 
 bool TutorialTrigger::show(GameSession& session, const std::string& group, const std::string& topic) {

@@ -1,6 +1,8 @@
 #include "game/progress/users_list.h"
 
 #include <algorithm>
+#include <climits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "game/screens/paths.h"
 #include "q/file.h"
 #include "q/io/file_stream.h"
+#include "q/log.h"
 #include "win32/debug.h"
 
 namespace quern::fern_hollow {
@@ -27,12 +30,6 @@ std::string user_dat_path(const std::string& folder) {
   return path;
 }
 
-// Only folders the list itself names (decimal numbers) are ever deleted: a damaged record must
-// not reach the profiles folder itself or anything outside it.
-bool is_user_folder_name(const std::string& folder) {
-  return !folder.empty() && std::all_of(folder.begin(), folder.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace users_list_file
 
 struct UsersList::Impl {
@@ -46,17 +43,33 @@ struct UsersList::Impl {
     try {
       io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
       if (!in.good()) return;
-      in.read_int32(&next_id);
+      int32_t stored_next = 0;
+      in.read_int32(&stored_next);
+      // The game only counts up from 0: a negative number is damage, not a folder to make.
+      if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
+      next_id = stored_next;
       const int32_t count = read_profile_count(in, false);
       records.clear();
       names.clear();
+      bool skipped = false;
       for (int32_t i = 0; i < count; ++i) {
         std::string name, folder;
         in.read_string(name);
         in.read_string(folder);
+        if (!in.good()) throw std::runtime_error("users list ends early");
+        // A folder not in the game's own form could lead outside the profiles folder: the
+        // record is left out, the other users stay.
+        if (!is_user_folder_name(folder)) {
+          quern::log_warning << "Users list " << path << ": user \"" << name
+                             << "\" skipped, the folder name is not a folder number";
+          skipped = true;
+          continue;
+        }
         records.emplace_back(name, folder);
         names.insert(name);
       }
+      // The next write drops the skipped records: the list as it was stays beside it.
+      if (skipped) keep_damaged_profile_file(path);
     } catch (...) {
       keep_damaged_profile_file(path);
     }
@@ -74,15 +87,26 @@ struct UsersList::Impl {
     });
   }
 
+  bool folder_free(const std::string& folder) const {
+    const bool listed = std::any_of(records.begin(), records.end(),
+                                    [&folder](const auto& record) { return record.second == folder; });
+    return !listed && !quern::file_exists(users_list_file::user_folder_path(folder));
+  }
+
   // A folder number no record holds and no folder on disk uses: after a damaged list the stored
-  // number may be behind, and a reused folder would mix two users' files.
+  // number may be behind, and a reused folder would mix two users' files. The counter stops at
+  // the largest int32; from there the lowest free number is taken.
   std::string take_folder() {
-    for (;;) {
-      const std::string folder = std::to_string(next_id);
-      ++next_id;
-      const bool listed = std::any_of(records.begin(), records.end(),
-                                      [&folder](const auto& record) { return record.second == folder; });
-      if (!listed && !quern::file_exists(users_list_file::user_folder_path(folder))) return folder;
+    for (int32_t id = next_id; id >= 0 && id < INT32_MAX; ++id) {
+      const std::string folder = std::to_string(id);
+      next_id = id + 1;
+      if (folder_free(folder)) return folder;
+    }
+    next_id = INT32_MAX;
+    for (int32_t id = 0;; ++id) {
+      const std::string folder = std::to_string(id);
+      if (folder_free(folder)) return folder;
+      if (id == INT32_MAX) throw std::runtime_error("users list: no folder number left");
     }
   }
 
@@ -133,7 +157,7 @@ void UsersList::remove_user(const std::string& name) {
   auto& records = impl_->records;
   auto found = std::find_if(records.begin(), records.end(), [&name](const auto& record) { return record.first == name; });
   if (found != records.end()) {
-    if (users_list_file::is_user_folder_name(found->second))
+    if (is_user_folder_name(found->second))
       quern::delete_directory_tree(users_list_file::user_folder_path(found->second).c_str());
     *found = records.back();
     records.pop_back();

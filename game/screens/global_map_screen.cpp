@@ -101,7 +101,10 @@ GlobalMapScreen::LocDataPtr GlobalMapScreen::make_location_(const std::string& h
   };
   quern::loom::ImagePushButton* button = data->button.get();
   quern::loom::PropertyControlHolder* holder = data->holder.get();
-  for (const auto& [property, setter] : states) {
+  // Named variables, not a structured binding: lambdas may capture only those in C++17.
+  for (const auto& state : states) {
+    const char* const property = state.first;
+    const Setter setter = state.second;
     const bool normal = setter == &quern::loom::ImagePushButton::set_normal_image;
     auto updater = quern::properties::make_property_value_updater<const std::string&>(
         boost::function<void(const std::string&)>([button, holder, setter, normal](const std::string& file) {

@@ -104,9 +104,11 @@ void OptionsScreen::register_properties_() {
       "dimensions", size,
       qp::make_property_value_updater<const math::Dimensions2<int>&>(
           [root](const math::Dimensions2<int>& value) { root->set_dimensions(value); })));
-  for (auto [name, slider] : {std::pair<const char*, Loom::Widget*>{"music_slider", music_slider_.get()},
-                              std::pair<const char*, Loom::Widget*>{"sound_slider", sound_slider_.get()}}) {
-    const std::string prefix = name;
+  // Named variables, not a structured binding: lambdas may capture only those in C++17.
+  for (const auto& entry : {std::pair<const char*, Loom::Widget*>{"music_slider", music_slider_.get()},
+                            std::pair<const char*, Loom::Widget*>{"sound_slider", sound_slider_.get()}}) {
+    const std::string prefix = entry.first;
+    Loom::Widget* const slider = entry.second;
     const auto bind = [&](const char* field, auto apply) {
       apply(properties_->property(prefix + "_" + field, 0, qp::make_property_value_updater<int>(apply)));
     };

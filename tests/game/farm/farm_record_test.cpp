@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
+#include "game/farm/saved_values.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
@@ -237,20 +239,22 @@ class FarmRecordTest : public ::testing::Test {
 
 // Fields 7 to 18 of a farm with nothing in it: no bouquets, waves, items, controllers, falls,
 // units or dropped items; weather not chosen, rain; "daisy" in the shop.
-Bytes empty_middle() {
+Bytes middle(uint32_t next_wave, uint32_t weather, uint32_t water_units = kNoUnit) {
   return Bytes()
       .u32(0)                                                                     // bouquets
       .u32(0)                                                                     // next bouquet
-      .u32(2).u32(1).u32(0).f32(0).str("").u32(0).str("").u32(0).u32(0)          // bug waves
+      .u32(2).u32(1).u32(0).f32(0).str("").u32(next_wave).str("").u32(0).u32(0)  // bug waves
       .u32(0).u32(0)                                                              // farm inventory
       .u32(0).u32(0)                                                              // controllers
       .u32(0)                                                                     // flying products
-      .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                                   // water storage
+      .u32(2).u32(water_units).f32(0).u32(kNoLimit)                               // water storage
       .u32(2).u32(kNoUnit).f32(0).u32(kNoLimit)                                   // product storage
       .u32(0)                                                                     // dropped items
-      .u8(0).u32(2)                                                               // weather
+      .u8(0).u32(weather)                                                         // weather
       .u32(1).str("daisy");                                                       // shop vegetation
 }
+
+Bytes empty_middle() { return middle(0, 2); }
 
 Bytes head(uint32_t version, float day, float time_left) {
   return Bytes().u32(version).str("location_1").f32(day).f32(time_left).u32(0).u32(0);
@@ -289,6 +293,59 @@ Bytes small_farm(uint32_t item_mark) {
       .u8(1).u32(0).str("pail_1").u32(3).u32(5).u32(4).u32(30).f32(1.5f).f32(2.0f)
       .u32(0)                                                            // bugs
       .u32(0).u32(0).u32(0);                                             // ridges
+}
+
+// Values a farm never saves fail the read where they are read, before the farm can use them.
+TEST_F(FarmRecordTest, AValueOutOfItsRangeFailsTheRead) {
+  struct Case {
+    const char* what;
+    uint32_t next_wave = 0;
+    uint32_t weather = 2;
+    float time_left = 15;
+    uint32_t bugs = 1;
+    float bug_x = 620;
+    float bug_y = 520;
+    bool valid = false;
+    uint32_t water_units = kNoUnit;  // the last barrel installed, an index into the location's
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"every value in range", 0, 2, 15, 1, 620, 520, true},
+      {"a wave past the table's end wraps to the first", 9, 0, 15, 1, 620, 520, true},
+      {"negative next wave", static_cast<uint32_t>(-1)},
+      {"weather past its three kinds", 0, 3},
+      {"negative weather", 0, static_cast<uint32_t>(-2)},
+      {"time left not finite", 0, 2, nan},
+      {"time left infinite", 0, 2, inf},
+      {"bug position huge", 0, 2, 15, 1, 1.5e20f},
+      {"bug position not finite", 0, 2, 15, 1, 620, nan},
+      {"bug position off the field", 0, 2, 15, 1, -90000},
+      {"huge bug count", 0, 2, 15, 0x7FFFFFFF},
+      {"the last barrel of the location's one", 0, 2, 15, 1, 620, 520, true, 0},
+      {"a barrel past the location's one", 0, 2, 15, 1, 620, 520, false, 1},
+  };
+  write_location("homestead", kHomestead);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = Bytes().u32(6).str("homestead").f32(20).f32(c.time_left).u32(0).u32(0);
+    bytes.append(middle(c.next_wave, c.weather, c.water_units)).u8(0).u8(0).u8(0).u8(0);
+    bytes.u32(c.bugs);
+    if (c.bugs == 1) bytes.u32(0).str("ant").f32(5).u32(0).f32(c.bug_x).f32(c.bug_y).u32(static_cast<uint32_t>(-1));
+    bytes.u32(0).u32(0).u32(0);
+    std::stringbuf source(bytes.str(), std::ios::in | std::ios::binary);
+    quern::io::IStream in(&source);
+    fh::Farm farm(game_.get());
+    if (c.valid) {
+      ASSERT_NO_THROW(fh::read(in, farm));
+      EXPECT_EQ(in.state(), 0);
+      EXPECT_EQ(farm.bugs().size(), 1u);
+      // The wave step that once indexed the table with the saved number.
+      farm.bug_arriver().choose_next_wave();
+    } else {
+      EXPECT_THROW(fh::read(in, farm), fh::saved::OutOfRange);
+    }
+  }
 }
 
 TEST_F(FarmRecordTest, ASmallFarmWritesTheseBytesAndReadsThemBack) {

@@ -2,6 +2,7 @@
 // past its end, where every further level costs the last increment again.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +79,22 @@ TEST(ExpLevelsTest, ALastIncrementOfZeroOrLessStopsTheLevelsAtTheTablesEnd) {
     EXPECT_EQ(table.threshold(n + 1), last);
     EXPECT_EQ(table.threshold(n + 5), last);
   }
+}
+
+// Increments that add up past the largest int32 stop there instead of wrapping, and so do
+// levels and thresholds past the table.
+TEST(ExpLevelsTest, HugeIncrementsSaturateInsteadOfWrapping) {
+  const fh::ExpLevels table =
+      table_of("<exp_levels><a l=\"2000000000\"/><b l=\"2000000000\"/><c l=\"99999999999999999999\"/></exp_levels>");
+  EXPECT_EQ(table.thresholds(), (std::vector<int32_t>{2000000000, INT32_MAX, INT32_MAX}));
+  const fh::ExpLevels steep = table_of("<exp_levels><a l=\"1\"/><b l=\"1000000000\"/></exp_levels>");
+  EXPECT_EQ(steep.threshold(100), INT32_MAX);
+  EXPECT_EQ(steep.level(INT32_MAX), 3);
+  const fh::ExpLevels falling = table_of("<exp_levels><a l=\"-2000000000\"/><b l=\"-2000000000\"/></exp_levels>");
+  EXPECT_EQ(falling.thresholds(), (std::vector<int32_t>{-2000000000, INT32_MIN}));
+  const fh::ExpLevels one = table_of("<exp_levels><a l=\"1\"/></exp_levels>");
+  EXPECT_EQ(one.level(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(one.level(INT32_MIN), 0);
 }
 
 TEST(ExpLevelsTest, TheDefaultTableIsReadFromTheSkillsFile) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/farm/saved_values.h"
 #include "game/farm/farm.h"
 #include "game/farm/helper.h"
 #include "game/farm/product_storage_item.h"
@@ -278,6 +281,46 @@ TEST_F(PlayedGameTest, ASecondLoadSavesTheSameBytesAsTheFirst) {
   fh::Game twice;
   load(twice, second);
   EXPECT_EQ(saved(twice), second);
+}
+
+std::string float_bytes(float value) {
+  std::string bytes(4, '\0');
+  std::memcpy(&bytes[0], &value, 4);
+  return bytes;
+}
+
+// The helper's record is its position, a grid mark and the direction it faces: a position off
+// the field or not finite, or a direction past the eight and "none", fails the load.
+TEST_F(PlayedGameTest, AHelperValueOutOfItsRangeFailsTheLoad) {
+  fh::Game played("adventure");
+  play(played);
+  played.helper()->set_position({123.25f, 321.75f});
+  const std::string good = saved(played);
+  const std::string at = float_bytes(123.25f) + float_bytes(321.75f);
+  const size_t helper = good.find(at);
+  ASSERT_NE(helper, std::string::npos);
+  struct Case {
+    const char* what;
+    size_t offset;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"position huge", 0, float_bytes(1.9e31f)},
+      {"position not finite", 4, float_bytes(std::numeric_limits<float>::quiet_NaN())},
+      {"position infinite", 0, float_bytes(-std::numeric_limits<float>::infinity())},
+      {"direction past its end", 12, std::string("\x09\0\0\0", 4)},
+      {"negative direction", 12, std::string("\xff\xff\xff\xff", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes.replace(helper + c.offset, 4, c.value);
+    fh::Game game;
+    EXPECT_THROW(load(game, bytes), fh::saved::OutOfRange);
+  }
+  fh::Game game;
+  ASSERT_NO_THROW(load(game, good));
+  EXPECT_EQ(game.helper()->position().x, 123.25f);
 }
 
 TEST_F(PlayedGameTest, StorageItemsShareTheOneHolderOfTheLoadedGame) {

@@ -168,29 +168,111 @@ TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
   }
 }
 
-TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndStartsNothing) {
-  log_in("ann");
-  profile_bytes::write_file(saved_game_path(), std::string("\3\0\0\0\x40\0\0\0adv", 11));
-  session_->start("adventure", false);
-  EXPECT_EQ(session_->game(), nullptr);
-  EXPECT_FALSE(fs::exists(saved_game_path()));
-  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".bad"), std::string("\3\0\0\0\x40\0\0\0adv", 11));
-  EXPECT_EQ(maps_made_, 0);
-  EXPECT_TRUE(pushes().empty());
+// "<caption>|<text>" of every message box shown since the last call.
+std::vector<std::string> take_boxes() {
+  std::vector<std::string> shown;
+  for (const platform::MessageBoxRecord& box : platform::message_box_log())
+    shown.push_back(box.request.caption + "|" + box.request.text);
+  platform::clear_message_box_log();
+  return shown;
+}
 
-  // A real save cut short, as a full disk leaves it: the same.
-  session_->start("adventure", true);
+const char kDamagedBox[] =
+    "Fern Hollow|The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+
+TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage) {
+  log_in("ann");
+  platform::clear_message_box_log();
+  const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
+  profile_bytes::write_file(saved_game_path(), garbage);
+  session_->start("adventure", false);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_FALSE(fs::exists(saved_game_path()));
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), garbage);
+  EXPECT_EQ(maps_made_, 1);
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+
+  // A real save cut short, as a full disk leaves it, through the continue button: the same.
   session_->save();
   session_->end_game();
   const std::string whole = test_support::ReadWholeFile(saved_game_path());
   const std::string cut = whole.substr(0, whole.size() / 2);
   profile_bytes::write_file(saved_game_path(), cut);
-  const int maps_before = maps_made_;
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  choice_->callback(Choice::continue_game);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), cut);
+  EXPECT_EQ(maps_made_, 2);
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+
+  // No saved game at all is not damage: nothing is said and nothing starts.
+  session_->end_game();
+  fs::remove(saved_game_path());
   session_->start("adventure", false);
   EXPECT_EQ(session_->game(), nullptr);
-  EXPECT_FALSE(fs::exists(saved_game_path()));
-  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".bad"), cut);
-  EXPECT_EQ(maps_made_, maps_before);
+  EXPECT_TRUE(take_boxes().empty());
+}
+
+// Values that a saved game never holds: each loads as a damaged file, which is kept aside while
+// the player is told and a new game starts; the other player's files stay as they were.
+TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {
+  using profile_bytes::le32;
+  constexpr int32_t kMoney = 0x5A4B3C2D;
+  // After the money: everything earned, the day, the experience, the level.
+  const std::string money = le32(kMoney);
+  const std::string item = std::string("\x0b\0\0\0marker_item", 15);
+  struct Case {
+    const char* what;
+    std::string marker;  // the value follows the first copy of these bytes
+    size_t skip;         // bytes between the marker and the value
+    std::string value;
+  };
+  const Case cases[] = {
+      {"negative day", money, 4, le32(-1)},
+      {"negative level", money, 12, le32(-7)},
+      {"huge item count", item, 0, le32(0x7FFFFFFF)},
+  };
+  auto bo = session_->users().create_user("bo");
+  session_->users().save_user(*bo);
+  const std::string bo_game = profile_bytes::slashes(fh::profiles_folder() + "/" + bo->folder() + "/adventure.game");
+  profile_bytes::write_file(bo_game, "bo's game");
+  log_in("ann");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_->start("adventure", true);
+    session_->game()->set_money(kMoney);
+    session_->game()->enable_bug_item("marker_item", 3);
+    session_->save();
+    session_->end_game();
+    std::string bytes = test_support::ReadWholeFile(saved_game_path());
+    const size_t at = bytes.find(c.marker);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LE(at + c.marker.size() + c.skip + 4, bytes.size());
+    bytes.replace(at + c.marker.size() + c.skip, 4, c.value);
+    profile_bytes::write_file(saved_game_path(), bytes);
+    platform::clear_message_box_log();
+    const int maps_before = maps_made_;
+
+    session_->start("adventure", false);
+    ASSERT_NE(session_->game(), nullptr);
+    EXPECT_NE(session_->game()->money(), kMoney) << "a new game, not the damaged one";
+    EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), bytes);
+    EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+    EXPECT_EQ(maps_made_, maps_before + 1);
+    EXPECT_EQ(test_support::ReadWholeFile(bo_game), "bo's game");
+    session_->end_game();
+  }
+  // The same game unharmed loads.
+  session_->start("adventure", true);
+  session_->game()->set_money(kMoney);
+  session_->game()->enable_bug_item("marker_item", 3);
+  session_->save();
+  session_->end_game();
+  session_->start("adventure", false);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), kMoney);
+  EXPECT_TRUE(take_boxes().empty());
 }
 
 TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
@@ -383,7 +465,7 @@ TEST(GameFileKillTest, AWriterKilledDuringASaveLeavesAFileThatLoads) {
       EXPECT_TRUE(file.game()->has_mark("mark_" + std::to_string(file.game()->money())));
       EXPECT_EQ(file.game()->farms().count("location_1"), 1u);
     }
-    EXPECT_FALSE(fs::exists(game_path + ".bad"));
+    EXPECT_FALSE(fs::exists(game_path + ".damaged"));
     fh::CommonParam::reset_instance();
   }
 }

@@ -3,6 +3,8 @@
 // quest items bugs may drop.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <set>
 #include <string>
 
@@ -110,6 +112,13 @@ TEST_F(GameTest, SkillPointsFollowTheLevelBothWaysAndAreNeverOverspent) {
   // Past the table each level costs the last increment again.
   EXPECT_EQ(game.add_exp(510), 4);
   EXPECT_EQ(game.skill_points(), 3);
+  // Near the largest int32 the experience stays there rather than wrap.
+  game.add_exp(INT32_MAX - 800);
+  game.add_exp(INT32_MAX);
+  EXPECT_EQ(game.experience(), INT32_MAX);
+  EXPECT_EQ(game.level(), game.exp_levels().level(INT32_MAX));
+  EXPECT_EQ(game.add_exp(1000), game.level());
+  EXPECT_EQ(game.experience(), INT32_MAX);
 }
 
 TEST_F(GameTest, BugItemsCountUpAndResetToZeroKeepingTheirEntries) {

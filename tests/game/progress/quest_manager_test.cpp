@@ -182,6 +182,21 @@ TEST_F(QuestManagerTest, ConditionsOnMoneyItemsMarksAndUnknownNames) {
   EXPECT_EQ(boxes(), std::vector<std::string>{"Can't find quest condition|have_rainbow"});
 }
 
+// On the map no farm is current: a farm item is held nowhere, so none is counted.
+TEST_F(QuestManagerTest, FarmItemConditionsAnswerFalseWithoutALocation) {
+  auto sprout = boost::make_shared<fh::Vegetation>();
+  sprout->set_type("sprout");
+  game_->item_creator().add_template(*sprout);
+  game_->add_item(game_->item_creator().create("sprout"));
+  EXPECT_TRUE(check("have_items", {{"name", "sprout"}, {"count", "1"}}));
+  game_->set_location("");
+  EXPECT_FALSE(check("have_items", {{"name", "sprout"}, {"count", "1"}}));
+  EXPECT_FALSE(check("have_items", {{"name", "sprout"}, {"count", "0"}}));
+  game_->set_money(3);
+  EXPECT_TRUE(check("have_items", {{"name", "money"}, {"count", "3"}}));
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(QuestManagerTest, TheDebugPassNeedsTheSwitchAndTheDKeyHeld) {
   {
     DKeyHeld held;

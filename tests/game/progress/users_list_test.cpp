@@ -1,9 +1,12 @@
 // The users list, the user records and the last user, in a scratch profiles folder.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "profile_bytes.h"
@@ -144,15 +147,13 @@ TEST_F(UsersListTest, AMissingOrDamagedUserRecordIsMadeAfreshInTheSameFolder) {
 }
 
 TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
-  // The stored number is behind the folders on disk, and one record names no number at all.
-  profile_bytes::write_file(profile("users.id"),
-                            header() + le32(0) + le32(2) + str("odd") + str("") + str("ann") + str("1"));
+  // The stored number is behind the folders on disk.
+  profile_bytes::write_file(profile("users.id"), header() + le32(0) + le32(1) + str("ann") + str("1"));
   profile_bytes::write_file(profile("0/adventure.game"), "someone's game");
   fh::UsersList list;
   EXPECT_EQ(list.create_user("bo")->folder(), "2");
-  list.remove_user("odd");
   EXPECT_EQ(read(profile("0/adventure.game")), "someone's game");
-  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("bo") + str("2") + str("ann") + str("1"));
+  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("ann") + str("1") + str("bo") + str("2"));
 
   // A list that cannot be read keeps its bytes beside the rewritten one.
   const std::string damaged = header() + le32(4) + le32(-3);
@@ -161,6 +162,96 @@ TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
   EXPECT_TRUE(broken.names().empty());
   broken.create_user("cy");
   EXPECT_EQ(read(fh::users_id_path() + ".damaged"), damaged);
+}
+
+// Every file under the folder, with its bytes.
+std::map<std::string, std::string> files_under(const fs::path& root, const fs::path& skip) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path() == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    files[it->path().string()] = it->is_regular_file() ? test_support::ReadWholeFile(it->path().string()) : "<folder>";
+  }
+  return files;
+}
+
+TEST_F(UsersListTest, HostileFolderNamesNeverLeadOutsideTheProfilesFolder) {
+  struct Case {
+    const char* what;
+    int32_t next;
+    std::string folder;
+    bool listed;  // the record is a user's like any other
+    bool refused; // the whole list is damaged
+  };
+  const Case cases[] = {
+      {"parent", 2, "../x", false, false},
+      {"two up", 2, "../../esc", false, false},
+      {"absolute", 2, "/abs", false, false},
+      {"empty", 2, "", false, false},
+      {"through a number", 2, "1/../../x", false, false},
+      {"embedded NUL", 2, std::string("1\0/../../x", 10), false, false},
+      {"leading zero", 2, "01", false, false},
+      {"sign", 2, "+5", false, false},
+      {"past int32", 2, "2147483648", false, false},
+      {"number past the counter", 2, "7", true, false},
+      {"counter at its maximum", INT32_MAX, "5", true, false},
+      {"negative counter", -1, "5", false, true},
+  };
+  const fs::path data = profile_bytes::slashes(game_test::GameAppScope::data_folder());
+  const fs::path profiles = profile_bytes::slashes(fh::profiles_folder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    profile_bytes::write_file((data / "canary").string(), "above");
+    profile_bytes::write_file((profiles.parent_path() / "canary").string(), "beside");
+    const std::string list_bytes =
+        header() + le32(c.next) + le32(3) + str("ann") + str("0") + str("evil") + str(c.folder) + str("bo") + str("1");
+    profile_bytes::write_file(profile("users.id"), list_bytes);
+    profile_bytes::write_file(profile("0/user.dat"), header() + le32(0) + le32(1) + str("a_flag"));
+    profile_bytes::write_file(profile("1/user.dat"), header() + le32(0) + le32(0));
+    profile_bytes::write_file(profile("1/adventure.game"), "bo's game");
+    const auto outside = files_under(data, profiles);
+
+    {
+      fh::UsersList list;
+      if (c.refused) {
+        EXPECT_TRUE(list.names().empty());
+      } else {
+        EXPECT_EQ(list.names().count("evil"), c.listed ? 1u : 0u);
+        EXPECT_EQ(list.names().count("ann") + list.names().count("bo"), 2u);
+        auto ann = list.load_user("ann");
+        ASSERT_NE(ann, nullptr);
+        EXPECT_TRUE(ann->has_flag("a_flag"));
+        ASSERT_NE(list.load_user("bo"), nullptr);
+      }
+      // A missing "user.dat" is made afresh in the user's own folder.
+      auto evil = list.load_user("evil");
+      EXPECT_EQ(evil != nullptr, c.listed);
+      if (evil) list.save_user(*evil);
+      for (const char* name : {"cy", "dee"}) {
+        auto user = list.create_user(name);
+        EXPECT_TRUE(fh::is_user_folder_name(user->folder())) << user->folder();
+        EXPECT_NE(user->folder(), "0");
+        EXPECT_NE(user->folder(), "1");
+        EXPECT_NE(user->folder(), c.folder);
+        list.save_user(*user);
+      }
+      list.remove_user("evil");
+    }
+    EXPECT_EQ(files_under(data, profiles), outside);
+    EXPECT_EQ(read(profile("1/adventure.game")), "bo's game");
+    if (!c.listed) EXPECT_EQ(read(fh::users_id_path() + ".damaged"), list_bytes);
+
+    fh::UsersList again;
+    EXPECT_TRUE(again.names().count("cy") && again.names().count("dee"));
+    EXPECT_EQ(again.names().count("bo"), c.refused ? 0u : 1u);
+    // The counter never wraps: at its largest it stays there.
+    const std::string stored = read(fh::users_id_path());
+    EXPECT_EQ(stored.substr(header().size(), 4), le32(c.next == INT32_MAX ? INT32_MAX : 4));
+  }
 }
 
 TEST_F(UsersListTest, LastUserIsReadOnEveryCall) {

@@ -243,7 +243,10 @@ boost::shared_ptr<Quest> read_quest_(quern::io::IStream& in, QuestMap* owner) {
   quest->set_header(read_wide_(in));
   quest->set_detail(read_wide_(in));
   quest->set_enabled(read_bool(in));
-  quest->set_status(read_int(in));
+  // In progress (0) or done (1): any other number is a damaged record.
+  const int32_t status = read_int(in);
+  if (status != 0 && status != 1) throw std::runtime_error("quest record: status out of range");
+  quest->set_status(status);
   for (const Action& condition : read_actions(in)) quest->add_enable_condition(condition);
   quest->set_enabled_sub_quests(read_names(in));
   quest->set_pending_sub_quests(read_names(in));

@@ -155,7 +155,10 @@ TEST(QuestRecordsTest, ListsTakeTheExtraCountMarkAndNegativeCountsAreRefused) {
   EXPECT_EQ(map.find("q")->enabled_sub_quests(), std::list<std::string>{"a"});
 
   for (const std::string& bytes : {le32(0) + le32(-1), le32(0) + le32(1) + quest_record("q", 0, -2, ""),
-                                   le32(0) + le32(1) + quest_record("q", 0, 0, "").substr(0, 20)}) {
+                                   le32(0) + le32(1) + quest_record("q", 0, 0, "").substr(0, 20),
+                                   // A quest is in progress (0) or done (1).
+                                   le32(0) + le32(1) + quest_record("q", 2, 0, ""),
+                                   le32(0) + le32(1) + quest_record("q", -1, 0, "")}) {
     QuestMap damaged;
     EXPECT_THROW(read_into(damaged, bytes), std::runtime_error);
   }

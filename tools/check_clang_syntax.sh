@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks that every C++ translation unit of a configured build compiles with clang as C++17
+# (syntax and semantics only, no code made), so a construct only another compiler or a later
+# standard accepts cannot come back unnoticed. Batched sources are checked one by one: the
+# batch files of an FH_UNITY build are read for the sources they include.
+#
+#   tools/check_clang_syntax.sh [build folder, default build-test]
+#
+# CLANGXX (default clang++-14, else clang++) and JOBS (default the processor count) choose the
+# compiler and the parallel runs. Exits non-zero when any unit fails, after listing each one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-test}"
+commands="$build/compile_commands.json"
+if [[ ! -f "$commands" ]]; then
+  echo "No $commands: configure the build first (cmake -S . -B $build -G Ninja ...)" >&2
+  exit 2
+fi
+clangxx="${CLANGXX:-}"
+if [[ -z "$clangxx" ]]; then
+  if command -v clang++-14 >/dev/null; then clangxx=clang++-14; else clangxx=clang++; fi
+fi
+command -v "$clangxx" >/dev/null || { echo "$clangxx is not installed (Debian: clang-14)" >&2; exit 2; }
+jobs="${JOBS:-$(nproc)}"
+
+# One run per source: the compiler's arguments with the output dropped, the source named and the
+# standard fixed. Only errors are reported: warnings differ between compilers, except C++20
+# extensions, which are errors here as the project is C++17.
+exec python3 - "$commands" "$clangxx" "$jobs" <<'PYTHON'
+import concurrent.futures, json, re, shlex, subprocess, sys
+
+commands, clangxx, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+include = re.compile(r'^\s*#\s*include\s+"([^"]+\.(?:cpp|cc|cxx))"\s*$')
+runs, seen = [], set()
+for entry in json.load(open(commands)):
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    source = entry["file"]
+    if not source.endswith((".cpp", ".cc", ".cxx")):
+        continue
+    sources = [source]
+    if "/Unity/unity_" in source:
+        with open(source) as batch:
+            sources = [m.group(1) for m in map(include.match, batch) if m]
+    flags, skip = [], False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif not (arg == source or arg.startswith("-std=") or arg in ("-MD", "-MMD")):
+            flags.append(arg)
+    for one in sources:
+        if (one, tuple(flags)) in seen:
+            continue
+        seen.add((one, tuple(flags)))
+        runs.append((entry["directory"], [clangxx, *flags, "-std=c++17", "-fsyntax-only", "-Wno-everything",
+                                          "-Werror=c++20-extensions", "-Werror=c++20-designator", one]))
+
+def check(run):
+    folder, command = run
+    done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return command[-1], done.returncode, done.stdout
+
+failed = []
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    for source, code, output in pool.map(check, runs):
+        if code != 0:
+            failed.append(source)
+            sys.stderr.write(f"FAILED {source}\n{output}\n")
+print(f"clang C++17 syntax check: {len(runs)} translation units, {len(failed)} failed ({clangxx}, {jobs} jobs)")
+sys.exit(1 if failed else 0)
+PYTHON
