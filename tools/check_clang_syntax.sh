@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every C++ translation unit of a configured build compiles with clang as C++17
 # (syntax and semantics only, no code made), so a construct only another compiler or a later
-# standard accepts cannot come back unnoticed. Batched sources are checked one by one: the
-# batch files of an FH_UNITY build are read for the sources they include.
+# standard accepts cannot come back unnoticed. The batch files of an FH_UNITY build are checked
+# whole, at a fraction of the cost (CI); FH_CLANG_EACH_SOURCE=1 checks their sources one by one.
 #
 #   tools/check_clang_syntax.sh [build folder, default build-test]
 #
@@ -26,35 +26,52 @@ jobs="${JOBS:-$(nproc)}"
 # One run per source: the compiler's arguments with the output dropped, the source named and the
 # standard fixed. Only errors are reported: warnings differ between compilers, except C++20
 # extensions, which are errors here as the project is C++17.
-exec python3 - "$commands" "$clangxx" "$jobs" <<'PYTHON'
-import concurrent.futures, json, re, shlex, subprocess, sys
+exec python3 - "$commands" "$clangxx" "$jobs" "${FH_CLANG_EACH_SOURCE:-0}" <<'PYTHON'
+import concurrent.futures, glob, json, os, re, shlex, subprocess, sys
 
-commands, clangxx, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+commands, clangxx, jobs, each_source = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
 include = re.compile(r'^\s*#\s*include\s+"([^"]+\.(?:cpp|cc|cxx))"\s*$')
-runs, seen = [], set()
-for entry in json.load(open(commands)):
-    args = entry.get("arguments") or shlex.split(entry["command"])
-    source = entry["file"]
-    if not source.endswith((".cpp", ".cc", ".cxx")):
-        continue
-    sources = [source]
-    if "/Unity/unity_" in source:
-        with open(source) as batch:
-            sources = [m.group(1) for m in map(include.match, batch) if m]
-    flags, skip = [], False
+
+def flags_of(args, source):
+    flags, skip, output = [], False, None
     for arg in args[1:]:
         if skip:
             skip = False
         elif arg in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = True
+            if arg == "-o":
+                output = args[args.index(arg) + 1]
         elif not (arg == source or arg.startswith("-std=") or arg in ("-MD", "-MMD")):
             flags.append(arg)
-    for one in sources:
-        if (one, tuple(flags)) in seen:
-            continue
-        seen.add((one, tuple(flags)))
-        runs.append((entry["directory"], [clangxx, *flags, "-std=c++17", "-fsyntax-only", "-Wno-everything",
-                                          "-Werror=c++20-extensions", "-Werror=c++20-designator", one]))
+    return flags, output
+
+# The database names each source of a batched target; its batch files lie in the target's
+# folder of objects, and a batch is checked in place of the sources it includes.
+units, batched = [], set()
+for entry in json.load(open(commands)):
+    source = entry["file"]
+    if not source.endswith((".cpp", ".cc", ".cxx")):
+        continue
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    flags, output = flags_of(args, source)
+    folder = entry["directory"]
+    target = output[:output.index(".dir/") + 4] if output and ".dir/" in output else None
+    batches = sorted(glob.glob(os.path.join(folder, target, "Unity", "unity_*_cxx.cxx"))) if target else []
+    if batches and not each_source:
+        for batch in batches:
+            with open(batch) as text:
+                if source in (m.group(1) for m in map(include.match, text) if m):
+                    if batch not in batched:
+                        batched.add(batch)
+                        units.append((folder, flags, batch))
+                    break
+        else:
+            units.append((folder, flags, source))
+    else:
+        units.append((folder, flags, source))
+
+runs = [(folder, [clangxx, *flags, "-std=c++17", "-fsyntax-only", "-Wno-everything", "-Werror=c++20-extensions",
+                  "-Werror=c++20-designator", unit]) for folder, flags, unit in units]
 
 def check(run):
     folder, command = run
