@@ -4,12 +4,10 @@
 // pictures that stay found afterwards.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "framework/media/image.h"
 #include "framework/media/resource_manager.h"
@@ -29,6 +27,7 @@
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/resource_manager.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -76,8 +75,12 @@ class LoadingScreenTest : public game_test::FrontEndScreenTest {
     ql::property_manager_selecter()->register_property_manager(ql::kCommonPropertyManagerId,
                                                                "xml/loading_properties.xml");
   }
+  // The fixture's load is short: it ends before the first step, so every step sees it done and the
+  // bar moves with the steps alone, however busy the machine.
   boost::shared_ptr<fh::LS> show_loading() {
     fh::show_loading_screen(*session_);
+    const auto screen = fh::loading_screen();
+    EXPECT_TRUE(test_support::eventually([&] { return !screen->loader_running(); })) << "the loader never ended";
     step();
     return fh::loading_screen();
   }
@@ -101,10 +104,6 @@ TEST_F(LoadingScreenTest, AFastLoadStillCrawlsForTheApproachTimeThenTheMainMenuF
   EXPECT_TRUE(screen->bug()->is_mirrored());
   EXPECT_EQ(screen->bug()->frame_dimensions().width, 40);
   EXPECT_EQ(screen->bug()->rectangle().top, 300 - 15);
-  // The load is fast: let it end before the first step, so each step sees it complete however
-  // busy the machine is.
-  for (int waited = 0; screen->loader_running() && waited < 120000; ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(screen->loader_running());
   step(300);
   EXPECT_EQ(screen->loader().progress.load(), 1.0f);
@@ -236,7 +235,9 @@ class FailingLoadTest : public LoadingScreenTest {
 };
 
 TEST_F(FailingLoadTest, AFailingResourceReachesTheMainLoopAsOneRuntimeError) {
-  auto screen = show_loading();
+  // Its first step may already meet the failure.
+  fh::show_loading_screen(*session_);
+  auto screen = fh::loading_screen();
   int raised = 0;
   std::string text;
   for (int n = 0; n < 50 && raised == 0; ++n) {
