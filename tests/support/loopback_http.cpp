@@ -1,4 +1,5 @@
 #include "support/loopback_http.h"
+#include "support/wait.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +14,7 @@ namespace test_support {
 
 namespace {
 // Only ends a hung test: every wait here ends on its event, or when the server is stopped.
-constexpr int kWaitMs = 120000;
+constexpr int kWaitMs = kWaitGuardMs;
 
 bool readable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
