@@ -291,7 +291,6 @@ void LoomAppBase::Shutdown() {
   }
 
   if (mCursorThreadStop) SetEvent(mCursorThreadStop);
-  while (mCursorThreadRunning) Sleep(10);
   if (mCursorThread.joinable()) mCursorThread.join();
 
   if (mMusicInterface) mMusicInterface->StopAllMusic();

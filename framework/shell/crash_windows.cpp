@@ -20,9 +20,10 @@ namespace Loom {
 
 namespace {
 
-const std::u16string kFatalHeader = u"An unexpected error has occured!";
-const std::u16string kDetailsHeader = u"Please help out by providing as much information as you can about this crash.";
-const std::u16string kFailurePrompt = u"Failed to connect to server.";
+// Plain arrays: a crash during the program's exit may show these after static strings are gone.
+constexpr char16_t kFatalHeader[] = u"An unexpected error has occured!";
+constexpr char16_t kDetailsHeader[] = u"Please help out by providing as much information as you can about this crash.";
+constexpr char16_t kFailurePrompt[] = u"Failed to connect to server.";
 
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kHeaderStyle = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY;
@@ -94,8 +95,8 @@ HWND add_control(HWND parent, const char* cls, DWORD style, int x, int y, int w,
   return c;
 }
 
-HWND add_header(HWND parent, const std::u16string& text) {
-  HWND c = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(u"EDIT"), reinterpret_cast<LPCWSTR>(text.c_str()),
+HWND add_header(HWND parent, const char16_t* text) {
+  HWND c = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(u"EDIT"), reinterpret_cast<LPCWSTR>(text),
                            kHeaderStyle, 8, 8, 384, 84, parent, nullptr, instance(), nullptr);
   set_font(c, g.font_bold);
   return c;
@@ -127,7 +128,7 @@ LRESULT CALLBACK progress_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
           return 0;
         }
         gCrashTransfer.Reset();
-        if (MessageBoxW(hwnd, reinterpret_cast<LPCWSTR>(kFailurePrompt.c_str()),
+        if (MessageBoxW(hwnd, reinterpret_cast<LPCWSTR>(kFailurePrompt),
                         reinterpret_cast<LPCWSTR>(u"Connection Failed"), MB_RETRYCANCEL) == IDRETRY)
           start_upload();
         else

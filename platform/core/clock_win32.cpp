@@ -164,8 +164,13 @@ void Sleep(DWORD ms) {
     return;
   }
   if (platform::clock::is_virtual()) {
-    if (ms) platform::clock::advance_ms(ms);
-    sched_yield();
+    // The clock moves at once. Only Sleep(0) gives the processor away: on a busy machine a
+    // yield behind every sleep of the main loop costs a time slice of another program each.
+    if (ms) {
+      platform::clock::advance_ms(ms);
+    } else {
+      sched_yield();
+    }
     return;
   }
   if (ms == 0) {
