@@ -1,5 +1,6 @@
 // The SDL2 back-end: real windows (the top-most popup is desktop full screen), the software back
-// buffer through a streaming texture, system and mask cursors, the clipboard and the browser.
+// buffer through a streaming texture, letterboxed when the window's size differs from the frame's,
+// system and mask cursors, the clipboard and the browser.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/backend.h"
+#include "platform/window/letterbox.h"
 #include "platform/window/sdl_message_box.h"
 
 namespace platform {
@@ -125,8 +127,11 @@ class SdlBackend : public Backend {
     DisplayInfo d;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-      d.width = mode.w;
-      d.height = mode.h;
+      // Full screen is the desktop's largest 4:3 area, as a monitor shows a 4:3 mode: the
+      // program's picture keeps its shape and the window letterboxes it.
+      const RECT area = letterbox(4, 3, mode.w, mode.h);
+      d.width = area.right - area.left;
+      d.height = area.bottom - area.top;
       if (mode.refresh_rate > 0) d.refresh_hz = mode.refresh_rate;
     }
     SDL_Rect usable;
@@ -206,8 +211,7 @@ class SdlBackend : public Backend {
       if (!w.texture) return;
     }
     SDL_UpdateTexture(w.texture, nullptr, xrgb, pitch);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    draw_(w);
     SDL_RenderPresent(w.renderer);
   }
 
@@ -218,8 +222,7 @@ class SdlBackend : public Backend {
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return false;
     // The last frame drawn again into the back buffer and read from there, as the screen gets it.
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    draw_(w);
     std::vector<uint32_t> pixels(static_cast<size_t>(out_w) * out_h);
     if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), out_w * 4) != 0) return false;
     SDL_RenderPresent(w.renderer);
@@ -357,6 +360,35 @@ class SdlBackend : public Backend {
     return false;
   }
 
+  // The last frame into the back buffer, letterboxed on black.
+  static void draw_(SdlWindow& w) {
+    int out_w = 0, out_h = 0;
+    SDL_RenderClear(w.renderer);
+    if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0) out_w = out_h = 0;
+    const RECT box = letterbox(w.texture_w, w.texture_h, out_w, out_h);
+    const SDL_Rect to = {box.left, box.top, box.right - box.left, box.bottom - box.top};
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, out_w > 0 ? &to : nullptr);
+  }
+
+  // The window shows its last frame again at once: uncovered, or with or without focus, it never
+  // shows what was there before, whether or not the program draws soon.
+  void repaint_(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.renderer || !it->second.texture) return;
+    draw_(it->second);
+    SDL_RenderPresent(it->second.renderer);
+  }
+
+  // A point of the native window in the pixels of the frame it shows.
+  POINT frame_point_(Uint32 window_id, int x, int y) const {
+    const HWND hwnd = hwnd_of_(window_id);
+    auto it = hwnd ? windows_.find(hwnd) : windows_.end();
+    if (it == windows_.end() || !it->second.texture) return POINT{x, y};
+    int out_w = 0, out_h = 0;
+    SDL_GetWindowSize(it->second.window, &out_w, &out_h);
+    return frame_point(x, y, it->second.texture_w, it->second.texture_h, out_w, out_h);
+  }
+
   void create_(const NativeWindow& n) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!n.framed) flags |= SDL_WINDOW_BORDERLESS;
@@ -445,21 +477,26 @@ class SdlBackend : public Backend {
         break;
       }
       case SDL_TEXTINPUT: out.push_back(text_event(hwnd_of_(e.text.windowID), e.text.text)); break;
-      case SDL_MOUSEMOTION:
+      case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        out.push_back(mouse_move(hwnd_of_(e.motion.windowID), e.motion.x, e.motion.y));
+        const POINT at = frame_point_(e.motion.windowID, e.motion.x, e.motion.y);
+        out.push_back(mouse_move(hwnd_of_(e.motion.windowID), at.x, at.y));
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEBUTTONUP: {
+        const POINT at = frame_point_(e.button.windowID, e.button.x, e.button.y);
         out.push_back(mouse_button(hwnd_of_(e.button.windowID), e.button.button, e.type == SDL_MOUSEBUTTONDOWN,
-                                   e.button.x, e.button.y, e.button.clicks));
+                                   at.x, at.y, e.button.clicks));
         break;
+      }
       case SDL_MOUSEWHEEL: {
         float notches = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        out.push_back(mouse_wheel(hwnd_of_(e.wheel.windowID), notches, x, y));
+        const POINT at = frame_point_(e.wheel.windowID, x, y);
+        out.push_back(mouse_wheel(hwnd_of_(e.wheel.windowID), notches, at.x, at.y));
         break;
       }
       case SDL_WINDOWEVENT: window_event_(e.window, out); break;
@@ -493,11 +530,20 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(window_event(hwnd, EventKind::Maximized)); break;
       case SDL_WINDOWEVENT_RESTORED: out.push_back(window_event(hwnd, EventKind::Restored)); break;
       case SDL_WINDOWEVENT_MOVED: out.push_back(window_event(hwnd, EventKind::Moved, e.data1, e.data2)); break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        repaint_(hwnd);
+        // A full-screen window covers the desktop whatever its record's size: it shows that
+        // client area letterboxed, which keeps the size the program made it.
+        auto it = windows_.find(hwnd);
+        if (it != windows_.end() && it->second.applied.fullscreen) break;
         out.push_back(window_event(hwnd, EventKind::Resized, e.data1, e.data2));
         break;
+      }
       case SDL_WINDOWEVENT_CLOSE: out.push_back(window_event(hwnd, EventKind::CloseRequested)); break;
-      case SDL_WINDOWEVENT_EXPOSED: out.push_back(window_event(hwnd, EventKind::Exposed)); break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        repaint_(hwnd);
+        out.push_back(window_event(hwnd, EventKind::Exposed));
+        break;
       default: break;
     }
   }

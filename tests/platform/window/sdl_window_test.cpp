@@ -1,7 +1,9 @@
 // A real SDL window under an X display (xvfb-run): it opens, shows a frame, hears a click and
-// closes. Without a display the test skips. With no display reachable the back-end refuses.
+// closes; full screen it letterboxes the frame and maps the pointer into it. Without a display
+// the test skips. With no display reachable the back-end refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "support/env_guard.h"
 #include "win32/input.h"
 #include "win32/messages.h"
+#include "win32/sysinfo.h"
 #include "win32/time.h"
 #include "support/wait.h"
 
@@ -87,6 +90,75 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
   SendMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(saw(WM_DESTROY));
   EXPECT_FALSE(IsWindow(hwnd));
+  platform::window::select_backend("headless");
+}
+
+// The screen the program is told of is 4:3 whatever the desktop's shape; the full-screen window
+// covers the desktop and shows the frame letterboxed on black, and a click lands on the frame
+// pixel shown under the pointer.
+TEST(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  platform::clock::set_real();
+  platform::window::select_backend("sdl");
+  ASSERT_EQ(platform::window::backend_name(), "sdl");
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(sw, 0);
+  EXPECT_EQ(sw * 3, sh * 4) << sw << " x " << sh;
+
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = u"FullScreenSmoke";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, u"FullScreenSmoke", u"Smoke", WS_POPUP | WS_VISIBLE, 0, 0, sw, sh,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  // Left half red, right half blue.
+  std::vector<uint32_t> frame(static_cast<size_t>(sw) * sh);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) frame[static_cast<size_t>(y) * sw + x] = x < sw / 2 ? 0x00E02010u : 0x001030C0u;
+  platform::window::present(hwnd, frame.data(), sw, sh, sw * 4);
+
+  std::vector<uint32_t> shown;
+  int out_w = 0, out_h = 0;
+  ASSERT_TRUE(platform::window::read_back(hwnd, &shown, &out_w, &out_h));
+  const auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * out_w + x] & 0xFFFFFFu; };
+  // The picture's height over its width stays 3:4 in the window, centred.
+  const double scale = std::min(double(out_w) / sw, double(out_h) / sh);
+  const int bw = int(sw * scale + 0.5), bh = int(sh * scale + 0.5);
+  const int left = (out_w - bw) / 2, top = (out_h - bh) / 2;
+  EXPECT_EQ(at(left + bw / 4, top + bh / 2), 0xE02010u);
+  EXPECT_EQ(at(left + 3 * bw / 4, top + bh / 2), 0x1030C0u);
+  EXPECT_EQ(at(left + 2, top + 2), 0xE02010u);
+  EXPECT_EQ(at(left + bw - 3, top + bh - 3), 0x1030C0u);
+  if (top > 1) {
+    EXPECT_EQ(at(out_w / 2, top / 2), 0u) << "a bar above";
+    EXPECT_EQ(at(out_w / 2, out_h - 1 - top / 2), 0u) << "a bar below";
+  }
+  if (left > 1) {
+    EXPECT_EQ(at(left / 2, out_h / 2), 0u) << "a bar on the left";
+    EXPECT_EQ(at(out_w - 1 - left / 2, out_h / 2), 0u) << "a bar on the right";
+  }
+
+  // Three quarters across and a quarter down the picture, in the window's own pixels.
+  received().clear();
+  ASSERT_TRUE(platform::window::synthesize_click(hwnd, left + 3 * bw / 4, top + bh / 4));
+  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
+  MSG msg;
+  while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  }
+  ASSERT_TRUE(saw(WM_LBUTTONDOWN));
+  for (const MSG& m : received()) {
+    if (m.message != WM_LBUTTONDOWN) continue;
+    EXPECT_NEAR(GET_X_LPARAM(m.lParam), 3 * sw / 4, 1);
+    EXPECT_NEAR(GET_Y_LPARAM(m.lParam), sh / 4, 1);
+  }
+  DestroyWindow(hwnd);
   platform::window::select_backend("headless");
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// A frame shown in a native window of another size keeps its shape: as large as fits, centred,
+// with bars on the sides left over. The pointer is reported in the frame's own pixels, so the
+// program sees the window it drew into whatever size the desktop gives it.
+#include "win32/base.h"
+
+namespace platform {
+namespace window {
+
+// Where a frame of frame_w x frame_h shows in an output of out_w x out_h; the whole output for
+// an empty frame or output.
+RECT letterbox(int frame_w, int frame_h, int out_w, int out_h);
+
+// A point of the output (out_w x out_h, the window's own units) as a pixel of the frame; points
+// on the bars go to the frame's nearest edge.
+POINT frame_point(int x, int y, int frame_w, int frame_h, int out_w, int out_h);
+
+}  // namespace window
+}  // namespace platform
