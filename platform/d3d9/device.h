@@ -144,7 +144,6 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   Loss loss_ = Loss::None;
   int lost_answers_ = 0;
   bool window_loss_ = false;
-  bool had_focus_ = false;
   uint64_t presents_ = 0;
   std::vector<uint32_t> frame_;  // the back buffer as X8R8G8B8 for the window
 };

@@ -16,18 +16,15 @@ void Device::lose(int lost_answers) {
 }
 
 void Device::poll_window_() {
-  // A full-screen device loses the screen when its window is minimised or another window takes
-  // the focus; only a real window can do either.
+  // A full-screen device loses the screen when its window is minimised; only a real window can
+  // be. Full screen is a desktop-sized window here and the display mode never changes, so another
+  // window taking the focus takes nothing from it: the picture goes on being presented.
   if (params_.Windowed || platform::window::backend_name() != "sdl") {
     window_loss_ = false;
     return;
   }
   const HWND window = focus_ ? focus_ : params_.hDeviceWindow;
-  // Focus counts once the window has had it: a display without a window manager may never give
-  // it, and the device must not stay lost for that.
-  const bool focused = GetForegroundWindow() == window;
-  had_focus_ = had_focus_ || focused;
-  window_loss_ = IsIconic(window) || (had_focus_ && !focused);
+  window_loss_ = IsIconic(window) != FALSE;
   if (window_loss_ && loss_ == Loss::None) {
     loss_ = Loss::Lost;
     lost_answers_ = 0;

@@ -1,6 +1,7 @@
 // A real SDL window under an X display (xvfb-run): presented frames reach the screen, windowed
-// at their size and full screen scaled into the desktop-sized window, and a minimised full-screen
-// window loses its device. The X screen is read back to see them. Without a display it skips.
+// at their size and full screen scaled into the desktop-sized window, a full-screen device goes on
+// presenting while another window has the focus, and a minimised full-screen window loses its
+// device. The X screen is read back to see them. Without a display it skips.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,6 +141,19 @@ TEST_F(SdlPresent, FullScreenIsScaledIntoTheDesktopWindowAndMinimisingLosesTheDe
   EXPECT_TRUE(shown) << std::hex << screen_pixel(sw / 4, sh / 4) << " "
                      << screen_pixel(sw - 2, sh - 2);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), sw);
+
+  // Full screen is a desktop window: another window taking the focus takes nothing from it.
+  HWND other = CreateWindowExW(0, u"D3dSdlWindow", u"Other", WS_POPUP | WS_VISIBLE, 40, 40, 100, 80, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  ShowWindow(other, SW_SHOWNORMAL);
+  SetForegroundWindow(other);
+  pump();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  DestroyWindow(other);
+  pump();
 
   ShowWindow(hwnd_, SW_MINIMIZE);
   pump();
