@@ -140,6 +140,29 @@ void ShopControl::update(float seconds) {
   }
   // Whatever the items added meanwhile, the dialog stays in front.
   if (popup_.is_open()) add_child(popup_.backdrop().get());
+  show_one_balloon_();
+}
+
+bool ShopControl::dialog_open() const {
+  if (popup_.is_open() || popup_.shielding()) return true;
+  return ridges_item_ && (ridges_item_->popup().is_open() || ridges_item_->popup().shielding());
+}
+
+bool ShopControl::balloon_shown() const {
+  // The first plant's balloon counts between its blinks too.
+  if (first_vegetation_balloon_) return true;
+  for (const auto* balloon : {sell_balloon_.get(), buy_water_balloon_.get()})
+    if (balloon && balloon->is_visible()) return true;
+  return ridges_item_ && ridges_item_->is_balloon_open();
+}
+
+void ShopControl::show_one_balloon_() {
+  // A blinking balloon shows and hides itself; once still, it shows while balloons may.
+  if (first_vegetation_balloon_ && (blink_left_ <= 0.0f || !balloons_allowed_))
+    first_vegetation_balloon_->set_visible(balloons_allowed_);
+  const bool first = first_vegetation_balloon_ || (ridges_item_ && ridges_item_->is_balloon_open());
+  if (buy_water_balloon_) buy_water_balloon_->set_visible(balloons_allowed_ && !first);
+  if (sell_balloon_) sell_balloon_->set_visible(balloons_allowed_ && !first && !buy_water_balloon_);
 }
 
 bool ShopControl::first_vegetation_done() const { return game_().has_mark("first_vegetation"); }

@@ -68,6 +68,12 @@ class ShopControl : public quern::loom::Control {
   // The first ridges item of the list, whose ridge the first-vegetation balloon points at.
   RidgesShopItem* ridges_item() const { return ridges_item_; }
   const PurchasePopup& popup() const { return popup_; }
+  // A purchase dialog of the shop or of an item is up, or presses are still held back after one.
+  bool dialog_open() const;
+  // One of the shop's tutorial balloons shows (the ridges item's own among them).
+  bool balloon_shown() const;
+  // While a screen lies above the shop (a tutorial topic, a message) its balloons wait hidden.
+  void set_balloons_allowed(bool allowed) { balloons_allowed_ = allowed; }
   const ControllerList& controllers() const { return controllers_; }
   quern::loom::Tooltip* first_vegetation_balloon() const { return first_vegetation_balloon_.get(); }
   quern::loom::Tooltip* sell_balloon() const { return sell_balloon_.get(); }
@@ -86,6 +92,8 @@ class ShopControl : public quern::loom::Control {
   void show_first_vegetation_balloon_();
   void show_sell_balloon_();
   void show_buy_water_balloon_();
+  // The shop's balloons show one at a time: the first plant's, then buying water, then selling.
+  void show_one_balloon_();
 
   Farm* farm_;
   boost::shared_ptr<ItemStatControl> item_stat_;
@@ -95,6 +103,7 @@ class ShopControl : public quern::loom::Control {
   ShopItem* hovered_item_ = nullptr;
   RidgesShopItem* ridges_item_ = nullptr;
   PurchasePopup popup_;
+  bool balloons_allowed_ = true;
   std::unique_ptr<quern::loom::Tooltip> first_vegetation_balloon_;
   std::unique_ptr<quern::loom::Tooltip> sell_balloon_;
   std::unique_ptr<quern::loom::Tooltip> buy_water_balloon_;

@@ -12,6 +12,8 @@
 #include "game/screens/format_number.h"
 #include "game/screens/resource_manager.h"
 #include "q/placeholder_map.h"
+#include "src/quern/loom/gui/event_results.h"
+#include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
@@ -28,6 +30,44 @@ const char kBoxPricePath[] = "root/shop_screen_farm/price/@text";
 const char kDialogPricePath[] = "root/shop_screen_farm/buy_item_price/@text";
 const char kBackdropPath[] = "root/buy_shop_item_screen/rubber_back";
 const char kButtonStyle[] = "root/button_styles/shop";
+
+// The system's double-click time: a press within it of the one that closed a dialog is the
+// second half of a double click.
+constexpr float kDoubleClickSeconds = 0.5f;
+
+// Takes every press and double click on its host while it is a child, before the host's other
+// children see them.
+class ClickShield : public quern::loom::Control {
+ public:
+  quern::loom::EventFilterResult filter_event(const quern::loom::events::Event& event) override {
+    return quern::loom::EventFilterResult(dynamic_cast<const quern::loom::SelectPressEvent*>(&event) ||
+                                          dynamic_cast<const quern::loom::OpenEventA*>(&event));
+  }
+  quern::loom::EventHandleResult handle_event(const quern::loom::events::Event&) override {
+    return quern::loom::EventHandleResult(true);
+  }
+};
+
+// Keeps the shield in front of whatever the host gains meanwhile, and takes it away in time.
+class ShieldTimer : public Controller {
+ public:
+  ShieldTimer(boost::shared_ptr<quern::loom::Control> shield, quern::loom::Control* host)
+      : shield_(std::move(shield)), host_(host) {}
+  void update(float seconds) override {
+    left_ -= seconds;
+    if (left_ > 0.0f && shield_->parent() == host_) {
+      host_->add_child(shield_.get());
+      return;
+    }
+    shield_->remove_from_parent();
+    finish();
+  }
+
+ private:
+  boost::shared_ptr<quern::loom::Control> shield_;
+  quern::loom::Control* host_;
+  float left_ = kDoubleClickSeconds;
+};
 
 int price_after(int base_price, float factor) {
   // The product in float, as the factor is, then rounded half up.
@@ -133,6 +173,7 @@ PurchasePopup::PurchasePopup() = default;
 
 PurchasePopup::~PurchasePopup() {
   if (backdrop_) backdrop_->remove_from_parent();
+  if (shield_) shield_->remove_from_parent();
 }
 
 void PurchasePopup::open(quern::loom::Control* host, const boost::shared_ptr<quern::loom::Control>& content,
@@ -160,6 +201,10 @@ void PurchasePopup::close(ControllerList& controllers) { close_to(press_point_, 
 
 void PurchasePopup::close_to(const math::Point2<int>& to, ControllerList& controllers) {
   if (!is_open()) return;
+  if (shield_) shield_->remove_from_parent();
+  shield_.reset(new shop_item_detail::ClickShield());
+  host_->add_child(shield_.get());
+  controllers.add(boost::shared_ptr<Controller>(new shop_item_detail::ShieldTimer(shield_, host_)));
   const std::shared_ptr<Loom::Image> snapshot = control_snapshot(*backdrop_);
   controllers.add(boost::shared_ptr<Controller>(new ComeUpControlFromPointController(
       snapshot, to, backdrop_->position(), backdrop_->dimensions(), kSeconds, {}, host_, true)));
@@ -167,6 +212,8 @@ void PurchasePopup::close_to(const math::Point2<int>& to, ControllerList& contro
 }
 
 bool PurchasePopup::is_open() const { return backdrop_ && backdrop_->parent(); }
+
+bool PurchasePopup::shielding() const { return shield_ && shield_->parent(); }
 
 boost::shared_ptr<quern::loom::Control> make_purchase_dialog(ShopItem& item, Game& game, boost::function<void()> on_buy,
                                                              boost::function<void()> on_cancel) {

@@ -176,16 +176,21 @@ class PurchasePopup {
   // Without content nothing opens.
   void open(quern::loom::Control* host, const boost::shared_ptr<quern::loom::Control>& content,
             const math::Point2<int>& from, ControllerList& controllers);
-  // Back into the pressed point; the backdrop leaves the host at once.
+  // Back into the pressed point; the backdrop leaves the host at once. For the double-click time
+  // after, presses on the host reach nothing: the second press of a double click on the dialog's
+  // button must not act on what lay beneath the dialog.
   void close(ControllerList& controllers);
   void close_to(const math::Point2<int>& to, ControllerList& controllers);
   bool is_open() const;
+  // Whether presses on the host are still held back after the last close.
+  bool shielding() const;
 
   const boost::shared_ptr<quern::loom::Tooltip>& backdrop() const { return backdrop_; }
   const math::Point2<int>& press_point() const { return press_point_; }
 
  private:
   boost::shared_ptr<quern::loom::Tooltip> backdrop_;
+  boost::shared_ptr<quern::loom::Control> shield_;
   quern::loom::Control* host_ = nullptr;
   math::Point2<int> press_point_;
 };

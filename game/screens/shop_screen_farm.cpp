@@ -166,7 +166,12 @@ bool ShopScreenFarm::storage_is_full() const {
 
 void ShopScreenFarm::on_calculate() {
   FHBasicScreen::on_calculate();
+  shop_control_->set_balloons_allowed(is_top());
   shop_control_->update(step_seconds_);
+  // The start-day balloon gives way to a dialog and to the shop's own balloons: one at a time,
+  // and never over a dialog.
+  if (start_day_balloon_)
+    start_day_balloon_->set_visible(!shop_control_->dialog_open() && !shop_control_->balloon_shown());
   // The editor works with the plain arrow whatever the shop's items asked for.
   App* app = game_session_->app();
   if (layout_editor_.editing() && app) {

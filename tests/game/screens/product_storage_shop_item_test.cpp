@@ -369,7 +369,8 @@ TEST_F(ProductStorageInTheShopTest, TheBuyButtonRaisesThePurchaseDialogFromItsel
   EXPECT_EQ(shop_control().popup().press_point(), item->buy_box_set()->button_centre());
   EXPECT_EQ(bouquets, nullptr);
   shop_control().close_dialog();
-  step(20);
+  // Past the double-click time, when presses reach the signs again.
+  step(60);
 
   ASSERT_TRUE(item->sell_products_set()->holder()->is_visible());
   click_button(*item->sell_products_set()->button());

@@ -49,6 +49,15 @@ class PressCatcher : public ql::Control {
   int presses = 0;
 };
 
+// Acts on a press over its rectangle that no control before it took, as a sign's button does.
+class SignButton : public PressCatcher {
+ public:
+  ql::EventHandleResult handle_event(const ql::events::Event& event) override {
+    if (event.handled_by()) return ql::EventHandleResult(false);
+    return PressCatcher::handle_event(event);
+  }
+};
+
 int cursor_kind() { return fh::app_instance->cursor_manager().cursor_kind(); }
 
 TEST_F(ShopControlTest, TheLocationsOfferIsBuiltInListOrderAndOnlyBothMoneyChangesBuildItAgain) {
@@ -167,6 +176,42 @@ TEST_F(ShopControlTest, TheBuyButtonIsOfferedWhileTheMoneyReachesThePriceAsTheDi
     screens().pop_top();
     step(2);
   }
+}
+
+// A double click on a dialog's button: the first click closes the dialog, the second must not act
+// on the item or the sign beneath. After the double-click time presses reach them again.
+TEST_F(ShopControlTest, APressWithinTheDoubleClickTimeOfADialogClosingReachesNothingBeneath) {
+  game_->set_money(500);
+  open_shop();
+  fh::ShopControl& shop = shop_control();
+  SignButton sign;
+  sign.set_position({0, 0});
+  sign.set_dimensions({800, 200});
+  shop.add_child(&sign);
+  click(170, 260);
+  ASSERT_TRUE(shop.popup().is_open());
+  step(20);
+  auto* dialog = dynamic_cast<fh::BuyShopItemControl*>(shop.popup().backdrop()->content().get());
+  ASSERT_NE(dialog, nullptr);
+  const Point at = dialog->cancel_button().absolute_position();
+  const Size size = dialog->cancel_button().dimensions();
+  click(at.x + size.width / 2, at.y + size.height / 2);
+  ASSERT_FALSE(shop.popup().is_open());
+  EXPECT_TRUE(shop.dialog_open()) << "presses are still held back";
+
+  click(170, 260);
+  click(170, 100);
+  EXPECT_EQ(logs["well"].clicks, 1);
+  EXPECT_EQ(sign.presses, 0);
+  EXPECT_FALSE(shop.popup().is_open());
+  // 10 ms a step: the double-click time is half a second.
+  step(50);
+  EXPECT_FALSE(shop.dialog_open());
+  click(170, 100);
+  EXPECT_EQ(sign.presses, 1);
+  click(170, 260);
+  EXPECT_EQ(logs["well"].clicks, 2);
+  EXPECT_TRUE(shop.popup().is_open());
 }
 
 TEST_F(ShopControlTest, WhatAnItemTakesItselfOrCannotSellOpensNothing) {

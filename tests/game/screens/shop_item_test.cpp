@@ -208,8 +208,13 @@ TEST_F(ShopItemTest, TheDialogRisesCentredFromThePressPointAndFallsBackIntoIt) {
   popup.close(host->controllers);
   EXPECT_EQ(backdrop->parent(), nullptr) << "the backdrop leaves at once";
   EXPECT_FALSE(popup.is_open());
-  ASSERT_EQ(host->controllers.controllers().size(), 1u);
+  // The shrinking, and the timer of the shield that holds presses back for the double-click time.
+  ASSERT_EQ(host->controllers.controllers().size(), 2u);
+  EXPECT_TRUE(popup.shielding());
   step(20);
+  EXPECT_EQ(host->controllers.controllers().size(), 1u) << "shrunk";
+  step(40);
+  EXPECT_FALSE(popup.shielding());
   EXPECT_TRUE(host->controllers.controllers().empty());
 }
 

@@ -275,6 +275,38 @@ TEST_F(ShopScreenFarmTest, TheStartDayBalloonComesAfterTenSecondsWithoutAPress) 
   EXPECT_EQ(shop_->start_day_balloon(), nullptr) << "gone when the day starts";
 }
 
+// The balloon is drawn above the shop's panel: it hides while a dialog is up (and its click's
+// double-click time after) and while one of the shop's own balloons shows.
+TEST_F(ShopScreenFarmTest, TheStartDayBalloonGivesWayToADialogAndToTheShopsOwnBalloons) {
+  open_stepped_shop();
+  game_->set_mark("first_vegetation");
+  const int second = static_cast<int>(1.0f / step_seconds() + 0.5f);
+  stepped().frames(10 * second);
+  ql::Tooltip* balloon = shop_->start_day_balloon();
+  ASSERT_NE(balloon, nullptr);
+  step();
+  EXPECT_TRUE(balloon->is_visible());
+
+  click(140, 240);
+  ASSERT_TRUE(shop_->shop_control()->popup().is_open());
+  EXPECT_FALSE(balloon->is_visible()) << "never over a dialog";
+  step(30);
+  EXPECT_FALSE(balloon->is_visible());
+  shop_->shop_control()->close_dialog();
+  step(60);
+  ASSERT_EQ(shop_->start_day_balloon(), balloon);
+  EXPECT_TRUE(balloon->is_visible()) << "back once the dialog is gone";
+
+  add_products(1);
+  game_->add_money(5);
+  game_->add_money(-1);
+  shop_->shop_control()->on_activated();
+  ASSERT_NE(shop_->shop_control()->sell_balloon(), nullptr);
+  step();
+  EXPECT_TRUE(shop_->shop_control()->sell_balloon()->is_visible());
+  EXPECT_FALSE(balloon->is_visible()) << "one balloon at a time";
+}
+
 TEST_F(ShopScreenFarmTest, ThePanelsMenuButtonOpensTheGameMenuAndLeavingTheGameClosesTheShop) {
   open_shop();
   auto* panel = dynamic_cast<fh::ItemStatPanel*>(shop_->shop_control()->item_stat_control().get());
