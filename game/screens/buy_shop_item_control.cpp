@@ -104,6 +104,7 @@ quern::loom::EventHandleResult BuyShopItemControl::handle_event(const quern::loo
 }
 
 void BuyShopItemControl::on_draw(Loom::Graphics* g) {
+  draw_button_backs(g, {&buy_button_, &cancel_button_});
   if (picture_) {
     const int w = std::min(picture_->GetWidth(), image_rect_size_.width);
     const int h = std::min(picture_->GetHeight(), image_rect_size_.height);
@@ -119,6 +120,22 @@ bool is_shop_dialog_input(const quern::loom::events::Event& event) {
   namespace ql = quern::loom;
   return dynamic_cast<const ql::PositionEvent*>(&event) || dynamic_cast<const ql::SelectPressEvent*>(&event) ||
          dynamic_cast<const ql::KeyPressEvent*>(&event);
+}
+
+void draw_button_backs(Loom::Graphics* g, std::initializer_list<const quern::loom::StringPushButton*> buttons) {
+  const std::shared_ptr<Loom::Image> plank = quern::loom::skin().find_image("root/buy_shop_item_screen/button_back");
+  if (!plank) return;
+  // Room beside the label; above and below it the plank stays within the dialog's gaps.
+  constexpr int kMargin = 18;
+  constexpr int kRise = 8;
+  for (const quern::loom::StringPushButton* button : buttons) {
+    if (!button->is_visible()) continue;
+    const math::Point2<int> at = button->position();
+    const math::Dimensions2<int> size = button->dimensions();
+    const int w = std::max(plank->GetWidth(), size.width + 2 * kMargin);
+    const int h = std::min(plank->GetHeight(), size.height + 2 * kRise);
+    g->DrawImage(plank.get(), at.x + (size.width - w) / 2, at.y + (size.height - h) / 2, w, h);
+  }
 }
 
 void draw_centred_line(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,

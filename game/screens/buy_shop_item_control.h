@@ -2,6 +2,7 @@
 // The shop's purchase dialog: a picture of the thing offered, its name and price, a wrapped
 // description, and the buttons to buy or cancel. It knows nothing of shop items and does not
 // close itself: the actions given to it do that.
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,11 @@ namespace quern::fern_hollow {
 // What the shop's dialogs take: the cursor's moves and presses, and the keys.
 bool is_shop_dialog_input(const quern::loom::events::Event& event);
 // A line in the dialogs' yellow, centred on the point's x, its top at the point's y.
+// The skin's plank "root/buy_shop_item_screen/button_back" under each shown text button of a shop
+// dialog, centred on it and at least as wide as its label with a margin: the labels read as
+// buttons. Nothing when the skin has no plank.
+void draw_button_backs(Loom::Graphics* g, std::initializer_list<const quern::loom::StringPushButton*> buttons);
+
 void draw_centred_line(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
                        const math::Point2<int>& at);
 

@@ -92,6 +92,7 @@ quern::loom::EventHandleResult SellShopVegetation::handle_event(const quern::loo
 
 void SellShopVegetation::on_draw(Loom::Graphics* g) {
   using namespace sell_shop_vegetation_detail;
+  draw_button_backs(g, {&sell_button_, &cancel_button_});
   if (picture_) {
     // Squeezed per axis, not in proportion.
     const int w = std::min(picture_->GetWidth(), picture_rect_size_.width);
