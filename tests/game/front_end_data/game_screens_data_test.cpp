@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "framework/media/font.h"
 #include "framework/media/image.h"
 #include "framework/media/memory_image.h"
 #include "framework/media/resource_manager.h"
@@ -21,6 +24,7 @@
 #include "src/quern/loom/gui/cell_layout.h"
 #include "src/quern/loom/gui/particle_settings.h"
 #include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/text_spot.h"
 #include "support/staged_archives.h"
 
 namespace {
@@ -434,6 +438,103 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
   }
 }
 
+// The farm shop's start-day balloon, its text laid out in its font and padded by the balloon's
+// frame, stays on the screen, clear of every sign and button of every farm shop and of every bed
+// with the signs under it; and the flower shop's back button, which a popup shows over the farm
+// shop, lies over none of the farm shop's buttons, or a double click on it reaches one.
+TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothing) {
+  struct Box {
+    std::string name;
+    int left, top, right, bottom;
+  };
+  auto meet = [](const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  auto pair_of = [](const std::string& text, const char* format) {
+    int a = 0, b = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), format, &a, &b), 2) << text;
+    return std::make_pair(a, b);
+  };
+  auto box_of = [&](const ql::xml::FlatXml& layout, const std::string& set, const std::string& size_key) {
+    const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
+    std::pair<int, int> size;
+    if (size_key == "dimensions") {
+      size = pair_of(layout.get(set + "/@dimensions"), "%d, %d");
+    } else {
+      std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(set + "/@" + size_key));
+      EXPECT_TRUE(picture) << set;
+      if (picture) size = {picture->GetWidth(), picture->GetHeight()};
+    }
+    return Box{set, at.first, at.second, at.first + size.first, at.second + size.second};
+  };
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+
+  const std::string tt = "shop_screen_farm/show_start_tt";
+  const std::string font_id = layout.get(tt + "/@font");
+  ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+  ql::TextSpot text;
+  text.set_font(manager_->GetFontOrThrow(font_id));
+  text.set_dimensions({800, 0});
+  text.set_text(skin().text("root/tutorial/@start_day_baloon"));
+  text.fit_to_text();
+  int padding_x = 0, padding_y = 0;
+  for (const char* side : {"left", "right"})
+    padding_x += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+  for (const char* side : {"top", "bottom"})
+    padding_y += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+  const auto at = pair_of(layout.get(tt + "/@position"), "%d, %d");
+  const Box balloon{"start-day balloon", at.first, at.second, at.first + text.dimensions().width + padding_x,
+                    at.second + text.dimensions().height + padding_y};
+  EXPECT_GE(balloon.left, 0);
+  EXPECT_GE(balloon.top, 0);
+  EXPECT_LE(balloon.right, 800);
+  EXPECT_LE(balloon.bottom, 600);
+
+  std::vector<Box> farm_buttons;
+  for (const char* button : {"to_town", "start_day"})
+    farm_buttons.push_back(box_of(layout, std::string("shop_screen_farm/") + button, "dimensions"));
+  // The beds and the signs hanging under them.
+  const std::string bed_signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
+  int widest = 0, tallest = 0;
+  for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(bed_signs + key));
+    ASSERT_TRUE(picture) << key;
+    widest = std::max(widest, picture->GetWidth());
+    tallest = std::max(tallest, picture->GetHeight());
+  }
+  const int sign_offset =
+      std::atoi(flat("xml/en/skin_en.xml").get("common/shop_control/button_offset/@offset_y").c_str());
+  std::shared_ptr<Loom::Image> bed_picture = app_->LookupImage("data/obstacles/ridge_00");
+  ASSERT_TRUE(bed_picture);
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    std::vector<Box> beneath = farm_buttons;
+    const std::string signs = "locations/" + location + "/shop_control/click_obj_buttons/";
+    for (const char* sign : {"product_storage/sell_prod", "water_storage/buy_water", "well"})
+      beneath.push_back(box_of(layout, signs + sign, "buy_img"));
+    const auto picture_at =
+        pair_of(common.get("locations/" + location + "/farm/ridges/at_start/ridge_1/@image_offset"), "%d; %d");
+    for (const char* group : {"at_start", "not_installed"}) {
+      const std::string base = "locations/" + location + "/farm/ridges/" + group;
+      const int count = std::atoi(common.get(base + "/@ridges_count").c_str());
+      for (int n = 1; n <= count; ++n) {
+        const auto bed = pair_of(common.get(base + "/ridge_" + std::to_string(n) + "/@position"), "%d; %d");
+        const int left = bed.first + picture_at.first, top = bed.second + picture_at.second;
+        const int centre_x = left + bed_picture->GetWidth() / 2;
+        const int sign_top = top + bed_picture->GetHeight() / 2 + sign_offset;
+        beneath.push_back({"bed " + std::to_string(n), std::min(left, centre_x - widest / 2), top,
+                           std::max(left + bed_picture->GetWidth(), centre_x + widest / 2),
+                           std::max(top + bed_picture->GetHeight(), sign_top + tallest)});
+      }
+    }
+    for (const Box& box : beneath) EXPECT_FALSE(meet(balloon, box)) << box.name;
+  }
+
+  const Box back = box_of(layout, "bouquets_screen/exit", "dimensions");
+  for (const Box& button : farm_buttons) EXPECT_FALSE(meet(back, button)) << button.name;
+}
+
 // A bed's signs stand centred under it, one bed's plant or new-bed sign beside another's sell
 // sign: two beds side by side must leave room for both, and a sign hangs no lower than the top
 // of the bed below.
@@ -509,6 +610,169 @@ TEST_F(GameScreensData, TheWellTopicShowsTheWellSignOfEveryFarm) {
     EXPECT_LE(y + height, top + picture->GetHeight()) << location;
   }
   EXPECT_EQ(sellers, 4);
+}
+
+// Texts are read against what lies behind them: a text's fill stands apart from the background by
+// the large-text minimum of 3:1 (relative luminance, as the accessibility guidelines measure it),
+// or else stands on an edge at least 2 pixels wide that stands apart from the background; a font's
+// edge always stands apart from its fill. Covered: the captions of the flower shop over its wall
+// and the balloons' texts over the balloon.
+TEST_F(GameScreensData, TextsStandApartFromWhatLiesBehindThem) {
+  struct Rgb {
+    double r, g, b;
+  };
+  auto luminance = [](const Rgb& c) {
+    auto channel = [](double v) {
+      v /= 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  };
+  auto contrast = [&](const Rgb& a, const Rgb& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  auto colour_of = [](const std::string& text) {
+    int r = 0, g = 0, b = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%d, %d, %d", &r, &g, &b), 3) << text;
+    return Rgb{double(r), double(g), double(b)};
+  };
+  // The edge layer of a generated font: its colour and width; width 0 without one.
+  struct Edge {
+    Rgb colour{0, 0, 0};
+    int width = 0;
+  };
+  auto edge_of = [&](const std::string& font_id) {
+    Edge edge;
+    auto found = manager_->GetFonts().find(font_id);
+    EXPECT_NE(found, manager_->GetFonts().end()) << font_id;
+    if (found == manager_->GetFonts().end()) return edge;
+    std::string path = found->second->mPath;  // data/fonts/<name>.txt, made from data/fonts/<name>.font
+    path = std::string(FH_DATA_SOURCE_DIR) + "/fonts/" + path.substr(path.rfind('/') + 1);
+    path.replace(path.rfind(".txt"), 4, ".font");
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    for (std::string line; std::getline(in, line);) {
+      unsigned colour = 0;
+      int width = 0;
+      const size_t at = line.find("layer Edge ");
+      if (at != 0) continue;
+      if (std::sscanf(line.c_str(), "layer Edge color=#%6x outline=%d", &colour, &width) == 2)
+        edge = Edge{Rgb{double(colour >> 16), double((colour >> 8) & 255), double(colour & 255)}, width};
+    }
+    return edge;
+  };
+  // The mean colour of a picture over a rectangle (the whole picture's middle third when empty).
+  auto behind = [&](const std::string& picture_path, int x, int y, int w, int h) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(picture_path);
+    EXPECT_TRUE(picture) << picture_path;
+    if (!picture) return Rgb{0, 0, 0};
+    if (w == 0) {
+      x = picture->GetWidth() / 3, y = picture->GetHeight() / 3;
+      w = picture->GetWidth() / 3, h = picture->GetHeight() / 3;
+    }
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int row = y; row < y + h; ++row)
+      for (int col = x; col < x + w; ++col) {
+        const Loom::Color c = picture->GetPixel(col, row);
+        r += c.mRed, g += c.mGreen, b += c.mBlue, ++n;
+      }
+    return n ? Rgb{r / n, g / n, b / n} : Rgb{0, 0, 0};
+  };
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  for (const auto& group : {group_of_font("root/shop_large/font"), group_of_font("root/font/default_text")})
+    ASSERT_TRUE(manager_->LoadGroup(group)) << manager_->GetErrorText();
+
+  struct Text {
+    std::string name, font, colour;
+    Rgb background;
+  };
+  std::vector<Text> texts;
+  for (const char* caption : {"bouquet_orders_caption", "bouquet_shop_caption", "own_basket_caption"}) {
+    const std::string set = std::string("bouquets_screen/") + caption;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(layout.get(set + "/@position").c_str(), "%d, %d", &x, &y), 2) << set;
+    ASSERT_EQ(std::sscanf(layout.get(set + "/@dimensions").c_str(), "%d, %d", &w, &h), 2) << set;
+    texts.push_back({set, layout.get(set + "/@font"), layout.get(set + "/@color"),
+                     behind("data/game/bouquets/bouquets_back", x, y, w, h)});
+  }
+  const Rgb balloon = behind("data/tutorial/balloon", 0, 0, 0, 0);
+  texts.push_back({"tutorial balloons", layout.get("tutorial/@text_font"), layout.get("tutorial/@text_color"), balloon});
+  for (const char* set : {"shop_screen_farm/show_start_tt", "town_screen/show_farm_tt"})
+    texts.push_back({set, layout.get(std::string(set) + "/@font"), layout.get(std::string(set) + "/@color"), balloon});
+
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.name);
+    const Rgb fill = colour_of(text.colour);
+    const Edge edge = edge_of(text.font);
+    // An edge in the fill's own tone clogs the letters.
+    if (edge.width > 0) EXPECT_GE(contrast(fill, edge.colour), 3.0) << "the fill against its edge";
+    const double plain = contrast(fill, text.background);
+    if (plain >= 3.0) continue;
+    EXPECT_GE(edge.width, 2) << "the fill stands " << plain << ":1 from the background, with no broad edge";
+    EXPECT_GE(contrast(edge.colour, text.background), 3.0) << "the edge against the background";
+  }
+}
+
+// The first town visit shows one talker, the first holder of the first town: the topic that
+// asks the player to click someone opens the veil over that talker.
+TEST_F(GameScreensData, TheTownTalkerTopicShowsTheFirstTownsTalker) {
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string cut_out = common.get("tutorial/town_talker/@unfade_img_path");
+  std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
+  ASSERT_TRUE(picture) << cut_out;
+  int left = 0, top = 0, x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(common.get("tutorial/town_talker/@unfade_img_pos").c_str(), "%d, %d", &left, &top), 2);
+  // The holder of the first quest, the welcome.
+  const std::string holder = flat("xml/locations/location_1_quests.xml").get("q1_welcome/sub_quests/welcome/@holder");
+  ASSERT_FALSE(holder.empty());
+  const std::string mayor = "locations/location_1/quest_holders/" + holder;
+  ASSERT_EQ(std::sscanf(layout.get(mayor + "/@position").c_str(), "%d; %d", &x, &y), 2) << mayor;
+  ASSERT_EQ(std::sscanf(layout.get(mayor + "/@dimensions").c_str(), "%d; %d", &width, &height), 2) << mayor;
+  // The talker's middle lies well inside the cut-out.
+  EXPECT_GE(x + width / 4, left);
+  EXPECT_GE(y + height / 4, top);
+  EXPECT_LE(x + width * 3 / 4, left + picture->GetWidth());
+  EXPECT_LE(y + height * 3 / 4, top + picture->GetHeight());
+}
+
+// The dialogs drawn on the parchment roll (440 x 290, its dashed border 34 pixels in on every side
+// but the 34 below it) keep their buttons inside that border, and three answers of a quest's
+// question, stacked up from the answer line 25 pixels apart as the dialog stacks them, end inside
+// it too.
+TEST_F(GameScreensData, TheRollsButtonsAndAnswersStayInsideItsDashedBorder) {
+  constexpr int kRollWidth = 440, kRollHeight = 290, kInset = 34;
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::shared_ptr<Loom::Image> roll = app_->LookupImage("data/main_menu/dialog_roll");
+  ASSERT_TRUE(roll);
+  ASSERT_EQ(roll->GetWidth(), kRollWidth);
+  ASSERT_EQ(roll->GetHeight(), kRollHeight);
+  for (const char* set : {"new_or_continue_game/new_game", "new_or_continue_game/continue_game",
+                          "new_or_continue_game/return", "message_screen/ok", "message_screen/yes", "message_screen/no"}) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(layout.get(std::string(set) + "/@position").c_str(), "%d, %d", &x, &y), 2) << set;
+    ASSERT_EQ(std::sscanf(layout.get(std::string(set) + "/@dimensions").c_str(), "%d, %d", &w, &h), 2) << set;
+    EXPECT_GE(x, kInset) << set;
+    EXPECT_GE(y, kInset) << set;
+    EXPECT_LE(x + w, kRollWidth - kInset) << set;
+    EXPECT_LE(y + h, kRollHeight - kInset) << set;
+  }
+  const std::string font_id = layout.get("button_styles/normal/@normal_font");
+  ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+  const int answer_height = manager_->GetFontOrThrow(font_id)->GetHeight();
+  int top = 0, line_x = 0, line_y = 0;
+  ASSERT_EQ(std::sscanf(layout.get("quest_dialog/@position").c_str(), "%*d, %d", &top), 1);
+  ASSERT_EQ(std::sscanf(layout.get("quest_dialog/@buttons_down_line").c_str(), "%d, %d", &line_x, &line_y), 2);
+  const int answers = 3;
+  const int last_bottom = line_y - answers * answer_height + (answers - 1) * (answer_height + 25) + answer_height;
+  EXPECT_LE(last_bottom, top + kRollHeight - kInset);
+  // The first answer starts below the question's text area.
+  int text_y = 0, text_h = 0;
+  ASSERT_EQ(std::sscanf(layout.get("quest_dialog/text/@position").c_str(), "%*d, %d", &text_y), 1);
+  ASSERT_EQ(std::sscanf(layout.get("quest_dialog/text/@dimensions").c_str(), "%*d, %d", &text_h), 1);
+  EXPECT_GE(line_y - answers * answer_height, text_y + text_h / 2);
 }
 
 // The quest dialog, the choice of quests and the journal.
