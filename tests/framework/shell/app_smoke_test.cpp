@@ -17,6 +17,7 @@
 #include "platform/window/window_system.h"
 #include "recording_services.h"
 #include "support/second_process.h"
+#include "support/x_display.h"
 #include "support/x_keyboard.h"
 #include "win32/input.h"
 #include "win32/window.h"
@@ -40,6 +41,7 @@ public:
 
 TEST(AppSmoke, OpensTheRealWindowRunsAndQuits) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::keep_x_display_open();
   test_support::ScratchRuntimeDir runtime("loom-smoke");
   platform::clock::set_real();
   platform::window::select_backend("sdl");
@@ -89,6 +91,7 @@ class ScriptedSmokeApp : public Loom::LoomAppBase {
 
 TEST(AppSmoke, OneAltEnterSwitchesToFullScreenOnceKeepingThePicturesShapeAndTheMouseOnIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::keep_x_display_open();
   test_support::XKeyboard x;
   if (!x.ready()) GTEST_SKIP() << "no XTest library to type with";
   test_support::ScratchRuntimeDir runtime("loom-smoke");

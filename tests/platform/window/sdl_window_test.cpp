@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/window/window_system.h"
 #include "support/env_guard.h"
+#include "support/x_display.h"
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/sysinfo.h"
@@ -45,6 +46,7 @@ bool saw(UINT message) {
 
 TEST(SdlWindow, OpensHearsAClickAndCloses) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::keep_x_display_open();
   platform::clock::set_real();
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
@@ -98,6 +100,7 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
 // pixel shown under the pointer.
 TEST(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::keep_x_display_open();
   platform::clock::set_real();
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
