@@ -148,6 +148,8 @@ void BandPool::run(int count, const std::function<void(int, int)>& job, bool cal
 
 void BandPool::adapt_(bool late) {
   if (!adaptive_) return;
+  late = late || background_late_;
+  background_late_ = false;
   const int n = active();
   if (late) {
     on_time_runs_ = 0;
@@ -169,7 +171,15 @@ void BandPool::begin_background(const std::function<void(int)>& task) {
 void BandPool::end_background() {
   const int workers = background_workers_.load();
   if (workers == 0) return;
+  if (!adaptive_) {
+    wait_for_(background_done_, workers);
+    return;
+  }
+  // The tasks return as soon as they see that they should: a long wait is a worker that fell
+  // behind, counted with the next run.
+  const int64_t start = clock_();
   wait_for_(background_done_, workers);
+  if (clock_() - start > 2 * kLateFloorNs) background_late_ = true;
 }
 
 bool BandPool::wait_for_(const std::atomic<int>& counter, int value) {

@@ -12,8 +12,10 @@
 // An adaptive pool lends a run only as many workers as have been keeping up: a run whose caller,
 // having taken every job left, still waited for one a worker held for longer than two of its own
 // jobs took (a worker descheduled on a busy machine) halves the workers the next runs use, and
-// each run of 8 in a row without such a wait takes one more back, up to all. On a loaded machine the caller so ends up filling the
-// frame alone or nearly, as fast as one thread; on a quiet one every worker stays in.
+// each run of 8 in a row without such a wait takes one more back, up to all. Background tasks
+// that take long to end once told to (0.2 ms) count as a late worker of the next run. On a
+// loaded machine the caller so ends up filling the frame alone or nearly, as fast as one thread;
+// on a quiet one every worker stays in.
 //
 // Between runs the workers can be lent out: begin_background() has each worker (not the caller)
 // run a task of its own until the task returns, and end_background() waits for all of them.
@@ -107,6 +109,7 @@ class BandPool {
   std::atomic<int> run_workers_{0};
   std::atomic<int> background_workers_{0};
   int on_time_runs_ = 0;        // runs in a row without a late worker
+  bool background_late_ = false;  // the last background tasks took long to end
 };
 
 }  // namespace soft

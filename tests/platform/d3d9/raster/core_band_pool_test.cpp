@@ -163,6 +163,19 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
   pool.worker_share(10, 1, &begin, &end);
   EXPECT_EQ(begin, 0);
   EXPECT_EQ(end, 10);
+
+  // Background tasks slow to end make the next run lend fewer workers too.
+  for (int run = 0; run < 8; ++run) pool.run(40, [](int, int) {});
+  ASSERT_EQ(pool.active(), 3);
+  const std::function<void(int)> slow = [&](int worker) {
+    if (worker != 1) return;
+    ASSERT_TRUE(test_support::eventually([&] { return pool.caller_asleep(); }));
+    now += 1000000000;
+  };
+  pool.begin_background(slow);
+  pool.end_background();
+  pool.run(40, [](int, int) {});
+  EXPECT_EQ(pool.active(), 1);
 }
 
 }  // namespace
