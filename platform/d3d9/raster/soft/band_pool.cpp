@@ -17,8 +17,9 @@ constexpr int kCallerPauses = 512;
 // A wait for the jobs in flight shorter than this is never a late worker: the wake-up alone of a
 // sleeping caller can take that long.
 constexpr int64_t kLateFloorNs = 100000;
-// Runs in a row without a late worker before the pool takes one more back.
+// Runs in a row without a late worker before the pool takes one more back, at least.
 constexpr int kOnTimeRunsToGrow = 8;
+constexpr int kMostRunsToGrow = 1024;
 
 // Compared in 32 bits, so that claims still match after 2^32 runs.
 uint32_t generation_of(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
@@ -152,10 +153,14 @@ void BandPool::adapt_(bool late) {
   background_late_ = false;
   const int n = active();
   if (late) {
+    // A worker taken back too soon costs a late run: on a machine that stays busy the tries
+    // come ever more rarely.
     on_time_runs_ = 0;
+    runs_to_grow_ = std::min(2 * runs_to_grow_, kMostRunsToGrow);
     active_.store(std::max(1, n / 2), std::memory_order_relaxed);
-  } else if (n < size() && ++on_time_runs_ >= kOnTimeRunsToGrow) {
+  } else if (n < size() && ++on_time_runs_ >= runs_to_grow_) {
     on_time_runs_ = 0;
+    runs_to_grow_ = std::max(runs_to_grow_ / 2, kOnTimeRunsToGrow);
     active_.store(n + 1, std::memory_order_relaxed);
   }
 }

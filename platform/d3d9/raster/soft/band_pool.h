@@ -12,7 +12,8 @@
 // An adaptive pool lends a run only as many workers as have been keeping up: a run whose caller,
 // having taken every job left, still waited for one a worker held for longer than two of its own
 // jobs took (a worker descheduled on a busy machine) halves the workers the next runs use, and
-// each run of 8 in a row without such a wait takes one more back, up to all. Background tasks
+// a number of runs in a row without such a wait takes one more back, up to all: 8 at first,
+// twice as many after each late run, half as many after each worker taken back. Background tasks
 // that take long to end once told to (0.2 ms) count as a late worker of the next run. On a
 // loaded machine the caller so ends up filling the frame alone or nearly, as fast as one thread;
 // on a quiet one every worker stays in.
@@ -109,6 +110,7 @@ class BandPool {
   std::atomic<int> run_workers_{0};
   std::atomic<int> background_workers_{0};
   int on_time_runs_ = 0;        // runs in a row without a late worker
+  int runs_to_grow_ = 8;        // on-time runs before one more worker
   bool background_late_ = false;  // the last background tasks took long to end
 };
 

@@ -113,7 +113,8 @@ TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
 }
 
 // An adaptive pool whose worker holds a job long after the caller has taken every other halves
-// the workers its next runs use, then takes one back per 8 runs in a row without a late worker.
+// the workers its next runs use, then takes one back after 16 runs in a row without a late
+// worker (twice the 8 it began with), the next after 8.
 // Time is a counter the late job moves, so nothing depends on how busy the machine is.
 TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack) {
   std::atomic<int64_t> now{0};
@@ -135,7 +136,7 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
 
   std::vector<std::atomic<int>> hits(40);
   std::vector<int> active;
-  for (int run = 0; run < 16; ++run) {
+  for (int run = 0; run < 24; ++run) {
     for (auto& h : hits) h.store(0);
     const int lent = pool.active();
     pool.run(40, [&](int k, int thread) {
@@ -145,9 +146,10 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
     for (int k = 0; k < 40; ++k) ASSERT_EQ(hits[k].load(), 1);
     active.push_back(pool.active());
   }
-  EXPECT_EQ(active[6], 2);
-  EXPECT_EQ(active[7], 3);
-  EXPECT_EQ(active[15], 4);
+  EXPECT_EQ(active[14], 2);
+  EXPECT_EQ(active[15], 3);
+  EXPECT_EQ(active[22], 3);
+  EXPECT_EQ(active[23], 4);
 
   // Background tasks go to the workers the pool lends.
   worker_began = false;
@@ -165,7 +167,7 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
   EXPECT_EQ(end, 10);
 
   // Background tasks slow to end make the next run lend fewer workers too.
-  for (int run = 0; run < 8; ++run) pool.run(40, [](int, int) {});
+  for (int run = 0; run < 16; ++run) pool.run(40, [](int, int) {});
   ASSERT_EQ(pool.active(), 3);
   const std::function<void(int)> slow = [&](int worker) {
     if (worker != 1) return;
