@@ -152,7 +152,12 @@ bool LoomAppBase::ProcessUnfixed(bool allowSleep) {
   mUpdateState = kUpdateStateDone;
   if (allowSleep && 1000.0 / mRate > mAccumulatedTime) {
     quern::ScopeProfiler sleep("LoomAppBase::ProcessUnfixed.Sleep");
-    Sleep(1);
+    // Asleep until the update is due, not a millisecond at a time: the update comes at the same
+    // tick as it would after as many single milliseconds, and a still screen wakes once a
+    // refresh. Should rounding leave it a hair short, the next step sleeps one more.
+    const double multiplier = mUpdateMultiplier > 0 ? mUpdateMultiplier : 1.0;
+    const double due = (1000.0 / mRate - mAccumulatedTime) / multiplier;
+    Sleep(static_cast<DWORD>(std::min(1000.0, std::max(1.0, std::ceil(due - 1e-9)))));
     return true;
   }
   quern::ScopeProfiler scope("LoomAppBase::ProcessUnfixed");

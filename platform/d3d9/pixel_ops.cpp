@@ -98,8 +98,12 @@ void to_xrgb(const PixelView& source, const RECT& r, std::vector<uint32_t>& out)
     const BYTE* from = source.row(static_cast<UINT>(r.top + y)) + static_cast<size_t>(r.left) * bpp;
     uint32_t* to = out.data() + static_cast<size_t>(y) * w;
     if (source.format == D3DFMT_X8R8G8B8 || source.format == D3DFMT_A8R8G8B8) {
-      std::memcpy(to, from, static_cast<size_t>(w) * 4);
-      for (LONG x = 0; x < w; ++x) to[x] |= 0xFF000000u;
+      // One pass over the row, not a copy and then a second pass to set the alpha.
+      for (LONG x = 0; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, from + static_cast<size_t>(x) * 4, 4);
+        to[x] = v | 0xFF000000u;
+      }
     } else {
       for (LONG x = 0; x < w; ++x) to[x] = read_argb(source.format, from + static_cast<size_t>(x) * bpp, nullptr);
     }

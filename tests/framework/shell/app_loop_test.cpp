@@ -23,13 +23,16 @@ TEST_F(AppTest, VariableStepAtSixtyHertzHandsOverTheTruncatedTimeAndKeepsTheRema
   TestApp app;
   app.SetUpApp();
   ASSERT_EQ(app.mRate, 60);
-  // 1.25 ms of game time per real millisecond: the loop sleeps 1 ms at a time until a refresh
-  // period (16.67 ms) has gathered, then hands over the whole part and keeps the fraction.
+  // 1.25 ms of game time per real millisecond: the loop sleeps in whole milliseconds until a
+  // refresh period (16.67 ms) has gathered, then hands over the whole part and keeps the
+  // fraction. It sleeps once per update, not a millisecond at a time.
   app.mUpdateMultiplier = 1.25;
   app.mAccumulatedTime = 0;
   app.mLastTime = timeGetTime();
   bool updated = false;
-  while (app.frameTimes.size() < 4) ASSERT_TRUE(app.UpdateAppStep(&updated));
+  int steps = 0;
+  for (; app.frameTimes.size() < 4; ++steps) ASSERT_TRUE(app.UpdateAppStep(&updated));
+  EXPECT_LE(steps, 4 * 4) << "the loop woke more than once between updates";
   // 14 ms give 17.5: 17 handed over, 0.5 kept; then 0.5 + 13 x 1.25 = 16.75: 16, 0.75 kept;
   // 0.75 + 13 x 1.25 = 17: 17, 0 kept; 14 x 1.25 = 17.5 again.
   EXPECT_EQ(app.frameTimes, (std::vector<int>{17, 16, 17, 17}));

@@ -1,5 +1,6 @@
 #include "platform/d3d9/raster/soft/band_pool.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/d3d9/raster/soft/spin_wait.h"
@@ -9,11 +10,16 @@ namespace d3d9 {
 namespace soft {
 namespace {
 
-// How long an idle worker keeps looking for the next run before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(50);
-// How long the caller keeps looking for the last jobs before it sleeps: a frame's last strips
-// mostly finish within it, and a longer wait is worth the wake-up.
-constexpr auto kCallerSpin = std::chrono::microseconds(100);
+// Pauses an idle worker, or the caller waiting for the last jobs, takes before it sleeps: a few
+// microseconds, enough for a run or job that follows at once.
+constexpr int kWorkerPauses = 128;
+constexpr int kCallerPauses = 512;
+// A wait for the jobs in flight shorter than this is never a late worker: the wake-up alone of a
+// sleeping caller can take that long.
+constexpr int64_t kLateFloorNs = 100000;
+// Runs in a row without a late worker before the pool takes one more back, at least.
+constexpr int kOnTimeRunsToGrow = 8;
+constexpr int kMostRunsToGrow = 1024;
 
 // Compared in 32 bits, so that claims still match after 2^32 runs.
 uint32_t generation_of(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
@@ -22,8 +28,16 @@ int back_of(uint64_t word) { return static_cast<int>(word & 0xFFFF); }
 
 }  // namespace
 
-BandPool::BandPool(int threads) {
+BandPool::BandPool(int threads, bool adaptive, Clock clock) : adaptive_(adaptive), clock_(std::move(clock)) {
+  if (!clock_) {
+    clock_ = [] {
+      return static_cast<int64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
+    };
+  }
   if (threads < 1) threads = 1;
+  active_.store(threads);
   shares_.reset(new Share[static_cast<size_t>(threads)]);
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { worker_(i); });
 }
@@ -37,19 +51,20 @@ BandPool::~BandPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void BandPool::work_(int self, uint64_t generation) {
+int BandPool::work_(int self, uint64_t generation) {
   // Read after the generation, so it is this run's job or a later one's; a claim in this
   // generation proves it is this one's, since a new run publishes its job only after every job
   // of the previous one was claimed.
   const std::function<void(int, int)>* job = job_.load(std::memory_order_acquire);
   const int n = size();
+  int jobs = 0;
   for (int i = 0; i < n; ++i) {
     const bool own = i == 0;
     Share& share = shares_[static_cast<size_t>((self + i) % n)];
     uint64_t word = share.word.load(std::memory_order_acquire);
     for (;;) {
       // A new run began: the caller starts over.
-      if (generation_of(word) != static_cast<uint32_t>(generation)) return;
+      if (generation_of(word) != static_cast<uint32_t>(generation)) return jobs;
       const int front = front_of(word), back = back_of(word);
       if (front >= back) break;
       const uint64_t claimed = own ? pack(generation, front + 1, back) : pack(generation, front, back - 1);
@@ -58,10 +73,12 @@ void BandPool::work_(int self, uint64_t generation) {
       // Read before the count: once it is complete the caller may begin the next run.
       const int count = run_count_;
       (*job)(own ? front : back - 1, self);
+      ++jobs;
       count_done_(done_, count);
       word = share.word.load(std::memory_order_acquire);
     }
   }
+  return jobs;
 }
 
 uint64_t BandPool::next_generation_(bool background) const {
@@ -81,23 +98,31 @@ void BandPool::split_(int count, int parts, int part, int* begin, int* end) {
 }
 
 void BandPool::worker_share(int count, int worker, int* begin, int* end) const {
-  split_(count, static_cast<int>(workers_.size()), worker - 1, begin, end);
+  const int workers = active() - 1;
+  if (worker > workers) {
+    *begin = *end = count;
+    return;
+  }
+  split_(count, workers, worker - 1, begin, end);
 }
 
 void BandPool::run(int count, const std::function<void(int, int)>& job, bool caller_share) {
   if (count <= 0) return;
-  if (workers_.empty() || count == 1 || count > 0xFFFF) {
+  const int n = active();
+  if (n < 2 || count == 1 || count > 0xFFFF) {
     for (int i = 0; i < count; ++i) job(i, 0);
+    adapt_(false);
     return;
   }
   const uint64_t generation = next_generation_(false);
   done_.store(0, std::memory_order_relaxed);
   run_count_ = count;
   job_.store(&job, std::memory_order_release);
-  const int n = size();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < size(); ++i) {
     int begin, end;
-    if (caller_share) {
+    if (i >= n) {
+      begin = end = 0;  // a worker left out of this run
+    } else if (caller_share) {
       split_(count, n, i, &begin, &end);
     } else if (i == 0) {
       begin = end = 0;
@@ -106,28 +131,66 @@ void BandPool::run(int count, const std::function<void(int, int)>& job, bool cal
     }
     shares_[static_cast<size_t>(i)].word.store(pack(generation, begin, end), std::memory_order_release);
   }
+  run_workers_.store(n - 1);
+  const int64_t start = adaptive_ ? clock_() : 0;
   publish_(generation);
-  work_(0, generation);
+  const int mine = work_(0, generation);
+  if (!adaptive_) {
+    wait_for_(done_, count);
+    return;
+  }
+  const int64_t claimed = clock_();
   wait_for_(done_, count);
+  // Waiting longer for the jobs in flight than two of the caller's own took: a worker fell
+  // behind. A run too short to tell (the caller took every job at once) counts as on time.
+  const int64_t own_job = (claimed - start) / std::max(mine, 1);
+  adapt_(clock_() - claimed > std::max<int64_t>(2 * own_job, kLateFloorNs));
+}
+
+void BandPool::adapt_(bool late) {
+  if (!adaptive_) return;
+  late = late || background_late_;
+  background_late_ = false;
+  const int n = active();
+  if (late) {
+    // A worker taken back too soon costs a late run: on a machine that stays busy the tries
+    // come ever more rarely.
+    on_time_runs_ = 0;
+    runs_to_grow_ = std::min(2 * runs_to_grow_, kMostRunsToGrow);
+    active_.store(std::max(1, n / 2), std::memory_order_relaxed);
+  } else if (n < size() && ++on_time_runs_ >= runs_to_grow_) {
+    on_time_runs_ = 0;
+    runs_to_grow_ = std::max(runs_to_grow_ / 2, kOnTimeRunsToGrow);
+    active_.store(n + 1, std::memory_order_relaxed);
+  }
 }
 
 void BandPool::begin_background(const std::function<void(int)>& task) {
-  if (workers_.empty()) return;
+  background_workers_.store(active() - 1);
+  if (background_workers_.load() == 0) return;
   background_done_.store(0, std::memory_order_relaxed);
   background_.store(&task, std::memory_order_release);
   publish_(next_generation_(true));
 }
 
 void BandPool::end_background() {
-  if (workers_.empty()) return;
-  wait_for_(background_done_, static_cast<int>(workers_.size()));
+  const int workers = background_workers_.load();
+  if (workers == 0) return;
+  if (!adaptive_) {
+    wait_for_(background_done_, workers);
+    return;
+  }
+  // The tasks return as soon as they see that they should: a long wait is a worker that fell
+  // behind, counted with the next run.
+  const int64_t start = clock_();
+  wait_for_(background_done_, workers);
+  if (clock_() - start > 2 * kLateFloorNs) background_late_ = true;
 }
 
-void BandPool::wait_for_(const std::atomic<int>& counter, int value) {
-  const auto spin_end = std::chrono::steady_clock::now() + kCallerSpin;
-  for (int spins = 0; counter.load(std::memory_order_acquire) != value; ++spins) {
-    if (spins < 256 || spins % 8 != 0 || std::chrono::steady_clock::now() < spin_end) {
-      spin_wait(spins);
+bool BandPool::wait_for_(const std::atomic<int>& counter, int value) {
+  for (int pauses = 0; counter.load(std::memory_order_acquire) != value; ++pauses) {
+    if (pauses < kCallerPauses) {
+      cpu_relax();
       continue;
     }
     // Sequentially consistent with count_done_: either the last finisher sees the caller asleep
@@ -136,8 +199,9 @@ void BandPool::wait_for_(const std::atomic<int>& counter, int value) {
     caller_asleep_.store(true);
     caller_wake_.wait(lock, [&] { return counter.load() == value; });
     caller_asleep_.store(false);
-    return;
+    return true;
   }
+  return false;
 }
 
 void BandPool::count_done_(std::atomic<int>& counter, int value) {
@@ -148,18 +212,20 @@ void BandPool::count_done_(std::atomic<int>& counter, int value) {
 
 void BandPool::worker_(int self) {
   uint64_t seen = 0;
+  // Whether the current generation is one this worker takes part in: a run's shares name the
+  // workers left out as empty, and background tasks go to the first active() - 1 workers.
+  auto wanted = [&](uint64_t generation) {
+    return generation != seen && self <= ((generation & 1) ? background_workers_ : run_workers_).load();
+  };
   for (;;) {
-    const auto spin_end = std::chrono::steady_clock::now() + kSpin;
     uint64_t generation = generation_.load(std::memory_order_acquire);
-    int polls = 0;
-    while (generation == seen && !stop_.load(std::memory_order_relaxed)) {
-      // Yielding, not pausing: on a busy machine the core goes to whoever waits for it, which
-      // may be one of this pool's threads holding a strip the run is waiting for.
-      std::this_thread::yield();
-      if (++polls % 8 == 0 && std::chrono::steady_clock::now() > spin_end) {
+    for (int pauses = 0; !wanted(generation) && !stop_.load(std::memory_order_relaxed); ++pauses) {
+      if (pauses < kWorkerPauses) {
+        cpu_relax();
+      } else {
         std::unique_lock<std::mutex> lock(mutex_);
         ++sleepers_;
-        wake_.wait(lock, [&] { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; });
+        wake_.wait(lock, [&] { return stop_.load() || wanted(generation_.load(std::memory_order_acquire)); });
         --sleepers_;
       }
       generation = generation_.load(std::memory_order_acquire);
@@ -168,7 +234,7 @@ void BandPool::worker_(int self) {
     seen = generation;
     if (generation & 1) {
       (*background_.load(std::memory_order_acquire))(self);
-      count_done_(background_done_, static_cast<int>(workers_.size()));
+      count_done_(background_done_, background_workers_.load());
     } else {
       work_(self, generation);
     }

@@ -4,11 +4,19 @@
 // front, one job at a time, then helps with the others' from their ends. So a thread tends to
 // fill the same rows every frame and finds them still in its cache, and a thread that is late
 // (asleep, or descheduled on a busy machine) only means the others take more, never a wait.
-// Which thread runs a job does not change its result. Workers keep looking (yielding the core)
-// briefly after a run, so runs in quick succession hand over without sleeping, then wait on a
-// condition. The caller, waiting for a run's last jobs or for the background tasks, likewise
-// looks briefly and then sleeps until the last one finishes, so a frame whose filling takes long
-// costs the waiting core nothing.
+// Which thread runs a job does not change its result. Idle workers pause a moment after a run,
+// then sleep on a condition until the next; the caller, waiting for a run's last jobs or for the
+// background tasks, likewise pauses a moment and then sleeps until the last one finishes: no
+// thread yields in a loop, so a still screen's waits cost its cores nothing.
+//
+// An adaptive pool lends a run only as many workers as have been keeping up: a run whose caller,
+// having taken every job left, still waited for one a worker held for longer than two of its own
+// jobs took (a worker descheduled on a busy machine) halves the workers the next runs use, and
+// a number of runs in a row without such a wait takes one more back, up to all: 8 at first,
+// twice as many after each late run, half as many after each worker taken back. Background tasks
+// that take long to end once told to (0.2 ms) count as a late worker of the next run. On a
+// loaded machine the caller so ends up filling the frame alone or nearly, as fast as one thread;
+// on a quiet one every worker stays in.
 //
 // Between runs the workers can be lent out: begin_background() has each worker (not the caller)
 // run a task of its own until the task returns, and end_background() waits for all of them.
@@ -27,19 +35,24 @@ namespace soft {
 
 class BandPool {
  public:
-  explicit BandPool(int threads);
+  // Nanoseconds on a monotonic clock, for the adaptive pool's measure of late workers.
+  using Clock = std::function<int64_t()>;
+  explicit BandPool(int threads, bool adaptive = false, Clock clock = Clock());
   ~BandPool();
   BandPool(const BandPool&) = delete;
   BandPool& operator=(const BandPool&) = delete;
 
   int size() const { return static_cast<int>(workers_.size()) + 1; }
+  // The threads the next run or background tasks use, the caller's included: size() unless
+  // adaptive and workers were late.
+  int active() const { return active_.load(std::memory_order_relaxed); }
   // job(k, thread) for every k in [0, count), count < 65536, where `thread` numbers the thread
   // running it (the caller's is 0); returns when all have finished. Without
   // `caller_share`, the workers' shares split the jobs as the background tasks' do (see
   // worker_share) and the caller only helps.
   void run(int count, const std::function<void(int, int)>& job, bool caller_share = true);
 
-  // task(w) once on each worker w in [1, size()), returning at once; the tasks decide when to
+  // task(w) once on each worker w in [1, active()), returning at once; the tasks decide when to
   // return. No run() until end_background(), which returns when every task has.
   void begin_background(const std::function<void(int)>& task);
   void end_background();
@@ -64,11 +77,13 @@ class BandPool {
   // The generation after the current one: even for a run, odd for background tasks.
   uint64_t next_generation_(bool background) const;
   void publish_(uint64_t generation);
-  // Runs the jobs of `generation` it can claim, its own share (`self`) first.
-  void work_(int self, uint64_t generation);
+  // Runs the jobs of `generation` it can claim, its own share (`self`) first; returns how many.
+  int work_(int self, uint64_t generation);
   void worker_(int self);
-  // Until `counter` reaches `value`: the caller's wait.
-  void wait_for_(const std::atomic<int>& counter, int value);
+  // Until `counter` reaches `value`: the caller's wait. Returns whether it slept.
+  bool wait_for_(const std::atomic<int>& counter, int value);
+  // After a run: whether a worker was late.
+  void adapt_(bool late);
   // Counts one finished job or task; the one reaching `value` wakes a sleeping caller.
   void count_done_(std::atomic<int>& counter, int value);
 
@@ -88,6 +103,15 @@ class BandPool {
   std::mutex caller_mutex_;
   std::condition_variable caller_wake_;
   alignas(64) std::atomic<bool> caller_asleep_{false};
+  const bool adaptive_;
+  Clock clock_;
+  std::atomic<int> active_{1};
+  // Workers 1..this take part in the current run, and in the current background tasks.
+  std::atomic<int> run_workers_{0};
+  std::atomic<int> background_workers_{0};
+  int on_time_runs_ = 0;        // runs in a row without a late worker
+  int runs_to_grow_ = 8;        // on-time runs before one more worker
+  bool background_late_ = false;  // the last background tasks took long to end
 };
 
 }  // namespace soft

@@ -12,6 +12,7 @@
 #include "platform/d3d9/raster/soft/color_math.h"
 #include "platform/d3d9/raster/soft/pixel_formats.h"
 #include "platform/d3d9/raster/soft/sampler.h"
+#include "platform/d3d9/raster/soft/span_counts.h"
 
 namespace platform {
 namespace d3d9 {
@@ -79,6 +80,7 @@ struct SpanConsts {
   bool consecutive;  // texels follow one another in memory, one per pixel
   bool modulate;     // flat colours other than opaque white modulate the texel
   bool alpha_only;   // texels always opaque, modulated by white: they take the colour's alpha
+  bool max_alpha;    // the blend keeps the larger of the two alphas (an offscreen picture's)
 };
 
 struct SpanPlace {
@@ -283,7 +285,9 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
       if (!opaque) {
         // Clear everywhere: those blends leave the destination as it was.
         if (kBlend != Blend::kPremultiplied && !kTest && !k.target_or && _mm256_testz_si256(src, alpha_bits)) continue;
-        out = blend<kBlend>(src, _mm256_or_si256(_mm256_loadu_si256(px), target_or), alpha_weights(src));
+        const __m256i dst = _mm256_or_si256(_mm256_loadu_si256(px), target_or);
+        out = blend<kBlend>(src, dst, alpha_weights(src));
+        if (k.max_alpha) out = _mm256_blendv_epi8(out, _mm256_max_epu8(src, dst), alpha_bits);
       }
     }
     out = _mm256_or_si256(out, target_or);
@@ -738,6 +742,53 @@ void sample_linear_row(const TextureView& tex, uint64_t s, uint64_t t, int64_t d
   sample_linear_inside<kFormat>(tex, s, t, ds, dt, n, out);
 }
 
+// Point-sampled texels of narrower formats (or 32-bit ones past the texture's edges), read
+// where they lie: a row's texel indices move monotonically, so the pixels whose texel lies inside
+// the texture are one run; those outside it take the sampler's addressing. s and t are 32.32
+// texel coordinates (the point sampler's texel is their integer part).
+bool point_texel_inside(const TextureView& tex, uint64_t s, uint64_t t) {
+  const int64_t i = static_cast<int64_t>(s) >> 32, j = static_cast<int64_t>(t) >> 32;
+  return i >= 0 && i < tex.width && j >= 0 && j < tex.height;
+}
+
+#if defined(PLATFORM_VECTOR_AVX2)
+// Sixteen R5G6B5 texels from `from` to 32-bit ones, as unpack_r5g6b5 widens them.
+PLATFORM_AVX2 inline void unpack16_565(const uint8_t* from, uint32_t* out) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i five = _mm256_set1_epi16(31), six = _mm256_set1_epi16(63);
+  const __m256i blue = linear_x8::widen5_16(_mm256_and_si256(v, five));
+  const __m256i green = linear_x8::widen6_16(_mm256_and_si256(_mm256_srli_epi16(v, 5), six));
+  const __m256i red = linear_x8::widen5_16(_mm256_srli_epi16(v, 11));
+  const __m256i low = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
+  const __m256i high = _mm256_or_si256(red, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+  // Texels 0-3 | 8-11 and 4-7 | 12-15, put back in order.
+  const __m256i a = _mm256_unpacklo_epi16(low, high), b = _mm256_unpackhi_epi16(low, high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(a, b, 0x31));
+}
+#endif
+
+template <VectorIsa kIsa, uint32_t kFormat>
+void point_run(const TextureView& tex, uint64_t s, uint64_t t, int64_t ds, int64_t dt, int n, uint32_t* out) {
+  int k = 0;
+  if (ds == (int64_t(1) << 32) && dt == 0) {
+    // One texel a pixel along a texture row: consecutive in memory.
+    const uint8_t* row = tex.bits + (static_cast<int64_t>(t) >> 32) * tex.pitch;
+    const int64_t first = static_cast<int64_t>(s) >> 32;
+#if defined(PLATFORM_VECTOR_AVX2)
+    if constexpr (kFormat == fmt::kR5G6B5) {
+      if (kIsa == VectorIsa::kAvx2)
+        for (; k + 16 <= n; k += 16) unpack16_565(row + 2 * (first + k), out + k);
+    }
+#endif
+    for (; k < n; ++k) out[k] = read_texel(tex, row, static_cast<int>(first + k));
+    return;
+  }
+  for (; k < n; ++k, s += static_cast<uint64_t>(ds), t += static_cast<uint64_t>(dt))
+    out[k] = read_texel(tex, tex.bits + (static_cast<int64_t>(t) >> 32) * tex.pitch,
+                        static_cast<int>(static_cast<int64_t>(s) >> 32));
+}
+
 template <VectorIsa kIsa, bool kTex, Blend kBlend, bool kTest, bool kGouraud>
 bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, int x1) {
   const int n = x1 - x0;
@@ -750,10 +801,19 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     const int64_t half = int64_t(1) << 23;
     at.s = tex_at(stage_row_start(in, 0, 0, y), k.ds, x0, in.column0) + half;
     at.t = tex_at(stage_row_start(in, 0, 1, y), k.dt, x0, in.column0) + half;
-    if (in.filter[0] != filter::kPoint || (tex.format != fmt::kA8R8G8B8 && tex.format != fmt::kX8R8G8B8)) {
-      // Filtered or narrower texels: the generic sampler, at the coordinates the generic path
-      // gives each pixel (in 1/256 texel), fills a row of 32-bit texels that the loops then read
-      // one after another. Its addressing covers texels past the edges too.
+    bool in_place = false;
+    if (in.filter[0] == filter::kPoint && (tex.format == fmt::kA8R8G8B8 || tex.format == fmt::kX8R8G8B8)) {
+      // Texel indices move monotonically along the span: both ends inside means all inside.
+      const uint64_t s_last = static_cast<uint64_t>(tex_at(at.s, k.ds, x0 + n - 1, x0));
+      const uint64_t t_last = static_cast<uint64_t>(tex_at(at.t, k.dt, x0 + n - 1, x0));
+      in_place = point_texel_inside(tex, static_cast<uint64_t>(at.s), static_cast<uint64_t>(at.t)) &&
+                 point_texel_inside(tex, s_last, t_last);
+    }
+    if (!in_place) {
+      // Filtered or narrower texels, or texels past the edges: a row of 32-bit texels, at the
+      // coordinates the generic path gives each pixel (in 1/256 texel), that the loops then read
+      // one after another. The vector filters and the format readers fill what lies inside the
+      // texture, the generic sampler's addressing the texels past its edges.
       thread_local std::vector<uint32_t> sampled;
       if (sampled.size() < static_cast<size_t>(n) + 8) sampled.resize(static_cast<size_t>(n) + 8);
       const uint64_t s = static_cast<uint64_t>(at.s), t = static_cast<uint64_t>(at.t);
@@ -778,12 +838,20 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
         else done = linear_x8::along_row<fmt::kX8R8G8B8>(st, s, t, k.ds, n, sampled.data());
       }
 #endif
+      const bool point = in.filter[0] != filter::kLinear;
+      if (point) {
+        past = n;
+        while (inside < past && !point_texel_inside(tex, s_at(inside), t_at(inside))) ++inside;
+        while (past > inside && !point_texel_inside(tex, s_at(past - 1), t_at(past - 1))) --past;
+      }
       if (linear && !done) {
         past = n;
         while (inside < past && !linear_texels_inside(tex, s_at(inside), t_at(inside))) ++inside;
         while (past > inside && !linear_texels_inside(tex, s_at(past - 1), t_at(past - 1))) --past;
       }
+      int by_sampler = 0;
       auto generic = [&](int from, int to) {
+        by_sampler += to - from;
         for (int i = from; i < to; ++i)
           sampled[i] = sample_texture(config.stages[0], in.filter[0], static_cast<int64_t>(s_at(i)) >> 24,
                                       static_cast<int64_t>(t_at(i)) >> 24);
@@ -792,7 +860,11 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       if (past > inside) {
         generic(0, inside);
         const int run = past - inside;
-        if (tex.format == fmt::kR5G6B5)
+        if (point && tex.format == fmt::kR5G6B5)
+          point_run<kIsa, fmt::kR5G6B5>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else if (point)
+          point_run<kIsa, 0>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
+        else if (tex.format == fmt::kR5G6B5)
           sample_linear_row<kIsa, fmt::kR5G6B5>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
         else if (tex.format == fmt::kA8R8G8B8)
           sample_linear_row<kIsa, fmt::kA8R8G8B8>(tex, s_at(inside), t_at(inside), k.ds, k.dt, run, row + inside);
@@ -802,6 +874,8 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       } else if (!done) {
         generic(0, n);
       }
+      count_span(SpanRoutine::kSampledRow, by_sampler);
+      count_span(SpanRoutine::kFilteredRow, n - by_sampler);
       k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
       k.tex_pitch = 0;
       k.ds = int64_t(1) << 32;
@@ -809,12 +883,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       k.consecutive = true;
       at.s = at.t = 0;
     } else {
-      // Texel indices move monotonically along the span: both ends inside means all inside.
-      int64_t s_last = tex_at(at.s, k.ds, x0 + n - 1, x0), t_last = tex_at(at.t, k.dt, x0 + n - 1, x0);
-      if ((at.s >> 32) < 0 || (at.s >> 32) >= tex.width || (s_last >> 32) < 0 || (s_last >> 32) >= tex.width ||
-          (at.t >> 32) < 0 || (at.t >> 32) >= tex.height || (t_last >> 32) < 0 || (t_last >> 32) >= tex.height) {
-        return false;
-      }
+      count_span(SpanRoutine::kTexelsInPlace, n);
       k.tex_bits = tex.bits;
       k.tex_pitch = tex.pitch;
       k.texel_or = tex.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
@@ -822,6 +891,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       k.consecutive = k.ds == (int64_t(1) << 32) && k.dt == 0;
     }
   }
+  if (!kTex) count_span(SpanRoutine::kUntextured, n);
   if (kGouraud) {
     for (int j = 0; j < 4; ++j) {
       k.dc[j] = in.diffuse_step[j];
@@ -841,6 +911,7 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
   }
   k.target_or = config.target.format == fmt::kX8R8G8B8 ? 0xFF000000u : 0u;
   k.ref = config.alpha_ref;
+  k.max_alpha = config.blend && config.blend_op_alpha == blendop::kMax;
   uint8_t* row = config.target.bits + static_cast<int64_t>(y) * config.target.pitch + 4 * int64_t(x0);
 
   int i = 0;
@@ -891,7 +962,12 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
               _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
             continue;
           }
-          out = x4::blend<kBlend>(src, _mm_or_si128(_mm_loadu_si128(px), target_or4), x4::alpha_weights(alpha));
+          const __m128i dst = _mm_or_si128(_mm_loadu_si128(px), target_or4);
+          out = x4::blend<kBlend>(src, dst, x4::alpha_weights(alpha));
+          if (k.max_alpha) {
+            const __m128i alpha_bits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            out = _mm_or_si128(_mm_andnot_si128(alpha_bits, out), _mm_and_si128(_mm_max_epu8(src, dst), alpha_bits));
+          }
         }
       }
       out = _mm_or_si128(out, target_or4);
@@ -912,7 +988,10 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
     if (kBlend != Blend::kOff) {
       uint32_t dst;
       std::memcpy(&dst, px, 4);
-      src = blend_pixel(kBlend, src, dst | k.target_or);
+      dst |= k.target_or;
+      const uint32_t alpha = std::max(src >> 24, dst >> 24) << 24;
+      src = blend_pixel(kBlend, src, dst);
+      if (k.max_alpha) src = (src & 0x00FFFFFFu) | alpha;
     }
     src |= k.target_or;
     std::memcpy(px, &src, 4);
@@ -962,8 +1041,12 @@ bool blend_kind(const PipelineConfig& c, Blend* out) {
     *out = Blend::kOff;
     return true;
   }
-  if (c.blend_op != blendop::kAdd || c.blend_op_alpha != blendop::kAdd ||
-      c.src_blend_alpha != c.src_blend || c.dest_blend_alpha != c.dest_blend) {
+  // The alpha either blends as the colour does, or keeps the larger of the two (whatever its
+  // factors).
+  const bool max_alpha = c.blend_op_alpha == blendop::kMax;
+  if (c.blend_op != blendop::kAdd ||
+      (!max_alpha && (c.blend_op_alpha != blendop::kAdd || c.src_blend_alpha != c.src_blend ||
+                      c.dest_blend_alpha != c.dest_blend))) {
     return false;
   }
   if (c.src_blend == blend::kSrcAlpha && c.dest_blend == blend::kInvSrcAlpha) *out = Blend::kSrcAlpha;

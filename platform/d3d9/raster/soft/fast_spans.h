@@ -1,11 +1,12 @@
 #pragma once
 // Specialised spans for the state combinations the engine draws with: textures (point-sampled
-// 32-bit ones read in place, any other sampled a row ahead: linearly filtered R5G6B5 and 32-bit
-// ones by vector filters, the rest by the generic sampler) or none,
-// modulated by the diffuse colour or taken alone (SELECTARG of TEXTURE, for colour and alpha
-// apart); opaque copy or the SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and
-// SRCALPHA/ONE blends; an optional GREATER alpha test; flat or Gouraud colour; 32-bit targets.
-// They compute exactly what the generic path computes, only faster.
+// 32-bit ones read in place; any other, or texels past the edges, sampled a row ahead: linearly
+// filtered R5G6B5 and 32-bit ones by vector filters, point-sampled ones by the format readers,
+// texels past the edges by the generic sampler's addressing) or none, modulated by the diffuse
+// colour or taken alone (SELECTARG of TEXTURE, for colour and alpha apart); opaque copy or the
+// SRCALPHA/INVSRCALPHA, ONE/INVSRCALPHA and SRCALPHA/ONE blends, the alpha blended alike or kept
+// at the larger of source and destination (MAX); an optional GREATER alpha test; flat or Gouraud
+// colour; 32-bit targets. They compute exactly what the generic path computes, only faster.
 #include "platform/d3d9/raster/soft/interpolants.h"
 #include "platform/d3d9/raster/soft/pipeline.h"
 #include "platform/vector_isa.h"

@@ -22,6 +22,7 @@
 #include "platform/d3d9/raster/soft/pipeline.h"
 #include "platform/d3d9/raster/soft/primitive_setup.h"
 #include "platform/d3d9/raster/soft/shader.h"
+#include "platform/d3d9/raster/soft/span_counts.h"
 #include "platform/d3d9/raster/soft/spin_wait.h"
 
 namespace platform {
@@ -36,9 +37,8 @@ constexpr size_t kPublishedTogether = 8;
 // Draws of this many primitives or more are set up once for all threads (see DrawSetup); a
 // smaller one by each thread that needs it, for itself (see ThreadSetups).
 constexpr uint32_t kSharedPrimitives = 8;
-// How long a streaming worker with nothing to fill keeps looking before it sleeps until the
-// flush.
-constexpr auto kStreamSpin = std::chrono::microseconds(200);
+// Pauses a streaming worker with nothing to fill takes before it sleeps until the flush.
+constexpr int kStreamPauses = 256;
 constexpr uint32_t kNoState = UINT32_MAX;
 
 using Palette = std::array<PaletteEntry, 256>;
@@ -202,7 +202,7 @@ struct Rasterizer::Impl {
   void set_threads(int n) {
     end_stream_();
     pool.reset();
-    pool.reset(new BandPool(n));
+    pool.reset(new BandPool(n, true));
     thread_setups.clear();
     for (int t = 0; t < n; ++t) thread_setups.emplace_back(new ThreadSetups());
   }
@@ -370,7 +370,7 @@ struct Rasterizer::Impl {
 
   // Lends the workers to the frame once it holds enough pixels to be worth them.
   void begin_stream_() {
-    if (streaming || pool->size() < 2 || pixel_estimate < kPixelsWorthThreads) return;
+    if (streaming || pool->active() < 2 || pixel_estimate < kPixelsWorthThreads) return;
     const int height = configs[draws[0].config].target.height;
     if (height <= kStripRows) return;
     if (!streamed) {
@@ -401,7 +401,6 @@ struct Rasterizer::Impl {
   void stream_(int worker) {
     int begin, end;
     pool->worker_share(stream_strips, worker, &begin, &end);
-    auto idle_since = std::chrono::steady_clock::now();
     for (int polls = 0;;) {
       if (closing.load(std::memory_order_acquire)) return;
       const size_t limit = published.load(std::memory_order_acquire);
@@ -416,11 +415,8 @@ struct Rasterizer::Impl {
         polls = 0;
         continue;
       }
-      if (polls++ == 0) idle_since = std::chrono::steady_clock::now();
-      if (polls < 64) {
+      if (++polls < kStreamPauses) {
         cpu_relax();
-      } else if (std::chrono::steady_clock::now() - idle_since < kStreamSpin) {
-        std::this_thread::yield();
       } else {
         // Draws come slowly: what is recorded from here on waits for the flush.
         std::unique_lock<std::mutex> lock(stream_mutex);
@@ -531,6 +527,7 @@ struct Rasterizer::Impl {
       FastSpan fn = p.interp.flat_diffuse ? fast.flat : fast.gouraud;
       if (fn(c, p.interp, y, x0, x1)) return;
     }
+    count_generic(c, p.interp, p.line, x1 - x0);
     for (int x = x0; x < x1; x += kSpanChunk) {
       shade_span_generic(c, p.interp, y, x, std::min(kSpanChunk, x1 - x), a);
     }
@@ -618,7 +615,7 @@ struct Rasterizer::Impl {
       pool->run(stream_strips, [this, n](int k, int thread) { fill_strip(k, strip_done[k], n, thread); }, false);
     } else if (rows_end > rows_begin) {
       const bool threads =
-          pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
+          pool->active() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
       const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
       if (threads) {
         pool->run(strips, [this, first, n](int k, int thread) { fill_strip(first + k, 0, n, thread); });

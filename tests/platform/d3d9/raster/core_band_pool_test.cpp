@@ -112,4 +112,72 @@ TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
   EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the tasks ran";
 }
 
+// An adaptive pool whose worker holds a job long after the caller has taken every other halves
+// the workers its next runs use, then takes one back after 16 runs in a row without a late
+// worker (twice the 8 it began with), the next after 8.
+// Time is a counter the late job moves, so nothing depends on how busy the machine is.
+TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack) {
+  std::atomic<int64_t> now{0};
+  BandPool pool(4, true, [&] { return now.load(); });
+  EXPECT_EQ(pool.active(), 4);
+  std::atomic<bool> worker_began{false};
+  const std::function<void(int, int)> late = [&](int, int thread) {
+    if (thread == 0) {
+      while (!worker_began.load()) std::this_thread::yield();
+      return;
+    }
+    if (worker_began.exchange(true)) return;
+    // Held until the caller has nothing left to take and sleeps, then a second passes.
+    ASSERT_TRUE(test_support::eventually([&] { return pool.caller_asleep(); }));
+    now += 1000000000;
+  };
+  pool.run(2, late);
+  EXPECT_EQ(pool.active(), 2);
+
+  std::vector<std::atomic<int>> hits(40);
+  std::vector<int> active;
+  for (int run = 0; run < 24; ++run) {
+    for (auto& h : hits) h.store(0);
+    const int lent = pool.active();
+    pool.run(40, [&](int k, int thread) {
+      hits[k].fetch_add(1);
+      EXPECT_LT(thread, lent) << "a worker left out of the run took a job";
+    });
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(hits[k].load(), 1);
+    active.push_back(pool.active());
+  }
+  EXPECT_EQ(active[14], 2);
+  EXPECT_EQ(active[15], 3);
+  EXPECT_EQ(active[22], 3);
+  EXPECT_EQ(active[23], 4);
+
+  // Background tasks go to the workers the pool lends.
+  worker_began = false;
+  pool.run(2, late);
+  ASSERT_EQ(pool.active(), 2);
+  std::vector<std::atomic<int>> tasks(4);
+  const std::function<void(int)> task = [&](int worker) { tasks[worker].fetch_add(1); };
+  pool.begin_background(task);
+  pool.end_background();
+  EXPECT_EQ(tasks[1].load(), 1);
+  EXPECT_EQ(tasks[2].load() + tasks[3].load(), 0);
+  int begin, end;
+  pool.worker_share(10, 1, &begin, &end);
+  EXPECT_EQ(begin, 0);
+  EXPECT_EQ(end, 10);
+
+  // Background tasks slow to end make the next run lend fewer workers too.
+  for (int run = 0; run < 16; ++run) pool.run(40, [](int, int) {});
+  ASSERT_EQ(pool.active(), 3);
+  const std::function<void(int)> slow = [&](int worker) {
+    if (worker != 1) return;
+    ASSERT_TRUE(test_support::eventually([&] { return pool.caller_asleep(); }));
+    now += 1000000000;
+  };
+  pool.begin_background(slow);
+  pool.end_background();
+  pool.run(40, [](int, int) {});
+  EXPECT_EQ(pool.active(), 1);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ constexpr int kRows = 48;
 struct Blending {
   bool on;
   uint32_t src, dest;
+  bool max_alpha = false;  // the alpha keeps the larger of source and destination
 };
 
 // How a row's texels follow its pixels: texels per pixel along u and along v.
@@ -73,17 +74,21 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
   const Blending blends[] = {{false, blend::kOne, blend::kZero},
                              {true, blend::kSrcAlpha, blend::kInvSrcAlpha},
                              {true, blend::kOne, blend::kInvSrcAlpha},
-                             {true, blend::kSrcAlpha, blend::kOne}};
-  // The R5G6B5 texture reads the first half of each row's words as its 16-bit texels.
+                             {true, blend::kSrcAlpha, blend::kOne},
+                             {true, blend::kSrcAlpha, blend::kInvSrcAlpha, true},
+                             {true, blend::kOne, blend::kInvSrcAlpha, true},
+                             {true, blend::kSrcAlpha, blend::kOne, true}};
+  // The 16-bit textures read the first half of each row's words as their texels.
   const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8),
-                              sample_texture(fmt::kR5G6B5)};
+                              sample_texture(fmt::kR5G6B5), sample_texture(fmt::kA4R4G4B4)};
   // Consecutive texels, every other one, three to four pixels, and a slant down the texture.
   const Mapping mappings[] = {{1, 0}, {2, 0}, {0.75f, 0}, {1.25f, 0.25f}};
   for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
     if (!platform::runs_vector_isa(isa)) continue;
     for (const Blending& b : blends)
       for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
-        for (const Texture* tex : {&textures[0], &textures[1], &textures[2], static_cast<const Texture*>(nullptr)})
+        for (const Texture* tex : {&textures[0], &textures[1], &textures[2], &textures[3],
+                                   static_cast<const Texture*>(nullptr)})
           for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
             for (Mapping m : mappings)
               for (bool gouraud : {false, true})
@@ -94,6 +99,8 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                   s.alpha_blend_enable = b.on;
                   s.src_blend = b.src;
                   s.dest_blend = b.dest;
+                  s.separate_alpha_blend_enable = b.max_alpha;
+                  s.blend_op_alpha = b.max_alpha ? blendop::kMax : blendop::kAdd;
                   s.alpha_test_enable = ref <= 255;
                   s.alpha_func = cmp::kGreater;
                   s.alpha_ref = ref;
@@ -103,7 +110,7 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                   set_span_isa(platform::best_vector_isa());
                   const Canvas generic = draw(s, tex, target, v, false);
                   ASSERT_EQ(fast.bytes, generic.bytes)
-                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << " ref " << ref << " texture "
+                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << (b.max_alpha ? " max alpha" : "") << " ref " << ref << " texture "
                       << (tex ? tex->format : 0) << " target " << target << " mapping " << m.du << "," << m.dv
                       << (gouraud ? " gouraud" : " flat") << (filtering == filter::kLinear ? " linear" : " point");
                 }
