@@ -208,6 +208,13 @@ class FarmDayScreenTest : public game_test::SessionScreenHarness {
 
 // --- the day --------------------------------------------------------------------------------
 
+TEST_F(FarmDayScreenTest, TheFarmPictureIsLoadedPastTheSkinsCache) {
+  open_day();
+  const auto shown = game_screen_->control()->background_image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(ql::skin().image_cached("data/game/farms/" + farm_->name()));
+}
+
 TEST_F(FarmDayScreenTest, TheDayEndsOnceAndTheContinueDayButtonLeavesTheFarm) {
   open_day();
   step(20);
