@@ -18,6 +18,7 @@
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 #include "src/quern/loom/quests/quest.h"
+#include "src/quern/loom/quests/quest_dialog.h"
 #include "src/quern/loom/quests/quest_events.h"
 
 namespace fuzz {
@@ -84,7 +85,11 @@ bool quest_file(const uint8_t* data, size_t size) {
   quern::loom::quests::QuestMap quests;
   quests.load_xml(path);
   quests.update(events);
-  return !quests.empty();
+  // Clean when the reader went all the way down: a quest with a sub-quest that has a dialog.
+  for (const auto& quest : quests)
+    for (const auto& sub_quest : quest.second->sub_quests())
+      if (sub_quest.second && sub_quest.second->dialog() && sub_quest.second->dialog()->size() > 0) return true;
+  return false;
 }
 
 // A table that was never loaded has no file to save itself into.
@@ -138,9 +143,18 @@ std::vector<std::string> delayed_actions_seeds() {
 }
 
 std::vector<std::string> quest_file_seeds() {
-  return {"<quests><quest name=\"first\" enabled_sub_quests=\"a;b\"><condition name=\"has_mark\" value=\"win\"/>"
-          "<sub_quest name=\"a\"><action name=\"set_mark\" value=\"x\"/></sub_quest>"
-          "<dialog><phrase/><question><answer/></question></dialog></quest></quests>"};
+  // Every element of the layout: a quest, its condition and sub-quests, a dialog with a phrase and
+  // a question whose answer has a condition, a nested dialog and actions.
+  return {"<quests><first header=\"First\" enabled_sub_quests=\"a; b\">"
+          "<enable_condition><quest_status name=\"second\" status=\"none\"/></enable_condition>"
+          "<sub_quests><a holder=\"mayor\" header=\"A\"><dialog><phrase talker=\"mayor\" text=\"Hello\"/>"
+          "<question talker=\"mayor\" text=\"Help?\"><answer text=\"Yes\">"
+          "<active_if><quest_status name=\"first\" status=\"none\"/></active_if>"
+          "<dialog><phrase talker=\"mayor\" text=\"Thanks\"/></dialog>"
+          "<actions><next_sub_quest name=\"b\"/></actions></answer></question></dialog>"
+          "<actions><set_detail text=\"On to b\"/></actions></a>"
+          "<b holder=\"well\"><actions><set_quest_status status=\"done\"/></actions></b></sub_quests></first>"
+          "<second/></quests>"};
 }
 
 std::vector<std::string> high_score_table_seeds() {

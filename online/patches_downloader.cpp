@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -13,7 +16,6 @@
 #include "online/delayed_patch_actions.h"
 #include "online/patch_mounting.h"
 #include "online/web_statistics.h"
-#include "platform/crt.h"
 #include "q/file.h"
 #include "q/guid_text.h"
 #include "q/io/file_stream.h"
@@ -90,8 +92,42 @@ int download_progress_trampoline(void* progress, curl_off_t dltotal, curl_off_t 
                                   static_cast<double>(ulnow));
 }
 
-size_t list_write_trampoline(char* data, size_t size, size_t count, void* text) {
-  return append_response_text(data, size, count, static_cast<std::string*>(text));
+// The list as it arrives, up to its limit.
+struct ListReceiver {
+  std::string text;
+  size_t limit = 0;
+  bool too_large = false;
+};
+
+size_t list_write_trampoline(char* data, size_t size, size_t count, void* receiver) {
+  ListReceiver& list = *static_cast<ListReceiver*>(receiver);
+  if (size * count > list.limit - std::min(list.limit, list.text.size())) {
+    list.too_large = true;
+    return 0;
+  }
+  return append_response_text(data, size, count, &list.text);
+}
+
+std::mutex& limits_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TransferLimits& limits_slot() {
+  static TransferLimits limits;
+  return limits;
+}
+
+// The server draw's own sequence (the C run-time's constants), apart from the game's generator.
+struct ServerDraw {
+  std::mutex lock;
+  bool seeded = false;
+  uint32_t state = 0;
+};
+
+ServerDraw& server_draw() {
+  static ServerDraw draw;
+  return draw;
 }
 
 size_t download_write_trampoline(char* data, size_t size, size_t count, void* target) {
@@ -130,11 +166,47 @@ size_t append_response_text(char* data, size_t size, size_t count, std::string* 
 
 size_t write_download_data(char* data, size_t size, size_t count, DownloadTarget* target) {
   if (!target) return 0;
+  const unsigned long long bytes = static_cast<unsigned long long>(size) * count;
+  if (target->limit != 0 && bytes > target->limit - std::min(target->limit, target->written)) {
+    target->too_large = true;
+    return 0;
+  }
+  target->written += bytes;
   if (!target->file) {
     target->file = std::fopen(target->path.c_str(), "wb");
     if (!target->file) return static_cast<size_t>(-1);
   }
   return std::fwrite(data, size, count, target->file);
+}
+
+TransferLimits transfer_limits() {
+  std::lock_guard<std::mutex> hold(pdd::limits_lock());
+  return pdd::limits_slot();
+}
+
+void set_transfer_limits(const TransferLimits& limits) {
+  std::lock_guard<std::mutex> hold(pdd::limits_lock());
+  pdd::limits_slot() = limits;
+}
+
+size_t draw_server_index(size_t count) {
+  if (count == 0) return 0;
+  pdd::ServerDraw& draw = pdd::server_draw();
+  std::lock_guard<std::mutex> hold(draw.lock);
+  if (!draw.seeded) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+    draw.state = static_cast<uint32_t>(now) ^ static_cast<uint32_t>(now >> 32) ^ (static_cast<uint32_t>(::getpid()) << 16);
+    draw.seeded = true;
+  }
+  draw.state = draw.state * 214013u + 2531011u;
+  return static_cast<size_t>((draw.state >> 16) & 0x7FFF) % count;
+}
+
+void set_server_draw_seed(unsigned seed) {
+  pdd::ServerDraw& draw = pdd::server_draw();
+  std::lock_guard<std::mutex> hold(draw.lock);
+  draw.state = seed;
+  draw.seeded = true;
 }
 
 int report_download_progress(const DownloadProgress* progress, double dltotal, double dlnow, double, double) {
@@ -241,12 +313,12 @@ int PatchesDownloader::run_() {
     quern::fern_hollow::split_list(servers, servers_);
     // Without an address there is nothing to ask.
     if (!servers.empty()) {
-      const std::string& url =
-          servers[static_cast<size_t>(platform::crt::rand()) % servers.size()];
+      const std::string& url = servers[draw_server_index(servers.size())];
       CURL* handle = pdd::has_allowed_scheme(url) ? curl_easy_init() : nullptr;
       if (handle) {
         const std::string agent = user_agent();
-        std::string received;
+        pdd::ListReceiver received;
+        received.limit = transfer_limits().list_bytes;
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -261,7 +333,10 @@ int PatchesDownloader::run_() {
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         // An error page, even a well-formed one, is no list: taken as one it would remove every
         // downloaded patch.
-        if (result == CURLE_OK && status >= 200 && status < 300) response = std::move(received);
+        if (received.too_large)
+          pdd::log_failure("the patch list is too large", "more than " + std::to_string(received.limit) + " bytes from " + url);
+        else if (result == CURLE_OK && status >= 200 && status < 300)
+          response = std::move(received.text);
         curl_easy_cleanup(handle);
       }
     }
@@ -337,6 +412,7 @@ void PatchesDownloader::download(unsigned index, const DownloadProgress& progres
   const DownloadProgress report = progress;
   const std::string temporary = base + p.id + ".tmp";
   DownloadTarget target{temporary, nullptr};
+  target.limit = transfer_limits().download_bytes;
   quern::create_file_directories(temporary);
   curl_easy_setopt(handle, CURLOPT_URL, p.url.c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &pdd::download_write_trampoline);
@@ -347,7 +423,11 @@ void PatchesDownloader::download(unsigned index, const DownloadProgress& progres
   }
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
   pdd::restrict_transfer(handle);
+  // A declared length above the limit is refused before any data.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(target.limit));
   const CURLcode result = curl_easy_perform(handle);
+  if (target.too_large || result == CURLE_FILESIZE_EXCEEDED)
+    pdd::log_failure("the patch is too large", p.id + ": more than " + std::to_string(target.limit) + " bytes from " + p.url);
   const bool received = target.file != nullptr;
   if (received) std::fclose(target.file);
   target.file = nullptr;

@@ -67,11 +67,30 @@ class PatchesDownloader {
   std::thread list_thread_;
 };
 
-// Where a downloaded archive goes while it is fetched.
+// Where a downloaded archive goes while it is fetched. Data beyond the limit (0: none) is
+// refused and marks the target too large.
 struct DownloadTarget {
   std::string path;
   std::FILE* file = nullptr;
+  unsigned long long limit = 0;
+  unsigned long long written = 0;
+  bool too_large = false;
 };
+
+// The most a server may send: a patch list and a patch archive. A server that sends more is cut
+// off and the transfer counts as failed, with a log line naming the limit.
+struct TransferLimits {
+  size_t list_bytes = 4u << 20;
+  unsigned long long download_bytes = 256ull << 20;
+};
+TransferLimits transfer_limits();
+void set_transfer_limits(const TransferLimits& limits);
+
+// The patch server is drawn at random among the listed ones, once per list request: the draws of
+// a process follow one sequence, seeded at the first draw from the clock and the process id (the
+// game's own random generator is left alone). A test sets the seed instead.
+size_t draw_server_index(size_t count);
+void set_server_draw_seed(unsigned seed);
 
 // Empties the set and inserts the pieces of the ";"-separated text.
 void split_languages(std::set<std::string>& languages, const std::string& text);

@@ -87,9 +87,9 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
   } else if (name == "-changedir") {
     mStartFolder = value;
   } else if (!HandleUnknownSwitch(name, value)) {
-    std::u16string text = u"Invalid command line parameter: ";
-    for (unsigned char c : name) text += static_cast<char16_t>(c);
-    MessageBoxW(nullptr, text.c_str(), u"Fatal Error", MB_OK | MB_ICONERROR);
+    std::wstring text = L"Invalid command line parameter: ";
+    for (unsigned char c : name) text += static_cast<wchar_t>(c);
+    ShowFatalErrorW(text);
     std::exit(0);
   }
 }

@@ -11,6 +11,7 @@
 #include "game/farm/drop_product_controller.h"
 #include "game/farm/effects_object.h"
 #include "game/farm/farm.h"
+#include "game/farm/gather_product_effect_controller.h"
 #include "game/farm/obstacle.h"
 #include "game/farm/product.h"
 #include "game/farm/quest_item.h"
@@ -105,6 +106,9 @@ void Farm::click(const math::Point2<int>& point) {
       game_->game_events().product_harvest(dynamic_cast<Vegetation*>(it->vegetation().get()), product.get());
       game_->add_item(product);
       product->apply_bonuses(*game_);
+      // It flies into the box as a helper's pick-up does; the box shows it on landing.
+      controllers_.add(boost::make_shared<GatherProductEffectController>(rounded_position(it->position()), product, this));
+      product_storage_.refresh_fill();
       take_off_field_(*it);
       it = flying_products_.erase(it);
     }

@@ -116,7 +116,7 @@ void Product::set_bonuses_text(const std::string& text) { split_list(bonuses_, t
 
 void Product::apply_bonuses(Game& game) const {
   for (const std::string& key : bonuses_) {
-    if (const std::shared_ptr<Bonus> bonus = game.bonuses().create(key)) bonus->apply(game);
+    if (const std::shared_ptr<Bonus> bonus = game.bonus_factory().create(key)) bonus->apply(game);
   }
 }
 

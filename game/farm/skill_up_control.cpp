@@ -92,7 +92,7 @@ SkillUpControl::SkillUpControl(CharacterSkills& skills, const std::string& key, 
   quern::loom::Skin& skin = quern::loom::skin();
   // The set "root/font/default" may name another font; without a name the id itself is the font's.
   quern::loom::LoomPropertyHolder font("root/font/default", quern::loom::kLangPropertyManagerId);
-  text_.set_font(skin.find_font(font.property_text("font", "root/font/default", nullptr)));
+  text_.set_font(skin.font(font.property_text("font", "root/font/default", nullptr)));
   text_.set_color(Loom::Color(60, 60, 60));
   text_.set_align(1);
   text_.set_text(skill_up_detail::notice_text(key));

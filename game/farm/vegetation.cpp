@@ -240,6 +240,8 @@ bool Vegetation::action(const math::Point2<int>& point, Ridge& ridge, Game& game
   water->mark_removed();
   game.remove_marked_items();
   pour(true);
+  // The barrels show the water left.
+  if (Farm* farm = ridge.farm()) farm->water_storage().refresh_fill();
   return true;
 }
 

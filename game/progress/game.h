@@ -76,7 +76,7 @@ class Game {
   // The game's own items: those that do not stay on a farm.
   InventoryManager& inventory() { return inventory_; }
   ItemCreator& item_creator() { return item_creator_; }
-  BonusFactory& bonuses() { return bonuses_; }
+  BonusFactory& bonus_factory() { return bonus_factory_; }
   // Empty in a game that a load has not filled yet.
   boost::shared_ptr<GameHolder> game_holder() const { return holder_; }
   // Null until a weapon is acquired.
@@ -185,11 +185,11 @@ class Game {
   // Lets the item creator make the quest item of the name.
   void register_quest_item_(const std::string& name);
 
-  // Members in this order: the destructor relies on it.
+  // Members in this order: they go in reverse, after the destructor's towns, farms and common
+  // holder, from the holder and the helper down to the weapon and the mode.
   GameSession* session_ = nullptr;
   std::string mode_;
   boost::shared_ptr<Weapon> weapon_;
-  boost::shared_ptr<Helper> helper_;
   int32_t total_earned_ = 0;
   int32_t money_ = 0;
   int32_t day_ = 0;
@@ -199,14 +199,14 @@ class Game {
   ExpLevels exp_levels_;
   CharacterSkills skills_;
   WhetherCoefficients weather_;
+  std::map<std::string, std::unique_ptr<BugAnimationSelecter>> bug_animations_;
   InventoryManager inventory_{this};
   ItemCreator item_creator_;
-  BonusFactory bonuses_;
+  BonusFactory bonus_factory_;
   GameEvents events_;
+  SkillEvents skill_events_;
   std::map<std::string, boost::shared_ptr<SimpleTown>> towns_;
   std::map<std::string, boost::shared_ptr<Farm>> farms_;
-  std::map<std::string, std::unique_ptr<BugAnimationSelecter>> bug_animations_;
-  SkillEvents skill_events_;
   std::string location_;
   bool on_farm_ = false;
   bool in_town_ = false;
@@ -221,6 +221,7 @@ class Game {
   bool map_changed_ = false;
   std::unique_ptr<ShopItemSet> shop_items_;
   std::set<std::string> marks_;
+  boost::shared_ptr<Helper> helper_;
   boost::shared_ptr<GameHolder> holder_;
   Vegetation* tutorial_vegetation_ = nullptr;
 };

@@ -112,7 +112,7 @@ void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinu
     case NewOrContinueGameScreen::cancel:
       break;
     default:
-      throw std::invalid_argument("Unknown new_or_continue_game_result");
+      throw "Unknown new_or_continue_game_result";
   }
 }
 

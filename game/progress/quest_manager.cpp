@@ -348,8 +348,8 @@ void QuestManager::add_vegetation_(const std::string& name, Farm& farm) {
 
 void QuestManager::set_barrels_(int count, Farm& farm) {
   farm.water_storage().set_barrel_count(count);
-  // Never more rounds than the new capacity, even for water whose limit never trips.
-  for (int poured = 0; poured <= farm.water_capacity(); ++poured) {
+  // Never more units than the new capacity, even for water whose limit never trips.
+  for (int poured = 0; poured < farm.water_capacity(); ++poured) {
     const auto water = boost::make_shared<Water>();
     if (water->limit_reached(game_)) return;
     game_.add_item(water);

@@ -14,12 +14,14 @@
 #include "q/io/vitality.h"
 #include "q/placeholder_map.h"
 #include "src/quern/loom/control_property_holders.h"
+#include "src/quern/loom/gui/control_placement.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/named_sounds.h"
+#include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
 
 namespace quern::fern_hollow {
@@ -29,13 +31,19 @@ namespace buy_water_detail {
 const std::string kPath = "root/controls/buy_water";
 const char kButtonStyle[] = "root/button_styles/normal";
 
-// A spot's "font" (a skin font id) and "color" at its holder's path.
+// A spot's "font" (a skin font id; empty keeps the spot's own) and "color", bound on its holder:
+// an edit applies at once.
 template <typename Spot>
-void style_spot(Spot& spot, const std::string& path) {
-  quern::loom::LoomPropertyHolder look(path, quern::loom::kLangPropertyManagerId);
-  const std::string font = look.property_text("font", "", nullptr);
-  if (!font.empty()) spot.set_font(quern::loom::skin().find_font(font));
-  spot.set_color(look.property("color", Loom::Color(255, 255, 255), nullptr));
+void style_spot(Spot& spot, quern::loom::LoomPropertyHolder& holder) {
+  using quern::properties::make_property_value_updater;
+  Spot* target = &spot;
+  const auto set_font = [target](const std::string& name) {
+    if (!name.empty()) target->set_font(quern::loom::skin().find_font(name));
+  };
+  set_font(holder.property_text("font", "", make_property_value_updater<const std::string&>(set_font)));
+  spot.set_color(holder.property("color", Loom::Color(255, 255, 255),
+                                 make_property_value_updater<const Loom::Color&>(
+                                     [target](const Loom::Color& color) { target->set_color(color); })));
 }
 
 std::wstring number_text(int value) { return std::to_wstring(value); }
@@ -64,14 +72,15 @@ BuyWaterControl::BuyWaterControl(Game* game, boost::function<void()> on_purchase
   money_holder_ = std::make_unique<ql::PropertySpotHolder>(&money_spot_, this, kPath + "/money", false,
                                                            ql::kLangPropertyManagerId);
   props_ = std::make_unique<ql::LoomPropertyHolder>(kPath, ql::kLangPropertyManagerId);
-  set_dimensions(props_->property("dimensions", math::Dimensions2<int>(400, 300), nullptr));
-  price_label_ = std::make_unique<ql::TextSpotProp>(this, kPath + "/water_price", "common", ql::kLangPropertyManagerId,
+  set_dimensions(props_->property("dimensions", math::Dimensions2<int>(400, 300),
+                                  ql::make_updater_from_bind(&ql::Control::set_dimensions, this)));
+  price_label_ = std::make_unique<ql::TextSpotProp>(this, kPath + "/water_price", "", ql::kLangPropertyManagerId,
                                                     ql::kLangPropertyManagerId);
 
-  style_spot(title_spot_, kPath + "/title");
-  style_spot(desc_spot_, kPath + "/desc");
-  style_spot(water_spot_, kPath + "/water");
-  style_spot(money_spot_, kPath + "/money");
+  style_spot(title_spot_, *title_holder_);
+  style_spot(desc_spot_, *desc_holder_);
+  style_spot(water_spot_, *water_holder_);
+  style_spot(money_spot_, *money_holder_);
   title_spot_.set_rect_alignment_hor(1);
   desc_spot_.set_rect_alignment_hor(1);
   water_spot_.set_centered();
@@ -115,7 +124,10 @@ void BuyWaterControl::update_buttons() {
 void BuyWaterControl::update_texts() {
   using buy_water_detail::number_text;
   quern::loom::Skin& skin = quern::loom::skin();
-  price_label_->text_spot()->set_text(price_text("root/button/water_price/@label", unit_price()));
+  // The plain number: no digit groups in this label.
+  PlaceholderMap price_values;
+  price_values.set(L"%price%", number_text(unit_price()));
+  price_label_->text_spot()->set_text(skin.text_with_placeholders("root/button/water_price/@label", price_values));
 
   const Water water;
   PlaceholderMap water_values;

@@ -118,7 +118,7 @@ void GameScreen::hide() {
 void GameScreen::load_background(Loom::Graphics*) {
   quern::loom::ScreenControl* root = control();
   if (root->background_image() || !farm_) return;
-  background_ = quern::loom::skin().load_image("data/game/farms/" + farm_->name());
+  background_ = quern::loom::skin().load_image("data/game/farms/" + farm_->name(), true);
   root->set_background_image(background_);
 }
 

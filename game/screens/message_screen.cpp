@@ -30,7 +30,7 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
   using namespace message_screen_detail;
   const std::string path = kSkinPath;
   quern::loom::Control* root = control();
-  text_ = std::make_unique<quern::loom::TextSpotProp>(root, path + "/text", "common", quern::loom::kLangPropertyManagerId,
+  text_ = std::make_unique<quern::loom::TextSpotProp>(root, path + "/text", "", quern::loom::kLangPropertyManagerId,
                                                       quern::loom::kLangPropertyManagerId);
   ok_ = std::make_unique<quern::loom::StringButton>(root, path + "/ok", kButtonStyle, nullptr);
   yes_ = std::make_unique<quern::loom::StringButton>(root, path + "/yes", kButtonStyle, nullptr);

@@ -152,7 +152,6 @@ void ProductStorageShopItem::build_sell_products_set_() {
     sell_products_props_ = build_placed_box(
         *sell_products_set_, path, host_, [this] { press_button_(sell_button_pressed_, *sell_products_set_); },
         "buy_img");
-    sell_products_props_->set_dimensions(sell_products_set_->holder()->dimensions());
   }
   const Product probe;
   const InventoryManager::ItemGroup* products = game_.inventory_manager(probe).group(probe.type_name());

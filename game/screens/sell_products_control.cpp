@@ -144,7 +144,7 @@ void SellProductsControl::Slot::sell_unit_(const InventoryItemPtr& unit) {
 
 void SellProductsControl::Slot::sell_one() {
   if (goods_.empty()) return;
-  quern::loom::play_sound("data/sounds/sell_one", false, false);
+  quern::loom::play_sound("data/sounds/sell_one", false, true);
   const InventoryItemPtr unit = goods_.front();
   goods_.pop_front();
   sell_unit_(unit);
@@ -158,7 +158,7 @@ void SellProductsControl::Slot::sell_one() {
 
 void SellProductsControl::Slot::sell_all() {
   if (goods_.empty()) return;
-  quern::loom::play_sound("data/sounds/sell_all", false, false);
+  quern::loom::play_sound("data/sounds/sell_all", false, true);
   const Units units = goods_;
   for (const InventoryItemPtr& unit : units) sell_unit_(unit);
   clear();

@@ -87,7 +87,7 @@ void SellShopScreen::GoodsUnit::show_count_() {
 
 void SellShopScreen::GoodsUnit::sell_one() {
   if (goods_.empty()) return;
-  quern::loom::play_sound("data/sounds/sell_one", false, false);
+  quern::loom::play_sound("data/sounds/sell_one", false, true);
   game_->add_money(unit_price_());
   goods_.front()->mark_removed();
   goods_.pop_front();
@@ -101,7 +101,7 @@ void SellShopScreen::GoodsUnit::sell_one() {
 
 void SellShopScreen::GoodsUnit::sell_all() {
   if (goods_.empty()) return;
-  quern::loom::play_sound("data/sounds/sell_all", false, false);
+  quern::loom::play_sound("data/sounds/sell_all", false, true);
   // The unit price is rounded once and paid for every unit.
   game_->add_money(unit_price_() * static_cast<int>(goods_.size()));
   for (const InventoryItemPtr& unit : goods_) unit->mark_removed();

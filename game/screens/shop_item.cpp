@@ -142,7 +142,7 @@ void ShopButtonSet::build(quern::loom::Control* host, boost::function<void()> on
     holder_->add_button(button_);
     if (!look_.price_path.empty()) {
       price_label_.reset(
-          new ql::TextSpotProp(holder_.get(), look_.price_path, "shop", ql::kLangPropertyManagerId, ql::kLangPropertyManagerId));
+          new ql::TextSpotProp(holder_.get(), look_.price_path, "", ql::kLangPropertyManagerId, ql::kLangPropertyManagerId));
       price_label_->text_spot()->set_rect_alignment_hor(1);
       holder_->add_text(price_label_);
     }

@@ -51,6 +51,8 @@ std::unique_ptr<quern::loom::PropertyControlHolder> build_placed_box(ShopButtonS
   auto props = std::make_unique<quern::loom::PropertyControlHolder>(box.holder().get(), path,
                                                                     quern::loom::kLangPropertyManagerId);
   box.choose_picture(key);
+  // The box took its picture's size: the editable rectangle keeps that size.
+  props->set_dimensions(box.holder()->dimensions());
   return props;
 }
 

@@ -23,7 +23,8 @@ class ChangeCapacityObject;
 bool picture_holds(const ChangeCapacityObject& picture, const math::Point2<int>& point);
 
 // A box without a price built on the host and placed by the rectangle properties at `path` (its
-// pictures' path), its picture chosen by `key`. The property holder must not outlive the box.
+// pictures' path), its picture chosen by `key` and its stored size that of the picture. The property
+// holder must not outlive the box.
 std::unique_ptr<quern::loom::PropertyControlHolder> build_placed_box(ShopButtonSet& box, const std::string& path,
                                                                      quern::loom::Control* host,
                                                                      boost::function<void()> on_click,

@@ -54,6 +54,7 @@ class WaterStorageShopItem : public ShopItem {
   // Null until attached with a barrel offered.
   ShopButtonSet* barrel_box() const { return offer_.box(); }
   ShopButtonSet* water_box() const { return water_box_.get(); }
+  quern::loom::PropertyControlHolder* water_box_props() const { return water_box_props_.get(); }
 
  private:
   bool may_buy_water_() const;

@@ -1,7 +1,9 @@
 #pragma once
 // The headless back-end's test side: a virtual 1024x768 display (work area 0,0-1024,738) whose
 // input comes from a script, whose frames are kept, and whose clipboard and browser are records.
-// Message box answers are scripted in platform/message_box.h.
+// Message box answers are scripted in platform/message_box.h. With PLATFORM_HEADLESS_SHOWN
+// naming a file, every top-level window that comes up appends "<process id> <title>" and a line
+// end to it, so a test can watch a program it started.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,11 @@
 #include "platform/window/headless_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/message_box.h"
 #include "platform/waits.h"
@@ -9,13 +14,36 @@
 namespace platform {
 namespace window {
 
+namespace {
+
+// Another process (a test running the program) sees which windows came up: one line each,
+// the process id and the title, appended whole.
+void note_shown(const std::string& title) {
+  const char* path = std::getenv("PLATFORM_HEADLESS_SHOWN");
+  if (!path || !*path) return;
+  const std::string line = std::to_string(::getpid()) + " " + title + "\n";
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
 
 void HeadlessBackend::sync_window(const NativeWindow& window) {
-  std::lock_guard<std::mutex> g(lock_);
-  // Like a real display, a window that never showed has no presence.
-  if (!window.visible && !windows_.count(window.hwnd)) return;
-  windows_[window.hwnd] = window;
+  bool appeared = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    // Like a real display, a window that never showed has no presence.
+    auto known = windows_.find(window.hwnd);
+    if (!window.visible && known == windows_.end()) return;
+    appeared = window.visible && (known == windows_.end() || !known->second.visible);
+    windows_[window.hwnd] = window;
+  }
+  if (appeared) note_shown(window.title);
 }
 
 void HeadlessBackend::destroy_window(HWND hwnd) {

@@ -1,6 +1,7 @@
 // The patch downloader against scripted loopback servers: the list request and its filter, the
-// list failures (checked by the available count and the delayed actions file), the installation
-// id file, and downloads with their installation, replacement and failures.
+// list failures (checked by the available count and the delayed actions file), the draw among
+// several servers, the size limits, the installation id file, and downloads with their
+// installation, replacement and failures.
 #include "online/patches_downloader.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "online/delayed_patch_actions.h"
 #include "online/patch_info.h"
 #include "online/web_statistics.h"
+#include "platform/crt.h"
+#include "quern/quern_test_support.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/version_block.h"
 #include "support/loopback_http.h"
@@ -102,6 +105,7 @@ class PatchesDownloaderTest : public ::testing::Test {
     patches::installed_patches().clear();
   }
   void TearDown() override {
+    patches::set_transfer_limits(patches::TransferLimits());
     patches::installed_patches().clear();
     quern::loom::reset_paths("");
     ::unsetenv("XDG_DATA_HOME");
@@ -180,6 +184,68 @@ TEST_F(PatchesDownloaderTest, TheListRequestCarriesTheUserAgentAndTheListIsFilte
   // The next downloader keeps the id; an empty server text asks nobody and still finishes.
   EXPECT_EQ(finished_downloader("")->installation_id(), id);
   EXPECT_EQ(finished_downloader(" ; ")->patch_count(), 0u);
+}
+
+TEST_F(PatchesDownloaderTest, ListRequestsAreSpreadOverTheServersWithoutTouchingTheGamesGenerator) {
+  Server first{Server::Service{}};
+  Server second{Server::Service{}};
+  const std::string servers = url(first, "/list.xml") + ";" + url(second, "/list.xml");
+  patches::set_server_draw_seed(20240);
+  for (int run = 0; run < 8; ++run) finished_downloader(servers);
+  const size_t to_first = first.requests().size();
+  const size_t to_second = second.requests().size();
+  EXPECT_EQ(to_first + to_second, 8u);
+  EXPECT_GT(to_first, 0u);
+  EXPECT_GT(to_second, 0u);
+
+  platform::crt::srand(3);
+  const int expected = platform::crt::rand();
+  platform::crt::srand(3);
+  patches::draw_server_index(2);
+  EXPECT_EQ(platform::crt::rand(), expected);
+}
+
+TEST_F(PatchesDownloaderTest, AListBeyondItsLimitIsCutOffAndLogged) {
+  patches::TransferLimits limits;
+  limits.list_bytes = 1000;
+  patches::set_transfer_limits(limits);
+  // No length and the connection held open: only the limit ends the transfer.
+  const std::string list = "<root><patches>" + std::string(5000, ' ') + "</patches></root>";
+  Server endless({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + list}}, true);
+  std::unique_ptr<patches::PatchesDownloader> d;
+  const std::string log = quern_test::main_log_text_of([&] { d = finished_downloader(url(endless, "/list.xml")); });
+  EXPECT_EQ(d->patch_count(), 0u);
+  EXPECT_NE(log.find("Patches: the patch list is too large: more than 1000 bytes from " + url(endless, "/list.xml")),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(PatchesDownloaderTest, ADownloadBeyondItsLimitIsCutOffLoggedAndLeavesNothing) {
+  const std::string bytes(3000, 'a');
+  struct Row {
+    const char* name;
+    std::string head;
+    bool hold;
+  } rows[] = {
+      {"sent without end", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true},
+      {"declared too long", "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    patches::set_transfer_limits(patches::TransferLimits());
+    Server file({{row.head + bytes}}, row.hold);
+    auto d = one_patch("p1", url(file, "/p1.pak"), digest_of(bytes));
+    patches::TransferLimits limits;
+    limits.download_bytes = 1000;
+    patches::set_transfer_limits(limits);
+    const std::string log = quern_test::main_log_text_of([&] { d->download(0, nullptr); });
+    EXPECT_NE(log.find("Patches: the patch is too large: p1: more than 1000 bytes from " + url(file, "/p1.pak")),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_TRUE(patches::installed_patches().empty());
+    file.stop();
+  }
 }
 
 // The id a recording made is the one its replay on a fresh installation uses and keeps, so the

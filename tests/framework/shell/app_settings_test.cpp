@@ -296,8 +296,9 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
 
 TEST_F(SettingsTest, AnUnknownSwitchEndsTheProgramAfterTheFatalBox) {
   SettingsApp app;
+  // The box of a fatal error: its caption and the error icon.
   EXPECT_EXIT(app.HandleCommandLineSwitch("-bogus", "1"), ::testing::ExitedWithCode(0),
-              "Invalid command line parameter: -bogus");
+              "message box \"FATAL ERROR\" \\(type 0x00000010\\) ---\nInvalid command line parameter: -bogus\n");
 }
 
 class ServicesTest : public SettingsTest {};

@@ -1,5 +1,7 @@
 // The helper's tasks and their chooser: planning, the work of each kind, the candidates, their
-// order and draws, the wander, the whistle's pause and bar, and a frame of the helper at work.
+// order and draws, the wander, the whistle's pause and bar, and a frame of the helper at work;
+// beside them, the player's own watering and pick-up, which refresh the storages as the helper's
+// work does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
 #include "game/farm/gather_product_effect_controller.h"
+#include "game/farm/water.h"
 #include "game/farm/helper.h"
 #include "game/farm/helper_tasks.h"
 #include "game/farm/product.h"
@@ -465,6 +468,54 @@ TEST_F(HelperTasksTest, AProductOnTheGroundIsGatheredWithoutExperienceAndFliesFr
   // The farm takes it off the field at its next step.
   farm_->update(0.05f);
   EXPECT_TRUE(farm_->flying_products().empty());
+}
+
+TEST_F(HelperTasksTest, ThePlayersPourLeavesTheBarrelsShowingTheWaterLeft) {
+  ASSERT_EQ(farm_->water_capacity(), 4);
+  for (int i = 0; i < 4; ++i) game_->add_item(boost::make_shared<fh::Water>());
+  farm_->water_storage().refresh_fill();
+  ASSERT_EQ(farm_->water_storage().fill(), 1.0f);
+  auto& ridge = add_ridge(450, 100);
+  auto bud = plant("bud", ridge);
+  make_hungry(*bud);
+
+  farm_->click(*ridge.position());
+  ASSERT_FALSE(bud->needs_water());
+  EXPECT_EQ(farm_->inventory_manager().count(fh::Water()), 3);
+  // Read without a refresh of its own: the pour made it.
+  EXPECT_EQ(farm_->water_storage().fill(), 0.75f);
+  EXPECT_EQ(farm_->water_storage().picture(0).fill(), 0.75f);
+}
+
+TEST_F(HelperTasksTest, AProductThePlayerPicksOffTheGroundFliesIntoTheBoxWhichShowsIt) {
+  auto shooter = plant("shooter", add_ridge(500, 100));
+  auto bloom = boost::make_shared<fh::Product>();
+  bloom->set_type("daisy");
+  shooter->spawn_product({525, 130}, bloom);
+  ASSERT_EQ(farm_->flying_products().size(), 1u);
+  fh::FlyingProduct& lying = farm_->flying_products().front();
+  for (int i = 0; i < 100 && !lying.has_landed(); ++i) {
+    farm_->controllers().update(0.05f);
+    lying.sync_position();
+  }
+  ASSERT_TRUE(lying.has_landed());
+  const Point2<int> spot(static_cast<int>(lying.position().x + 0.5f), static_cast<int>(lying.position().y + 0.5f));
+  ASSERT_EQ(farm_->product_storage().picture(0).fill(), 0.0f);
+
+  farm_->click(spot);
+  EXPECT_TRUE(farm_->flying_products().empty());
+  EXPECT_EQ(stored(), 1);
+  ASSERT_EQ(flights().size(), 1u);
+  fh::GatherProductEffectController* flight = flights().front();
+  EXPECT_EQ(flight->start(), spot);
+  // It lands in the middle of the first box, which then shows one of its five places taken.
+  const auto& box = farm_->product_storage().picture(0);
+  const Point2<int>& corner = farm_->product_storage().box_position(0);
+  EXPECT_EQ(flight->end(), Point2<int>(corner.x + box.size().width / 2, corner.y + box.size().height / 2));
+  for (int i = 0; i < 1000 && !flight->is_finished(); ++i) flight->update(0.01f);
+  ASSERT_TRUE(flight->is_finished());
+  EXPECT_EQ(farm_->product_storage().fill(), 0.2f);
+  EXPECT_EQ(farm_->product_storage().picture(0).fill(), 0.2f);
 }
 
 TEST_F(HelperTasksTest, AWhistleDuringAnAttackPausesThenTakesTheBestOtherAndBarsAttackForTenSeconds) {

@@ -595,7 +595,7 @@ TEST_F(ProductOnScreenTest, AFrameOfProductsTurnedAboutTheirNodePoints) {
 }
 
 TEST_F(ProductOnVegetationTest, TheFactoryMakesTheThreeBonusesByKeyAndEachActsOnTheFarm) {
-  fh::BonusFactory& factory = game_->bonuses();
+  fh::BonusFactory& factory = game_->bonus_factory();
   for (const char* key : {"add_water", "new_product_all", "pour_all"}) {
     std::shared_ptr<fh::Bonus> one = factory.create(key);
     ASSERT_TRUE(one) << key;

@@ -163,8 +163,8 @@ TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
   try {
     choice_->callback(static_cast<Choice::Result>(3));
     ADD_FAILURE() << "an unknown answer must throw";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "Unknown new_or_continue_game_result");
+  } catch (const char* error) {
+    EXPECT_STREQ(error, "Unknown new_or_continue_game_result");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/config_values.h"
 #include "game/progress/game.h"
+#include "game/progress/inventory_manager.h"
 #include "game/progress/quest_manager.h"
 #include "game/progress/registrations.h"
 #include "game/support/game_harness.h"
@@ -330,6 +331,25 @@ TEST_F(QuestManagerTest, StorageActionsAndTheWaterFill) {
   EXPECT_EQ(held(water), 10) << "two barrels of 4 and 6";
   act("set_barrels");
   EXPECT_EQ(farm_->water_storage().barrel_count(), 2) << "the count is required";
+}
+
+TEST_F(QuestManagerTest, TheWaterFillStopsAtTheCapacityWhenTheLimitNeverTrips) {
+  // Every unit given is poured away again at once, so the barrels never report full.
+  fh::Water water;
+  fh::InventoryManager& inventory = game_->inventory_manager(water);
+  int given = 0;
+  bool pouring = false;
+  const int listener = inventory.add_change_listener([&](const fh::InventoryManager& manager) {
+    if (pouring || manager.count(water) == 0) return;
+    ++given;
+    pouring = true;
+    game_->remove_items(water, manager.count(water));
+    pouring = false;
+  });
+  act("set_barrels", {{"count", "2"}});
+  inventory.remove_change_listener(listener);
+  ASSERT_EQ(farm_->water_capacity(), 10);
+  EXPECT_EQ(given, 10);
 }
 
 TEST_F(QuestManagerTest, FarmSwitchesShopListsLocationsMarksAndBugItems) {

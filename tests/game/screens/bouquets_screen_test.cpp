@@ -91,7 +91,10 @@ class BouquetsScreenTest : public game_test::ScreenHarness {
         "xml/bouquets_screen/skin.xml", "xml/bouquets_screen/texts.xml", "xml/bouquets_screen/skin.xml",
         "xml/bouquets_screen/lang_properties.xml", resources_.get());
     ql::set_screen_size(app().mWidth, app().mHeight);
-    ql::set_sound_play_observer([this](const std::string& name, bool, int) { sounds.push_back(name); });
+    ql::set_sound_play_observer([this](const std::string& name, bool, int handle) {
+      sounds.push_back(name);
+      handles.push_back(handle);
+    });
     // A topic counts as seen without a screen of its own.
     fh::tutorial_screen_maker().remove();
     fh::remove_global_map_screen_maker();
@@ -221,6 +224,7 @@ class BouquetsScreenTest : public game_test::ScreenHarness {
   int count_sounds(const std::string& name) const { return static_cast<int>(std::count(sounds.begin(), sounds.end(), name)); }
 
   std::vector<std::string> sounds;
+  std::vector<int> handles;  // 0 for a sound that did not play
   std::unique_ptr<Loom::ResourceManager> resources_;
   std::unique_ptr<game_test::GameSkinScope> skins_;
   std::unique_ptr<fh::GameSession> session_;
@@ -409,6 +413,25 @@ TEST_F(BouquetsScreenTest, AFlowerSoldOnThePanelLeavesTheBasket) {
   fill("tulip", 0, 1);
   step();
   for (const auto& slot : panel.slots()) EXPECT_TRUE(slot->goods().empty());
+}
+
+TEST_F(BouquetsScreenTest, ASellSoundThatFailedToLoadBeforeIsTriedAgain) {
+  go_to("bq_meadow");
+  own("daisy", 3);
+  open_screen();
+  fh::SellProductsControl& panel = screen_->sell_control();
+  ASSERT_FALSE(panel.slots().empty());
+  // Missing here: each load fails and is remembered as failed; a forced one plays a silent
+  // stand-in.
+  for (const char* name : {"data/sounds/sell_one", "data/sounds/sell_all"}) ASSERT_EQ(ql::load_sound(name, false), -1);
+  sounds.clear();
+  handles.clear();
+  panel.slots()[0]->sell_one();
+  panel.slots()[0]->sell_all();
+  EXPECT_EQ(sounds, (std::vector<std::string>{"data/sounds/sell_one", "data/sounds/sell_all"}));
+  ASSERT_EQ(handles.size(), 2u);
+  EXPECT_NE(handles[0], 0);
+  EXPECT_NE(handles[1], 0);
 }
 
 TEST_F(BouquetsScreenTest, TheBackHintComesAfterTenSecondsAndAPressTakesItAway) {

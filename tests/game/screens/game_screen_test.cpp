@@ -4,6 +4,8 @@
 // running day, the pause and the day's end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +66,7 @@
 #include "src/quern/loom/properties/value_text.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
+#include "support/no_new_threads.h"
 #include "support/wait.h"
 
 namespace {
@@ -207,6 +210,13 @@ class FarmDayScreenTest : public game_test::SessionScreenHarness {
 };
 
 // --- the day --------------------------------------------------------------------------------
+
+TEST_F(FarmDayScreenTest, TheFarmPictureIsLoadedPastTheSkinsCache) {
+  open_day();
+  const auto shown = game_screen_->control()->background_image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(ql::skin().image_cached("data/game/farms/" + farm_->name()));
+}
 
 TEST_F(FarmDayScreenTest, TheDayEndsOnceAndTheContinueDayButtonLeavesTheFarm) {
   open_day();
@@ -657,6 +667,26 @@ TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKi
   EXPECT_EQ(fh::bugs_loading_screen(), nullptr) << "let go when it was deactivated";
   step(2);
   EXPECT_LT(farm_->time_left(), frozen) << "the day starts";
+}
+
+// Where no thread can be started the popup loads the kinds at once on the main thread, and then
+// goes on as after a finished loader. In a copy of this process (a second start would find the
+// game running), which can start no thread.
+TEST_F(FarmDayScreenTest, WithoutAThreadTheBugsPopupLoadsInPlace) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  open_day();
+  EXPECT_EXIT(
+      {
+        const bool refused = test_support::refuse_new_threads();
+        fh::show_bugs_loading_screen(*session_, {"k2"});
+        const auto screen = fh::bugs_loading_screen();
+        const bool in_place = screen && screen->loaded_in_place() && screen->loader_ended();
+        std::fprintf(stderr, "refused %d, in place %d\n", refused, in_place);
+        std::_Exit(refused && in_place ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "refused 1, in place 1");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(FarmDayScreenTest, DroppingTheBugsPopupJoinsItsLoader) {

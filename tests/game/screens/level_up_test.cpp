@@ -463,6 +463,21 @@ TEST_F(LevelUpTest, BuildingANoticeAppliesTheRiseLoweringThePriceKeys) {
   EXPECT_FLOAT_EQ(second.progress_after(), 0.4f);
 }
 
+TEST_F(LevelUpTest, ANoticeWhoseFontIsMissingGivesTheSkinsError) {
+  fh::CharacterSkills skills = skills_of(kSkills);
+  quern::loom::LoomPropertyHolder font("root/font/default", quern::loom::kLangPropertyManagerId);
+  const std::string named = font.property_text("font", "", nullptr);
+  font.find_or_add_property("font", "", nullptr)->set_value("root/font/nowhere");
+  try {
+    fh::SkillUpControl notice(skills, "buy_goods", 0.1f);
+    ADD_FAILURE() << "a notice without its font";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Font resource not found: root/font/nowhere"), std::string::npos)
+        << error.what();
+  }
+  font.find_or_add_property("font", "", nullptr)->set_value(named);
+}
+
 TEST_F(LevelUpTest, TheNoticeTextAndBarLookFollowTheKeysPrefix) {
   fh::CharacterSkills skills = skills_of(kSkills);
   struct Case {

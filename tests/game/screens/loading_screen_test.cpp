@@ -1,7 +1,7 @@
 // The logos and the loading screen on the real game application over the fixture root: which
 // logos run and in what order, the bar that needs its approach time however fast the load is,
-// the crawling bug and its percentage, a click that skips, a failing resource, and the loaded
-// pictures that stay found afterwards.
+// the crawling bug and its percentage, a click that skips, a failing resource, an empty group, and
+// the loaded pictures that stay found afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -254,6 +254,29 @@ TEST_F(FailingLoadTest, AFailingResourceReachesTheMainLoopAsOneRuntimeError) {
   EXPECT_EQ(quern::last_throw_site.line, 247);
   EXPECT_FALSE(screen->loader_running());
   fh::release_loading_screen();
+}
+
+class EmptyGroupLoadTest : public LoadingScreenTest {
+ protected:
+  void prepare_files() override {
+    write_file("properties/resources.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<ResourceManifest>
+  <Resources id="Loading">
+    <Image id="root/loading/progress" path="data/loading/progress" rows="4" cols="1"/>
+    <Font id="root/loading/font" path="data/fonts/digits.txt"/>
+  </Resources>
+  <Resources id="Common">
+  </Resources>
+</ResourceManifest>
+)");
+  }
+};
+
+TEST_F(EmptyGroupLoadTest, AGroupWithoutEntriesIsCompleteAtOnce) {
+  auto screen = show_loading();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->loader().progress.load(), 1.0f);
+  EXPECT_GT(steps_until_main_menu(1000), 0);
 }
 
 class LogoScreenTest : public LoadingScreenTest {

@@ -15,6 +15,7 @@
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
+#include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
 
 namespace {
@@ -58,6 +59,12 @@ TEST_F(MessageScreenTest, EachButtonSetShowsItsButtonsWithTheirLabels) {
   EXPECT_EQ(question->ok_button().text(), L"OK");
   EXPECT_EQ(question->yes_button().text(), L"Yes");
   EXPECT_EQ(question->no_button().text(), L"No");
+}
+
+TEST_F(MessageScreenTest, TheBoxsTextIsItsOwnAndLeavesTheLanguageTextsAlone) {
+  auto box = make_box(Box::ok_only, {});
+  EXPECT_EQ(box->text(), L"Plant the seeds?");
+  EXPECT_FALSE(quern::loom::skin().exist("common")) << "no empty text written for the box";
 }
 
 TEST_F(MessageScreenTest, AnswersOfTheKeysAndButtonsAreHeardOnTopThenTheBoxCloses) {

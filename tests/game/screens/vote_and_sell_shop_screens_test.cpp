@@ -79,7 +79,10 @@ class VoteAndSellShopTest : public FarmShopTest {
     // The game's skin file, where the sell shop's tables are, follows the language.
     ql::set_language_id("vote_and_sell");
     fh::reset_game_paths();
-    ql::set_sound_play_observer([this](const std::string& name, bool, int) { sounds.push_back(name); });
+    ql::set_sound_play_observer([this](const std::string& name, bool, int handle) {
+      sounds.push_back(name);
+      handles.push_back(handle);
+    });
     platform::clear_message_box_log();
   }
   void TearDown() override {
@@ -110,6 +113,7 @@ class VoteAndSellShopTest : public FarmShopTest {
   fh::SellShopScreen::GoodsUnit& row(int index) { return **std::next(sell_shop_->units().begin(), index); }
 
   std::vector<std::string> sounds;
+  std::vector<int> handles;  // 0 for a sound that did not play
   fh::OldShop trader_;
   boost::shared_ptr<fh::SellShopScreen> sell_shop_;
 };
@@ -201,6 +205,22 @@ TEST_F(VoteAndSellShopTest, RowsComeFromTheGamesGoodsThenTheFarmsAndSellAllPaysT
   row(0).sell_one();
   EXPECT_EQ(game_->money(), 1032);
   EXPECT_EQ(sounds.size(), 2u);
+}
+
+TEST_F(VoteAndSellShopTest, ASellSoundThatFailedToLoadBeforeIsTriedAgain) {
+  own("daisy", 7, false, 3);
+  open_sell_shop();
+  // Missing here: each load fails and is remembered as failed; a forced one plays a silent
+  // stand-in.
+  for (const char* name : {"data/sounds/sell_one", "data/sounds/sell_all"}) ASSERT_EQ(ql::load_sound(name, false), -1);
+  sounds.clear();
+  handles.clear();
+  row(0).sell_one();
+  row(0).sell_all();
+  EXPECT_EQ(sounds, (std::vector<std::string>{"data/sounds/sell_one", "data/sounds/sell_all"}));
+  ASSERT_EQ(handles.size(), 2u);
+  EXPECT_NE(handles[0], 0);
+  EXPECT_NE(handles[1], 0);
 }
 
 TEST_F(VoteAndSellShopTest, ASoldOutKindsCellGoesToTheNextKindAtTheNextStepAndMoneyShowsAtTheNextDraw) {

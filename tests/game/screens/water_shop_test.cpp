@@ -24,6 +24,9 @@
 #include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
 #include "src/quern/loom/gui/tooltip.h"
+#include "src/quern/loom/loom_property_holder.h"
+#include "src/quern/loom/properties/property.h"
+#include "src/quern/loom/control_property_holders.h"
 #include "src/quern/loom/named_sounds.h"
 
 namespace {
@@ -112,6 +115,27 @@ TEST_F(BuyWaterControlTest, AUnitCostsThePriceAfterTheBuyingSkillButNeverNothing
   dialog->buy_one();
   EXPECT_EQ(game->money(), 0) << "a unit of price 0 is paid with 1";
   EXPECT_EQ(water(), 1);
+}
+
+TEST_F(BuyWaterControlTest, ThePriceIsThePlainNumberAndEditsOfTheSizeAndLookApplyAtOnce) {
+  pugi::xml_document limits;
+  limits.load_string("<character><skill_limits buy_goods=\"1000\"/></character>");
+  game->skills() = fh::CharacterSkills(limits);
+  game->skills().improve("buy_goods", -400.0f);  // a factor of 401
+  open();
+  ASSERT_EQ(dialog->unit_price(), 1203);
+  EXPECT_EQ(dialog->price_label().text_spot()->text(), L"One pail: 1203 gold");
+  EXPECT_FALSE(ql::skin().exist("common")) << "the label writes no language text of its own";
+
+  ql::LoomPropertyHolder("root/controls/buy_water", ql::kLangPropertyManagerId)
+      .find_or_add_property("dimensions", "", nullptr)
+      ->set_value("320; 200");
+  EXPECT_EQ(dialog->dimensions().width, 320);
+  EXPECT_EQ(dialog->dimensions().height, 200);
+  ql::LoomPropertyHolder("root/controls/buy_water/water", ql::kLangPropertyManagerId)
+      .find_or_add_property("color", "", nullptr)
+      ->set_value("10, 20, 30");
+  EXPECT_EQ(dialog->water_spot().color().ToInt(), Loom::Color(10, 20, 30).ToInt());
 }
 
 TEST_F(BuyWaterControlTest, MoneyEqualToThePriceBuysOneUnitAndThenTheButtonsAreOff) {
@@ -302,6 +326,18 @@ TEST_F(WaterStorageShopItemTest, AFullBarrelIsNeverHoveredAndFullBarrelsHideTheW
   EXPECT_EQ(item->cursor_kind(), 1);
   ASSERT_NE(item->water_box(), nullptr);
   EXPECT_FALSE(item->water_box()->holder()->is_visible());
+}
+
+TEST_F(WaterStorageShopItemTest, TheWaterBoxsEditableRectangleTakesTheSizeOfItsPicture) {
+  ann->set_flag("can_buy_water");
+  make_item();
+  ASSERT_NE(item->water_box(), nullptr);
+  ASSERT_NE(item->water_box_props(), nullptr);
+  const auto box = item->water_box()->holder()->dimensions();
+  ASSERT_GT(box.width, 0);
+  const auto stored = item->water_box_props()->dimensions();
+  EXPECT_EQ(stored.width, box.width);
+  EXPECT_EQ(stored.height, box.height);
 }
 
 TEST_F(WaterStorageShopItemTest, HoveringTheOfferBringsItUpInATenthAndLeavingTakesHalfASecond) {

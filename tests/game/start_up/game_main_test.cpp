@@ -298,5 +298,20 @@ TEST_F(GameMainTest, AScreenThatThrowsInTheLoopIsReportedOnceAndTheShutDownStill
   IN_OWN_PROCESS(break_a_screen());
 }
 
+// A machine without a display adapter: the framework tells the player and shuts down, and the
+// run stops after the set-up with the failure status.
+TEST_F(GameMainTest, WithoutADisplayAdapterTheRunStopsAfterTheSetUpAndFails) {
+  set_app_config("show_load_progress=\"false\"", "use_patches=\"false\"");
+  IN_OWN_PROCESS({
+    platform::testing::d3d::use_profile("no-adapter");
+    std::vector<std::string> steps;
+    const int status = run({}, [&](const char* step) { steps.push_back(step); });
+    EXPECT_EQ(status, fh::kGameMainFailed);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "set-up");
+    EXPECT_FALSE(platform::message_box_log().empty());
+  });
+}
+
 }  // namespace
 

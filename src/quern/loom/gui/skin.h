@@ -103,6 +103,8 @@ class Skin {
   // no_cache nothing is stored.
   std::shared_ptr<Loom::Image> get_image(const std::string& path, bool no_cache = false);
   std::shared_ptr<Loom::Image> load_image(const std::string& path, bool no_cache = false);
+  // Whether the path's image (or its failure) is held in this skin's cache.
+  bool image_cached(const std::string& path);
   // Fonts are keyed by the path with "/" for "\", lower-cased; a failed load is not stored.
   std::shared_ptr<Loom::Font> get_font(const std::string& path, bool no_cache = false);
   // The image of the node's "path" under the data folder; empty without a path.

@@ -82,6 +82,11 @@ std::shared_ptr<Loom::Image> Skin::load_image(const std::string& path, bool no_c
   return get_image(path, no_cache);
 }
 
+bool Skin::image_cached(const std::string& path) {
+  ScopedLock guard(image_lock);
+  return images_.count(path) > 0;
+}
+
 std::shared_ptr<Loom::Font> Skin::get_font(const std::string& path, bool no_cache) {
   const std::string key = font_key(path);
   if (key.empty()) return nullptr;

@@ -1,0 +1,134 @@
+// The game's executable, as a player runs it, meets a real fault: a SIGSEGV sent to it while it
+// runs. It writes "crash.txt" and starts itself again as the helper whose window shows the
+// report; the headless display of each process notes the windows that come up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "support/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each whole line of the shown-windows file: process id, then title.
+std::multimap<pid_t, std::string> windows_shown(const std::string& path) {
+  std::multimap<pid_t, std::string> shown;
+  const std::string text = test_support::ReadWholeFile(path);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0) continue;
+    shown.emplace(static_cast<pid_t>(std::stol(line.substr(0, space))), line.substr(space + 1));
+  }
+  return shown;
+}
+
+class CrashWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    fs::copy(FH_GAME_DIR, run_, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(run_ + "/fernhollow"));
+    // No logos, no loading bar, no patches: the game's window comes up at once.
+    std::ofstream(run_ + "/config/config.cfg.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <debug show_load_progress=\"false\"/>\n"
+           "  <game use_patches=\"false\"/>\n</root>\n";
+    for (const char* folder : {"home", "data", "config", "state", "run", "tmp"})
+      fs::create_directories(scratch_ / folder);
+    fs::permissions(scratch_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  void TearDown() override {
+    for (pid_t pid : {helper_, game_})
+      if (pid > 0) ::kill(pid, SIGKILL);
+    if (game_ > 0) ::waitpid(game_, nullptr, 0);
+  }
+
+  pid_t start_game() {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("PLATFORM_HEADLESS_SHOWN=", 0) != 0) env_text.push_back(entry);
+    }
+    for (const auto& [name, value] :
+         std::map<std::string, std::string>{{"HOME", scratch_ / "home"},
+                                            {"XDG_DATA_HOME", scratch_ / "data"},
+                                            {"XDG_CONFIG_HOME", scratch_ / "config"},
+                                            {"XDG_STATE_HOME", scratch_ / "state"},
+                                            {"XDG_RUNTIME_DIR", scratch_ / "run"},
+                                            {"TMPDIR", scratch_ / "tmp"},
+                                            {"PLATFORM_BACKEND", "headless"},
+                                            {"SDL_AUDIODRIVER", "dummy"},
+                                            {"PLATFORM_HEADLESS_SHOWN", shown_}})
+      env_text.push_back(name + "=" + value);
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(&e[0]);
+    env.push_back(nullptr);
+    const std::string program = run_ + "/fernhollow";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(run_.c_str()) == 0) {
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        ::execve(program.c_str(), argv, env.data());
+      }
+      _exit(127);
+    }
+    return pid;
+  }
+
+  test_support::ScratchFolder scratch_{"fh-crash-window"};
+  const std::string run_ = scratch_ / "game";
+  const std::string shown_ = scratch_ / "shown.txt";
+  pid_t game_ = -1;
+  pid_t helper_ = -1;
+};
+
+TEST_F(CrashWindowTest, ASegmentationFaultShowsTheFatalErrorWindowFromTheHelper) {
+  game_ = start_game();
+  ASSERT_GT(game_, 0);
+  ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
+      << "the game never showed its window";
+
+  ASSERT_EQ(::kill(game_, SIGSEGV), 0);
+  std::string title;
+  ASSERT_TRUE(test_support::eventually([&] {
+    for (const auto& [pid, shown_title] : windows_shown(shown_)) {
+      if (pid == game_) continue;
+      helper_ = pid;
+      title = shown_title;
+      return true;
+    }
+    return false;
+  })) << "no crash window came up";
+  EXPECT_EQ(title, "Fatal Error!");
+  const std::string report = test_support::ReadWholeFile(run_ + "/crash.txt");
+  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
+  EXPECT_EQ(report.compare(0, first.size(), first), 0) << report;
+  EXPECT_NE(report.find("Module: fernhollow"), std::string::npos) << report;
+
+  // The crashed game waits for the window; once it is gone, the game ends by its fault.
+  ASSERT_EQ(::kill(helper_, SIGTERM), 0);
+  helper_ = -1;
+  int status = 0;
+  pid_t ended = -1;
+  while ((ended = ::waitpid(game_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ASSERT_EQ(ended, game_);
+  game_ = -1;
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+}  // namespace
