@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "game/screens/xml_data.h"
@@ -17,9 +18,13 @@ const char kAttackSpecific[] = "attack_specific";
 
 bool begins_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The data's numbers as the C library reads them; text that is no number gives 0.
+// The data's numbers as the C library reads them; text that is no number gives 0, and a number
+// past the float range an infinity (the plain conversion would be undefined).
 float attribute_float(const pugi::xml_attribute& attribute) {
-  return static_cast<float>(std::atof(attribute.value()));
+  const double value = std::atof(attribute.value());
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+    return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
 }
 
 // An improvement of these keys shortens a price or a delay.
