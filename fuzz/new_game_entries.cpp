@@ -10,6 +10,7 @@
 // the table of entries, where the replay and the seed writer reach it after all the others.
 #include "fuzz/new_game_entries.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "game/farm/game_well_control.h"
 #include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
+#include "game/farm/weapon.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/quest_manager.h"
@@ -148,6 +150,7 @@ class NewGameScope {
   }
   ~NewGameScope() {
     fh::reset_xml_data();
+    fh::Weapon::reset_cache();
     fh::CommonParam::reset_instance();
     platform::clock::set_real();
     fs::current_path(previous_);
@@ -266,13 +269,22 @@ bool new_game_data(const uint8_t* data, size_t size) {
     }
     fh::Game loaded;
     // What the game wrote itself must load against the same data.
-    if (!read_progress_bytes(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(),
-                             [&](quern::io::IStream& in) { loaded.load(in); }))
+    if (!read_progress_bytes(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), [&](quern::io::IStream& in) {
+          try {
+            loaded.load(in);
+          } catch (const std::exception& error) {
+            std::fprintf(stderr, "the game's own save does not load: %s\n", error.what());
+            throw;
+          }
+        }))
       std::abort();
   } catch (const std::runtime_error&) {
     // The readers' own errors name the file; anything else escapes as a finding.
     return false;
   } catch (const quern::Exception&) {
+    return false;
+  } catch (const std::string&) {
+    // The items' own error for a name the items file lacks ("Can't find product: ...").
     return false;
   }
   return true;
