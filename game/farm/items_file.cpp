@@ -81,6 +81,12 @@ float checked_finite(const pugi::xml_node& element, const char* name, float valu
   return value;
 }
 
+float checked_within(const pugi::xml_node& element, const char* name, float value, float bound) {
+  if (!(checked_finite(element, name, value) >= -bound && value <= bound))
+    items_file_detail::refuse(element, name, "past the values the game can use");
+  return value;
+}
+
 bool read_finite(const pugi::xml_node& element, const char* name, float& value) {
   float read = value;
   if (!read_float(element, name, read)) return false;

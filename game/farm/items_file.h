@@ -21,8 +21,10 @@ bool read_text(const pugi::xml_node& element, const char* name, std::string& val
 bool read_amount(const pugi::xml_node& element, const char* name, int& value);
 bool read_finite(const pugi::xml_node& element, const char* name, float& value);
 bool read_time(const pugi::xml_node& element, const char* name, float& value);
-// The check alone, for values read by other means.
+// The checks alone, for values read by other means; the second also refuses a value past plus or
+// minus the bound.
 float checked_finite(const pugi::xml_node& element, const char* name, float value);
+float checked_within(const pugi::xml_node& element, const char* name, float value, float bound);
 
 // The element at a slash path from the root of the items file; null when absent.
 pugi::xml_node element(const std::string& path);
