@@ -2,7 +2,8 @@
 // first location's layout, that town's quests, the item catalogue, or the levels and skills.
 // The game is made as the main menu makes it, the map asks the open towns about their quests,
 // the player talks to the first town's quest holders as long as they have something to say,
-// plays part of the first farm day with clicks, and the game is saved and loaded again.
+// spends a few levels' points on the skills, plays part of the first farm day with clicks, and
+// the game is saved and loaded again.
 //
 // The world: a copy of the staged run folder's loose "xml/" (the current folder while the entry
 // runs), its property managers (read-only) and the language skin over the staged "main.pak". It
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -211,6 +213,21 @@ void click_something(fh::Farm& farm, int turn) {
   }
 }
 
+// Six levels from the experience table, each point spent on the skills in turn as the level-up
+// screen spends it.
+void spend_on_skills(fh::Game& game) {
+  game.add_exp(game.exp_levels().threshold(6));
+  for (int turn = 0; turn < 32 && game.skill_points() > 0 && game.skills().can_level_up(); ++turn) {
+    std::map<std::string, fh::CharacterSkills::LevelUpOption> options;
+    game.skills().level_up_options(options);
+    if (options.empty()) break;
+    auto option = options.begin();
+    std::advance(option, turn % static_cast<int>(options.size()));
+    game.skills().take_level(option->second);
+    game.spend_skill_points(1);
+  }
+}
+
 void play_new_game(fh::Game& game) {
   // The global map right after the new game: no location yet.
   for (const std::string& name : std::set<std::string>(game.enabled_towns()))
@@ -228,6 +245,8 @@ void play_new_game(fh::Game& game) {
   }
   town.detach_controls();
   game.leave_town();
+
+  spend_on_skills(game);
 
   // The town's start of the day, then the game screen's frames.
   const boost::shared_ptr<fh::Farm> farm = game.enter_farm();
