@@ -186,7 +186,9 @@ void talk(fh::QuestManager& quests) {
   for (int round = 0; round < 8; ++round) {
     quests.update_quests();
     bool acted = false;
-    for (const std::string& holder : quests.holders_with_quests()) {
+    // A copy: the actions change the manager's own set.
+    const std::set<std::string> holders = quests.holders_with_quests();
+    for (const std::string& holder : holders) {
       fh::QuestManager::SubQuestSet offered;
       if (!quests.available_quests(holder, offered)) continue;
       for (qq::SubQuest* sub_quest : offered) {
