@@ -26,6 +26,7 @@
 #include "fuzz/anim_savable.h"
 #include "fuzz/farm_entries.h"
 #include "fuzz/game_entries.h"
+#include "fuzz/new_game_entries.h"
 #include "fuzz/progress_entries.h"
 #include "fuzz/savable.h"
 #include "fuzz/seeds.h"
@@ -627,6 +628,8 @@ const std::vector<Target>& targets() {
       {"bug_record", bug_record, bug_record_seeds},
       {"bug_arriver_record", bug_arriver_record, bug_arriver_record_seeds},
       {"well_control_record", well_control_record, well_control_record_seeds},
+      // Last: its world takes over the skin and the property managers of the process.
+      {"new_game_data", new_game_data, new_game_data_seeds},
   };
   return all;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for a while: fuzz/run.sh [seconds per target] [target...]
 # Builds the targets with clang into build-fuzz/ (installing clang from Debian when missing),
-# starts each from the seeds the project's writers make, and saves any crashing input under
+# starts each from the seeds the project's writers make (and the kept files of fuzz/seeds/<target>/,
+# with the words of fuzz/dicts/<target>.dict where there is one), and saves any crashing input under
 # fuzz/crashes/<target>/, where ./test.sh replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,10 @@ for t in "${targets[@]}"; do
   # touched where data arrives, so the resident limit still catches real growth.
   extra=()
   case "$t" in image_file | image_pak) extra=(-malloc_limit_mb=4200) ;; esac
+  if [ -f "fuzz/dicts/$t.dict" ]; then extra+=(-dict="fuzz/dicts/$t.dict"); fi
+  kept=()
+  if [ -d "fuzz/seeds/$t" ]; then kept=("fuzz/seeds/$t"); fi
   build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
-      -artifact_prefix="fuzz/crashes/$t/" "$work/corpus/$t" "$work/seeds/$t" || status=1
+      -artifact_prefix="fuzz/crashes/$t/" "$work/corpus/$t" "$work/seeds/$t" "${kept[@]}" || status=1
 done
 exit $status

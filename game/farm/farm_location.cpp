@@ -125,7 +125,7 @@ void Farm::load_location_(const std::string& name) {
   if (farm) {
     if (farm.attribute("time")) {
       float time = 0.0f;
-      items_file::read_float(farm, "time", time);
+      items_file::read_time(farm, "time", time);
       day_length_ = time_left_ = time;
     }
     load_obstacles_(farm);

@@ -197,7 +197,7 @@ void read(io::IStream& in, Farm& farm) {
 
   const pugi::xml_node location = farm.location_farm_();
   float time = 0.0f;
-  if (location && items_file::read_float(location, "time", time)) farm.day_length_ = time;
+  if (location && items_file::read_time(location, "time", time)) farm.day_length_ = time;
   if (location) farm.load_obstacles_(location);
   if (farm.day_length_ < farm.time_left_) farm.day_length_ = farm.time_left_;
 

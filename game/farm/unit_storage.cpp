@@ -2,6 +2,7 @@
 #include "game/farm/unit_storage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "game/farm/farm.h"
@@ -185,7 +186,8 @@ void UnitStorage::add_unit_() {
 }
 
 void UnitStorage::set_unit_count_(int n) {
-  last_ = std::max(-1, std::min(n - 1, record_count() - 1));
+  // Any int from a quest file, the least one too.
+  last_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} - 1, -1, record_count() - 1));
   rebuild_pictures();
   const int excess = held_count_() - capacity();
   if (excess > 0) drop_excess_(excess);
@@ -193,8 +195,9 @@ void UnitStorage::set_unit_count_(int n) {
 }
 
 void UnitStorage::set_max_unit_count_(int n) {
-  max_units_ = n;
-  if (n < unit_count_()) set_unit_count_(n);
+  // A quest file may ask for a limit below none: it means none, which a saved game can hold.
+  max_units_ = std::max(0, n);
+  if (max_units_ < unit_count_()) set_unit_count_(max_units_);
 }
 
 int UnitStorage::max_unit_count_() const { return std::min(record_count(), max_units_); }

@@ -42,7 +42,7 @@ void UpgradeFarmItem::set_type(const std::string& name) {
   const pugi::xml_node element = items_file::element("items/upgrade_farm_items/" + name);
   if (!element) throw std::string("Can't find product: ") + name;
   name_ = name;
-  items_file::read_int(element, "price", price_);
+  items_file::read_amount(element, "price", price_);
 }
 
 }  // namespace quern::fern_hollow

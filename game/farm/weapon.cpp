@@ -71,9 +71,9 @@ void Weapon::set_type(const std::string& name) {
     const pugi::xml_node element = items_file::element("weapons/" + name);
     if (!element) throw std::string("Can't find product: ") + name;
     weapon_detail::WeaponData data{cursor_, attack_, price_};
-    items_file::read_float(element, "attack", data.attack);
+    items_file::read_finite(element, "attack", data.attack);
     items_file::read_text(element, "cursor", data.cursor);
-    items_file::read_int(element, "price", data.price);
+    items_file::read_amount(element, "price", data.price);
     cached = cache.emplace(name, data).first;
   }
   cursor_ = cached->second.cursor;

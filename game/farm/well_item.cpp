@@ -61,12 +61,12 @@ void WellItem::set_type(const std::string& name) {
   pail_height_ = 0;
   price_ = 0;
   water_capacity_ = 0;
-  items_file::read_int(element, "price", price_);
-  items_file::read_int(element, "delay", delay_);
-  items_file::read_int(element, "fill_time", fill_time_);
-  items_file::read_int(element, "water_capacity", water_capacity_);
+  items_file::read_amount(element, "price", price_);
+  items_file::read_amount(element, "delay", delay_);
+  items_file::read_amount(element, "fill_time", fill_time_);
+  items_file::read_amount(element, "water_capacity", water_capacity_);
   items_file::read_text(element, "pail", pail_);
-  items_file::read_int(element, "pail_height", pail_height_);
+  items_file::read_amount(element, "pail_height", pail_height_);
 }
 
 }  // namespace quern::fern_hollow

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
+#include "game/farm/items_file.h"
 #include "game/screens/xml_data.h"
 #include "q/io/containers.h"
 
@@ -15,11 +17,19 @@ namespace character_skills_detail {
 const char kNewProductSpecific[] = "new_product_specific";
 const char kAttackSpecific[] = "attack_specific";
 
+// A skill's change or limit scales the game's times and prices: the data's are below 2, and up to
+// this bound every scaled value stays well inside the ranges the game converts them to.
+constexpr float kMostSkillValue = 100.0f;
+
 bool begins_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The data's numbers as the C library reads them; text that is no number gives 0.
+// The data's numbers as the C library reads them; text that is no number gives 0, and a number
+// past the float range an infinity (the plain conversion would be undefined).
 float attribute_float(const pugi::xml_attribute& attribute) {
-  return static_cast<float>(std::atof(attribute.value()));
+  const double value = std::atof(attribute.value());
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+    return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
 }
 
 // An improvement of these keys shortens a price or a delay.
@@ -51,13 +61,17 @@ void CharacterSkills::read_data_(const pugi::xml_node& document) {
       for (pugi::xml_node change : level.children()) {
         if (change.type() != pugi::node_element) continue;
         const pugi::xml_attribute k = change.attribute("k");
-        if (k) changes[change.name()] = character_skills_detail::attribute_float(k);
+        if (k)
+          changes[change.name()] = items_file::checked_within(change, "k", character_skills_detail::attribute_float(k),
+                                                              character_skills_detail::kMostSkillValue);
       }
       defs.push_back(std::move(changes));
     }
   }
-  for (pugi::xml_attribute limit : character.child("skill_limits").attributes())
-    limits_[limit.name()] = character_skills_detail::attribute_float(limit);
+  const pugi::xml_node limits = character.child("skill_limits");
+  for (pugi::xml_attribute limit : limits.attributes())
+    limits_[limit.name()] = items_file::checked_within(limits, limit.name(), character_skills_detail::attribute_float(limit),
+                                                       character_skills_detail::kMostSkillValue);
 }
 
 float CharacterSkills::factor(const std::string& key) const {

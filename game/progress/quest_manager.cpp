@@ -1,5 +1,7 @@
 #include "game/progress/quest_manager.h"
 
+#include <cstdint>
+
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
@@ -326,12 +328,18 @@ void QuestManager::add_items_(const std::string& name, int count) {
     quern::log_warning << "Quest action add_items: no item \"" << name << "\"";
     return;
   }
+  // Each item is an object of its own.
+  if (count > kMostItemsAtOnce) {
+    quern::log_warning << "Quest action add_items: " << count << " of \"" << name << "\" cut to " << kMostItemsAtOnce;
+    count = kMostItemsAtOnce;
+  }
   for (int i = 0; i < count; ++i) game_.add_item(game_.item_creator().create(name));
 }
 
 void QuestManager::remove_items_(const std::string& name, int count) {
   if (name == "money") {
-    game_.add_money(-count);
+    // Taking away the least int32 gives the most money, not an overflow.
+    game_.add_money(count == INT32_MIN ? INT32_MAX : -count);
     return;
   }
   const InventoryItemPtr item = game_.item_creator().create(name);

@@ -23,6 +23,10 @@ class Town;
 
 class QuestManager : public quern::loom::quests::QuestsEvents {
  public:
+  // The most items one "add_items" action makes: far more than any quest gives, and few enough
+  // that a damaged count does not stall the game.
+  static constexpr int kMostItemsAtOnce = 10000;
+
   using SubQuest = quern::loom::quests::SubQuest;
   using QuestMap = quern::loom::quests::QuestMap;
   using Action = quern::loom::quests::Action;

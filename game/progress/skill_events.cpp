@@ -1,10 +1,13 @@
 #include "game/farm/saved_values.h"
 #include "game/progress/skill_events.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
+#include "game/farm/items_file.h"
 #include "game/farm/vegetation.h"
 #include "game/progress/character_skills.h"
 #include "game/progress/game.h"
@@ -12,6 +15,18 @@
 #include "q/io/containers.h"
 
 namespace quern::fern_hollow {
+
+namespace skill_events_detail {
+
+// The C library's reading of the data's number; one the saved game could not hold is refused.
+float data_float(const pugi::xml_node& element, const char* name) {
+  const double value = std::atof(element.attribute(name).value());
+  const float kept = std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value)
+                                                                           : std::numeric_limits<float>::infinity();
+  return items_file::checked_finite(element, name, kept);
+}
+
+}  // namespace skill_events_detail
 
 void SkillEvents::Stage::write(io::OStream& out) const {
   const int32_t version = 0;
@@ -41,11 +56,12 @@ void SkillEvents::load_table(const pugi::xml_node& document) {
     for (pugi::xml_node stage_node : counter.children()) {
       if (stage_node.type() != pugi::node_element) continue;
       Stage stage;
-      stage.remaining = static_cast<float>(std::atof(stage_node.attribute("value").value()));
+      stage.remaining = skill_events_detail::data_float(stage_node, "value");
       for (pugi::xml_node change : stage_node.children()) {
         if (change.type() != pugi::node_element) continue;
-        const pugi::xml_attribute k = change.attribute("k");
-        if (k) stage.changes[change.name()] += static_cast<float>(std::atof(k.value()));
+        if (!change.attribute("k")) continue;
+        float& sum = stage.changes[change.name()];
+        sum = items_file::checked_finite(change, "k", sum + skill_events_detail::data_float(change, "k"));
       }
       stages.push_back(std::move(stage));
     }

@@ -2,6 +2,7 @@
 
 #include "framework/shell/app_data_folder.h"
 #include "q/file.h"
+#include "q/log.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/skin_settings.h"
 
@@ -128,12 +129,33 @@ const std::string& skills_file_path() {
   return kept;
 }
 
-std::string location_file_path(const std::string& location) {
-  return std::string(xml_folder()) + "/locations/" + location + ".xml";
+namespace {
+
+// Location names come from quest files and saved games: one that could lead out of the
+// locations folder names no file.
+bool plain_location_name(const std::string& location) {
+  if (location.empty() || location.find("..") != std::string::npos) return false;
+  for (char c : location)
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  return true;
 }
 
+std::string location_data_path(const std::string& location, const char* tail) {
+  // A farm about to be read from a saved game has no name yet.
+  if (location.empty()) return std::string();
+  if (!plain_location_name(location)) {
+    quern::log_warning << "No data file for the location \"" << location << "\": not a plain name";
+    return std::string();
+  }
+  return std::string(xml_folder()) + "/locations/" + location + tail;
+}
+
+}  // namespace
+
+std::string location_file_path(const std::string& location) { return location_data_path(location, ".xml"); }
+
 std::string location_quests_file_path(const std::string& location) {
-  return std::string(xml_folder()) + "/locations/" + location + "_quests.xml";
+  return location_data_path(location, "_quests.xml");
 }
 
 void reset_game_paths() { game_paths_cache() = GamePathsCache(); }

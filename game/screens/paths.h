@@ -39,6 +39,8 @@ const std::string& skin_file_path();
 const char* play_list_file_path();
 // Per call.
 std::string saved_games_folder(const std::string& folder);
+// Empty, with a log line, for a location name that is empty or holds "..", a slash, a backslash,
+// a colon or a NUL: such a name, read from a quest file or a saved game, names no data file.
 std::string location_file_path(const std::string& location);
 std::string location_quests_file_path(const std::string& location);
 

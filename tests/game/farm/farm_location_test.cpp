@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,21 @@ TEST_F(FarmLocationTest, TheLocationFileSetsUpTheFarm) {
     std::unique_ptr<fh::Farm> farm = farm_of("place_" + std::to_string(n++), c.file);
     c.check(*farm);
   }
+}
+
+// A day the saved game could not hold back stops the farm with the attribute named.
+TEST_F(FarmLocationTest, ADayLengthTheSavedGameCannotHoldIsRefused) {
+  for (const char* time : {"nan", "inf", "-inf", "1e30", "3.3e8"}) {
+    fh::reset_xml_data();
+    try {
+      farm_of("long_day", std::string("<farm time=\"") + time + "\"/>");
+      ADD_FAILURE() << time << ": read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("/farm/@time"), std::string::npos) << error.what();
+    }
+  }
+  fh::reset_xml_data();
+  EXPECT_EQ(farm_of("long_day", R"(<farm time="3.2e8"/>)")->day_length(), 3.2e8f);
 }
 
 TEST_F(FarmLocationTest, RidgesAndBugWavesComeFromTheGameData) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,48 @@ TEST_F(InventoryItemsTest, MissingElementsThrowTheirTextsAndLeaveTheItem) {
   // The upgrade is emptied before the look-up.
   EXPECT_EQ(upgrade.name(), "");
   EXPECT_EQ(upgrade.price(), 0);
+}
+
+// Values a saved game could not hold back are refused as the items file is read, with the
+// element and attribute named, so the game never writes a save it refuses to load.
+TEST_F(InventoryItemsTest, ValuesTheSavedGameCannotHoldAreRefusedWhenRead) {
+  struct Case {
+    const char* items;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"<weapons><w attack=\"nan\"/></weapons>", "/weapons/w/@attack"},
+      {"<weapons><w attack=\"-inf\"/></weapons>", "/weapons/w/@attack"},
+      {"<weapons><w attack=\"1e39\"/></weapons>", "/weapons/w/@attack"},
+      {"<weapons><w price=\"100000001\"/></weapons>", "/weapons/w/@price"},
+      {"<items><wells><w delay=\"2147483647\"/></wells></items>", "/items/wells/w/@delay"},
+      {"<items><wells><w water_capacity=\"-2147483648\"/></wells></items>", "/items/wells/w/@water_capacity"},
+      {"<items><upgrade_farm_items><w price=\"100000001\"/></upgrade_farm_items></items>",
+       "/items/upgrade_farm_items/w/@price"},
+  };
+  for (const Case& c : cases) {
+    write_items_file(c.items);
+    fh::Weapon::reset_cache();
+    try {
+      const std::string text = c.items;
+      if (text.rfind("<weapons>", 0) == 0) {
+        fh::Weapon().set_type("w");
+      } else if (text.find("<wells>") != std::string::npos) {
+        fh::WellItem().set_type("w");
+      } else {
+        fh::UpgradeFarmItem().set_type("w");
+      }
+      ADD_FAILURE() << c.items << ": read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+  // The limits themselves still read.
+  write_items_file("<weapons><w attack=\"3.4e38\" price=\"-100000000\"/></weapons>");
+  fh::Weapon::reset_cache();
+  fh::Weapon edge;
+  edge.set_type("w");
+  EXPECT_EQ(edge.price(), -100000000);
 }
 
 TEST_F(InventoryItemsTest, KindsTakeTheirAttributesAndKeepTheirValuesForAbsentOnes) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,37 @@ struct ImproveCase {
   std::vector<float> factors;
   float accumulated;
 };
+
+// A change or limit that would scale the game's times and prices past use is refused with its
+// element named; the bound itself still reads.
+TEST(CharacterSkillsTest, ChangesAndLimitsPastTheBoundOrNotFiniteAreRefused) {
+  struct Case {
+    const char* character;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"<skills><s><l1><a k=\"nan\"/></l1></s></skills>", "/character/skills/s/l1/a/@k"},
+      {"<skills><s><l1><a k=\"1e39\"/></l1></s></skills>", "/character/skills/s/l1/a/@k"},
+      {"<skills><s><l1><a k=\"-100.5\"/></l1></s></skills>", "/character/skills/s/l1/a/@k"},
+      {"<skill_limits a=\"0.5\" b=\"inf\"/>", "/character/skill_limits/@b"},
+      {"<skill_limits a=\"1e6\"/>", "/character/skill_limits/@a"},
+  };
+  for (const Case& c : cases) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string((std::string("<character>") + c.character + "</character>").c_str()));
+    try {
+      fh::CharacterSkills skills(document);
+      ADD_FAILURE() << c.character << ": read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+  pugi::xml_document edge;
+  ASSERT_TRUE(edge.load_string("<character><skills><s><l1><a k=\"-100\"/></l1></s></skills>"
+                               "<skill_limits a=\"100\"/></character>"));
+  const fh::CharacterSkills skills(edge);
+  EXPECT_EQ(skills.limit("a"), 100.0f);
+}
 
 TEST(CharacterSkillsTest, ImproveMovesTheMultiplierAndClampsTheAccumulatedChange) {
   const std::vector<ImproveCase> cases{

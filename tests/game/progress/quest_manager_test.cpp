@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <list>
 #include <map>
 #include <set>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "game/farm/farm.h"
 #include "game/farm/obstacle.h"
+#include "game/farm/quest_item.h"
 #include "game/farm/ridge.h"
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
@@ -26,6 +29,8 @@
 #include "game/progress/inventory_manager.h"
 #include "game/progress/quest_manager.h"
 #include "game/progress/registrations.h"
+#include "q/io/istream.h"
+#include "q/io/ostream.h"
 #include "game/support/game_harness.h"
 #include "game/support/resources_file_scope.h"
 #include "platform/include/platform/message_box.h"
@@ -279,6 +284,16 @@ TEST_F(QuestManagerTest, AddingItemsMakesThemByNameAndSkipsUnknownNames) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(QuestManagerTest, OneActionMakesAtMostItsLimitOfItems) {
+  fh::QuestItem ring;
+  ring.set_name("ring");
+  game_->item_creator().add_template(ring);
+  act("add_items", {{"name", "ring"}, {"count", "2147483647"}});
+  EXPECT_EQ(held(ring), fh::QuestManager::kMostItemsAtOnce);
+  act("add_items", {{"name", "ring"}, {"count", "3"}});
+  EXPECT_EQ(held(ring), fh::QuestManager::kMostItemsAtOnce + 3);
+}
+
 TEST_F(QuestManagerTest, SetMoneyHasNoFloorAndKeepsTheMoneyWithoutACount) {
   game_->set_money(12);
   act("set_money");
@@ -350,6 +365,35 @@ TEST_F(QuestManagerTest, TheWaterFillStopsAtTheCapacityWhenTheLimitNeverTrips) {
   inventory.remove_change_listener(listener);
   ASSERT_EQ(farm_->water_capacity(), 10);
   EXPECT_EQ(given, 10);
+}
+
+// A quest file may hold any int32: the money saturates, and a storage limit below none is none,
+// which the farm's saved record reads back.
+TEST_F(QuestManagerTest, CountsAtTheEndsOfInt32NeitherOverflowNorLeaveAStorageTheSaveRefuses) {
+  game_->set_money(7);
+  act("remove_items", {{"name", "money"}, {"count", "-2147483648"}});
+  EXPECT_EQ(game_->money(), INT32_MAX);
+  act("remove_items", {{"name", "money"}, {"count", "2147483647"}});
+  EXPECT_EQ(game_->money(), 0);
+
+  act("set_boxes", {{"count", "-2147483648"}});
+  act("set_max_boxes", {{"count", "-5"}});
+  act("set_max_barrels", {{"count", "-2147483648"}});
+  EXPECT_EQ(farm_->product_storage().max_box_count(), 0);
+  EXPECT_EQ(farm_->water_storage().max_barrel_count(), 0);
+  EXPECT_EQ(farm_->product_storage().box_count(), 0);
+  for (fh::UnitStorage* storage : {static_cast<fh::UnitStorage*>(&farm_->product_storage()),
+                                   static_cast<fh::UnitStorage*>(&farm_->water_storage())}) {
+    std::stringbuf bytes(std::ios::in | std::ios::out | std::ios::binary);
+    {
+      quern::io::OStream out(&bytes);
+      storage->write(out);
+    }
+    quern::io::IStream in(&bytes);
+    in.set_exceptions(13);
+    EXPECT_NO_THROW(storage->read(in));
+  }
+  EXPECT_EQ(farm_->product_storage().max_box_count(), 0);
 }
 
 TEST_F(QuestManagerTest, FarmSwitchesShopListsLocationsMarksAndBugItems) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "game/progress/character_skills.h"
@@ -102,6 +103,24 @@ TEST(SkillEventsTest, TheTableHoldsEveryCounterWithItsStagesInOrder) {
   f.harvest("rose", 5);
   f.events.count_kill("ant", f.skills);
   EXPECT_TRUE(f.events.pending().empty());
+}
+
+// A number the saved counters could not hold back is refused with its element named; so is a sum
+// of changes that runs past the float range.
+TEST(SkillEventsTest, ATableValueThatIsNoFiniteFloatIsRefused) {
+  for (const char* events : {R"(<g><s value="nan"/></g>)", R"(<g><s value="1e39"/></g>)",
+                             R"(<g><s value="1"><a k="-inf"/></s></g>)",
+                             R"(<g><s value="1"><a k="3e38"/><a k="3e38"/></s></g>)"}) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string((std::string("<character><events>") + events + "</events></character>").c_str()));
+    fh::SkillEvents table;
+    try {
+      table.load_table(document);
+      ADD_FAILURE() << events << ": read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("/character/events/g/s"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(SkillEventsTest, HarvestsOfOneKindPayAtTheEndOfEachStageAndTheTemplateStartsOver) {

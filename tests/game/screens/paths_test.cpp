@@ -60,6 +60,11 @@ TEST_F(GamePathsTest, DataPaths) {
   EXPECT_EQ(fh::skills_file_path(), "xml/locations/skills.xml");
   EXPECT_EQ(fh::location_file_path("location_1"), "xml/locations/location_1.xml");
   EXPECT_EQ(fh::location_quests_file_path("location_1"), "xml/locations/location_1_quests.xml");
+  for (const char* outside : {"", "..", "../x", "a/../../b", "/etc/x", "a\\b", "c:x", "..x"}) {
+    EXPECT_EQ(fh::location_file_path(outside), "") << outside;
+    EXPECT_EQ(fh::location_quests_file_path(outside), "") << outside;
+  }
+  EXPECT_EQ(fh::location_file_path(std::string("a\0b", 3)), "");
   EXPECT_EQ(fh::skin_file_path(), "xml/en/skin_en.xml");
   EXPECT_STREQ(fh::play_list_file_path(), "data/music/play_list.txt");
   EXPECT_EQ(fh::saved_games_folder("profiles/u1"), "profiles/u1/saved_games");
