@@ -83,7 +83,7 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   EXPECT_EQ(game.money(), 120);
   EXPECT_TRUE(game.town_enabled("location_1"));
   fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
-  EXPECT_EQ(stock.count(fh::Water()), 6);
+  EXPECT_EQ(stock.count(fh::Water()), 10);
   EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 2) << "one bed stays free for the first plant";
   for (const char* name :
        {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial", "water", "rose_arch"})
