@@ -178,22 +178,19 @@ void Vegetation::update(float seconds) {
 void Vegetation::hunger_step_(Game& game, float seconds) {
   if (hunger_time_left_ == 0.0f) draw_hunger_timer_(game);
   hunger_time_left_ -= seconds;
+  // Until the player has seen it explained, no plant withers of thirst. Frames differ in length,
+  // so a countdown can also run out in one frame longer than the one before: that frame is
+  // caught here too, not only the one that would end it next time.
+  if (seconds >= hunger_time_left_ && !knows_withering_(game)) {
+    game.tutorial_trigger().add_topic("farm_location_1", "first_vegetation_dead");
+    game.tutorial_trigger().set_topic_target("farm_location_1", "first_vegetation_dead", *ridge_->position());
+    hunger_time_left_ = 0.0f;
+    return;
+  }
   if (hunger_time_left_ <= 0.0f) {
     withered_ = true;
     game.game_events().vegetation_withered(this);
     return;
-  }
-  if (seconds >= hunger_time_left_) {
-    // Headless play has no session or user: the flag counts as present there.
-    const GameSession* session = game.session();
-    const User* user = session && session->has_user() ? session->user() : nullptr;
-    if (user && !user->has_flag("first_vegetation_dead")) {
-      // Until the player has seen it explained, no plant withers of thirst.
-      game.tutorial_trigger().add_topic("farm_location_1", "first_vegetation_dead");
-      game.tutorial_trigger().set_topic_target("farm_location_1", "first_vegetation_dead", *ridge_->position());
-      hunger_time_left_ = 0.0f;
-      return;
-    }
   }
   if (!needs_water_ && hunger_time_left_ < hunger_time_ * 0.5f) {
     needs_water_ = true;
@@ -203,6 +200,13 @@ void Vegetation::hunger_step_(Game& game, float seconds) {
     game.tutorial_trigger().set_topic_target(group, "water", *ridge_->position());
     if (queued) game.set_tutorial_vegetation(this);
   }
+}
+
+bool Vegetation::knows_withering_(const Game& game) {
+  // Headless play has no session or user: the flag counts as present there.
+  const GameSession* session = game.session();
+  const User* user = session && session->has_user() ? session->user() : nullptr;
+  return !user || user->has_flag("first_vegetation_dead");
 }
 
 void Vegetation::pour(bool by_player) {

@@ -130,6 +130,7 @@ class Vegetation : public InventoryItem, public VisualObject {
   void draw_product_timer_(Game& game);
   void draw_hunger_timer_(Game& game);
   void hunger_step_(Game& game, float seconds);
+  static bool knows_withering_(const Game& game);
   // The first water item of the manager, or empty.
   static InventoryItemPtr water_item_(InventoryManager& inventory);
   void draw_overlay_(Loom::Graphics* graphics, const quern::math::Point2<int>& pos);

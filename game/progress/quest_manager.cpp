@@ -182,6 +182,8 @@ bool QuestManager::have_items_(const Action& condition) {
   if (!sample) return false;
   // A farm item is counted on the current farm: on the map there is none, so none is held.
   if (sample->is_farm_item() && !game_.current_farm_inventory()) return false;
+  // Units sold in a shop stay listed, marked, until the game drops them: they are not held.
+  game_.remove_marked_items();
   return game_.inventory_manager(*sample).count(*sample) >= count;
 }
 
@@ -343,7 +345,10 @@ void QuestManager::remove_items_(const std::string& name, int count) {
     return;
   }
   const InventoryItemPtr item = game_.item_creator().create(name);
-  if (item) game_.remove_items(*item, count);
+  if (!item) return;
+  // Otherwise units already sold, still listed first, would be handed in for held ones.
+  game_.remove_marked_items();
+  game_.remove_items(*item, count);
 }
 
 void QuestManager::add_vegetation_(const std::string& name, Farm& farm) {

@@ -38,6 +38,8 @@ class ShopControl : public quern::loom::Control {
   // Builds the items and the balloons again, but only at construction and when both the money
   // and the total earned changed since the last build: a purchase in the shop keeps the items.
   void on_activated();
+  // The next on_activated builds again whatever the money did (a purchase opened more to buy).
+  void forget_build() { seen_money_ = seen_total_earned_ = -1; }
   // The shop screen's frame step.
   void update(float seconds);
   // The game's mark "first_vegetation".

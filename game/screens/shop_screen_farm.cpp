@@ -10,6 +10,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/inventory_manager.h"
+#include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/frame_step.h"
 #include "game/screens/game_menu_screen.h"
@@ -187,6 +188,7 @@ void ShopScreenFarm::on_calculate() {
   }
   Game& game = *game_session_->game();
   game.tutorial_trigger().show_pending(*game_session_, "shop_" + game.location());
+  if (shop_control_->first_vegetation_done()) open_water_sale_();
   if (refresh_pending_) {
     refresh_pending_ = false;
     shop_control_->on_activated();
@@ -198,6 +200,16 @@ void ShopScreenFarm::on_calculate() {
       show_start_day_balloon_();
     }
   }
+}
+
+void ShopScreenFarm::open_water_sale_() {
+  // Water is on sale from the first plant on, not only once the flower shop has been opened: a
+  // new player can fill the barrels from the first morning, and learns water before new beds.
+  User* user = game_session_->user();
+  if (!user || user->has_flag("can_buy_water")) return;
+  user->set_flag("can_buy_water");
+  shop_control_->forget_build();
+  refresh_pending_ = true;
 }
 
 void ShopScreenFarm::on_draw(Loom::Graphics* g) {

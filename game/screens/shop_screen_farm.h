@@ -96,6 +96,7 @@ class ShopScreenFarm : public FHBasicScreen {
 
  private:
   void show_start_day_balloon_();
+  void open_water_sale_();
   void drop_start_day_balloon_();
   // The products stored on the current farm.
   int product_count_() const;

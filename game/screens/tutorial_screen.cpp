@@ -268,12 +268,26 @@ void TutorialScreen::rebuild_fader_() {
 void TutorialScreen::on_calculate() {
   FHBasicScreen::on_calculate();
   if (!is_top()) return;
+  close_if_watered_();
   if (close_requested_) {
     close_requested_ = false;
     if (quern::loom::ScreenSystem* system = loom_system()) system->pop_top();
   }
   if (auto* app = dynamic_cast<quern::loom::App*>(tutorial_screen_app(session_)))
     skip_timer_ -= static_cast<float>(app->frame_time_ms()) / 1000.0f;
+}
+
+void TutorialScreen::close_if_watered_() {
+  // The water balloon has no button and closes when its plant is watered through it. A plant
+  // watered on the field meanwhile (before the balloon came up, or by a click beside it) is
+  // not thirsty any more: the balloon would stay for good.
+  if (topic_ != "water" || close_requested_) return;
+  Game* game = session_ ? session_->game() : nullptr;
+  if (!game) return;
+  Vegetation* plant = game->tutorial_vegetation();
+  if (!plant || plant->needs_water()) return;
+  game->set_tutorial_vegetation(nullptr);
+  close_requested_ = true;
 }
 
 void TutorialScreen::on_draw(Loom::Graphics* g) {

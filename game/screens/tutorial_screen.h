@@ -56,6 +56,7 @@ class TutorialScreen : public FHBasicScreen {
   void place_balloon_();
   void rebuild_balloon_();
   void rebuild_fader_();
+  void close_if_watered_();
 
   GameSession* session_ = nullptr;
   std::string topic_;

@@ -432,6 +432,12 @@ def ridge(e, w, h, uid):
         y = 13 + k * (h - 26) / 2.0
         text += '<path d="M14 %s Q%s %s %s %s" stroke="%s" stroke-width="1.6" fill="none" stroke-linecap="round" ' \
                 'opacity="0.7"/>' % (num(y), num(w / 2.0), num(y + 3), num(w - 14), num(y), fp.colour("soil_dark"))
+    # The planting hole: where the plant stands and where a click waters it (the bed's place on
+    # the field lies 2 px below the picture's middle, and a click reaches 25 px from it).
+    cx, cy = w / 2.0, h / 2.0 + 2
+    text += '<ellipse cx="%s" cy="%s" rx="19" ry="11" fill="%s" opacity="0.55" stroke="%s" stroke-width="1.4" ' \
+            'stroke-dasharray="3 2"/>' % (num(cx), num(cy), fp.colour("soil_dark"), fp.colour("wood_light"))
+    text += '<ellipse cx="%s" cy="%s" rx="5" ry="3" fill="%s" opacity="0.8"/>' % (num(cx), num(cy), fp.colour("soil_dark"))
     return text
 
 

@@ -24,7 +24,8 @@ class XmlNodeReader {
   // what was read stays and the result is still true. Registered overlays are merged afterwards.
   bool load(const std::string& file_name);
   // CR LF line ends, a declaration and an empty line, one attribute per line, no final line
-  // feed. False when the file cannot be opened or writing fails.
+  // feed. The file is replaced whole (written as name + ".tmp", then renamed over it): a failed
+  // write leaves the old file as it was. False when the file cannot be written.
   bool save(const std::string& file_name) const;
 
   NodeList& roots() { return roots_; }

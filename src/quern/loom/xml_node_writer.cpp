@@ -8,6 +8,7 @@
 #include "q/file.h"
 #include "q/text.h"
 #include "src/quern/loom/xml_node_reader.h"
+#include "win32/files.h"
 #include "win32/text.h"
 
 namespace quern::loom::xml {
@@ -91,8 +92,11 @@ const char* declaration(int encoding) {
 }  // namespace
 
 bool XmlNodeReader::save(const std::string& file_name) const {
+  // Written beside the file and renamed over it: a write cut short never leaves a broken file
+  // where the old one was.
   create_file_directories(file_name);
-  FILE* file = platform::fs::fopen(file_name.c_str(), "wb");
+  const std::string temporary = file_name + ".tmp";
+  FILE* file = platform::fs::fopen(temporary.c_str(), "wb");
   if (!file) return false;
   bool ok = true;
   try {
@@ -104,8 +108,10 @@ bool XmlNodeReader::save(const std::string& file_name) const {
   } catch (const std::exception&) {
     ok = false;
   }
-  std::fclose(file);
-  return ok;
+  if (std::fclose(file) != 0) ok = false;
+  if (ok && MoveFileExA(temporary.c_str(), file_name.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  delete_file(temporary.c_str());
+  return false;
 }
 
 }  // namespace quern::loom::xml

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +352,71 @@ TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {
       EXPECT_EQ(log_, (Log{"timer by helper"})) << "a new countdown, not yet hungry";
       EXPECT_GT(sprout->hunger_time_left(), 20.0f);
     }
+    game_.set_session(nullptr);
+    session.set_user(nullptr);
+  }
+  clear_profiles();
+}
+
+// Frames differ in length. Whichever frame a countdown runs out in, longer than the one before
+// or not, the first plant to run dry waits for its explanation, which the farm's next frame shows;
+// after it plants wither of thirst.
+TEST_F(VegetationTest, TheFirstWitheringWaitsForItsExplanationWhateverTheFramesLength) {
+  fh::set_publisher_folder("VegetationTest");
+  fh::reset_game_paths();
+  namespace fs = std::filesystem;
+  const auto clear_profiles = [] {
+    std::error_code ec;
+    fs::remove_all(fh::profiles_folder(), ec);
+    fs::remove_all(fh::legacy_profiles_folder(), ec);
+  };
+  clear_profiles();
+  struct Steps {
+    std::string name;
+    std::function<int(int)> ms;  // of frame i
+  };
+  std::vector<Steps> patterns = {{"rising", [](int i) { return 10 + 10 * (i % 5); }},
+                                 {"falling", [](int i) { return 50 - 10 * (i % 5); }},
+                                 {"short then long", [](int i) { return i % 2 ? 50 : 10; }}};
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    auto engine = std::make_shared<std::minstd_rand>(seed);
+    patterns.push_back({"random " + std::to_string(seed), [engine](int) {
+                          return std::uniform_int_distribution<int>(10, 50)(*engine);
+                        }});
+  }
+  for (const Steps& steps : patterns) {
+    SCOPED_TRACE(steps.name);
+    fh::GameSession session(nullptr);
+    std::shared_ptr<fh::User> user = session.users().create_user("ann");
+    session.set_user(user);
+    game_.set_session(&session);
+    std::vector<boost::shared_ptr<fh::Vegetation>> plants;
+    for (int n = 1; n <= 3; ++n) {
+      fh::Ridge& ridge = add_ridge(n);
+      ridge.remove_vegetation();
+      plants.push_back(plant("sprout", ridge));
+    }
+    bool explained = false;
+    int withered_after = 0;
+    // Two of the longest countdowns, never watered.
+    for (int frame = 0, ms = 0; ms < 150000; ++frame) {
+      const int step = steps.ms(frame);
+      ms += step;
+      for (auto& vegetation : plants)
+        if (!vegetation->is_withered()) vegetation->update(static_cast<float>(step) / 1000.0f);
+      const int withered = static_cast<int>(
+          std::count_if(plants.begin(), plants.end(), [](const auto& p) { return p->is_withered(); }));
+      if (explained) {
+        withered_after = withered;
+        continue;
+      }
+      ASSERT_EQ(withered, 0) << "withered unexplained at " << ms << " ms";
+      // What the game screen of the first farm does every frame.
+      explained = game_.tutorial_trigger().show_pending(session, "farm_location_1");
+    }
+    EXPECT_TRUE(explained);
+    EXPECT_TRUE(user->has_flag("first_vegetation_dead"));
+    EXPECT_GT(withered_after, 0) << "once explained, thirst withers";
     game_.set_session(nullptr);
     session.set_user(nullptr);
   }

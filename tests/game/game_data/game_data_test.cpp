@@ -2,6 +2,7 @@
 // catching the faults it is there for, each planted in a scratch copy of the staged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,11 +23,14 @@
 #include "game/game_data/staged_game_data.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
+#include "game/progress/quest_manager.h"
+#include "game/progress/town.h"
 #include "game/screens/paths.h"
 #include "game/screens/xml_data.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/properties/property_view.h"
+#include "src/quern/loom/quests/quest_dialog.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
 #include "support/scratch_folder.h"
@@ -36,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace ql = quern::loom;
+namespace qq = quern::loom::quests;
 
 // The shipped data checked once a test has planted its fault in the copy.
 class GameData : public staged_data::StagedDataTest {
@@ -78,7 +83,7 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
   EXPECT_EQ(game.money(), 120);
   EXPECT_TRUE(game.town_enabled("location_1"));
   fh::InventoryManager& stock = game.farm("location_1")->inventory_manager();
-  EXPECT_EQ(stock.count(fh::Water()), 6);
+  EXPECT_EQ(stock.count(fh::Water()), 10);
   EXPECT_EQ(stock.count(*game.item_creator().create("meadow_sprout")), 2) << "one bed stays free for the first plant";
   for (const char* name :
        {"simple_sword", "garden_hoe", "pitchfork", "well", "deep_well", "scarecrow", "sundial", "water", "rose_arch"})
@@ -89,6 +94,51 @@ TEST_F(GameData, ANewGameStartsOnTheShippedData) {
     farm->product_storage().load_records();
     EXPECT_EQ(farm->water_storage().record_count(), 4) << location;
     EXPECT_EQ(farm->product_storage().record_count(), 4) << location;
+  }
+}
+
+// The gardener's advice on what to do first is on offer from the mayor's welcome, before the
+// first day starts, until the fourth day.
+TEST_F(GameData, TheGardenersFirstAdviceIsOfferedFromTheWelcomeToTheFourthDay) {
+  ASSERT_TRUE(check().empty());
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  game.set_location("location_1");
+  fh::QuestManager& quests = game.enter_town()->quest_manager();
+  const auto offered = [&](const std::string& holder) {
+    quests.update_quests();
+    fh::QuestManager::SubQuestSet sub_quests;
+    quests.available_quests(holder, sub_quests);
+    return sub_quests;
+  };
+  // The question's answers on offer, by their texts.
+  const auto answers = [&] {
+    std::vector<std::wstring> texts;
+    for (qq::SubQuest* sub_quest : offered("gardener"))
+      for (int i = 0; sub_quest->dialog() && i < sub_quest->dialog()->size(); ++i)
+        if (const qq::QuestDialogQuestion* question = sub_quest->dialog()->question(i))
+          for (int a = 0; a < question->answer_count(); ++a)
+            if (question->answer(a)->is_active(quests)) texts.push_back(question->answer(a)->text());
+    return texts;
+  };
+  const std::wstring advice = L"What should I do first?";
+  const auto has_advice = [&] {
+    const std::vector<std::wstring> texts = answers();
+    return std::find(texts.begin(), texts.end(), advice) != texts.end();
+  };
+  EXPECT_FALSE(has_advice()) << "nothing from the gardener before the welcome";
+  for (qq::SubQuest* welcome : offered("mayor")) welcome->do_actions(quests);
+  EXPECT_EQ(game.day(), 0);
+  EXPECT_TRUE(has_advice()) << "a new game, before day 1";
+  game.leave_town();
+  game.set_location("");
+  for (int day = 1; day <= 4; ++day) {
+    game.next_day();
+    game.set_location("location_1");
+    game.enter_town();
+    EXPECT_EQ(has_advice(), day < 4) << "day " << day;
+    game.leave_town();
+    game.set_location("");
   }
 }
 

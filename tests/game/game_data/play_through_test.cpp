@@ -26,6 +26,7 @@
 #include "framework/media/memory_image.h"
 #include "game/farm/bug.h"
 #include "game/farm/farm.h"
+#include "game/farm/game_events.h"
 #include "game/farm/game_well_control.h"
 #include "game/farm/items_file.h"
 #include "game/farm/product.h"
@@ -73,8 +74,22 @@ constexpr int kPlayFramesPerClick = 5;
 constexpr float kPlayWaterLate = 3.0f;
 const char* const kPlayLocations[] = {"location_1", "location_2", "location_3", "location_4"};
 
+// How the player tends the field: a click every so many frames, and a thirsty plant watered
+// once it has fewer seconds than this left (the barrels full, at once).
+struct PlayPace {
+  int frames_per_click = kPlayFramesPerClick;
+  float water_late = kPlayWaterLate;
+  // A bed more only while the barrels hold this many units a day for every plant.
+  int water_per_bed = 2;
+};
+
 struct PlayTotals {
   int days = 0;
+  // Plants withered of thirst, and of those the ones that went while the barrels were empty.
+  int withered = 0;
+  int withered_dry = 0;
+  int poured = 0;
+  int water_bought = 0;
   int clicks = 0;
   int purchases = 0;
   int sales = 0;
@@ -88,9 +103,13 @@ struct PlayTotals {
   int actions() const { return clicks + purchases + sales + bouquets + talks; }
 };
 
-class AutoPlayer {
+class AutoPlayer : private fh::GameEventsListener {
  public:
-  explicit AutoPlayer(PlayTotals& totals) : totals_(totals), game_(std::make_unique<fh::Game>("adventure")) {}
+  explicit AutoPlayer(PlayTotals& totals, PlayPace pace = {})
+      : totals_(totals), pace_(pace), game_(std::make_unique<fh::Game>("adventure")) {
+    game_->game_events().add_listener(this);
+  }
+  ~AutoPlayer() override { game_->game_events().remove_listener(this); }
 
   fh::Game& game() { return *game_; }
   bool won() const { return game_->has_mark("win"); }
@@ -120,7 +139,14 @@ class AutoPlayer {
   void spend_skill_points_();
   std::string quest_state_();
 
+  void on_vegetation_withered(fh::Vegetation*) override {
+    ++totals_.withered;
+    if (water_held_() == 0) ++totals_.withered_dry;
+  }
+  void on_hunger_timer_started(fh::Vegetation*, bool by_player) override { totals_.poured += by_player; }
+
   PlayTotals& totals_;
+  PlayPace pace_;
   std::unique_ptr<fh::Game> game_;
   // Money a quest asks the player to hold: spent only on what the day cannot do without.
   int saving_ = 0;
@@ -228,6 +254,7 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
       game_->add_item(boost::make_shared<fh::Water>());
       game_->add_money(-water_price);
       ++totals_.purchases;
+      ++totals_.water_bought;
     }
   };
   // Enough for the first thirsty plants, then plants for every free bed.
@@ -270,8 +297,10 @@ void AutoPlayer::shop_(fh::Farm& farm, const Wanted& wanted) {
         bought = true;
       }
     }
-    // A bed more only while the water lasts for every plant: about two waterings a day each.
-    const bool water_for_more = farm.well_control() || farm.water_capacity() >= 2 * (farm.installed_ridge_count() + 1);
+    // A bed more only while the water lasts for every plant: two waterings a day each, three for
+    // a player who waters as soon as a plant asks.
+    const bool water_for_more =
+        farm.well_control() || farm.water_capacity() >= pace_.water_per_bed * (farm.installed_ridge_count() + 1);
     if (!bought && game_->has_mark("shop_ridges") && !farm.not_installed_ridges().empty() && water_for_more) {
       int base = 0;
       fh::items_file::read_int(fh::items_file::element("items/ridges/" + farm.name()), "price", base);
@@ -424,7 +453,7 @@ void AutoPlayer::farm_day_(fh::Farm& farm) {
   for (int frame = 0; !farm.is_day_over(); ++frame) {
     platform::clock::advance_ms(kPlayFrameMs);
     farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
-    if (frame % kPlayFramesPerClick == 0 && click_once_(farm)) ++totals_.clicks;
+    if (frame % pace_.frames_per_click == 0 && click_once_(farm)) ++totals_.clicks;
     storage_filled_ |= !room_for_products_(farm);
     water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();
   }
@@ -451,7 +480,7 @@ bool AutoPlayer::click_once_(fh::Farm& farm) {
   if (water_held_() > 0)
     for (const auto& ridge : farm.ridges()) {
       const fh::Vegetation* vegetation = ridge->vegetation().get();
-      if (vegetation && vegetation->needs_water() && (plenty || vegetation->hunger_time_left() < kPlayWaterLate)) {
+      if (vegetation && vegetation->needs_water() && (plenty || vegetation->hunger_time_left() < pace_.water_late)) {
         farm.click(*ridge->position());
         return true;
       }
@@ -536,8 +565,10 @@ void AutoPlayer::save_and_load() {
   }
   const std::string bytes = sink.str();
   const int day = game_->day();
+  game_->game_events().remove_listener(this);
   game_.reset();
   game_ = std::make_unique<fh::Game>();
+  game_->game_events().add_listener(this);
   std::stringbuf source(bytes, std::ios::in | std::ios::binary);
   quern::io::IStream in(&source);
   try {
@@ -592,6 +623,35 @@ TEST_F(PlayThrough, ANewGameIsWonThroughAllFourLocations) {
             << " times\n";
   RecordProperty("days", totals.days);
   RecordProperty("actions", totals.actions());
+}
+
+// A new player's first week in Clover Vale at two paces: one who waters every plant as soon as it
+// asks, one who clicks once a second and waters a plant only when it is about to wither. Both fill
+// the barrels in the shop every morning as far as the money goes: no plant withers while the
+// barrels are empty.
+TEST_F(PlayThrough, TheFirstWeekKeepsEveryPlantThatIsWateredAlive) {
+  staged_data::StagedLanguageSkin skin;
+  struct Case {
+    const char* name;
+    PlayPace pace;
+  };
+  for (const Case& c : {Case{"waters as asked", {kPlayFramesPerClick, 1000.0f, 3}}, Case{"waters late", {20, 1.5f, 2}}}) {
+    SCOPED_TRACE(c.name);
+    PlayTotals totals;
+    {
+      AutoPlayer player(totals, c.pace);
+      while (player.game().day() < 7 && !HasFatalFailure()) player.play_day();
+    }
+    std::string diary;
+    for (const std::string& line : totals.diary) diary += line + "\n";
+    std::cout << c.name << ": " << totals.days << " days, " << totals.poured << " waterings, " << totals.water_bought
+              << " units bought, " << totals.withered << " withered of thirst (" << totals.withered_dry
+              << " with the barrels empty)\n"
+              << diary;
+    EXPECT_EQ(totals.days, 7);
+    EXPECT_EQ(totals.withered_dry, 0) << diary;
+    EXPECT_TRUE(totals.dead_ends.empty()) << diary;
+  }
 }
 
 }  // namespace

@@ -267,6 +267,25 @@ TEST_F(QuestManagerTest, RemovingItemsTakesTheCountOfEachNameAndMoneyStopsAtZero
   EXPECT_TRUE(boxes().empty());
 }
 
+// Units sold in a shop are marked and stay in the lists until the game drops them: a quest neither
+// counts them nor takes them in place of units the player still holds.
+TEST_F(QuestManagerTest, UnitsSoldButNotYetDroppedAreNeitherCountedNorHandedIn) {
+  for (int i = 0; i < 4; ++i) farm_->water_storage().add_barrel();
+  std::vector<boost::shared_ptr<fh::Water>> units;
+  for (int i = 0; i < 12; ++i) {
+    units.push_back(boost::make_shared<fh::Water>());
+    game_->add_item(units.back());
+  }
+  fh::Water water;
+  ASSERT_EQ(held(water), 12);
+  for (int i = 0; i < 4; ++i) units[i]->mark_removed();  // the oldest four, sold
+  EXPECT_TRUE(check("have_items", {{"name", "water"}, {"count", "8"}}));
+  EXPECT_FALSE(check("have_items", {{"name", "water"}, {"count", "9"}}));
+  act("remove_items", {{"name", "water"}, {"count", "8"}});
+  EXPECT_EQ(held(water), 0) << "the eight still held are handed in";
+  for (int i = 4; i < 12; ++i) EXPECT_TRUE(units[i]->is_removed()) << i;
+}
+
 TEST_F(QuestManagerTest, AddingItemsMakesThemByNameAndSkipsUnknownNames) {
   farm_->water_storage().add_barrel();
   game_->set_money(0);

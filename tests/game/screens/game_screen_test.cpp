@@ -571,6 +571,27 @@ TEST_F(FarmDayScreenTest, TheFarmTopicsGatherOrPourTheTutorialPlantThenCloseAndC
   EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
 }
 
+// A water balloon whose plant was watered on the field (before it came up, or beside it) has
+// nothing left to ask: it closes instead of staying for good.
+TEST_F(FarmDayScreenTest, TheWaterBalloonOfAPlantWateredOnTheFieldCloses) {
+  game_->set_location("storage_yard");
+  farm_ = game_->current_farm().get();
+  auto plant = plant_at(300, 320);
+  // The ridge set up as the farm's own, so the plant counts against the game.
+  plant->ridge()->attach(farm_, farm_->way_map(), "storage_yard");
+  for (int i = 0; i < 200 && !plant->needs_water(); ++i) plant->update(1.0f);
+  ASSERT_TRUE(plant->needs_water());
+  game_->set_tutorial_vegetation(plant.get());
+  auto balloon = boost::shared_ptr<fh::TutorialScreen>(new fh::TutorialScreen(session_.get(), "water"));
+  screens().push_popup(balloon);
+  step(3);
+  EXPECT_EQ(top<fh::TutorialScreen>(), balloon) << "stays while the plant is thirsty";
+  plant->pour(true);
+  step(3);
+  EXPECT_NE(top<fh::TutorialScreen>(), balloon);
+  EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
+}
+
 // --- bugs loading ---------------------------------------------------------------------------
 
 TEST_F(FarmDayScreenTest, TheLoaderReportsAThirdUntilTheFirstKindThenItsShare) {

@@ -153,6 +153,21 @@ TEST_F(ShopScreenFarmTest, TheDayCannotStartBeforeTheFirstPlantIsBought) {
   EXPECT_FALSE(shop_->returned_to_town());
 }
 
+// Water is on sale from the first plant on, whether or not the flower shop was ever opened; its
+// balloon follows the first plant's.
+TEST_F(ShopScreenFarmTest, WaterGoesOnSaleOnceTheFirstPlantIsBought) {
+  ASSERT_FALSE(user_->has_flag("can_buy_water"));
+  open_shop();
+  step(2);
+  EXPECT_FALSE(user_->has_flag("can_buy_water"));
+  EXPECT_EQ(shop_->shop_control()->buy_water_balloon(), nullptr);
+  game_->set_mark("first_vegetation");
+  step(2);
+  EXPECT_TRUE(user_->has_flag("can_buy_water"));
+  EXPECT_EQ(shop_->shop_control()->first_vegetation_balloon(), nullptr);
+  EXPECT_NE(shop_->shop_control()->buy_water_balloon(), nullptr);
+}
+
 TEST_F(ShopScreenFarmTest, TheWarningsComeInOrderOfLowWaterFullStorageAndLowRoom) {
   struct Case {
     const char* what;
@@ -245,6 +260,8 @@ TEST_F(ShopScreenFarmTest, AnEmptyStartDayActionNeitherPopsNorCallsAnything) {
 }
 
 TEST_F(ShopScreenFarmTest, TheStartDayBalloonComesAfterTenSecondsWithoutAPress) {
+  // The water balloon, which the first plant brings too, was seen before.
+  user_->set_flag("buy_water");
   open_stepped_shop();
   const int second = static_cast<int>(1.0f / step_seconds() + 0.5f);
   stepped().frames(11 * second);

@@ -762,6 +762,13 @@ void WholeGamePlayer::tutorial_(ScriptedApp& app) {
   auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(app.top());
   keep_(app, "tutorial_" + tutorial->topic());
   fh::Game* game = game_();
+  // The water balloon's plant is the one it asks for, and the balloon acts on it only once it
+  // takes clicks: a press before then waters the plant through the field and leaves the balloon.
+  const fh::Vegetation* asked = game ? game->tutorial_vegetation() : nullptr;
+  if (tutorial->topic() == "water" && asked && asked->needs_water() && asked->ridge() && water_held_() > 0) {
+    if (tutorial->skip_timer() < 0.0f) click_(app, asked->ridge()->position()->x, asked->ridge()->position()->y);
+    return;
+  }
   if (game && game->current_farm() && (tutorial->topic() == "water" || tutorial->topic() == "flower")) {
     if (day_click_(app, *game->current_farm(), tutorial->topic())) return;
   }

@@ -501,6 +501,30 @@ TEST_F(ConfigFilesTest, ACompleteApplicationConfigurationIsReadOnceAndNeverRewri
   }
 }
 
+// The file the game ships is laid out as the settings are written back, so the rewrite at every
+// start leaves it byte for byte as it was: one element "app" with both attributes.
+TEST_F(ConfigFilesTest, TheShippedPublisherFileIsRewrittenByteForByte) {
+  const char* source = std::getenv("FH_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string shipped = test_support::ReadWholeFile(std::string(source) + "/data/loose/publisher/app.xml");
+  ASSERT_FALSE(shipped.empty());
+  std::filesystem::create_directories(cwd_.folder() / "publisher");
+  std::ofstream(cwd_.folder() / "publisher/app.xml", std::ios::binary) << shipped;
+  for (int start = 0; start < 2; ++start) {
+    OrderApp app;
+    app.load_publisher_settings();
+    EXPECT_EQ(app.publisher(), "stonebrook");
+    EXPECT_EQ(quern::loom::language_id(), "en");
+    EXPECT_EQ(test_support::ReadWholeFile(cwd_.folder() / "publisher/app.xml"), shipped) << "start " << start;
+    quern::loom::set_language_id("");
+  }
+  quern::loom::xml::XmlNodeReader document;
+  ASSERT_TRUE(document.load("./publisher/app.xml"));
+  ASSERT_EQ(document.roots().size(), 1u);
+  EXPECT_EQ(document.roots().front()->name, "app");
+  EXPECT_TRUE(document.roots().front()->children.empty());
+}
+
 TEST_F(ConfigFilesTest, APublisherFileWithTheLanguageOnlyGainsThePublisher) {
   std::filesystem::create_directories(cwd_.folder() / "publisher");
   std::ofstream(cwd_.folder() / "publisher/app.xml") << "<?xml version=\"1.0\"?>\n<app language=\"ru\"/>\n";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "quern/loom/xml_files.h"
 
 using namespace quern::loom::xml;
@@ -43,6 +45,29 @@ TEST_F(NodeReaderTest, OneAttributeAndOneChildTakeFiveLines) {
   set_attribute(reader, "root", "id", L"1");
   add_node_by_path(reader, "root/child");
   EXPECT_EQ(saved(reader), xml_test::read_bytes(xml_test::fixture("five_lines.xml")));
+}
+
+// A save replaces the file whole: a hard link to the old file keeps the old bytes, and a write
+// that cannot happen leaves the file as it was, with no temporary left behind.
+TEST_F(NodeReaderTest, SavingReplacesTheFileWholeOrLeavesItAsItWas) {
+  namespace fs = std::filesystem;
+  const std::string path = put("app.xml", "old");
+  const std::string kept = scratch_ / "kept.xml";
+  fs::create_hard_link(path, kept);
+  XmlNodeReader reader;
+  set_attribute(reader, "root", "id", L"1");
+  add_node_by_path(reader, "root/child");
+  ASSERT_TRUE(reader.save(path));
+  EXPECT_EQ(xml_test::read_bytes(path), xml_test::read_bytes(xml_test::fixture("five_lines.xml")));
+  EXPECT_EQ(xml_test::read_bytes(kept), "old") << "renamed over, not rewritten in place";
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+  // The temporary's name is taken by a folder: nothing can be written.
+  put("locked.xml", "old");
+  const std::string locked = scratch_ / "locked.xml";
+  fs::create_directories(locked + ".tmp");
+  EXPECT_FALSE(reader.save(locked));
+  EXPECT_EQ(xml_test::read_bytes(locked), "old");
 }
 
 TEST_F(NodeReaderTest, EscapesKeepTheAmpersandAndWriteLineFeedsAsCr) {
