@@ -295,6 +295,8 @@ TEST_F(ShopScreenFarmTest, TheStartDayBalloonComesAfterTenSecondsWithoutAPress) 
 // The balloon is drawn above the shop's panel: it hides while a dialog is up (and its click's
 // double-click time after) and while one of the shop's own balloons shows.
 TEST_F(ShopScreenFarmTest, TheStartDayBalloonGivesWayToADialogAndToTheShopsOwnBalloons) {
+  // The water balloon, which the first plant brings too, was seen before.
+  user_->set_flag("buy_water");
   open_stepped_shop();
   game_->set_mark("first_vegetation");
   const int second = static_cast<int>(1.0f / step_seconds() + 0.5f);

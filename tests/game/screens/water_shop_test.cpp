@@ -3,7 +3,9 @@
 // all, closing once the barrels are full, safely inside the purchase), and the water storage item.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "game/screens/buy_water_control.h"
 #include "game/screens/controls_holder.h"
 #include "game/screens/water_storage_shop_item.h"
+#include "game/screens/xml_data.h"
 #include "game/screens/shop_item.h"
 #include "shop_fixture.h"
 #include "src/quern/loom/gui/string_button.h"
@@ -118,10 +121,20 @@ TEST_F(BuyWaterControlTest, AUnitCostsThePriceAfterTheBuyingSkillButNeverNothing
 }
 
 TEST_F(BuyWaterControlTest, ThePriceIsThePlainNumberAndEditsOfTheSizeAndLookApplyAtOnce) {
-  pugi::xml_document limits;
-  limits.load_string("<character><skill_limits buy_goods=\"1000\"/></character>");
-  game->skills() = fh::CharacterSkills(limits);
-  game->skills().improve("buy_goods", -400.0f);  // a factor of 401
+  // A pail dearer than a thousand, in the scratch copy of the items file.
+  struct PriceCache {
+    ~PriceCache() { fh::Water::reset_price_cache(); }
+  } forget_price;
+  const char* const items = "xml/locations/items.xml";
+  std::stringstream text;
+  text << std::ifstream(items).rdbuf();
+  std::string file = text.str();
+  const std::string shipped = "<water price=\"3\"/>";
+  const size_t at = file.find(shipped);
+  ASSERT_NE(at, std::string::npos);
+  std::ofstream(items, std::ios::trunc) << file.replace(at, shipped.size(), "<water price=\"1203\"/>");
+  fh::reset_xml_data();
+  fh::Water::reset_price_cache();
   open();
   ASSERT_EQ(dialog->unit_price(), 1203);
   EXPECT_EQ(dialog->price_label().text_spot()->text(), L"One pail: 1203 gold");
