@@ -7,6 +7,10 @@
 
 #include "platform/message_box.h"
 #include "platform/window/window_state.h"
+#include "win32/controls.h"
+#include "win32/dialog.h"
+#include "win32/modules.h"
+#include "win32/sysinfo.h"
 
 namespace platform {
 namespace window {
@@ -38,6 +42,41 @@ Uint32 icon_of(UINT type) {
   }
 }
 
+// The box's text in lines of at most `width` characters, broken between words where it can.
+int wrapped_lines(const std::string& text, size_t width) {
+  int lines = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    size_t length = end - start;
+    do {
+      ++lines;
+      if (length <= width) break;
+      const size_t space = text.rfind(' ', start + width);
+      const size_t cut = space != std::string::npos && space > start ? space - start + 1 : width;
+      start += cut;
+      length -= cut;
+    } while (length > 0);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The box's default answer rides in the dialog's user data.
+INT_PTR CALLBACK own_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, lparam);
+    return TRUE;
+  }
+  if (message != WM_COMMAND || HIWORD(wparam) != BN_CLICKED) return FALSE;
+  // Escape and the close box arrive as Cancel: a box without one keeps its default answer.
+  const int id = LOWORD(wparam);
+  if (GetDlgItem(dialog, id)) EndDialog(dialog, id);
+  else EndDialog(dialog, static_cast<INT_PTR>(GetWindowLongPtrA(dialog, GWLP_USERDATA)));
+  return TRUE;
+}
+
 int show_box(const MessageBoxRequest& request) {
   const std::vector<int> answers = message_box_buttons(request.type);
   const int fallback = message_box_default_answer(request.type);
@@ -64,7 +103,7 @@ int show_box(const MessageBoxRequest& request) {
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
   int chosen = -1;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) return headless_message_box(request);
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) return show_own_message_box(request);
   if (chosen >= 0) return chosen;
   // Closed without a button: Cancel where there is one, as the close box does.
   if (std::find(answers.begin(), answers.end(), IDCANCEL) != answers.end()) return IDCANCEL;
@@ -72,6 +111,52 @@ int show_box(const MessageBoxRequest& request) {
 }
 
 }  // namespace
+
+int show_own_message_box(const MessageBoxRequest& request) {
+  const std::vector<int> answers = message_box_buttons(request.type);
+  const int fallback = message_box_default_answer(request.type);
+  // Dialog units: 1.5 pixels across, 13/8 down. The painter lays the text out in its own font,
+  // so the box counts a character as 7 pixels and a line as 10 units (16 pixels): room to spare.
+  constexpr short kWidth = 240, kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kGap = 4, kLine = 10;
+  const size_t columns = static_cast<size_t>((kWidth - 2 * kMargin) * 3 / 2 / 7);
+  const short text_height = static_cast<short>(wrapped_lines(request.text, columns) * kLine);
+  DialogTemplate box;
+  box.title = request.caption;
+  box.style = DS_MODALFRAME | DS_CENTER;
+  box.cx = kWidth;
+  box.cy = static_cast<short>(kMargin + text_height + kMargin + kButtonHeight + kMargin);
+  // In the middle of the screen.
+  box.x = static_cast<short>(std::max(0, (GetSystemMetrics(SM_CXSCREEN) * 2 / 3 - box.cx) / 2));
+  box.y = static_cast<short>(std::max(0, (GetSystemMetrics(SM_CYSCREEN) * 8 / 13 - box.cy) / 2));
+  DialogItemTemplate text;
+  text.window_class = "EDIT";
+  text.text = request.text;
+  text.style = ES_MULTILINE | ES_READONLY;
+  text.x = kMargin;
+  text.y = kMargin;
+  text.cx = kWidth - 2 * kMargin;
+  text.cy = text_height;
+  box.items.push_back(text);
+  short x = static_cast<short>(kWidth - kMargin - static_cast<short>(answers.size()) * (kButtonWidth + kGap) + kGap);
+  for (int answer : answers) {
+    DialogItemTemplate button;
+    button.window_class = "BUTTON";
+    button.text = label_of(answer);
+    button.id = answer;
+    button.style = answer == fallback ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    button.x = x;
+    button.y = static_cast<short>(box.cy - kMargin - kButtonHeight);
+    button.cx = kButtonWidth;
+    button.cy = kButtonHeight;
+    box.items.push_back(button);
+    x = static_cast<short>(x + kButtonWidth + kGap);
+  }
+  const INT_PTR answer = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &box, request.owner, own_box_proc,
+                                                 static_cast<LPARAM>(fallback));
+  if (std::find(answers.begin(), answers.end(), static_cast<int>(answer)) != answers.end()) return static_cast<int>(answer);
+  // The dialog could not be made: the answer a person would most likely give, said on stderr.
+  return answer == -1 ? headless_message_box(request) : fallback;
+}
 
 void set_sdl_message_boxes(Backend* backend) {
   set_message_box_backend(backend ? MessageBoxBackend(show_box) : MessageBoxBackend());
