@@ -1,13 +1,16 @@
-// The game's executable, as a player runs it, meets a real fault: a SIGSEGV sent to it while it
-// runs. It writes "crash.txt" and starts itself again as the helper whose window shows the
+// The game's executable, as a player runs it, meets a real fault: its main thread jumps to
+// address 0 while it runs the game's code. It writes "crash.txt" and starts itself again as the helper whose window shows the
 // report; the headless display of each process notes the windows that come up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +36,38 @@ std::multimap<pid_t, std::string> windows_shown(const std::string& path) {
     shown.emplace(static_cast<pid_t>(std::stol(line.substr(0, space))), line.substr(space + 1));
   }
   return shown;
+}
+
+// Whether an address lies in the executable code of the program at `path` in the process.
+bool in_program_code(pid_t pid, const std::string& path, unsigned long long address) {
+  std::istringstream maps(test_support::ReadWholeFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0;
+    char perms[8] = {};
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s", &from, &to, perms) != 3 || perms[2] != 'x') continue;
+    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0 &&
+        address >= from && address < to)
+      return true;
+  }
+  return false;
+}
+
+// Makes the game's main thread fault as a bug in its own code would: stopped while it runs the
+// program's own code (not the C library's or the allocator's, whose locks the report would then
+// wait on), it is sent to address 0. True once done.
+bool fault_in_program_code(pid_t pid, const std::string& program) {
+  if (::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status)) return false;
+  user_regs_struct regs{};
+  bool sent = false;
+  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) == 0 && in_program_code(pid, program, regs.rip)) {
+    regs.rip = 0;
+    sent = ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+  }
+  ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+  return sent;
 }
 
 class CrashWindowTest : public ::testing::Test {
@@ -101,7 +136,9 @@ TEST_F(CrashWindowTest, ASegmentationFaultShowsTheFatalErrorWindowFromTheHelper)
   ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
       << "the game never showed its window";
 
-  ASSERT_EQ(::kill(game_, SIGSEGV), 0);
+  const std::string program = fs::canonical(run_ + "/fernhollow");
+  ASSERT_TRUE(test_support::eventually([&] { return fault_in_program_code(game_, program); }))
+      << "the game's main thread was never found in its own code";
   std::string title;
   ASSERT_TRUE(test_support::eventually([&] {
     for (const auto& [pid, shown_title] : windows_shown(shown_)) {
@@ -116,7 +153,7 @@ TEST_F(CrashWindowTest, ASegmentationFaultShowsTheFatalErrorWindowFromTheHelper)
   const std::string report = test_support::ReadWholeFile(run_ + "/crash.txt");
   const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
   EXPECT_EQ(report.compare(0, first.size(), first), 0) << report;
-  EXPECT_NE(report.find("Module: fernhollow"), std::string::npos) << report;
+  EXPECT_NE(report.find(" fernhollow", report.find("Logical Address")), std::string::npos) << "the stack goes through the game's code\n" << report;
 
   // The crashed game waits for the window; once it is gone, the game ends by its fault.
   ASSERT_EQ(::kill(helper_, SIGTERM), 0);
