@@ -108,6 +108,18 @@ class VegetationTest : public ::testing::Test {
     fh::RidgeRectangleHolder::set_current_location("");
   }
 
+  // The players' profiles in a folder of this program's own, emptied.
+  static void use_scratch_profiles() {
+    fh::set_publisher_folder("VegetationTest");
+    fh::reset_game_paths();
+    clear_profiles();
+  }
+  static void clear_profiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(fh::profiles_folder(), ec);
+    std::filesystem::remove_all(fh::legacy_profiles_folder(), ec);
+  }
+
   // The meadow's ridge n (1 to 3): the farm set it up, attached and installed, from the data.
   fh::Ridge& add_ridge(int n) { return **std::next(farm_->ridges().begin(), n - 1); }
 
@@ -301,15 +313,7 @@ TEST_F(VegetationTest, ThePlantsFramesPopItsNewProductUp) {
 // Until the user has seen the first plant wither explained, no plant withers of thirst; a game
 // without a session or user (headless use) lets it wither.
 TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {
-  fh::set_publisher_folder("VegetationTest");
-  fh::reset_game_paths();
-  namespace fs = std::filesystem;
-  const auto clear_profiles = [] {
-    std::error_code ec;
-    fs::remove_all(fh::profiles_folder(), ec);
-    fs::remove_all(fh::legacy_profiles_folder(), ec);
-  };
-  clear_profiles();
+  use_scratch_profiles();
   struct Case {
     const char* name;
     bool session;
@@ -362,15 +366,7 @@ TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {
 // or not, the first plant to run dry waits for its explanation, which the farm's next frame shows;
 // after it plants wither of thirst.
 TEST_F(VegetationTest, TheFirstWitheringWaitsForItsExplanationWhateverTheFramesLength) {
-  fh::set_publisher_folder("VegetationTest");
-  fh::reset_game_paths();
-  namespace fs = std::filesystem;
-  const auto clear_profiles = [] {
-    std::error_code ec;
-    fs::remove_all(fh::profiles_folder(), ec);
-    fs::remove_all(fh::legacy_profiles_folder(), ec);
-  };
-  clear_profiles();
+  use_scratch_profiles();
   struct Steps {
     std::string name;
     std::function<int(int)> ms;  // of frame i
