@@ -94,6 +94,27 @@ class HelperTasksTest : public ::testing::Test {
 
   fh::Ridge& add_ridge(int left, int top) { return field_test::install_ridge(*farm_, "storage_yard", left, top); }
 
+  struct LandedDaisy {
+    boost::shared_ptr<fh::Vegetation> shooter;
+    boost::shared_ptr<fh::Product> bloom;
+    Point2<int> spot;  // where it lies, to the nearest pixel
+  };
+  // A daisy the shooter at (500, 100) sends off, once it lies on the ground.
+  void land_daisy(LandedDaisy* out) {
+    out->shooter = plant("shooter", add_ridge(500, 100));
+    out->bloom = boost::make_shared<fh::Product>();
+    out->bloom->set_type("daisy");
+    out->shooter->spawn_product({525, 130}, out->bloom);
+    ASSERT_EQ(farm_->flying_products().size(), 1u);
+    fh::FlyingProduct& lying = farm_->flying_products().front();
+    for (int i = 0; i < 100 && !lying.has_landed(); ++i) {
+      farm_->controllers().update(0.05f);
+      lying.sync_position();
+    }
+    ASSERT_TRUE(lying.has_landed());
+    out->spot = Point2<int>(static_cast<int>(lying.position().x + 0.5f), static_cast<int>(lying.position().y + 0.5f));
+  }
+
   static boost::shared_ptr<fh::Vegetation> plant(const std::string& kind, fh::Ridge& ridge) {
     return field_test::plant(kind, ridge);
   }
@@ -432,18 +453,9 @@ TEST_F(HelperTasksTest, APlantTakenOffItsRidgeOnTheWayEndsTheTaskWithoutTouching
 }
 
 TEST_F(HelperTasksTest, AProductOnTheGroundIsGatheredWithoutExperienceAndFliesFromWhereItLay) {
-  auto shooter = plant("shooter", add_ridge(500, 100));
-  auto bloom = boost::make_shared<fh::Product>();
-  bloom->set_type("daisy");
-  shooter->spawn_product({525, 130}, bloom);
-  ASSERT_EQ(farm_->flying_products().size(), 1u);
-  fh::FlyingProduct& lying = farm_->flying_products().front();
-  for (int i = 0; i < 100 && !lying.has_landed(); ++i) {
-    farm_->controllers().update(0.05f);
-    lying.sync_position();
-  }
-  ASSERT_TRUE(lying.has_landed());
-  const Point2<int> spot(static_cast<int>(lying.position().x + 0.5f), static_cast<int>(lying.position().y + 0.5f));
+  LandedDaisy landed;
+  ASSERT_NO_FATAL_FAILURE(land_daisy(&landed));
+  const auto& [shooter, bloom, spot] = landed;
   master("helper_product");
   place_helper(100.0f, 250.0f);
   const int32_t exp_before = game_->experience();
@@ -488,18 +500,9 @@ TEST_F(HelperTasksTest, ThePlayersPourLeavesTheBarrelsShowingTheWaterLeft) {
 }
 
 TEST_F(HelperTasksTest, AProductThePlayerPicksOffTheGroundFliesIntoTheBoxWhichShowsIt) {
-  auto shooter = plant("shooter", add_ridge(500, 100));
-  auto bloom = boost::make_shared<fh::Product>();
-  bloom->set_type("daisy");
-  shooter->spawn_product({525, 130}, bloom);
-  ASSERT_EQ(farm_->flying_products().size(), 1u);
-  fh::FlyingProduct& lying = farm_->flying_products().front();
-  for (int i = 0; i < 100 && !lying.has_landed(); ++i) {
-    farm_->controllers().update(0.05f);
-    lying.sync_position();
-  }
-  ASSERT_TRUE(lying.has_landed());
-  const Point2<int> spot(static_cast<int>(lying.position().x + 0.5f), static_cast<int>(lying.position().y + 0.5f));
+  LandedDaisy landed;
+  ASSERT_NO_FATAL_FAILURE(land_daisy(&landed));
+  const auto& [shooter, bloom, spot] = landed;
   ASSERT_EQ(farm_->product_storage().picture(0).fill(), 0.0f);
 
   farm_->click(spot);
