@@ -55,6 +55,24 @@ class GameScreensData : public test_support::StagedArchives {
     }
     return names;
   }
+  // The beds' signs as the farm shop hangs them: the largest sign picture, how far below the bed's
+  // middle a sign's top hangs, and the picture every bed shares.
+  struct BedSigns {
+    int widest = 0, tallest = 0, offset = 0;
+    std::shared_ptr<Loom::Image> bed;
+  };
+  void bed_signs(const ql::xml::FlatXml& layout, BedSigns* out) {
+    const std::string signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
+    for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
+      std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(signs + key));
+      ASSERT_TRUE(picture) << key;
+      out->widest = std::max(out->widest, picture->GetWidth());
+      out->tallest = std::max(out->tallest, picture->GetHeight());
+    }
+    out->offset = std::atoi(flat("xml/en/skin_en.xml").get("common/shop_control/button_offset/@offset_y").c_str());
+    out->bed = app_->LookupImage("data/obstacles/ridge_00");
+    ASSERT_TRUE(out->bed);
+  }
   // A picture the game loads by path (without its extension).
   bool picture_packed(const std::string& path) { return in_archives(path + ".png"); }
 
@@ -495,18 +513,10 @@ TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothin
   for (const char* button : {"to_town", "start_day"})
     farm_buttons.push_back(box_of(layout, std::string("shop_screen_farm/") + button, "dimensions"));
   // The beds and the signs hanging under them.
-  const std::string bed_signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
-  int widest = 0, tallest = 0;
-  for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
-    std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(bed_signs + key));
-    ASSERT_TRUE(picture) << key;
-    widest = std::max(widest, picture->GetWidth());
-    tallest = std::max(tallest, picture->GetHeight());
-  }
-  const int sign_offset =
-      std::atoi(flat("xml/en/skin_en.xml").get("common/shop_control/button_offset/@offset_y").c_str());
-  std::shared_ptr<Loom::Image> bed_picture = app_->LookupImage("data/obstacles/ridge_00");
-  ASSERT_TRUE(bed_picture);
+  BedSigns bed_sign;
+  ASSERT_NO_FATAL_FAILURE(bed_signs(layout, &bed_sign));
+  const int widest = bed_sign.widest, tallest = bed_sign.tallest, sign_offset = bed_sign.offset;
+  const std::shared_ptr<Loom::Image>& bed_picture = bed_sign.bed;
   for (const std::string& location : kLocations) {
     SCOPED_TRACE(location);
     std::vector<Box> beneath = farm_buttons;
@@ -541,18 +551,10 @@ TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothin
 TEST_F(GameScreensData, TheSignsOfNeighbouringBedsNeverMeet) {
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   const ql::xml::FlatXml farms = flat("xml/properties.xml");
-  const std::string signs = "locations/location_1/shop_control/click_obj_buttons/ridges/@";
-  int widest = 0, tallest = 0;
-  for (const char* key : {"buy_veg_img", "cant_buy_veg_img", "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"}) {
-    std::shared_ptr<Loom::Image> picture = app_->LookupImage(layout.get(signs + key));
-    ASSERT_TRUE(picture) << key;
-    widest = std::max(widest, picture->GetWidth());
-    tallest = std::max(tallest, picture->GetHeight());
-  }
-  const int sign_offset =
-      std::atoi(flat("xml/en/skin_en.xml").get("common/shop_control/button_offset/@offset_y").c_str());
-  std::shared_ptr<Loom::Image> bed_picture = app_->LookupImage("data/obstacles/ridge_00");
-  ASSERT_TRUE(bed_picture);
+  BedSigns bed_sign;
+  ASSERT_NO_FATAL_FAILURE(bed_signs(layout, &bed_sign));
+  const int widest = bed_sign.widest, tallest = bed_sign.tallest, sign_offset = bed_sign.offset;
+  const std::shared_ptr<Loom::Image>& bed_picture = bed_sign.bed;
   for (const std::string& location : kLocations) {
     SCOPED_TRACE(location);
     // Every bed, bought or not, by its corner: all beds share one picture and its offset.
