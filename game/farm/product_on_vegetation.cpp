@@ -250,6 +250,7 @@ bool ProductOnVegetation::gather(const math::Point2<int>& point, const math::Poi
   if (!game) return false;
   Farm* farm = owner_->ridge()->farm();
   bool gathered = false;
+  bool refused = false;
   for (size_t i = 0; i < nodes_.size() && i < slots_.size(); ++i) {
     const ProductPtr product = slots_[i];
     if (!product) continue;
@@ -257,9 +258,13 @@ bool ProductOnVegetation::gather(const math::Point2<int>& point, const math::Poi
     if (product_on_vegetation_detail::truncated_distance(point, c) >= product->radius(product->name())) continue;
     product->apply_bonuses(*game);
     if (product->bonuses().empty()) {
-      if (product->limit_reached(*game)) {
-        game->game_events().no_room(owner_, product.get());
-        return gathered;
+      if (refused || product->limit_reached(*game)) {
+        // A full box keeps this and every later flower, but a bonus product under the same click
+        // is not stored and still goes: neighbouring nodes' circles overlap, so a click on a drop
+        // may touch a flower first.
+        if (!refused) game->game_events().no_room(owner_, product.get());
+        refused = true;
+        continue;
       }
       farm->controllers().add(boost::make_shared<GatherProductEffectController>(c, product, farm));
     }

@@ -76,8 +76,8 @@ class ProductOnVegetation {
   void grow();
   void update(float seconds);
   int cursor_kind(const quern::math::Point2<int>& point, const quern::math::Point2<int>& pos) const;
-  // True when at least one product was gathered; stops at the first plain product the storage
-  // has no room for.
+  // True when at least one product was gathered. From the first plain product the storage has no
+  // room for on, only bonus products under the point are gathered.
   bool gather(const quern::math::Point2<int>& point, const quern::math::Point2<int>& pos);
   void remove_product(Product* product);
   void new_day();

@@ -361,6 +361,25 @@ TEST_F(ProductOnVegetationTest, AClickGathersNodeByNodeUntilTheStorageRefusesAPl
   EXPECT_FALSE(triple->products().gather(Point2<int>(pos.x + 40, pos.y + 100), pos));
 }
 
+// A full box and a drop whose circle overlaps an earlier flower's: a click nearer the drop, inside
+// both circles, refuses the flower once and still picks the drop.
+TEST_F(ProductOnVegetationTest, AFullBoxStillLetsAClickPickADropBehindAFlowerUnderThePointer) {
+  install(1, 1);
+  fill_with("daisy", farm_->product_capacity());
+  fh::Ridge& ridge = add_ridge(100, 200);
+  auto pair = plant("flower_then_dew", ridge);
+  for (int i = 0; i < 2; ++i) pair->products().grow();
+  ASSERT_EQ(slot_names(*pair), (std::vector<std::string>{"berry", "dew"}));
+  const int water = held("water");
+  log_.clear();
+  const Point2<int> pos(ridge.position()->x - 20, ridge.position()->y - 30);
+  EXPECT_TRUE(pair->products().gather(Point2<int>(pos.x + 18, pos.y), pos));
+  EXPECT_EQ(log_, (ProductLog{"no_room berry", "harvest dew"}));
+  EXPECT_EQ(slot_names(*pair), (std::vector<std::string>{"berry", ""}));
+  EXPECT_EQ(held("water"), water + 2);
+  EXPECT_EQ(held("product"), farm_->product_capacity());
+}
+
 TEST_F(ProductOnVegetationTest, EditingTheNodeCountDropsTheProductsOfVanishedNodesAndAddsFreeOnes) {
   auto triple = plant("triple", add_ridge(100, 200));
   for (int i = 0; i < 3; ++i) triple->products().grow();
