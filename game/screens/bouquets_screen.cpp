@@ -47,6 +47,8 @@ constexpr int kTutorialFlowers = 4;
 constexpr int kBalloonGap = 20;
 // The price label stands this far above its bouquet.
 constexpr int kPriceLift = 8;
+// How long the sum a bouquet paid stays on show.
+constexpr float kPaidShowSeconds = 3.0f;
 
 std::unique_ptr<quern::loom::TextSpotProp> make_caption(quern::loom::ScreenControl* root, const char* name) {
   return std::make_unique<quern::loom::TextSpotProp>(root, kPath + "/" + name, "", quern::loom::kLangPropertyManagerId,
@@ -263,6 +265,12 @@ void BouquetsScreen::on_calculate() {
   if (!is_top()) return;
   if (session_->game()->tutorial_trigger().show_pending(*session_, bouquets_screen_detail::kTutorialGroup)) return;
   if (!tutorial_balloon_) show_tutorial_balloon_(false);
+  if (paid_balloon_) {
+    paid_time_ += step_seconds_;
+    if (paid_time_ >= bouquets_screen_detail::kPaidShowSeconds) drop_paid_balloon_();
+  }
+  // One balloon at a time: the sum paid first, the hints after it.
+  if (paid_balloon_) return;
   if (!user_has_("bouquet_sell_showed") && user_has_("full_bouquet")) {
     set_user_flag_("bouquet_sell_showed");
     show_sell_balloon_();
@@ -316,6 +324,7 @@ void BouquetsScreen::sell_bouquet_(Bouquet* bouquet) {
     if (&farm->bouquet(i) == bouquet) index = i;
   if (index < 0) return;
   game.notify_inventory_changed();
+  const int paid = bouquets_screen_detail::sale_price(game, *bouquet);
   farm->submit_bouquet(bouquet);
   // The new order took the sold one's place: its label moves over to it.
   Bouquet* fresh = &farm->bouquet(index);
@@ -326,6 +335,26 @@ void BouquetsScreen::sell_bouquet_(Bouquet* bouquet) {
   }
   update_price_label_(fresh);
   sell_control_.update_slots();
+  show_paid_balloon_(paid, fresh);
+}
+
+void BouquetsScreen::show_paid_balloon_(int paid, Bouquet* order) {
+  // The hints give way to the sum, which is what the player looks for after a sale: the back
+  // hint goes, the sell balloon waits hidden until the sum has gone.
+  reset_back_hint_();
+  if (sell_balloon_) sell_balloon_->hide();
+  PlaceholderMap values;
+  values.set_int(L"%price%", paid);
+  paid_balloon_ = make_tutorial_balloon("root/bouquets_screen/@paid", values);
+  // Pointing at the order's price label, which the new order now shows.
+  math::Point2<int> at(order->position().x, order->position().y - bouquets_screen_detail::kPriceLift);
+  if (const quern::loom::StringSpot* label = price_spot(order)) {
+    const quern::loom::BasicSpot::Rectangle& box = label->rectangle();
+    at = math::Point2<int>((box.left + box.right) / 2, box.bottom);
+  }
+  place_tooltip(paid_balloon_.get(), at.x, at.y, bouquets_screen_detail::kBalloonGap);
+  control()->add_child(paid_balloon_.get());
+  paid_time_ = 0.0f;
 }
 
 void BouquetsScreen::update_price_label_(Bouquet* bouquet) {
@@ -439,9 +468,15 @@ void BouquetsScreen::update_back_hint_() {
                                 math::Point2<int>(corner.x + exit_button_->dimensions().width / 2, corner.y));
 }
 
+void BouquetsScreen::drop_paid_balloon_() {
+  paid_balloon_.reset();
+  if (sell_balloon_) sell_balloon_->set_visible(true);
+}
+
 void BouquetsScreen::reset_back_hint_() {
   back_hint_time_ = 0.0f;
   back_balloon_.reset();
+  drop_paid_balloon_();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ class BouquetsScreen : public FHBasicScreen {
   quern::loom::Tooltip* tutorial_balloon() const { return tutorial_balloon_.get(); }
   quern::loom::Tooltip* sell_balloon() const { return sell_balloon_.get(); }
   quern::loom::Tooltip* back_balloon() const { return back_balloon_.get(); }
+  // What the last bouquet sold paid, over its place, for a few seconds or until the next press.
+  quern::loom::Tooltip* paid_balloon() const { return paid_balloon_.get(); }
   Bouquet* pending_bouquet() const { return pending_bouquet_; }
 
   void load_background(Loom::Graphics* g) override;
@@ -90,6 +92,8 @@ class BouquetsScreen : public FHBasicScreen {
   void reset_back_hint_();
   void show_sell_balloon_();
   void place_sell_balloon_(const math::Point2<int>& at);
+  void show_paid_balloon_(int paid, Bouquet* order);
+  void drop_paid_balloon_();
   void fill_area_();
   void give_tutorial_flowers_();
   void drop_completed_(Bouquet* completed);
@@ -113,6 +117,8 @@ class BouquetsScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::Tooltip> tutorial_balloon_;
   std::unique_ptr<quern::loom::Tooltip> sell_balloon_;
   std::unique_ptr<quern::loom::Tooltip> back_balloon_;
+  std::unique_ptr<quern::loom::Tooltip> paid_balloon_;
+  float paid_time_ = 0.0f;
   std::unique_ptr<quern::loom::LoomPropertyHolder> sell_balloon_props_;
   float back_hint_time_ = 0.0f;
   Bouquet* pending_bouquet_ = nullptr;

@@ -12,6 +12,11 @@
 namespace quern::fern_hollow {
 
 std::unique_ptr<quern::loom::Tooltip> make_tutorial_balloon(const std::string& text_path) {
+  return make_tutorial_balloon(text_path, PlaceholderMap());
+}
+
+std::unique_ptr<quern::loom::Tooltip> make_tutorial_balloon(const std::string& text_path,
+                                                            const PlaceholderMap& placeholders) {
   auto balloon = std::make_unique<quern::loom::Tooltip>("root/tutorial/baloon", quern::loom::kCommonPropertyManagerId);
   quern::loom::LoomPropertyHolder look("root/tutorial", quern::loom::kLangPropertyManagerId);
   const math::Dimensions2<int> text_dim = look.property("text_dim", math::Dimensions2<int>{300, 200}, nullptr);
@@ -24,7 +29,7 @@ std::unique_ptr<quern::loom::Tooltip> make_tutorial_balloon(const std::string& t
   text->set_position({0, 0});
   text->set_font(skin.find_font(text_font));
   text->set_color(text_color);
-  text->set_text(skin.text(text_path));
+  text->set_text(skin.text_with_placeholders(text_path, placeholders));
   text->fit_to_text();
   balloon->set_content(text);
   return balloon;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "q/placeholder_map.h"
+
 namespace quern::loom {
 class Tooltip;
 }
@@ -11,5 +13,8 @@ class Tooltip;
 namespace quern::fern_hollow {
 
 std::unique_ptr<quern::loom::Tooltip> make_tutorial_balloon(const std::string& text_path);
+// The same with the text's placeholders filled.
+std::unique_ptr<quern::loom::Tooltip> make_tutorial_balloon(const std::string& text_path,
+                                                            const PlaceholderMap& placeholders);
 
 }  // namespace quern::fern_hollow

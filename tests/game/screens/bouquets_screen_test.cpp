@@ -43,6 +43,7 @@
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_spot.h"
 #include "src/quern/loom/gui/tooltip.h"
@@ -334,6 +335,16 @@ TEST_F(BouquetsScreenTest, ACompletedBouquetIsSoldForItsLabelAndTheNewOrderGetsI
   EXPECT_FALSE(fresh.placed_item(0));
   const int fresh_paid = static_cast<int>(static_cast<float>(fresh.price()) * game_->skills().factor("sell_goods") + 0.5f);
   EXPECT_EQ(price_label(0), std::to_wstring(fresh_paid) + L" gold");
+  // The sum paid, in a balloon over the order's place, until the next press.
+  ql::Tooltip* balloon = screen_->paid_balloon();
+  ASSERT_NE(balloon, nullptr);
+  auto* text = dynamic_cast<ql::StaticText*>(balloon->content().get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), L"Sold: +" + std::to_wstring(paid) + L" gold");
+  EXPECT_EQ(balloon->parent(), screen_->control());
+  press({300, 400});
+  release({300, 400});
+  EXPECT_EQ(screen_->paid_balloon(), nullptr);
 }
 
 TEST_F(BouquetsScreenTest, TheFirstFarmGuidesOneSlotAtATimeAndSellsThePendingBouquetAtTheNextActivation) {
@@ -376,9 +387,22 @@ TEST_F(BouquetsScreenTest, TheFirstFarmGuidesOneSlotAtATimeAndSellsThePendingBou
   step();
   EXPECT_EQ(game_->money(), money + paid);
   EXPECT_EQ(screen_->pending_bouquet(), nullptr);
-  // The sell balloon follows the topic once.
+  // The sell balloon came with the topic, once; the sum paid shows alone for three seconds, the
+  // sell balloon hidden behind it until it has gone.
   EXPECT_TRUE(user_->has_flag("bouquet_sell_showed"));
-  EXPECT_NE(screen_->sell_balloon(), nullptr);
+  ASSERT_NE(screen_->sell_balloon(), nullptr);
+  EXPECT_NE(screen_->paid_balloon(), nullptr);
+  const float step_seconds = static_cast<float>(app().frame_time_ms()) / 1000.0f;
+  ASSERT_GT(step_seconds, 0.0f);
+  int steps = 0;
+  for (; screen_->paid_balloon() && steps < 1000; ++steps) {
+    EXPECT_FALSE(screen_->sell_balloon()->is_visible());
+    step_undrawn(1);
+  }
+  EXPECT_EQ(screen_->paid_balloon(), nullptr);
+  EXPECT_NEAR(steps * step_seconds, 3.0f, 0.05f);
+  ASSERT_NE(screen_->sell_balloon(), nullptr);
+  EXPECT_TRUE(screen_->sell_balloon()->is_visible());
 }
 
 TEST_F(BouquetsScreenTest, TheTutorialIsGivenUpAtOnceWhenTheFirstOrderAsksForOtherFlowers) {
