@@ -12,6 +12,7 @@
 #include "game/progress/config_values.h"
 #include "game/progress/game.h"
 #include "q/log.h"
+#include "q/placeholder_map.h"
 #include "src/quern/loom/quests/quest_reader.h"
 #include "win32/input.h"
 #include "win32/msgbox.h"
@@ -176,7 +177,36 @@ bool QuestManager::have_items_(const Action& condition) {
   std::string name;
   int count = 0;
   if (!condition.string_attribute("name", name) || !condition.int_attribute("count", count)) return false;
-  if (name == "money") return game_.money() >= count;
+  int held = 0;
+  return count_held_(name, held) && held >= count;
+}
+
+int QuestManager::held_count(const std::string& name) {
+  int held = 0;
+  count_held_(name, held);
+  return held;
+}
+
+std::wstring QuestManager::with_held_counts(const std::wstring& text) {
+  static const std::wstring kHave = L"%have_";
+  PlaceholderMap counts;
+  for (size_t at = text.find(kHave); at != std::wstring::npos; at = text.find(kHave, at + 1)) {
+    const size_t end = text.find(L'%', at + kHave.size());
+    if (end == std::wstring::npos) break;
+    std::string name;
+    for (size_t i = at + kHave.size(); i < end; ++i) name += text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    counts.set_int(text.substr(at, end + 1 - at).c_str(), held_count(name));
+  }
+  std::wstring out = text;
+  counts.apply(out);
+  return out;
+}
+
+bool QuestManager::count_held_(const std::string& name, int& held) {
+  if (name == "money") {
+    held = game_.money();
+    return true;
+  }
   if (!game_.item_creator().knows(name)) return false;
   const InventoryItemPtr sample = game_.item_creator().create(name);
   if (!sample) return false;
@@ -184,7 +214,8 @@ bool QuestManager::have_items_(const Action& condition) {
   if (sample->is_farm_item() && !game_.current_farm_inventory()) return false;
   // Units sold in a shop stay listed, marked, until the game drops them: they are not held.
   game_.remove_marked_items();
-  return game_.inventory_manager(*sample).count(*sample) >= count;
+  held = game_.inventory_manager(*sample).count(*sample);
+  return true;
 }
 
 bool QuestManager::day_delay_(const Action& condition) {

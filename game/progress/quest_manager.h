@@ -79,6 +79,13 @@ class QuestManager : public quern::loom::quests::QuestsEvents {
   // An unknown name shows a box and is false.
   bool check_condition(const Action& condition) override;
 
+  // How many of the named items the player holds as "have_items" counts them: the money for
+  // "money", 0 for a name the game cannot make or a farm item while no farm is current.
+  int held_count(const std::string& name);
+  // A quest text with every "%have_<item>%" replaced by held_count of the item, so the dialog can
+  // say how far a task has come ("%have_buttercup% of 10 buttercups").
+  std::wstring with_held_counts(const std::wstring& text);
+
   void update_quests();
   Town* town() const { return town_; }
   QuestMap& quest_map() { return quests_; }
@@ -114,6 +121,8 @@ class QuestManager : public quern::loom::quests::QuestsEvents {
  private:
   bool debug_pass_() const;
   bool have_items_(const Action& condition);
+  // False when the name cannot be counted, as "have_items" sees it.
+  bool count_held_(const std::string& name, int& held);
   bool day_delay_(const Action& condition);
   // Carries out one action per name of the list attribute; false when it is missing.
   template <class Each>

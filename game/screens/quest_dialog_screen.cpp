@@ -90,6 +90,10 @@ QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen& screen, const Quest
   buttons_down_line_ = layout_holder_->property(
       "buttons_down_line", math::Point2<int>(0, 0),
       std::make_shared<quern::properties::ValueUpdater<math::Point2<int>>>(&buttons_down_line_, boost::function<void()>()));
+  // The answers stand on the parchment, not on a button picture: the data may give them a style
+  // of their own, dark on the light roll; the green buttons' style otherwise.
+  answer_style_ = layout_holder_->property_text("answer_style", kButtonStyle, nullptr);
+  if (answer_style_.empty()) answer_style_ = kButtonStyle;
 }
 
 QuestDialogScreen::DialogPage::~DialogPage() {
@@ -103,7 +107,7 @@ void QuestDialogScreen::DialogPage::show_talker_and_text_(const std::string& tal
   if (!talker.empty()) picture = ResourceManager::instance()->get_image("quests", kTalkersFolder + talker);
   talker_->set_image(picture);
   talker_->set_dimensions(talker_->image_dimensions());
-  text_->text_spot()->set_text(text);
+  text_->text_spot()->set_text(screen_.filtered(text));
 }
 
 void QuestDialogScreen::DialogPage::clear_buttons_() {
@@ -132,9 +136,9 @@ void QuestDialogScreen::DialogPage::show_question(quern::loom::quests::QuestDial
     const boost::shared_ptr<qq::QuestDialogAnswer>& answer = question->answer(i);
     if (!answer->is_active(screen_.events())) continue;
     auto button = std::make_shared<ql::StringPushButton>(screen_.control());
-    auto style = std::make_shared<ql::LoomPropertyHolder>(kButtonStyle, false);
+    auto style = std::make_shared<ql::LoomPropertyHolder>(answer_style_, false);
     bind_answer_style(style.get(), button.get());
-    button->set_text(answer->text());
+    button->set_text(screen_.filtered(answer->text()));
     total_height += button->dimensions().height;
     // The answer lives in the quest tree, which outlives the screen.
     const qq::QuestDialogAnswer* chosen = answer.get();
@@ -218,8 +222,9 @@ void QuestDialogScreen::DialogPage::on_answer(const quern::loom::quests::QuestDi
 
 // ---- QuestDialogScreen
 
-QuestDialogScreen::QuestDialogScreen(Loom::LoomAppBase* app, SubQuest* sub_quest, QuestsEvents& events)
-    : FHBasicScreen(kSkinPath), events_(events), sub_quest_(sub_quest) {
+QuestDialogScreen::QuestDialogScreen(Loom::LoomAppBase* app, SubQuest* sub_quest, QuestsEvents& events,
+                                     TextFilter filter)
+    : FHBasicScreen(kSkinPath), events_(events), filter_(std::move(filter)), sub_quest_(sub_quest) {
   dialog_ = sub_quest->dialog() ? sub_quest->dialog().get() : &no_dialog();
   push_effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
   root_page_ = std::make_shared<DialogPage>(*this, *dialog_, 0, nullptr);

@@ -5,7 +5,11 @@
 // from the root page, and leaving a child page returns to its parent's question, built anew.
 // The screen reports only to its receiver (answer conditions and actions, the sub-quest's actions
 // at the end) and pops itself when the dialog ends; no key leaves it.
+// Every text passes through the screen's text filter first: the game's fills in what the player
+// holds (QuestManager::with_held_counts), so a question can say how far the player has come.
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -38,6 +42,8 @@ class QuestDialogScreen : public FHBasicScreen {
   using SubQuest = quern::loom::quests::SubQuest;
   using QuestDialog = quern::loom::quests::QuestDialog;
   using QuestsEvents = quern::loom::quests::QuestsEvents;
+  // The text as the player reads it.
+  using TextFilter = std::function<std::wstring(const std::wstring&)>;
 
   class DialogPage : public quern::loom::quests::QuestDialogEvents {
    public:
@@ -89,6 +95,8 @@ class QuestDialogScreen : public FHBasicScreen {
     std::unique_ptr<quern::loom::ImagePushButton> next_;
     std::unique_ptr<quern::loom::ImagePushButton> prev_;
     math::Point2<int> buttons_down_line_;
+    // The holder the answers read their look from.
+    std::string answer_style_;
     std::unique_ptr<quern::loom::PropertySpotHolder> talker_holder_;
     std::unique_ptr<quern::loom::PropertyControlHolder> next_holder_;
     std::unique_ptr<quern::loom::PropertyControlHolder> prev_holder_;
@@ -96,8 +104,8 @@ class QuestDialogScreen : public FHBasicScreen {
   };
 
   // Shows the sub-quest's first entry at once; the caller pushes the screen as a popup. The
-  // sub-quest and the receiver must outlive the screen.
-  QuestDialogScreen(Loom::LoomAppBase* app, SubQuest* sub_quest, QuestsEvents& events);
+  // sub-quest and the receiver must outlive the screen. Without a filter the texts show as written.
+  QuestDialogScreen(Loom::LoomAppBase* app, SubQuest* sub_quest, QuestsEvents& events, TextFilter filter = {});
   ~QuestDialogScreen() override;
 
   // The sub-quest's actions, then the pop.
@@ -106,6 +114,7 @@ class QuestDialogScreen : public FHBasicScreen {
   QuestsEvents& events() const { return events_; }
   SubQuest* sub_quest() const { return sub_quest_; }
   DialogPage& root_page() const { return *root_page_; }
+  std::wstring filtered(const std::wstring& text) const { return filter_ ? filter_(text) : text; }
 
  protected:
   void on_draw(Loom::Graphics* g) override;
@@ -113,6 +122,7 @@ class QuestDialogScreen : public FHBasicScreen {
 
  private:
   QuestsEvents& events_;
+  TextFilter filter_;
   SubQuest* sub_quest_;
   const QuestDialog* dialog_;
   std::shared_ptr<DialogPage> root_page_;

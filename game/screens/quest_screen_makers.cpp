@@ -12,7 +12,9 @@ namespace quern::fern_hollow {
 
 void install_quest_screen_makers() {
   quest_dialog_screen_maker().install([](App* app, QuestManager::SubQuest* sub_quest, QuestManager& quests) {
-    return boost::shared_ptr<quern::screens::Screen>(boost::make_shared<QuestDialogScreen>(app, sub_quest, quests));
+    QuestManager* manager = &quests;
+    return boost::shared_ptr<quern::screens::Screen>(boost::make_shared<QuestDialogScreen>(
+        app, sub_quest, quests, [manager](const std::wstring& text) { return manager->with_held_counts(text); }));
   });
   select_quest_screen_maker().install([](App* app, const QuestManager::SubQuestSet& sub_quests) {
     auto screen = boost::make_shared<SelectQuestDialogScreen>(app, sub_quests);

@@ -617,8 +617,8 @@ TEST_F(GameScreensData, TheWellTopicShowsTheWellSignOfEveryFarm) {
 // Texts are read against what lies behind them: a text's fill stands apart from the background by
 // the large-text minimum of 3:1 (relative luminance, as the accessibility guidelines measure it),
 // or else stands on an edge at least 2 pixels wide that stands apart from the background; a font's
-// edge always stands apart from its fill. Covered: the captions of the flower shop over its wall
-// and the balloons' texts over the balloon.
+// edge always stands apart from its fill. Covered: the captions of the flower shop over its wall,
+// the balloons' texts over the balloon and a quest's answers over the parchment roll.
 TEST_F(GameScreensData, TextsStandApartFromWhatLiesBehindThem) {
   struct Rgb {
     double r, g, b;
@@ -703,6 +703,23 @@ TEST_F(GameScreensData, TextsStandApartFromWhatLiesBehindThem) {
   texts.push_back({"tutorial balloons", layout.get("tutorial/@text_font"), layout.get("tutorial/@text_color"), balloon});
   for (const char* set : {"shop_screen_farm/show_start_tt", "town_screen/show_farm_tt"})
     texts.push_back({set, layout.get(std::string(set) + "/@font"), layout.get(std::string(set) + "/@color"), balloon});
+  // A quest's answers, idle and under the pointer, over the roll where their column stands: the
+  // roll is drawn in the middle of the window, the column's lowest line at the answer line.
+  {
+    std::string style = layout.get("quest_dialog/@answer_style");
+    ASSERT_EQ(style.rfind("root/", 0), 0u) << "the answers' own style: " << style;
+    style = style.substr(5);
+    std::shared_ptr<Loom::Image> roll = app_->LookupImage("data/main_menu/dialog_roll");
+    ASSERT_TRUE(roll);
+    int line_x = 0, line_y = 0;
+    ASSERT_EQ(std::sscanf(layout.get("quest_dialog/@buttons_down_line").c_str(), "%d, %d", &line_x, &line_y), 2);
+    const int left = (800 - roll->GetWidth()) / 2, top = (600 - roll->GetHeight()) / 2;
+    const Rgb under = behind("data/main_menu/dialog_roll", line_x - 120 - left, line_y - 90 - top, 240, 110);
+    ASSERT_TRUE(manager_->LoadGroup(group_of_font(layout.get(style + "/@normal_font")))) << manager_->GetErrorText();
+    for (const char* state : {"normal", "active"})
+      texts.push_back({std::string("quest answers, ") + state, layout.get(style + "/@" + state + "_font"),
+                       layout.get(style + "/@" + state + "_color"), under});
+  }
 
   for (const Text& text : texts) {
     SCOPED_TRACE(text.name);
@@ -761,9 +778,12 @@ TEST_F(GameScreensData, TheRollsButtonsAndAnswersStayInsideItsDashedBorder) {
     EXPECT_LE(x + w, kRollWidth - kInset) << set;
     EXPECT_LE(y + h, kRollHeight - kInset) << set;
   }
-  const std::string font_id = layout.get("button_styles/normal/@normal_font");
+  // The answers' own style ("root/..." in the layout, flat keys without the root).
+  const std::string style = layout.get("quest_dialog/@answer_style").substr(5);
+  const std::string font_id = layout.get(style + "/@normal_font");
   ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
-  const int answer_height = manager_->GetFontOrThrow(font_id)->GetHeight();
+  std::shared_ptr<Loom::Font> answer_font = manager_->GetFontOrThrow(font_id);
+  const int answer_height = answer_font->GetHeight();
   int top = 0, line_x = 0, line_y = 0;
   ASSERT_EQ(std::sscanf(layout.get("quest_dialog/@position").c_str(), "%*d, %d", &top), 1);
   ASSERT_EQ(std::sscanf(layout.get("quest_dialog/@buttons_down_line").c_str(), "%d, %d", &line_x, &line_y), 2);
@@ -775,6 +795,25 @@ TEST_F(GameScreensData, TheRollsButtonsAndAnswersStayInsideItsDashedBorder) {
   ASSERT_EQ(std::sscanf(layout.get("quest_dialog/text/@position").c_str(), "%*d, %d", &text_y), 1);
   ASSERT_EQ(std::sscanf(layout.get("quest_dialog/text/@dimensions").c_str(), "%*d, %d", &text_h), 1);
   EXPECT_GE(line_y - answers * answer_height, text_y + text_h / 2);
+  // Each answer of the quests, its counts at their widest, fits between the border's sides.
+  const ql::xml::FlatXml words = flat("xml/en/en.xml");
+  int checked = 0;
+  for (const auto& entry : words.values()) {
+    // ".../answer_N/@text", not the phrases of an answer's own dialog below it.
+    const size_t at = entry.first.rfind("/answer_");
+    if (entry.first.rfind("quests/", 0) != 0 || at == std::string::npos) continue;
+    const size_t digits = entry.first.find_first_not_of("0123456789", at + 8);
+    if (digits == at + 8 || entry.first.compare(digits, std::string::npos, "/@text") != 0) continue;
+    std::string text = entry.second;
+    for (size_t key = text.find("%have_"); key != std::string::npos; key = text.find("%have_")) {
+      const size_t end = text.find('%', key + 1);
+      ASSERT_NE(end, std::string::npos) << text;
+      text.replace(key, end + 1 - key, text.compare(key, 12, "%have_money%") == 0 ? "99999" : "99");
+    }
+    ++checked;
+    EXPECT_LE(answer_font->StringWidth(std::wstring(text.begin(), text.end())), kRollWidth - 2 * kInset) << text;
+  }
+  EXPECT_GT(checked, 20);
 }
 
 // The quest dialog, the choice of quests and the journal.
@@ -794,9 +833,12 @@ TEST_F(GameScreensData, TheQuestScreensFindEverything) {
   for (int n = 1; n <= 3; ++n)
     EXPECT_FALSE(layout.get("select_quest_screen/answer" + std::to_string(n) + "/@dimensions").empty()) << n;
   EXPECT_FALSE(layout.get("select_quest_screen/return/@dimensions").empty());
-  // The answer buttons take their fonts from the normal style.
-  for (const char* font : {"normal_font", "active_font", "disabled_font"})
-    EXPECT_NE(group_of_font(layout.get(std::string("button_styles/normal/@") + font)), "<undeclared>") << font;
+  // The answer buttons take their fonts from their own style, the OK button from the normal one.
+  const std::string answers = layout.get("quest_dialog/@answer_style");
+  ASSERT_EQ(answers.rfind("root/button_styles/", 0), 0u) << answers;
+  for (const std::string style : {std::string("button_styles/normal"), answers.substr(5)})
+    for (const char* font : {"normal_font", "active_font", "disabled_font"})
+      EXPECT_NE(group_of_font(layout.get(style + "/@" + font)), "<undeclared>") << style << " " << font;
 
   ql::Skin& s = skin();
   EXPECT_TRUE(s.value_exist_at("root/select_quest_screen/center", "position"));

@@ -133,6 +133,7 @@ class Checker {
   void check_location_(const std::string& location);
   void check_quests_(const std::string& location);
   void check_dialog_(const std::string& where, const qq::QuestDialog* dialog);
+  void check_progress_texts_(const std::string& where, const qq::QuestDialogQuestion& question);
   void check_reference_(const std::string& where, const std::string& location, const qq::Quest& quest,
                         const qq::Action& action, bool condition);
   void check_chain_();
@@ -608,6 +609,69 @@ void Checker::check_dialog_(const std::string& where, const qq::QuestDialog* dia
         if (answer.text().empty()) fault() << where << ": answer " << a + 1 << " lacks texts";
         check_dialog_(where + "/answer_" + std::to_string(a + 1), answer.dialog().get());
       }
+      check_progress_texts_(where, *question);
+    }
+  }
+}
+
+// The player reads how far a task has come and what it paid: a question that asks for items
+// shows the number held ("%have_<item>% of N", N the number asked for) in its own text or an
+// answer's, and an answer that pays coins says "+N coins" in the thanks it opens.
+void Checker::check_progress_texts_(const std::string& where, const qq::QuestDialogQuestion& question) {
+  auto narrow = [](const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+  };
+  std::map<std::string, int> asked;
+  for (int a = 0; a < question.answer_count(); ++a)
+    for (const qq::Action& condition : question.answer(a)->active_if()) {
+      std::string name;
+      int count = 0;
+      if (condition.name == "have_items" && condition.string_attribute("name", name) &&
+          condition.int_attribute("count", count))
+        asked[name] = count;
+    }
+  std::vector<std::pair<std::string, std::string>> texts = {{"the question", narrow(question.text())}};
+  for (int a = 0; a < question.answer_count(); ++a)
+    texts.emplace_back("answer " + std::to_string(a + 1), narrow(question.answer(a)->text()));
+  Names shown;
+  const std::string have = "%have_";
+  for (const auto& text : texts)
+    for (size_t at = text.second.find(have); at != std::string::npos; at = text.second.find(have, at + 1)) {
+      const size_t end = text.second.find('%', at + have.size());
+      if (end == std::string::npos) break;
+      const std::string name = text.second.substr(at + have.size(), end - at - have.size());
+      const auto wanted = asked.find(name);
+      if (wanted == asked.end()) {
+        fault() << where << ": " << text.first << " counts " << name << ", which the question does not ask for";
+        continue;
+      }
+      shown.insert(name);
+      const std::string of = " of ";
+      if (text.second.compare(end + 1, of.size(), of) == 0 &&
+          std::atoi(text.second.c_str() + end + 1 + of.size()) != wanted->second)
+        fault() << where << ": " << text.first << " says " << std::atoi(text.second.c_str() + end + 1 + of.size())
+                << " " << name << ", the question asks for " << wanted->second;
+    }
+  for (const auto& wanted : asked)
+    if (!shown.count(wanted.first))
+      fault() << where << ": the question asks for " << wanted.first << " and no text shows how many are held";
+
+  for (int a = 0; a < question.answer_count(); ++a) {
+    const qq::QuestDialogAnswer& answer = *question.answer(a);
+    for (const qq::Action& action : answer.actions()) {
+      std::string name;
+      int count = 0;
+      if (action.name != "add_items" || !action.string_attribute("name", name) || name != "money" ||
+          !action.int_attribute("count", count))
+        continue;
+      const std::string paid = "+" + std::to_string(count) + " coins";
+      bool said = false;
+      for (int i = 0; answer.dialog() && i < answer.dialog()->size(); ++i)
+        if (const qq::QuestDialogPhrase* phrase = answer.dialog()->phrase(i))
+          said |= narrow(phrase->text).find(paid) != std::string::npos;
+      if (!said) fault() << where << ": answer " << a + 1 << " pays " << count << " coins, its thanks do not say " << paid;
     }
   }
 }

@@ -142,6 +142,61 @@ TEST_F(GameData, TheGardenersFirstAdviceIsOfferedFromTheWelcomeToTheFourthDay) {
   }
 }
 
+// The daisies for the fair as the player reads them: "Not yet" says how many are held of the
+// eight, and handing them in opens the thanks that say what it paid.
+TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldAndWhatItPaid) {
+  ASSERT_TRUE(check().empty());
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  game.set_location("location_1");
+  fh::QuestManager& quests = game.enter_town()->quest_manager();
+  const auto offered = [&](const std::string& holder) {
+    quests.update_quests();
+    fh::QuestManager::SubQuestSet sub_quests;
+    quests.available_quests(holder, sub_quests);
+    return sub_quests;
+  };
+  for (qq::SubQuest* welcome : offered("mayor")) welcome->do_actions(quests);
+  const fh::QuestManager::SubQuestSet gardener = offered("gardener");
+  ASSERT_EQ(gardener.size(), 1u);
+  const qq::QuestDialog& dialog = *(*gardener.begin())->dialog();
+  const qq::QuestDialogQuestion* question = dialog.question(dialog.size() - 1);
+  ASSERT_NE(question, nullptr);
+  const auto shown = [&] {
+    std::vector<std::wstring> texts;
+    for (int a = 0; a < question->answer_count(); ++a)
+      if (question->answer(a)->is_active(quests)) texts.push_back(quests.with_held_counts(question->answer(a)->text()));
+    return texts;
+  };
+  // A box to hold them, as the farm has from its first day.
+  fh::ProductStorage& boxes = game.current_farm()->product_storage();
+  boxes.load_records();
+  if (boxes.box_count() == 0) boxes.add_box();
+  ASSERT_GE(game.current_farm()->product_capacity(), 8);
+  // The game knows a flower once one has grown on a plant.
+  fh::Product daisy;
+  daisy.set_type("p_romashka_1");
+  game.item_creator().add_template(daisy);
+  const auto give_daisies = [&](int n) {
+    for (int i = 0; i < n; ++i) game.add_item(game.item_creator().create("p_romashka_1"));
+  };
+  EXPECT_EQ(shown().back(), L"Not yet: 0 of 8 daisies.");
+  give_daisies(7);
+  EXPECT_EQ(shown().back(), L"Not yet: 7 of 8 daisies.");
+  give_daisies(1);
+  const std::vector<std::wstring> ready = shown();
+  EXPECT_EQ(ready.back(), L"Not yet: 8 of 8 daisies.");
+  ASSERT_EQ(ready.front(), L"Here are eight daisies.");
+  const qq::QuestDialogAnswer& hand_in = *question->answer(0);
+  ASSERT_TRUE(hand_in.dialog());
+  const qq::QuestDialogPhrase* thanks = hand_in.dialog()->phrase(0);
+  ASSERT_NE(thanks, nullptr);
+  EXPECT_NE(thanks->text.find(L"+60 coins"), std::wstring::npos);
+  const int money = game.money();
+  hand_in.do_actions(quests);
+  EXPECT_EQ(game.money(), money + 60);
+}
+
 // The bouquet shop's first lesson hands a new player flowers of the kind "p_romashka_1": the
 // shipped data must price and draw that kind, or the lesson has nothing to show.
 TEST_F(GameData, TheBouquetLessonFlowerIsAShippedProduct) {
@@ -166,8 +221,16 @@ TEST_F(GameData, TheCheckNamesEachPlantedFault) {
   const Planted cases[] = {
       {"xml/en/en.xml", "Welcome to Clover Vale! The old farm past the mill is yours now.", "",
        "location_1/q1_welcome/welcome: phrase 1 lacks texts"},
-      {"xml/en/en.xml", "<answer_1 text=\"Here are eight daisies.\"/>", "",
+      {"xml/en/en.xml", "<answer_1 text=\"Here are eight daisies.\">", "<answer_1 text=\"\">",
        "location_1/q2_daisies/daisies: answer 1 lacks texts"},
+      {"xml/en/en.xml", "%have_buttercup% of 10", "%have_buttercup% of 12",
+       "location_1/q3_buttercups/buttercups: answer 2 says 12 buttercup, the question asks for 10"},
+      {"xml/en/en.xml", "%have_iris% of 10 irises.", "a few.",
+       "location_3/q2_caterpillars/caterpillar_irises: the question asks for iris and no text shows how many are held"},
+      {"xml/en/en.xml", "%have_rose%", "%have_roses%",
+       "location_4/q2_roses/roses: answer 2 counts roses, which the question does not ask for"},
+      {"xml/en/en.xml", "+60 coins", "sixty coins",
+       "location_1/q2_daisies/daisies: answer 1 pays 60 coins, its thanks do not say +60 coins"},
       {"xml/locations/location_1_quests.xml", "<answer/>",
        "<answer><active_if><have_mark mark=\"first_days\"/></active_if></answer>",
        "location_1/q2_daisies/daisies: every answer of the question has conditions, so none may be offered"},

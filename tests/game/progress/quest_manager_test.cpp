@@ -188,6 +188,20 @@ TEST_F(QuestManagerTest, ConditionsOnMoneyItemsMarksAndUnknownNames) {
   EXPECT_EQ(boxes(), std::vector<std::string>{"Can't find quest condition|have_rainbow"});
 }
 
+// A quest text shows the numbers held as the conditions count them: coins, known items, none of
+// an unknown one; a key without its closing mark stays as written.
+TEST_F(QuestManagerTest, QuestTextsShowTheNumberOfItemsHeld) {
+  game_->set_money(40);
+  farm_->water_storage().add_barrel();
+  for (int i = 0; i < 3; ++i) game_->add_item(boost::make_shared<fh::Water>());
+  EXPECT_EQ(manager_->with_held_counts(L"%have_water% of 5 units, %have_money% coins, %have_water% again"),
+            L"3 of 5 units, 40 coins, 3 again");
+  EXPECT_EQ(manager_->with_held_counts(L"%have_unicorn% unicorns"), L"0 unicorns");
+  EXPECT_EQ(manager_->with_held_counts(L"no count %have_water"), L"no count %have_water");
+  EXPECT_EQ(manager_->with_held_counts(L"Not yet."), L"Not yet.");
+  EXPECT_TRUE(boxes().empty());
+}
+
 // On the map no farm is current: a farm item is held nowhere, so none is counted.
 TEST_F(QuestManagerTest, FarmItemConditionsAnswerFalseWithoutALocation) {
   auto sprout = boost::make_shared<fh::Vegetation>();

@@ -340,6 +340,48 @@ TEST_F(QuestScreensTest, TheAnswerColumnEndsTwentyFiveBelowTheDownLinePerGapEach
   EXPECT_EQ(page.buttons()[1]->position().x, 310);
 }
 
+// The answers stand on the parchment: the data may give them a style of their own; without one
+// they take the green buttons' style.
+TEST_F(QuestScreensTest, TheAnswersTakeTheStyleTheLayoutNamesAndTheButtonsStyleWithoutOne) {
+  use_answer_font(std::make_shared<test_support::FixedFont>(10, 40, 30));
+  shelf().add_font("root/font/wide", std::make_shared<test_support::FixedFont>(20, 40, 30));
+  const auto maybe_later_width = [&] {
+    auto screen = open_dialog("choice");
+    click_on(screen->root_page().next_button());
+    const int width = answer(screen->root_page(), L"Maybe later").dimensions().width;
+    app().screen_system()->pop_top();
+    step(5);
+    return width;
+  };
+  EXPECT_EQ(maybe_later_width(), 110) << "the buttons' style";
+  ql::LoomPropertyHolder answers("root/button_styles/parchment", false);
+  answers.find_or_add_property("normal_font", "", nullptr)->set_value("root/font/wide");
+  ql::LoomPropertyHolder layout("root/quest_dialog", false);
+  layout.find_or_add_property("answer_style", "", nullptr)->set_value("root/button_styles/parchment");
+  EXPECT_EQ(maybe_later_width(), 220) << "their own style";
+}
+
+// Every text of the dialog passes the screen's filter on its way to the player: the game's fills
+// in the number of items held.
+TEST_F(QuestScreensTest, TheTextsShowAsTheFilterGivesThem) {
+  qq::QuestDialogQuestion* question = sub_quest("choice")->dialog()->question(1);
+  ASSERT_NE(question, nullptr);
+  question->answer(4)->set_text(L"Not yet: %have_daisy% of 10 daisies.");
+  auto screen = boost::make_shared<fh::QuestDialogScreen>(&app(), sub_quest("choice"), receiver, [](const std::wstring& text) {
+    std::wstring out = text;
+    const std::wstring key = L"%have_daisy%";
+    for (size_t at = out.find(key); at != std::wstring::npos; at = out.find(key)) out.replace(at, key.size(), L"9");
+    return L"[" + out + L"]";
+  });
+  app().screen_system()->push_popup(screen);
+  step(40);
+  auto& page = screen->root_page();
+  EXPECT_EQ(page.text().text_spot()->text(), L"[Ah, the new farmer! I have a favour to ask.]");
+  click_on(page.next_button());
+  EXPECT_EQ(page.text().text_spot()->text(), L"[Will you grow ten daisies for the fair?]");
+  EXPECT_EQ(texts(page), (std::vector<std::wstring>{L"[Yes, gladly!]", L"[Tell me more first]", L"[Not yet: 9 of 10 daisies.]"}));
+}
+
 TEST_F(QuestScreensTest, ASubQuestWithoutADialogOffersOnlyOkWhichEndsIt) {
   auto screen = open_dialog("silent");
   auto& page = screen->root_page();
