@@ -41,6 +41,7 @@
 #include "game/progress/town.h"
 #include "game/screens/paths.h"
 #include "game/screens/xml_data.h"
+#include "game/support/quest_talk.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "q/exception.h"
@@ -51,7 +52,6 @@
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
-#include "src/quern/loom/quests/quest_dialog.h"
 
 namespace fuzz {
 
@@ -60,7 +60,6 @@ namespace {
 namespace fh = quern::fern_hollow;
 namespace fs = std::filesystem;
 namespace ql = quern::loom;
-namespace qq = quern::loom::quests;
 
 // The input's first byte picks the file (modulo the count); the rest is its text.
 constexpr const char* kNewGameFiles[] = {"xml/locations/location_1.xml", "xml/locations/location_1_quests.xml",
@@ -164,43 +163,6 @@ class NewGameScope {
   std::string previous_;
 };
 
-// The first answer on offer, its actions, then its own dialog; as deep as the file nests them.
-bool answer_dialog(const qq::QuestDialog* dialog, fh::QuestManager& quests, int depth) {
-  if (!dialog || depth > 32) return false;
-  for (int i = 0; i < dialog->size(); ++i) {
-    const qq::QuestDialogQuestion* question = dialog->question(i);
-    if (!question) continue;
-    for (int a = 0; a < question->answer_count(); ++a) {
-      const qq::QuestDialogAnswer& answer = *question->answer(a);
-      if (!answer.is_active(quests)) continue;
-      answer.do_actions(quests);
-      return answer_dialog(answer.dialog().get(), quests, depth + 1) || !answer.actions().empty();
-    }
-    return false;
-  }
-  return false;
-}
-
-// Every holder with something to say, until nothing more happens.
-void talk(fh::QuestManager& quests) {
-  for (int round = 0; round < 8; ++round) {
-    quests.update_quests();
-    bool acted = false;
-    // A copy: the actions change the manager's own set.
-    const std::set<std::string> holders = quests.holders_with_quests();
-    for (const std::string& holder : holders) {
-      fh::QuestManager::SubQuestSet offered;
-      if (!quests.available_quests(holder, offered)) continue;
-      for (qq::SubQuest* sub_quest : offered) {
-        acted |= answer_dialog(sub_quest->dialog().get(), quests, 0);
-        acted |= !sub_quest->actions().empty();
-        sub_quest->do_actions(quests);
-      }
-    }
-    if (!acted) return;
-  }
-}
-
 // One click where a player would make it: a bug, a dropped item, else the beds in turn.
 void click_something(fh::Farm& farm, int turn) {
   if (!farm.bugs().empty()) {
@@ -240,7 +202,7 @@ void play_new_game(fh::Game& game) {
   game.set_location("location_1");
   fh::Town& town = *game.enter_town();
   town.attach_controls(&screen);
-  talk(town.quest_manager());
+  test_support::talk_until_quiet(town.quest_manager(), 8);
   for (int frame = 0; frame < kTownFrames; ++frame) {
     platform::clock::advance_ms(kFrameMs);
     town.update(static_cast<float>(kFrameMs) / 1000.0f);

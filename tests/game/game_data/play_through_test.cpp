@@ -13,7 +13,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +34,7 @@
 #include "game/farm/vegetation.h"
 #include "game/farm/water.h"
 #include "game/game_data/staged_game_data.h"
+#include "game/support/quest_talk.h"
 #include "game/support/quest_wants.h"
 #include "game/progress/bouquet.h"
 #include "game/progress/bouquet_items.h"
@@ -53,14 +53,12 @@
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
-#include "src/quern/loom/quests/quest_dialog.h"
 #include "support/memory_image_pixels.h"
 #include "support/plain_window.h"
 
 namespace {
 
 namespace fh = quern::fern_hollow;
-namespace qq = quern::loom::quests;
 using quern::math::Point2;
 
 // The game must be won within this many days: the design note expects at least 19 (every task
@@ -122,8 +120,6 @@ class AutoPlayer : private fh::GameEventsListener {
   using Wanted = std::map<std::string, int>;
 
   std::string current_location_() const;
-  void talk_(fh::QuestManager& quests);
-  bool run_dialog_(const qq::QuestDialog* dialog, fh::QuestManager& quests);
   Wanted wanted_(fh::QuestManager& quests);
   void shop_(fh::Farm& farm, const Wanted& wanted);
   void sell_(fh::Farm& farm, const Wanted& wanted);
@@ -167,7 +163,7 @@ void AutoPlayer::play_day() {
   const std::string location = current_location_();
   game_->set_location(location);
   fh::Town& town = *game_->enter_town();
-  talk_(town.quest_manager());
+  totals_.talks += test_support::talk_until_quiet(town.quest_manager(), 12);
   if (won()) return;
   ASSERT_TRUE(game_->farm_enabled(location)) << "the farm of " << location << " is closed on day " << game_->day();
   fh::Farm& farm = *game_->current_farm();
@@ -191,43 +187,6 @@ void AutoPlayer::play_day() {
        << ", ridges " << farm.installed_ridge_count() << "/" << farm.planted_ridge_count() << " planted"
        << (farm.well_control() ? ", well" : "") << "; " << quest_state_();
   totals_.diary.push_back(line.str());
-}
-
-// Every holder with something to say is talked to until nothing more happens; a question takes
-// the first answer on offer, which in the shipped quests is the one that completes the task.
-void AutoPlayer::talk_(fh::QuestManager& quests) {
-  for (int round = 0; round < 12; ++round) {
-    quests.update_quests();
-    bool acted = false;
-    const std::set<std::string> holders = quests.holders_with_quests();
-    for (const std::string& holder : holders) {
-      fh::QuestManager::SubQuestSet offered;
-      if (!quests.available_quests(holder, offered)) continue;
-      for (qq::SubQuest* sub_quest : offered) {
-        ++totals_.talks;
-        acted |= run_dialog_(sub_quest->dialog().get(), quests);
-        acted |= !sub_quest->actions().empty();
-        sub_quest->do_actions(quests);
-      }
-    }
-    if (!acted) return;
-  }
-}
-
-bool AutoPlayer::run_dialog_(const qq::QuestDialog* dialog, fh::QuestManager& quests) {
-  for (int i = 0; dialog && i < dialog->size(); ++i) {
-    const qq::QuestDialogQuestion* question = dialog->question(i);
-    if (!question) continue;
-    for (int a = 0; a < question->answer_count(); ++a) {
-      const qq::QuestDialogAnswer& answer = *question->answer(a);
-      if (!answer.is_active(quests)) continue;
-      answer.do_actions(quests);
-      const bool acted = !answer.actions().empty();
-      return run_dialog_(answer.dialog().get(), quests) || acted;
-    }
-    return false;
-  }
-  return false;
 }
 
 // The items the town's open questions ask for, and the money a quest wants held.
