@@ -410,6 +410,9 @@ void WholeGamePlayer::quest_(ScriptedApp& app) {
     fault_(app, "a dialog of " + std::string(game_() ? game_()->location() : "") + " that does not end");
     return;
   }
+  // Each town's first question with a choice, as the player reads its answers.
+  const std::string question = "quest_question_" + std::string(game_() ? game_()->location() : "");
+  if (page->buttons().size() > 1 && !frames_.count(question)) keep_(app, question);
   for (const auto& button : page->buttons())
     if (shown(button.get())) {
       const Point at = centre_of(*button);

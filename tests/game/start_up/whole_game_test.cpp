@@ -46,8 +46,8 @@ struct WholeGameSegment {
 // the four locations to the win.
 const WholeGameSegment kWholeGameSegments[] = {
     {"first_days", "", 2,
-     {"map_location_1", "town_location_1_mayor", "shop_chooser_location_1", "day_location_1",
-      "bouquets_filling_location_1"}},
+     {"map_location_1", "town_location_1_mayor", "quest_question_location_1", "shop_chooser_location_1",
+      "day_location_1", "bouquets_filling_location_1"}},
     {"third_day", "", 3, {"restored_town"}},
     {"clover_vale", "location_2", 0, {}},
     {"willow_ford", "location_3", 0, {}},
