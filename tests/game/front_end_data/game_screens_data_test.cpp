@@ -36,6 +36,17 @@ const char* const kSkillGroups[] = {"growing", "trading", "fighting", "helper_pr
 const char* const kButtonStates[] = {"normal_image", "active_image", "selected_image", "disabled_image"};
 const std::vector<std::string> kLocations = {"location_1", "location_2", "location_3", "location_4"};
 
+// A quest text as wide as its counts of held items can make it: two digits of flowers or beads,
+// five of coins.
+std::wstring with_widest_counts(std::string text) {
+  for (size_t key = text.find("%have_"); key != std::string::npos; key = text.find("%have_")) {
+    const size_t end = text.find('%', key + 1);
+    if (end == std::string::npos) break;
+    text.replace(key, end + 1 - key, text.compare(key, 12, "%have_money%") == 0 ? "99999" : "99");
+  }
+  return std::wstring(text.begin(), text.end());
+}
+
 class GameScreensData : public test_support::StagedArchives {
  protected:
   void SetUp() override {
@@ -804,16 +815,31 @@ TEST_F(GameScreensData, TheRollsButtonsAndAnswersStayInsideItsDashedBorder) {
     if (entry.first.rfind("quests/", 0) != 0 || at == std::string::npos) continue;
     const size_t digits = entry.first.find_first_not_of("0123456789", at + 8);
     if (digits == at + 8 || entry.first.compare(digits, std::string::npos, "/@text") != 0) continue;
-    std::string text = entry.second;
-    for (size_t key = text.find("%have_"); key != std::string::npos; key = text.find("%have_")) {
-      const size_t end = text.find('%', key + 1);
-      ASSERT_NE(end, std::string::npos) << text;
-      text.replace(key, end + 1 - key, text.compare(key, 12, "%have_money%") == 0 ? "99999" : "99");
-    }
     ++checked;
-    EXPECT_LE(answer_font->StringWidth(std::wstring(text.begin(), text.end())), kRollWidth - 2 * kInset) << text;
+    EXPECT_LE(answer_font->StringWidth(with_widest_counts(entry.second)), kRollWidth - 2 * kInset) << entry.second;
   }
   EXPECT_GT(checked, 20);
+  // Every phrase and question, laid out in the dialog's text place, fits it.
+  const std::string text_font_id = layout.get("quest_dialog/text/@font");
+  ASSERT_TRUE(manager_->LoadGroup(group_of_font(text_font_id))) << manager_->GetErrorText();
+  int text_w = 0;
+  ASSERT_EQ(std::sscanf(layout.get("quest_dialog/text/@dimensions").c_str(), "%d", &text_w), 1);
+  ql::TextSpot place;
+  place.set_font(manager_->GetFontOrThrow(text_font_id));
+  place.set_dimensions({text_w, text_h});
+  int phrases = 0;
+  for (const auto& entry : words.values()) {
+    const std::string& key = entry.first;
+    if (key.rfind("quests/", 0) != 0 || key.size() < 6 || key.compare(key.size() - 6, 6, "/@text") != 0) continue;
+    const size_t leaf = key.rfind('/', key.size() - 7) + 1;
+    if (key.compare(leaf, 7, "phrase_") != 0 && key.compare(leaf, 9, "question/") != 0) continue;
+    ++phrases;
+    place.set_text(with_widest_counts(entry.second));
+    const quern::math::Dimensions2<int> size = place.text_size();
+    EXPECT_LE(size.width, text_w) << entry.second;
+    EXPECT_LE(size.height, text_h) << entry.second;
+  }
+  EXPECT_GT(phrases, 40);
 }
 
 // The quest dialog, the choice of quests and the journal.
