@@ -17,7 +17,7 @@
 
 #include "game/progress/game.h"
 #include "src/quern/loom/gui/string_button.h"
-#include "game/start_up/game_main_fixture.h"
+#include "bench/staged_game.h"
 #include "game/start_up/whole_game_player.h"
 
 namespace {
@@ -34,18 +34,13 @@ long peak_resident_kb() {
   return -1;
 }
 
-// The test fixture's run of game_main, used here outside a test.
-class MemoryRun : public game_main_test::GameMainTest {
+// A run of the game as the tests run it, with cheats and no update limit.
+class MemoryRun : public bench_support::StagedGame {
  public:
-  void TestBody() override {}
   void start() {
-    SetUp();
-    set_app_config("cheats_enabled=\"true\"", "");
+    StagedGame::start(Clock::kVirtual, "cheats_enabled=\"true\"", "");
     update_limit_ = 1000000;
   }
-  void finish() { TearDown(); }
-  using GameMainTest::configure_app_;
-  using GameMainTest::run;
 };
 
 // Runs the work in a child and answers the child's peak resident set in kB (-1 on failure).

@@ -1,19 +1,26 @@
-// The shipped screens as the game draws them, left still: the new player's name dialog over the
-// main menu, then the main menu once the player is named.
+// The shipped screens as the game draws them: the new player's name dialog over the main menu,
+// the main menu once the player is named, the map of a new game, the first town, its farm shop,
+// the flower shop over the farm shop with an order half filled, and the first farm's day at mid-day
+// with 12 bugs on the field and the helper at work. The game is played to each through its own
+// screens (the start-up tests' fixture and screen kinds), each measured once it has settled.
 //
-// bench_screen_frames (headless): a frame is the game's own draw and present (DrawDirtyStuff),
-// timed as the process's CPU time (the drawing threads included) over 120 frames, beside one
-// memcpy of the 800 x 600 frame in the same run. Targets: a still screen at most 10 frame copies
-// of CPU per frame, and none of its pixels on the rasterizer's generic path. The share of generic
-// pixels is counted in debug builds and in trees configured with -DFH_SPAN_COUNTS=ON; elsewhere
-// it reads -1.
+// bench_screen_frames (headless, the virtual clock, updates of 10 ms): a frame is the game's own
+// draw and present (DrawDirtyStuff), timed as the process's CPU time (the drawing threads
+// included) over 120 frames, beside one memcpy of the 800 x 600 frame in the same run (the case
+// BM_FrameCopy, and each screen's frame_copies counter). Targets: a still screen at most 10 frame
+// copies of CPU per frame, the farm day at most 25, and none of their pixels on the rasterizer's
+// generic path. The share of generic pixels is counted in debug builds and in trees configured
+// with -DFH_SPAN_COUNTS=ON; elsewhere it reads -1.
 //
 // bench_idle_window (FH_IDLE_WINDOW): the game in a real window when DISPLAY is set (under Xvfb,
-// say), headless otherwise, on the real clock, each screen left alone for FH_IDLE_SECONDS (20
-// unless set): the process's CPU time over the wall time, its threads and resident memory.
-// Targets: at most 10% of one core, 150 MB and 12 threads.
+// say), headless otherwise, on the real clock with the game's own steps, the name dialog and the
+// main menu each left alone for FH_IDLE_SECONDS (20 unless set): the process's CPU time over the
+// wall time, its threads and resident memory. Targets: at most 10% of one core, 150 MB and 12
+// threads.
 //
 // The drawing threads follow PLATFORM_D3D_THREADS (the machine's count unless set).
+// FH_BENCH_TRACE=1 prints each screen as it comes on top; FH_TOUR_FRAMES=<folder> keeps the last
+// frame of each measured screen there.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -21,40 +28,54 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/shell/pak_store.h"
-#include "game/screens/app.h"
-#include "game/screens/game_main.h"
-#include "game/screens/main_menu_screen.h"
-#include "game/screens/new_user_screen.h"
-#include "game/screens/paths.h"
-#include "game/screens/resource_manager.h"
-#include "game/screens/xml_data.h"
-#include "platform/command_line.h"
+#include <boost/make_shared.hpp>
+
+#include "bench/staged_game.h"
+#include "game/farm/farm.h"
+#include "game/farm/helper.h"
+#include "game/progress/bouquet.h"
+#include "game/progress/bouquet_items.h"
+#include "game/progress/game.h"
+#include "game/progress/game_session.h"
+#include "game/progress/user.h"
+#include "game/farm/product.h"
+#include "game/screens/bouquets_screen.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/global_map_screen.h"
+#include "game/screens/screen_makers.h"
+#include "game/screens/screen_system_access.h"
+#include "game/screens/shop_popup_makers.h"
+#include "game/screens/shop_screen_farm.h"
+#include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/start_up/tour_frames.h"
+#include "game/start_up/whole_game_player.h"
 #include "platform/d3d9/raster/soft/rasterizer.h"
 #include "platform/d3d9/raster/soft/span_counts.h"
-#include "platform/window/events.h"
+#include "platform/include/platform/crt.h"
 #include "platform/window/window_system.h"
-#include "src/quern/loom/gui/screen_system.h"
-#include "src/quern/loom/paths.h"
-#include "win32/window.h"
+#include "src/quern/loom/gui/image_buttons.h"
+#include "src/quern/loom/gui/string_button.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 namespace pw = platform::window;
 namespace soft = platform::d3d9::soft;
+using bench_support::StagedGame;
+using game_main_test::ScriptedApp;
 
 constexpr int kSettleUpdates = 60;  // a screen's fade-in and first pictures
+constexpr int kTownSettleUpdates = 120;  // the town's large talker fades in for a second
 constexpr int kFrames = 120;
 constexpr int kUpdateLimit = 60 * 600;
+constexpr int kDayBugs = 12;
 #if defined(FH_IDLE_WINDOW)
 constexpr bool kIdle = true;
 #else
@@ -66,11 +87,13 @@ double idle_seconds() {
   return v && std::atof(v) > 0 ? std::atof(v) : 20.0;
 }
 
-double wall_ms() {
+double clock_ms(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+double wall_ms() { return clock_ms(CLOCK_MONOTONIC); }
+double process_cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The process's threads and resident megabytes.
 void process_size(double* threads, double* resident_mb) {
@@ -82,10 +105,20 @@ void process_size(double* threads, double* resident_mb) {
   }
 }
 
-double process_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+// One memcpy of the 800 x 600 frame in this thread's CPU time, the least of a few rounds.
+double frame_copy_ms() {
+  std::vector<uint32_t> from(800 * 600, 0x00336699u), to(800 * 600);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const double began = clock_ms(CLOCK_THREAD_CPUTIME_ID);
+    for (int n = 0; n < 100; ++n) {
+      std::memcpy(to.data(), from.data(), from.size() * 4);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, (clock_ms(CLOCK_THREAD_CPUTIME_ID) - began) / 100);
+  }
+  return best;
 }
 
 struct ScreenFigures {
@@ -95,135 +128,218 @@ struct ScreenFigures {
   double threads = 0, resident_mb = 0;
 };
 
-// Names the player on the name dialog, then closes the game on the main menu, timing the frames
-// of each once it has settled.
-class ScreenFramesApp : public fh::App {
+// The application that times its frames while a screen is measured.
+class FramesApp : public ScriptedApp {
  public:
-  bool OverrideChangeDirectory(const std::string&) override { return true; }
-
-  void UpdateFrames() override {
-    fh::App::UpdateFrames();
-    // A screen that never comes ends the run (reported as missing) rather than hanging it.
-    if (++updates_ == kUpdateLimit) PostMessageW(GetMainWindow(), WM_CLOSE, 0, 0);
-    if (enter_in_ > 0 && --enter_in_ == 0) {
-      pw::synthesize_key(GetMainWindow(), pw::scancode::Return);
-    }
-    const std::string kind = top_kind_();
-    if (std::getenv("FH_BENCH_TRACE") && kind != last_kind_) std::fprintf(stderr, "top: %s\n", kind.c_str());
-    on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
-    last_kind_ = kind;
-    if (kind.empty() || figures.count(kind) || on_top_ < kSettleUpdates) return;
-    if (!kIdle) {
-      measuring_ = kind;
-      return;
-    }
-    if (measuring_.empty()) {
-      measuring_ = kind;
-      cpu_ = process_cpu_ms();
-      wall_ = wall_ms();
-      return;
-    }
-    const double wall = wall_ms() - wall_;
-    if (wall < idle_seconds() * 1e3) return;
-    ScreenFigures f;
-    f.core_share = (process_cpu_ms() - cpu_) / wall;
-    process_size(&f.threads, &f.resident_mb);
-    finish_(f);
-  }
+  using ScriptedApp::ScriptedApp;
 
   bool DrawDirtyStuff() override {
-    if (kIdle || measuring_.empty()) return fh::App::DrawDirtyStuff();
+    if (kIdle || measuring.empty()) return ScriptedApp::DrawDirtyStuff();
     if (frames_ == 0) {
       soft::reset_span_counts();
       cpu_ = process_cpu_ms();
     }
-    const bool drawn = fh::App::DrawDirtyStuff();
+    const bool drawn = ScriptedApp::DrawDirtyStuff();
     if (++frames_ < kFrames) return drawn;
     ScreenFigures f;
     f.cpu_ms_per_frame = (process_cpu_ms() - cpu_) / kFrames;
     const soft::SpanCounts counts = soft::span_counts();
     if (soft::span_counting() && counts.total() > 0)
       f.generic_share = static_cast<double>(counts.of(soft::SpanRoutine::kGeneric)) / counts.total();
-    finish_(f);
+    if (std::getenv("PLATFORM_D3D_SPAN_REPORT"))
+      std::fprintf(stderr, "%s:\n%s", measuring.c_str(), soft::describe(counts).c_str());
+    figures[measuring] = f;
+    // With FH_TOUR_FRAMES naming a folder, the screen's last frame lands there, for a look.
+    game_main_test::dump_tour_frame("screen_" + measuring, frame());
+    measuring.clear();
+    frames_ = 0;
     return drawn;
   }
 
+  // The screen being measured; cleared once its figures are in.
+  std::string measuring;
   std::map<std::string, ScreenFigures> figures;
 
  private:
-  // The screen measured: on to the next.
-  void finish_(const ScreenFigures& f) {
-    figures[measuring_] = f;
-    const std::string done = measuring_;
-    measuring_.clear();
-    frames_ = 0;
-    const HWND window = GetMainWindow();
-    if (done == "name_dialog") {
-      // The name first; Enter once the dialog has taken it.
-      pw::synthesize_text(window, "Ann");
-      enter_in_ = 20;
-    } else {
-      PostMessageW(window, WM_CLOSE, 0, 0);
+  int frames_ = 0;
+  double cpu_ = 0;
+};
+
+// The tests' whole-game player plays a new game; each screen is measured once it has settled,
+// before the player acts on it. The flower shop is opened over the farm shop, as the shop's
+// product storage opens it; the day is run ahead to its middle, given the helper and kept at 12
+// bugs, and the player leaves it alone from then on.
+class ScreenTour {
+ public:
+  void operator()(ScriptedApp& scripted) {
+    FramesApp& app = static_cast<FramesApp&>(scripted);
+    const std::string kind = game_main_test::game_screen_kind(app.top());
+    if (std::getenv("FH_BENCH_TRACE") && kind != last_kind_) std::fprintf(stderr, "top: %s\n", kind.c_str());
+    on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
+    last_kind_ = kind;
+    if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top())) session_ = town->session();
+    if (kind == "day") keep_the_day_busy_(app);
+    fill_order_once_(app);
+    if (kIdle) idle_(app);
+    if (!app.measuring.empty() || !idle_screen_.empty()) return;
+    if (!measured_.empty() && app.figures.count(measured_)) {
+      after_(app, measured_);
+      measured_.clear();
+      return;
     }
+    const std::string screen = screen_of_(kind);
+    if (screen.empty() || app.figures.count(screen)) {
+      // The day is left alone once it is reached; the player plays everything else.
+      if (!(kind == "day" && mid_day_reached_)) player_(app);
+      return;
+    }
+    if (on_top_ < (kind == "town" ? kTownSettleUpdates : kSettleUpdates)) return;
+    if (screen == "farm_day" && !at_mid_day_(app)) return;
+    measured_ = screen;
+    if (!kIdle) {
+      app.measuring = screen;
+      return;
+    }
+    idle_screen_ = screen;
+    cpu_ = process_cpu_ms();
+    wall_ = wall_ms();
   }
 
-  std::string top_kind_() {
-    quern::loom::ScreenSystem* screens = screen_system();
-    if (!screens || screens->is_empty()) return "";
-    const auto top = screens->top();
-    if (boost::dynamic_pointer_cast<fh::NewUserScreen>(top)) return "name_dialog";
-    const auto menu = fh::main_menu();
-    if (menu && top == menu && figures.count("name_dialog")) return "main_menu";
+  static void forget_session_maker() { game_main_test::WholeGamePlayer::forget_session_maker(); }
+
+ private:
+  std::string screen_of_(const std::string& kind) const {
+    if (kind == "new_user") return "name_dialog";
+    // The menu comes under the name dialog first.
+    if (kind == "main_menu") return named_ ? "main_menu" : "";
+    if (kIdle) return "";
+    if (kind == "global_map") return "map";
+    if (kind == "town") return "town";
+    if (kind == "shop") return "farm_shop";
+    if (kind == "bouquets") return "flower_shop";
+    if (kind == "day") return "farm_day";
     return "";
   }
 
-  std::string last_kind_, measuring_;
-  int on_top_ = 0, frames_ = 0, updates_ = 0, enter_in_ = 0;
+  void idle_(FramesApp& app) {
+    if (idle_screen_.empty()) return;
+    const double wall = wall_ms() - wall_;
+    if (wall < idle_seconds() * 1e3) return;
+    ScreenFigures f;
+    f.core_share = (process_cpu_ms() - cpu_) / wall;
+    process_size(&f.threads, &f.resident_mb);
+    app.figures[idle_screen_] = f;
+    idle_screen_.clear();
+  }
+
+  // The screen measured: on to the next.
+  void after_(FramesApp& app, const std::string& screen) {
+    if (screen == "name_dialog") {
+      named_ = true;
+    } else if (screen == "main_menu" && kIdle) {
+      PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+    } else if (screen == "farm_shop") {
+      open_flower_shop_();
+    } else if (screen == "flower_shop") {
+      app.key(pw::scancode::Escape);
+    } else if (screen == "farm_day") {
+      PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+    }
+  }
+
+  // A few gathered flowers, the flower shop's topics already seen.
+  void open_flower_shop_() {
+    fh::GameSession& s = *session_;
+    for (const char* flag :
+         {"bouquets", "full_bouquet", "bouquet_sell_showed", "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4"})
+      s.user()->set_flag(flag);
+    for (const char* kind : {"p_romashka_1", "p_romashka_1", "p_romashka_1", "buttercup", "buttercup", "cornflower"}) {
+      auto product = boost::make_shared<fh::Product>();
+      product->set_type(kind);
+      s.game()->add_item(product);
+    }
+    platform::crt::srand(1);
+    fh::screen_system()->push_popup(fh::bouquets_screen_maker().make(&s));
+    fill_order_ = true;
+  }
+
+  // Once the day has settled it runs ahead to its middle and takes the helper; it keeps 12 bugs.
+  void keep_the_day_busy_(FramesApp& app) {
+    fh::Farm* farm = boost::dynamic_pointer_cast<fh::GameScreen>(app.top())->farm();
+    if (!farm || on_top_ < kSettleUpdates) return;
+    if (!mid_day_reached_) {
+      for (int n = 0; n < 100000 && farm->time_left() > farm->day_length() / 2 && !farm->is_day_over(); ++n)
+        farm->update(0.01f);
+      fh::Game* game = farm->game();
+      if (!game->helper()) game->give_new_helper();
+      if (!game->helper()->farm()) game->helper()->put_on_farm(farm);
+      mid_day_reached_ = true;
+      on_top_ = 0;
+    }
+    static const char* const kinds[] = {"aphid", "snail", "caterpillar"};
+    for (int n = 0; static_cast<int>(farm->bugs().size()) < kDayBugs && n < 4 * kDayBugs; ++n)
+      farm->init_bug(kinds[n % 3], {760, 60 + 40 * (n % kDayBugs)});
+  }
+  bool at_mid_day_(FramesApp& app) const {
+    fh::Farm* farm = boost::dynamic_pointer_cast<fh::GameScreen>(app.top())->farm();
+    return farm && mid_day_reached_ && static_cast<int>(farm->bugs().size()) >= kDayBugs;
+  }
+
+  // The half-filled order, once the flower shop is up.
+  void fill_order_once_(FramesApp& app) {
+    if (!fill_order_) return;
+    if (auto screen = boost::dynamic_pointer_cast<fh::BouquetsScreen>(app.top())) {
+        fill_order_ = false;
+        fh::Bouquet& order = session_->game()->current_farm()->bouquet(0);
+        fh::BouquetItems& area = *screen->area();
+        for (int slot = 0; slot < 2; ++slot)
+          for (const fh::BouquetItemPtr& flower : area.loose_items()) {
+            if (!order.slot_item(slot)->same_kind(*flower)) continue;
+            flower->set_position(order.slot_position(slot));
+            area.put_into(&order, slot, flower);
+            break;
+          }
+        // The pointer off the captions.
+        pw::headless::push(pw::mouse_move(app.GetMainWindow(), 790, 300));
+    }
+  }
+
+  game_main_test::WholeGamePlayer player_{[](fh::Game&) { return false; }, false};
+  fh::GameSession* session_ = nullptr;
+  std::string last_kind_, measured_, idle_screen_;
+  int on_top_ = 0;
+  bool named_ = false, fill_order_ = false, mid_day_reached_ = false;
   double cpu_ = 0, wall_ = 0;
 };
 
 // The screens' figures, from one start of the game per process (it reads its switches once).
 const std::map<std::string, ScreenFigures>& screen_figures() {
   static std::map<std::string, ScreenFigures> figures = [] {
-    const fs::path scratch = fs::temp_directory_path() / ("fh-bench-screens-" + std::to_string(getpid()));
-    const fs::path run = scratch / "run";
-    fs::create_directories(run);
-    for (const char* staged : {"main.pak", "xml.pak", "fernhollow.png", "config", "publisher"})
-      fs::copy(fs::path(FH_GAME_DIR) / staged, run / staged, fs::copy_options::recursive);
-    std::ofstream(run / "config/config.cfg.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <debug show_load_progress=\"false\"/>\n"
-           "  <game use_patches=\"false\"/>\n</root>\n";
-    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (scratch / "state").c_str(), 1);
-    fs::create_directories(scratch / "xdg-run");
-    fs::permissions(scratch / "xdg-run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", (scratch / "xdg-run").c_str(), 1);
+    StagedGame game;
+    game.start(kIdle ? StagedGame::Clock::kReal : StagedGame::Clock::kVirtual, "show_load_progress=\"false\"",
+               "use_patches=\"false\"");
     pw::select_backend(kIdle && std::getenv("DISPLAY") ? "sdl" : "headless");
-    platform::set_command_line({"fernhollow"});
-    fs::current_path(run);
-    quern::loom::reset_paths(run.string() + "/");
-    fh::reset_game_paths();
-    fh::reset_xml_data();
-    fh::ResourceManager::set_instance({});
-    if (!GetPakStore()) gPakStore = new PakStore;
+    game.update_limit_ = kUpdateLimit;
     std::map<std::string, ScreenFigures> out;
-    ScreenFramesApp* app = nullptr;
-    fh::game_main(nullptr, [&] {
-      auto made = std::make_unique<ScreenFramesApp>();
+    FramesApp* app = nullptr;
+    game.make_app_ = [&](ScriptedApp::Script script) {
+      auto made = std::make_unique<FramesApp>(std::move(script));
       app = made.get();
-      return made;
-    }, [&](const char* step) {
+      return std::unique_ptr<ScriptedApp>(std::move(made));
+    };
+    auto tour = std::make_shared<ScreenTour>();
+    game.run([tour](ScriptedApp& a) { (*tour)(a); }, [&](const char* step) {
       if (std::string(step) == "screens cleared" && app) out = app->figures;
     });
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
+    ScreenTour::forget_session_maker();
+    game.finish();
     return out;
   }();
   return figures;
 }
 
 void BM_ScreenFrame(benchmark::State& state, const std::string& screen) {
+  static const double copy_ms = frame_copy_ms();
   const auto& figures = screen_figures();
   const auto found = figures.find(screen);
   if (found == figures.end()) {
@@ -238,6 +354,7 @@ void BM_ScreenFrame(benchmark::State& state, const std::string& screen) {
     state.counters["process_threads"] = f.threads;
     state.counters["resident_mb"] = f.resident_mb;
   } else {
+    state.counters["frame_copies"] = f.cpu_ms_per_frame / copy_ms;
     state.counters["generic_share"] = f.generic_share;
   }
 }
@@ -253,11 +370,21 @@ void BM_FrameCopy(benchmark::State& state) {
 
 #if !defined(FH_IDLE_WINDOW)
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
-#endif
+#define SCREEN(name) \
+  BENCHMARK_CAPTURE(BM_ScreenFrame, name, std::string(#name))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
+SCREEN(name_dialog);
+SCREEN(main_menu);
+SCREEN(map);
+SCREEN(town);
+SCREEN(farm_shop);
+SCREEN(flower_shop);
+SCREEN(farm_day);
+#else
 BENCHMARK_CAPTURE(BM_ScreenFrame, name_dialog, std::string("name_dialog"))
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScreenFrame, main_menu, std::string("main_menu"))
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

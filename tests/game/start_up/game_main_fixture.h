@@ -346,7 +346,7 @@ class GameMainTest : public ::testing::Test {
     return fh::game_main(
         nullptr,
         [this, script] {
-          auto made = std::make_unique<ScriptedApp>(script);
+          std::unique_ptr<ScriptedApp> made = make_app_ ? make_app_(script) : std::make_unique<ScriptedApp>(script);
           made->update_limit = update_limit_;
           if (configure_app_) configure_app_(*made);
           app_ = made.get();
@@ -384,6 +384,8 @@ class GameMainTest : public ::testing::Test {
   int update_limit_ = kUpdateLimit;
   // Called on the application as it is made, before the game starts.
   std::function<void(ScriptedApp&)> configure_app_;
+  // Makes the application instead of a plain ScriptedApp (a kind of its own that times frames).
+  std::function<std::unique_ptr<ScriptedApp>(ScriptedApp::Script)> make_app_;
 };
 
 }  // namespace game_main_test
