@@ -20,7 +20,8 @@
 //
 // The drawing threads follow PLATFORM_D3D_THREADS (the machine's count unless set).
 // FH_BENCH_TRACE=1 prints each screen as it comes on top; FH_TOUR_FRAMES=<folder> keeps the last
-// frame of each measured screen there.
+// frame of each measured screen there; FH_BENCH_LAST_SCREEN=<screen> ends the run after that
+// screen (for a profile of the screens up to it).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -234,7 +235,10 @@ class ScreenTour {
 
   // The screen measured: on to the next.
   void after_(FramesApp& app, const std::string& screen) {
-    if (screen == "name_dialog") {
+    const char* last = std::getenv("FH_BENCH_LAST_SCREEN");
+    if (last && screen == last) {
+      PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+    } else if (screen == "name_dialog") {
       named_ = true;
     } else if (screen == "main_menu" && kIdle) {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
@@ -320,6 +324,8 @@ const std::map<std::string, ScreenFigures>& screen_figures() {
                "use_patches=\"false\"");
     pw::select_backend(kIdle && std::getenv("DISPLAY") ? "sdl" : "headless");
     game.update_limit_ = kUpdateLimit;
+    // The draw journal is the headless display's record for tests; a player's window keeps none.
+    platform::testing::d3d::set_journal_limit(0);
     std::map<std::string, ScreenFigures> out;
     FramesApp* app = nullptr;
     game.make_app_ = [&](ScriptedApp::Script script) {
