@@ -72,6 +72,7 @@ bool GlPeer::open(int width, int height, const char* vertex_shader, const char* 
   if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return fail(error, "eglMakeCurrent failed");
   *renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 
+  vertex_shader_ = vertex_shader;
   program_ = link(vertex_shader, fragment_shader);
   if (!program_) return fail(error, "the shaders did not build");
   glUseProgram(program_);
@@ -99,10 +100,22 @@ GlPeer::~GlPeer() {
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (program_) glDeleteProgram(program_);
+    for (GLuint p : programs_) glDeleteProgram(p);
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
   }
   if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
+}
+
+GLuint GlPeer::add_program(const char* fragment_shader) {
+  const GLuint p = link(vertex_shader_.c_str(), fragment_shader);
+  if (!p) return 0;
+  programs_.push_back(p);
+  glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "tex"), 0);
+  glUniform2f(glGetUniformLocation(p, "size"), float(width_), float(height_));
+  glUseProgram(program_);
+  return p;
 }
 
 GLuint GlPeer::texture(int w, int h, GLenum internal_format, GLenum format, GLenum type, const void* data,

@@ -26,6 +26,9 @@ class GlPeer {
   bool open(int width, int height, const char* vertex_shader, const char* fragment_shader, std::string* renderer,
             std::string* error);
   GLuint program() const { return program_; }
+  // Another program over the same vertex shader, with the texture unit and frame size set; kept
+  // until the peer closes. 0 when it does not build.
+  GLuint add_program(const char* fragment_shader);
 
   // A texture kept until the peer closes, clamped at its edges.
   GLuint texture(int w, int h, GLenum internal_format, GLenum format, GLenum type, const void* data, GLint filter);
@@ -47,7 +50,8 @@ class GlPeer {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   GLuint program_ = 0, target_ = 0, framebuffer_ = 0, vao_ = 0, buffer_ = 0;
-  std::vector<GLuint> textures_;
+  std::string vertex_shader_;
+  std::vector<GLuint> textures_, programs_;
   std::vector<uint32_t> pixels_;  // GL's row 0 first
 };
 

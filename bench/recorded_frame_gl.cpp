@@ -1,7 +1,9 @@
 #include "recorded_frame_gl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "gl_peer.h"
@@ -30,30 +32,33 @@ void main() {
 }
 )";
 
-// Stage 0 as the device combines it: each of colour and alpha selects one argument or
-// modulates two (arguments: 0 diffuse, 2 texture), then the alpha test.
-const char* kFragmentShader = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_colour;
-uniform sampler2D tex;
-uniform ivec3 colour_op;  // operation, first argument, second argument
-uniform ivec3 alpha_op;
-uniform int alpha_test;   // 0 none, 1 greater, 2 greater or equal
-uniform float alpha_ref;  // 0 to 255
-out vec4 result;
-vec4 argument(int which, vec4 t) { return which == 2 ? t : v_colour; }
-vec4 combine(ivec3 op, vec4 t) {
-  vec4 a = argument(op.y, t), b = argument(op.z, t);
-  return op.x == 2 ? a : op.x == 3 ? b : a * b;
+// Stage 0 as the device combines it, one program per combination: each of colour and alpha
+// selects one argument or modulates two (arguments: 0 diffuse, 2 texture), then the alpha test,
+// all written into the shader rather than chosen by uniforms at every fragment.
+std::string fragment_shader(const int colour_op[3], const int alpha_op[3], int alpha_test, float alpha_ref) {
+  auto argument = [](int which) { return std::string(which == 2 ? "t" : "v_colour"); };
+  auto combine = [&](const int op[3]) {
+    if (op[0] == D3DTOP_SELECTARG1) return argument(op[1]);
+    if (op[0] == D3DTOP_SELECTARG2) return argument(op[2]);
+    return argument(op[1]) + " * " + argument(op[2]);
+  };
+  std::string s =
+      "#version 330 core\n"
+      "in vec2 v_uv;\n"
+      "in vec4 v_colour;\n"
+      "uniform sampler2D tex;\n"
+      "out vec4 result;\n"
+      "void main() {\n"
+      "  vec4 t = texture(tex, v_uv);\n"
+      "  vec4 c = vec4((" + combine(colour_op) + ").rgb, (" + combine(alpha_op) + ").a);\n";
+  if (alpha_test != 0) {
+    char test[128];
+    std::snprintf(test, sizeof test, "  if (floor(c.a * 255.0 + 0.5) %s %.1f) discard;\n", alpha_test == 1 ? "<=" : "<",
+                  double(alpha_ref));
+    s += test;
+  }
+  return s + "  result = c;\n}\n";
 }
-void main() {
-  vec4 t = texture(tex, v_uv);
-  vec4 c = vec4(combine(colour_op, t).rgb, combine(alpha_op, t).a);
-  float a = floor(c.a * 255.0 + 0.5);
-  if ((alpha_test == 1 && a <= alpha_ref) || (alpha_test == 2 && a < alpha_ref)) discard;
-  result = c;
-}
-)";
 
 struct Vertex {
   float x, y, z, rhw, u, v;
@@ -63,6 +68,7 @@ struct Vertex {
 // What a draw needs set; draws in a row with equal state set nothing.
 struct DrawState {
   GLuint texture = 0;
+  GLuint program = 0;  // the stage's combination and alpha test
   bool blend = false;
   GLenum source = GL_ONE, destination = GL_ZERO;
   int colour_op[3] = {}, alpha_op[3] = {};
@@ -73,7 +79,7 @@ struct DrawState {
   GLint box[4] = {};  // x, y, width, height
 
   bool operator==(const DrawState& o) const {
-    return texture == o.texture && blend == o.blend && source == o.source && destination == o.destination &&
+    return texture == o.texture && program == o.program && blend == o.blend && source == o.source && destination == o.destination &&
            std::memcmp(colour_op, o.colour_op, sizeof colour_op) == 0 &&
            std::memcmp(alpha_op, o.alpha_op, sizeof alpha_op) == 0 && alpha_test == o.alpha_test &&
            alpha_ref == o.alpha_ref && cull == o.cull && scissor == o.scissor &&
@@ -127,14 +133,10 @@ class Replay final : public RecordedFrameGl {
  public:
   bool init(const std::vector<DrawRecord>& records, int width, int height, std::string* renderer,
             std::string* error) {
-    if (!peer_.open(width, height, kVertexShader, kFragmentShader, renderer, error)) return false;
-    const GLuint program = peer_.program();
-    glUniform1i(glGetUniformLocation(program, "tex"), 0);
-    glUniform2f(glGetUniformLocation(program, "size"), float(width), float(height));
-    colour_op_ = glGetUniformLocation(program, "colour_op");
-    alpha_op_ = glGetUniformLocation(program, "alpha_op");
-    alpha_test_ = glGetUniformLocation(program, "alpha_test");
-    alpha_ref_ = glGetUniformLocation(program, "alpha_ref");
+    const int select_diffuse[3] = {D3DTOP_SELECTARG1, 0, 0};
+    if (!peer_.open(width, height, kVertexShader, fragment_shader(select_diffuse, select_diffuse, 0, 0).c_str(), renderer,
+                    error))
+      return false;
     for (const DrawRecord& r : records)
       if (!add(r, error)) return false;
 
@@ -163,15 +165,10 @@ class Replay final : public RecordedFrameGl {
  private:
   void apply(const DrawState& s, const DrawState* last) {
     if (!last || s.texture != last->texture) glBindTexture(GL_TEXTURE_2D, s.texture);
+    if (!last || s.program != last->program) glUseProgram(s.program);
     if (!last || s.blend != last->blend) (s.blend ? glEnable : glDisable)(GL_BLEND);
     if (!last || s.source != last->source || s.destination != last->destination)
       glBlendFunc(s.source, s.destination);
-    if (!last || std::memcmp(s.colour_op, last->colour_op, sizeof s.colour_op) != 0)
-      glUniform3i(colour_op_, s.colour_op[0], s.colour_op[1], s.colour_op[2]);
-    if (!last || std::memcmp(s.alpha_op, last->alpha_op, sizeof s.alpha_op) != 0)
-      glUniform3i(alpha_op_, s.alpha_op[0], s.alpha_op[1], s.alpha_op[2]);
-    if (!last || s.alpha_test != last->alpha_test) glUniform1i(alpha_test_, s.alpha_test);
-    if (!last || s.alpha_ref != last->alpha_ref) glUniform1f(alpha_ref_, s.alpha_ref);
     if (!last || s.scissor != last->scissor) (s.scissor ? glEnable : glDisable)(GL_SCISSOR_TEST);
     if (s.scissor && (!last || std::memcmp(s.box, last->box, sizeof s.box) != 0))
       glScissor(s.box[0], s.box[1], s.box[2], s.box[3]);
@@ -223,7 +220,7 @@ class Replay final : public RecordedFrameGl {
       s.box[2] = b.right - b.left;
       s.box[3] = b.bottom - b.top;
     }
-    if (!texture(r, &s.texture, error)) return false;
+    if (!texture(r, &s.texture, error) || !program(s, error)) return false;
 
     std::vector<Vertex> corners;
     if (!screen_vertices(r, &corners, error)) return false;
@@ -309,6 +306,20 @@ class Replay final : public RecordedFrameGl {
     return true;
   }
 
+  // The program of the draw's combination and alpha test, built the first time it is met.
+  bool program(DrawState& s, std::string* error) {
+    const auto key = std::make_tuple(s.colour_op[0], s.colour_op[1], s.colour_op[2], s.alpha_op[0], s.alpha_op[1],
+                                     s.alpha_op[2], s.alpha_test, s.alpha_ref);
+    auto found = programs_.find(key);
+    if (found == programs_.end()) {
+      const GLuint p = peer_.add_program(fragment_shader(s.colour_op, s.alpha_op, s.alpha_test, s.alpha_ref).c_str());
+      if (!p) return fail(error, "a stage's shader did not build");
+      found = programs_.emplace(key, p).first;
+    }
+    s.program = found->second;
+    return true;
+  }
+
   // The draw's texture in its own format, once per texture and sampler state.
   bool texture(const DrawRecord& r, GLuint* out, std::string* error) {
     IDirect3DBaseTexture9* base = r.textures[0];
@@ -369,7 +380,7 @@ class Replay final : public RecordedFrameGl {
   }
 
   GlPeer peer_;
-  GLint colour_op_ = -1, alpha_op_ = -1, alpha_test_ = -1, alpha_ref_ = -1;
+  std::map<std::tuple<int, int, int, int, int, int, int, float>, GLuint> programs_;
   std::map<std::tuple<IDirect3DBaseTexture9*, DWORD, DWORD, DWORD, DWORD>, GLuint> textures_;
   std::vector<Vertex> vertices_;
   std::vector<Draw> draws_;
