@@ -65,18 +65,20 @@ bool HeadlessBackend::pending() {
 
 void HeadlessBackend::present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
   if (!xrgb || width <= 0 || height <= 0) return;
-  headless::Frame f;
+  std::lock_guard<std::mutex> g(lock_);
+  // The window's last frame is overwritten in place: a frame a present, 60 times a second, would
+  // otherwise cost a fresh zeroed buffer on top of the copy.
+  headless::Frame& f = frames_by_window_[hwnd];
   f.hwnd = hwnd;
   f.width = width;
   f.height = height;
-  f.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (f.pixels.size() != size) f.pixels.resize(size);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint8_t*>(xrgb) + static_cast<ptrdiff_t>(y) * pitch;
     std::memcpy(&f.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)], row,
                 static_cast<size_t>(width) * sizeof(uint32_t));
   }
-  std::lock_guard<std::mutex> g(lock_);
-  frames_by_window_[hwnd] = std::move(f);
   ++frame_count_;
 }
 
