@@ -73,6 +73,9 @@ uint32_t blend_pixel(Blend blend, uint32_t src, uint32_t dst) {
 // reload none of them.
 struct SpanConsts {
   const uint8_t* tex_bits;
+  // R5G6B5 texels one per pixel along a texture row, read where they lie by the eight-pixel
+  // groups (tex_bits then holds the 32-bit texels of the pixels after the last whole group).
+  const uint8_t* tex565;
   int64_t tex_pitch;
   int64_t ds, dt;
   int32_t dc[4];
@@ -209,6 +212,22 @@ PLATFORM_AVX2 inline __m256i steps64(int64_t start, int64_t step, int first) {
   return _mm256_setr_epi64x(at(first), at(first + 2), at(first + 4), at(first + 6));
 }
 
+// Eight R5G6B5 texels to 32-bit ones, as unpack_r5g6b5 widens them: each channel times 255/31
+// or 255/63, rounded, in the low half of its 32-bit lane.
+// The products fit 16 bits, so 16-bit lanes do it: the high halves, zero, come out zero.
+PLATFORM_AVX2 inline __m256i widen_32(__m256i x, short times, short add) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_set1_epi16(times)), _mm256_set1_epi16(add)), 6);
+}
+PLATFORM_AVX2 inline __m256i unpack8_565(const uint8_t* from) {
+  const __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  const __m256i five = _mm256_set1_epi32(31), six = _mm256_set1_epi32(63);
+  const __m256i blue = widen_32(_mm256_and_si256(v, five), 527, 23);
+  const __m256i green = widen_32(_mm256_and_si256(_mm256_srli_epi32(v, 5), six), 259, 33);
+  const __m256i red = widen_32(_mm256_srli_epi32(v, 11), 527, 23);
+  return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(red, 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+}
+
 // The leading multiple of eight pixels of a span starting at `at`; returns how many it filled.
 // (Copies in, so that the caller's own never escape and its loops keep them in registers.)
 template <bool kTex, Blend kBlend, bool kTest, bool kGouraud>
@@ -257,6 +276,8 @@ PLATFORM_AVX2 int span_avx2(const SpanConsts k, const SpanPlace at, uint8_t* row
         s_odd = _mm256_add_epi64(s_odd, s_step);
         t_even = _mm256_add_epi64(t_even, t_step);
         t_odd = _mm256_add_epi64(t_odd, t_step);
+      } else if (k.tex565) {
+        src = unpack8_565(k.tex565 + 2 * i);
       } else {
         src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * i));
       }
@@ -857,7 +878,15 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
                                       static_cast<int64_t>(t_at(i)) >> 24);
       };
       uint32_t* row = sampled.data();
-      if (past > inside) {
+      // An upright 16-bit picture at one texel a pixel (the backgrounds): the eight-pixel groups
+      // read its texels where they lie, only the pixels after the last group go through the row.
+      const int groups = n & ~7;
+      const bool in_place565 = kIsa == VectorIsa::kAvx2 && point && tex.format == fmt::kR5G6B5 && inside == 0 &&
+                               past == n && groups > 0 && k.ds == (int64_t(1) << 32) && k.dt == 0;
+      if (in_place565) {
+        k.tex565 = tex.bits + (static_cast<int64_t>(t) >> 32) * tex.pitch + 2 * (static_cast<int64_t>(s) >> 32);
+        point_run<kIsa, fmt::kR5G6B5>(tex, s_at(groups), t_at(groups), k.ds, k.dt, n - groups, row + groups);
+      } else if (past > inside) {
         generic(0, inside);
         const int run = past - inside;
         if (point && tex.format == fmt::kR5G6B5)
@@ -874,8 +903,12 @@ bool span(const PipelineConfig& config, const Interpolants& in, int y, int x0, i
       } else if (!done) {
         generic(0, n);
       }
-      count_span(SpanRoutine::kSampledRow, by_sampler);
-      count_span(SpanRoutine::kFilteredRow, n - by_sampler);
+      if (in_place565) {
+        count_span(SpanRoutine::kTexelsInPlace, n);
+      } else {
+        count_span(SpanRoutine::kSampledRow, by_sampler);
+        count_span(SpanRoutine::kFilteredRow, n - by_sampler);
+      }
       k.tex_bits = reinterpret_cast<const uint8_t*>(sampled.data());
       k.tex_pitch = 0;
       k.ds = int64_t(1) << 32;

@@ -19,7 +19,7 @@ namespace soft {
 
 enum class SpanRoutine : int {
   kUntextured,    // a fast span without a texture
-  kTexelsInPlace, // a fast span reading 32-bit texels where they lie
+  kTexelsInPlace, // a fast span reading texels where they lie (32-bit, or R5G6B5 one a pixel)
   kFilteredRow,   // a fast span over a row of texels from the vector filters or format readers
   kSampledRow,    // a fast span over a row of texels from the generic sampler
   kGeneric,       // the generic per-pixel path

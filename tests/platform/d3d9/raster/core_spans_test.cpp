@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/raster/soft/fast_spans.h"
+#include "platform/d3d9/raster/soft/span_counts.h"
 #include "raster_fixture.h"
 
 namespace {
@@ -166,6 +167,48 @@ TEST(RasterSpans, FilteredRowsAlongTheTextureAgreeWithTheGenericPathUnderEveryAd
               << slant << (filtering == filter::kLinear ? " linear" : " point") << " border " << border;
         }
   }
+  set_span_isa(platform::best_vector_isa());
+}
+
+// An upright 16-bit picture at one texel a pixel, as the screens' backgrounds are drawn: its rows
+// are read where they lie, eight pixels at a time, the pixels after the last eight through the
+// row of converted texels. Spans of 8 to 55 pixels from every texel column of a group, under each
+// blend and colour, with and without the alpha test.
+TEST(RasterSpans, UprightSixteenBitRowsReadInPlaceAgreeWithTheGenericPath) {
+  if (!platform::runs_vector_isa(VectorIsa::kAvx2)) GTEST_SKIP() << "no AVX2 here";
+  const Texture tex = sample_texture(fmt::kR5G6B5);
+  std::vector<TlVertex> v;
+  for (int r = 0; r < kRows; ++r) {
+    const int w = 8 + r, x = r % 7, tx = r % 9;
+    const float u0 = float(tx) / kTexWidth, u1 = float(tx + w) / kTexWidth, v0 = float(r) / kRows,
+                v1 = float(r + 1) / kRows;
+    const float x0 = x - 0.5f, x1 = x + w - 0.5f, y0 = r - 0.5f, y1 = r + 0.5f;
+    const uint32_t c = r % 3 == 0 ? 0xFFFFFFFFu : r % 3 == 1 ? 0x80FFFFFFu : 0xC0FF8040u;
+    const TlVertex a = tl(x0, y0, c, u0, v0), b = tl(x1, y0, c, u1, v0), d = tl(x0, y1, c, u0, v1),
+                   e = tl(x1, y1, c, u1, v1);
+    v.insert(v.end(), {a, b, d, b, e, d});
+  }
+  for (const Blending& b : {Blending{false, blend::kOne, blend::kZero}, Blending{true, blend::kSrcAlpha, blend::kInvSrcAlpha}})
+    for (uint32_t ref : {100u, 300u})
+      for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8}) {
+        DrawState s = plain_state();
+        s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
+        s.samplers[0].mag_filter = s.samplers[0].min_filter = filter::kPoint;
+        s.alpha_blend_enable = b.on;
+        s.src_blend = b.src;
+        s.dest_blend = b.dest;
+        s.alpha_test_enable = ref <= 255;
+        s.alpha_func = cmp::kGreater;
+        s.alpha_ref = ref;
+        set_span_isa(VectorIsa::kAvx2);
+        platform::d3d9::soft::reset_span_counts();
+        const Canvas fast = draw(s, &tex, target, v, true);
+        const platform::d3d9::soft::SpanCounts counts = platform::d3d9::soft::span_counts();
+        const Canvas generic = draw(s, &tex, target, v, false);
+        ASSERT_EQ(fast.bytes, generic.bytes) << "blend " << b.on << " ref " << ref << " target " << target;
+        if (platform::d3d9::soft::span_counting())
+          EXPECT_GT(counts.of(platform::d3d9::soft::SpanRoutine::kTexelsInPlace), 0u) << "the rows were not read in place";
+      }
   set_span_isa(platform::best_vector_isa());
 }
 
