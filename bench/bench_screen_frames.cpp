@@ -5,9 +5,10 @@
 // screens (the start-up tests' fixture and screen kinds), each measured once it has settled.
 //
 // bench_screen_frames (headless, the virtual clock, updates of 10 ms): a frame is the game's own
-// draw and present (DrawDirtyStuff), timed as the process's CPU time (the drawing threads
-// included) over 120 frames, beside one memcpy of the 800 x 600 frame in the same run (the case
-// BM_FrameCopy, and each screen's frame_copies counter). Targets: a still screen at most 10 frame
+// draw and present (DrawDirtyStuff) with the update before it, timed as the process's CPU time
+// (the drawing threads included) from the first of 120 frames to the last, beside one memcpy of
+// the 800 x 600 frame in the same run (the case BM_FrameCopy, and each screen's frame_copies
+// counter: the frame's CPU time over the copy's, the least of five rounds of 100 copies). Targets: a still screen at most 10 frame
 // copies of CPU per frame, the farm day at most 25, and none of their pixels on the rasterizer's
 // generic path. The share of generic pixels is counted in debug builds and in trees configured
 // with -DFH_SPAN_COUNTS=ON; elsewhere it reads -1.
@@ -151,7 +152,7 @@ class FramesApp : public ScriptedApp {
       std::fprintf(stderr, "%s:\n%s", measuring.c_str(), soft::describe(counts).c_str());
     figures[measuring] = f;
     // With FH_TOUR_FRAMES naming a folder, the screen's last frame lands there, for a look.
-    game_main_test::dump_tour_frame("screen_" + measuring, frame());
+    if (std::getenv("FH_TOUR_FRAMES")) game_main_test::dump_tour_frame("screen_" + measuring, frame());
     measuring.clear();
     frames_ = 0;
     return drawn;
