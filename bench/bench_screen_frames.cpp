@@ -191,6 +191,12 @@ class ScreenTour {
     }
     const std::string screen = screen_of_(kind);
     if (screen.empty() || app.figures.count(screen)) {
+      // In a real window the tour names the player itself, through the window system: the
+      // player's input goes to the headless display only.
+      if (kIdle) {
+        if (enter_in_ > 0 && --enter_in_ == 0) pw::synthesize_key(app.GetMainWindow(), pw::scancode::Return);
+        return;
+      }
       // The day is left alone once it is reached; the player plays everything else.
       if (!(kind == "day" && mid_day_reached_)) player_(app);
       return;
@@ -241,6 +247,11 @@ class ScreenTour {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
     } else if (screen == "name_dialog") {
       named_ = true;
+      if (kIdle) {
+        // The name first; Enter once the dialog has taken it.
+        pw::synthesize_text(app.GetMainWindow(), "Ann");
+        enter_in_ = 20;
+      }
     } else if (screen == "main_menu" && kIdle) {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
     } else if (screen == "farm_shop") {
@@ -312,7 +323,7 @@ class ScreenTour {
   game_main_test::WholeGamePlayer player_{[](fh::Game&) { return false; }, false};
   fh::GameSession* session_ = nullptr;
   std::string last_kind_, measured_, idle_screen_;
-  int on_top_ = 0;
+  int on_top_ = 0, enter_in_ = 0;
   bool named_ = false, fill_order_ = false, mid_day_reached_ = false;
   double cpu_ = 0, wall_ = 0;
 };
