@@ -1,21 +1,37 @@
-// After a real signal the crashing process is no place for windows: the report state goes into
-// a file, and the same program, started again with the file named in its environment, shows the
-// windows and sends the report while the crashed process waits for it.
+// After a real signal the faulting thread may hold any lock (the allocator's, the window
+// layer's, a wait's), so it takes none and allocates nothing before a helper runs: it starts the
+// same program again with two pipes, hands it the raw fault (registers, exception record, thread
+// id) and waits for its answer. The helper, a clean process, reads the faulting process's memory
+// through the kernel, writes the dump and "crash.txt", shows the windows and sends the report;
+// then it answers and the faulting process ends by its signal.
+//
+// What only the faulting process knows (its report info, its demo, the upload's names) it sends
+// after the fault, once the helper runs; that part may hang on a lock the fault left held, so
+// the helper waits for it a few seconds at most, and the process's end never depends on it.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "framework/shell/clipboard_text.h"
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
+#include "platform/crash_target.h"
+#include "q/minidump.h"
+#include "win32/threads.h"
 
 extern char** environ;
 
@@ -23,14 +39,37 @@ namespace Loom {
 
 namespace {
 
-bool g_helper_supported = false;
+// How long the helper waits for the faulting process's own part of the report.
+constexpr int kApplicationPartWaitMs = 5000;
+constexpr size_t kMaxEnvironment = 4096;
+constexpr char kRecordMagic[8] = {'F', 'H', 'C', 'R', 'A', 'S', 'H', '1'};
 
-// The application's part of a report, as saved by the crashed process.
+// The fault as the faulting thread hands it over; both ends are this same program.
+struct CrashRecord {
+  char magic[8];
+  int32_t signal;
+  DWORD thread_id;
+  EXCEPTION_RECORD record;
+  CONTEXT context;
+};
+
+// Prepared at start-up: the signal path only fills them in.
+bool g_helper_supported = false;
+std::vector<std::string> g_args;
+std::vector<char*> g_argv;
+char* g_environment[kMaxEnvironment + 2];
+char g_pipes_entry[128];
+CrashRecord g_record;
+std::atomic<pid_t> g_helper{0};
+std::atomic<int> g_signal{0};
+struct sigaction g_former_child_action;
+
+// The application's part of a report, as the faulting process sent it.
 class SavedApp : public CrashReportApp {
 public:
   void HideAppWindow() override {}
-  std::string GetReportInfo() override { return std::string(); }
-  void CopyToClipboard(const std::string&) override {}
+  std::string GetReportInfo() override { return info; }
+  void CopyToClipboard(const std::string& text) override { CopyTextToClipboard(nullptr, text); }
   HINSTANCE GetAppInstance() override { return nullptr; }
   bool IsRecordingDemo() override { return false; }
   bool IsPlayingDemo() override { return false; }
@@ -49,6 +88,7 @@ public:
     return Loom::ReadFileIntoBuffer(path, buffer);
   }
 
+  std::string info;
   Buffer demo;
   std::map<std::string, std::string> fields;
   std::string product;
@@ -58,96 +98,269 @@ public:
 // Fields as decimal length, a line end and the bytes.
 void put(std::string& out, const std::string& field) { out += std::to_string(field.size()) + "\n" + field; }
 
-bool take(std::istream& in, std::string* field) {
+bool take(const std::string& in, size_t* at, std::string* field) {
+  const size_t end = in.find('\n', *at);
+  if (end == std::string::npos || end == *at || end - *at > 12) return false;
   size_t n = 0;
-  if (!(in >> n) || in.get() != '\n') return false;
-  field->resize(n);
-  return n == 0 || static_cast<bool>(in.read(&(*field)[0], static_cast<std::streamsize>(n)));
+  for (size_t i = *at; i < end; ++i) {
+    if (in[i] < '0' || in[i] > '9') return false;
+    n = n * 10 + static_cast<size_t>(in[i] - '0');
+  }
+  if (n > in.size() - end - 1) return false;
+  *field = in.substr(end + 1, n);
+  *at = end + 1 + n;
+  return true;
 }
 
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  std::string arg;
-  while (std::getline(in, arg, '\0')) args.push_back(arg);
-  return args;
+// Async-signal-safe.
+bool write_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Appends the decimal digits of a non-negative number; async-signal-safe.
+char* put_decimal(char* at, int value) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 16);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+// The process ends by the fault's own signal, as it would have without a report.
+void end_by_signal() {
+  const int s = g_signal.load();
+  struct sigaction plain{};
+  plain.sa_handler = SIG_DFL;
+  sigaction(s, &plain, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, s);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::kill(::getpid(), s);
+  ::_exit(128 + s);
+}
+
+// However the helper ends (its windows closed, killed), the faulting process ends with it, even
+// when its own part of the report hangs.
+void on_child_end(int, siginfo_t* info, void*) {
+  const pid_t helper = g_helper.load();
+  if (helper != 0 && info->si_pid == helper) end_by_signal();
+}
+
+// Allocates and may take locks: runs only once the helper has the fault.
+void send_application_part(int fd) {
+  std::string part;
+  put(part, gCrashReportHost);
+  put(part, quern::minidump_path);
+  CrashReportApp* app = GetCrashReportApp();
+  put(part, app ? "1" : "0");
+  if (app) {
+    put(part, app->GetReportInfo() + app->GetCrashExtraText());
+    std::string demo;
+    if (app->IsRecordingDemo()) {
+      app->WriteDemoRecordHeader(kDemoEndRecordType);
+      app->WriteDemoFile();
+      demo = app->GetDemoFileName();
+    }
+    app->StopDemo();
+    put(part, demo);
+    std::map<std::string, std::string> fields;
+    app->AddCrashReportFields(fields);
+    put(part, app->GetProductName());
+    put(part, app->GetProductVersion());
+    put(part, std::to_string(fields.size()));
+    for (const auto& f : fields) {
+      put(part, f.first);
+      put(part, f.second);
+    }
+  }
+  write_all(fd, part.data(), part.size());
+}
+
+// Reads to the end of the pipe; false when the writer took longer than the bound.
+bool read_application_part(int fd, std::string* part) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kApplicationPartWaitMs);
+  char chunk[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    part->append(chunk, static_cast<size_t>(n));
+  }
+}
+
+bool parse_application_part(const std::string& part, SavedApp* app, bool* present) {
+  size_t at = 0;
+  std::string host, dump, flag, count;
+  if (!take(part, &at, &host) || !take(part, &at, &dump) || !take(part, &at, &flag)) return false;
+  gCrashReportHost = host;
+  quern::minidump_path = dump;
+  *present = flag == "1";
+  if (!*present) return true;
+  if (!take(part, &at, &app->info) || !take(part, &at, &gCrashDemoFile) || !take(part, &at, &app->product) ||
+      !take(part, &at, &app->version) || !take(part, &at, &count))
+    return false;
+  for (int i = 0, n = std::atoi(count.c_str()); i < n; ++i) {
+    std::string name, value;
+    if (!take(part, &at, &name) || !take(part, &at, &value)) return false;
+    app->fields[name] = value;
+  }
+  return true;
+}
+
+// The helper's environment: ours without an earlier pipes entry, then the pipes.
+void fill_environment(int down, int up) {
+  const size_t name_length = std::strlen(kCrashHelperVariable);
+  char* at = g_pipes_entry;
+  std::memcpy(at, kCrashHelperVariable, name_length);
+  at += name_length;
+  *at++ = '=';
+  at = put_decimal(at, down);
+  *at++ = ' ';
+  at = put_decimal(at, up);
+  *at = '\0';
+  size_t n = 0;
+  for (char** e = environ; e && *e && n < kMaxEnvironment; ++e)
+    if (!(std::strncmp(*e, kCrashHelperVariable, name_length) == 0 && (*e)[name_length] == '='))
+      g_environment[n++] = *e;
+  g_environment[n++] = g_pipes_entry;
+  g_environment[n] = nullptr;
+}
+
+void close_pair(int fds[2]) {
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace
 
-void RunCrashWindowsInHelper(const std::string& title, const std::string& report) {
-  // A program that cannot act as the helper, or the helper itself, shows nothing.
-  if (!g_helper_supported || std::getenv(kCrashHelperVariable)) return;
-  std::string state;
-  put(state, title);
-  put(state, report);
-  put(state, gCrashDemoFile);
-  put(state, gCrashDumpFile);
-  put(state, gCrashReportHost);
-  CrashReportApp* app = GetCrashReportApp();
-  put(state, app ? "1" : "0");
-  if (app) {
-    std::map<std::string, std::string> fields;
-    app->AddCrashReportFields(fields);
-    put(state, app->GetProductName());
-    put(state, app->GetProductVersion());
-    put(state, std::to_string(fields.size()));
-    for (const auto& f : fields) {
-      put(state, f.first);
-      put(state, f.second);
-    }
+bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
+  const int signal = platform::debug::signal_in_filter();
+  // A program that cannot act as the helper, or the helper itself, reports in process.
+  if (!g_helper_supported || g_argv.size() < 2 || signal == 0) return false;
+  int down[2], up[2];
+  if (::pipe2(down, O_CLOEXEC) != 0) return false;
+  if (::pipe2(up, O_CLOEXEC) != 0) {
+    close_pair(down);
+    return false;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/fh-crash-" + std::to_string(getpid()) + ".state";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return;
-  const bool written = ::write(fd, state.data(), state.size()) == static_cast<ssize_t>(state.size());
-  ::close(fd);
-  if (written) {
-    std::vector<std::string> args = own_arguments();
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.push_back(*e);
-    env_text.push_back(std::string(kCrashHelperVariable) + "=" + path);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(&e[0]);
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    if (!args.empty() && posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), env.data()) == 0) {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+  // Only the helper's ends pass to it.
+  ::fcntl(down[0], F_SETFD, 0);
+  ::fcntl(up[1], F_SETFD, 0);
+  fill_environment(down[0], up[1]);
+  g_signal = signal;
+
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction watch{};
+  watch.sa_sigaction = &on_child_end;
+  watch.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+  sigemptyset(&watch.sa_mask);
+  sigaction(SIGCHLD, &watch, &g_former_child_action);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, g_argv.data(), g_environment);
+  ::close(down[0]);
+  ::close(up[1]);
+  if (spawned != 0) {
+    sigaction(SIGCHLD, &g_former_child_action, nullptr);
+    ::close(down[1]);
+    ::close(up[0]);
+    return false;
   }
-  ::unlink(path.c_str());
+  g_helper = pid;
+  // Where the system lets only a process's tracer read its memory, the helper is ours.
+  ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0);
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == pid) end_by_signal();
+
+  std::memcpy(g_record.magic, kRecordMagic, sizeof kRecordMagic);
+  g_record.signal = signal;
+  g_record.thread_id = GetCurrentThreadId();
+  g_record.record = *pointers->ExceptionRecord;
+  g_record.record.ExceptionRecord = nullptr;
+  g_record.context = *pointers->ContextRecord;
+  if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
+  ::close(down[1]);
+  // Hiding the window may wait on the window layer: the helper already goes on without us.
+  if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
+  char answer = 0;
+  while (::read(up[0], &answer, 1) < 0 && errno == EINTR) {
+  }
+  ::close(up[0]);
+  return true;
 }
 
 bool RunCrashHelperIfRequested() {
-  const char* path = std::getenv(kCrashHelperVariable);
-  if (!path) {
+  const char* value = std::getenv(kCrashHelperVariable);
+  if (!value) {
+    // Ready for a fault: the signal path has no allocation left to do.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    g_args.clear();
+    while (std::getline(in, arg, '\0')) g_args.push_back(arg);
+    g_argv.clear();
+    for (std::string& a : g_args) g_argv.push_back(&a[0]);
+    g_argv.push_back(nullptr);
     g_helper_supported = true;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string title, report, present, count;
+  int down = -1, up = -1;
+  if (std::sscanf(value, "%d %d", &down, &up) != 2 || down < 0 || up < 0) return true;
+  CrashRecord record{};
+  if (!read_all(down, &record, sizeof record) || std::memcmp(record.magic, kRecordMagic, sizeof kRecordMagic) != 0)
+    return true;
+  const pid_t faulted = ::getppid();
+  std::string part;
   SavedApp app;
-  bool ok = take(in, &title) && take(in, &report) && take(in, &gCrashDemoFile) && take(in, &gCrashDumpFile) &&
-            take(in, &gCrashReportHost) && take(in, &present);
-  if (ok && present == "1") {
-    ok = take(in, &app.product) && take(in, &app.version) && take(in, &count);
-    for (int i = 0, n = ok ? std::atoi(count.c_str()) : 0; ok && i < n; ++i) {
-      std::string name, value;
-      ok = take(in, &name) && take(in, &value);
-      if (ok) app.fields[name] = value;
-    }
-  }
-  if (!ok) return true;
-  if (present == "1") SetCrashReportApp(&app);
-  RunFatalErrorWindow(title, report);
-  if (present == "1") SetCrashReportApp(nullptr);
+  bool present = false;
+  const bool answered = read_application_part(down, &part) && parse_application_part(part, &app, &present);
+  ::close(down);
+  if (!answered) present = false;
+
+  platform::debug::set_crash_target(faulted, record.thread_id);
+  EXCEPTION_POINTERS pointers{&record.record, &record.context};
+  if (present) SetCrashReportApp(&app);
+  HandleCrash(&pointers);
+  if (present) SetCrashReportApp(nullptr);
+  platform::debug::clear_crash_target();
+
+  // The windows are closed: the faulting process may end. One stuck in its own part never reads
+  // this; it ends when this process does (it watches for that).
+  const char done = 1;
+  write_all(up, &done, 1);
+  ::close(up);
   return true;
 }
 

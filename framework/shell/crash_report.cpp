@@ -11,6 +11,7 @@
 #include "framework/shell/number_parse.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
+#include "platform/crash_target.h"
 #include "platform/fs.h"
 #include "q/minidump.h"
 #include "win32/dbghelp.h"
@@ -28,13 +29,11 @@ std::string gCrashUserText;
 std::string gCrashDemoFile;
 std::string gCrashDumpFile;
 
-// Defined with the helper: the windows' hand-over to a helper process after a real signal.
-void RunCrashWindowsInHelper(const std::string& title, const std::string& report);
+// Defined with the helper: after a real signal, the whole report goes to a helper process;
+// false when none could start.
+bool HandCrashToHelper(EXCEPTION_POINTERS* pointers);
 
 namespace {
-
-// The recorder's filler type: it closes the recording where the crash cut it off.
-constexpr int kDemoEndRecordType = 31;
 
 struct ExceptionName {
   DWORD code;
@@ -215,10 +214,10 @@ std::string report_text(EXCEPTION_POINTERS* pointers, DebugHelp& help, std::stri
   const DWORD64 address = reinterpret_cast<DWORD64>(record.ExceptionAddress);
   if (const char* name = CrashExceptionName(record.ExceptionCode))
     report += format("Exception: %s (code 0x%x) at address %08llX in thread %X\r\n", name, record.ExceptionCode,
-                     wide(address), GetCurrentThreadId());
+                     wide(address), platform::debug::crash_thread_id());
   else
     report += format("Unknown exception: (code 0x%x) at address %08llX in thread %X\r\n", record.ExceptionCode,
-                     wide(address), GetCurrentThreadId());
+                     wide(address), platform::debug::crash_thread_id());
 
   const Location l = locate(address);
   report += "Module: " + l.module + "\r\n";
@@ -394,15 +393,19 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   if (kCrashShowWindow) {
     gCrashTitle = title;
     gCrashText = report;
-    if (platform::debug::in_signal_filter())
-      RunCrashWindowsInHelper(title, report);
-    else
-      RunFatalErrorWindow(title, report);
+    // A signal's filter reports in process only when no helper could start: no windows there.
+    if (!platform::debug::in_signal_filter()) RunFatalErrorWindow(title, report);
   }
   help.release();
 }
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
+  // A signal may strike while this thread holds a lock that hiding the window or writing the
+  // report would wait on: the helper does both in a clean process.
+  if (platform::debug::in_signal_filter() && HandCrashToHelper(pointers)) {
+    SetErrorMode(SEM_NOGPFAULTERRORBOX);
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
   if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
   HandleCrash(pointers);
   SetErrorMode(SEM_NOGPFAULTERRORBOX);

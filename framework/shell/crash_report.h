@@ -26,6 +26,9 @@ constexpr bool kCrashShowWindow = true;
 constexpr bool kCrashOfferSend = true;
 constexpr bool kCrashWriteDump = true;
 
+// The demo recorder's filler record type: it closes a recording where the crash cut it off.
+constexpr int kDemoEndRecordType = 31;
+
 // The name of an exception code, null when the table lacks it.
 const char* CrashExceptionName(DWORD code);
 
@@ -54,11 +57,13 @@ std::string BuildReportRequest();
 // Builds the request and starts it on gCrashTransfer; run on a thread of its own.
 void BuildReportPost(void* unused);
 
-// Set in the environment of the helper process that shows the crash windows after a real
-// signal: the path of the file holding the report state.
+// Set in the environment of the helper process that writes the report and shows the crash
+// windows after a real signal: the numbers of the pipes from and to the faulting process.
 constexpr const char* kCrashHelperVariable = "FH_CRASH_REPORT_STATE";
-// In the helper process (the variable set): loads the state, runs the windows and answers true;
-// the caller then ends. Otherwise answers false at once. The program's entry calls it first.
+// In the helper process (the variable set): reads the fault, writes the dump and the report, runs
+// the windows, answers the faulting process and answers true; the caller then ends. Otherwise
+// makes this process ready to start a helper and answers false. The program's entry calls it
+// first: a program that never does reports a signal in process and shows no windows.
 bool RunCrashHelperIfRequested();
 
 // Ends the program through the crash handler as an unhandled fault would, on this thread and in

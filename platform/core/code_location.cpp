@@ -2,6 +2,8 @@
 
 #include <link.h>
 
+#include "platform/crash_target.h"
+
 namespace platform {
 namespace debug {
 namespace {
@@ -45,7 +47,11 @@ int visit_module(dl_phdr_info* info, size_t, void* data) {
 
 bool locate_code(const void* address, CodeLocation* location) {
   if (address == nullptr || location == nullptr) return false;
-  Search search{reinterpret_cast<uintptr_t>(address), location, false};
+  // In the crash helper the address is the faulting process's: the same byte of our own copy of
+  // its module lies at the same section and offset.
+  const uintptr_t here = code_address_here(reinterpret_cast<uintptr_t>(address));
+  if (here == 0) return false;
+  Search search{here, location, false};
   dl_iterate_phdr(visit_module, &search);
   return search.found;
 }

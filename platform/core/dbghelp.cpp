@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/crash_target.h"
 #include "platform/modules.h"
 #include "win32/errors.h"
 
@@ -89,21 +90,23 @@ BOOL StackWalk(DWORD machine, HANDLE process, HANDLE thread, STACKFRAME* frame, 
 void* SymFunctionTableAccess64(HANDLE, DWORD64) { return nullptr; }
 void* SymFunctionTableAccess(HANDLE, DWORD64) { return nullptr; }
 
+// Addresses are the reported process's (see crash_target.h); dladdr answers for our own copy.
 DWORD64 SymGetModuleBase64(HANDLE, DWORD64 address) {
   Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(address), &info)) return 0;
-  return reinterpret_cast<DWORD64>(info.dli_fbase);
+  const uintptr_t here = platform::debug::code_address_here(address);
+  if (!here || !dladdr(reinterpret_cast<void*>(here), &info)) return 0;
+  return platform::debug::code_address_there(reinterpret_cast<uintptr_t>(info.dli_fbase));
 }
 DWORD64 SymGetModuleBase(HANDLE process, DWORD64 address) { return SymGetModuleBase64(process, address); }
 
 BOOL SymGetSymFromAddr64(HANDLE, DWORD64 address, DWORD64* displacement, IMAGEHLP_SYMBOL64* symbol) {
   Dl_info info;
-  if (!symbol || address == 0 || !dladdr(reinterpret_cast<void*>(address), &info) || !info.dli_sname ||
-      !info.dli_saddr) {
+  const uintptr_t here = address ? platform::debug::code_address_here(address) : 0;
+  if (!symbol || here == 0 || !dladdr(reinterpret_cast<void*>(here), &info) || !info.dli_sname || !info.dli_saddr) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  symbol->Address = reinterpret_cast<DWORD64>(info.dli_saddr);
+  symbol->Address = platform::debug::code_address_there(reinterpret_cast<uintptr_t>(info.dli_saddr));
   symbol->Size = 0;
   symbol->Flags = 0;
   if (symbol->MaxNameLength > 0 &&
@@ -111,7 +114,7 @@ BOOL SymGetSymFromAddr64(HANDLE, DWORD64 address, DWORD64* displacement, IMAGEHL
     std::strncpy(symbol->Name, info.dli_sname, symbol->MaxNameLength - 1);
     symbol->Name[symbol->MaxNameLength - 1] = '\0';
   }
-  if (displacement) *displacement = address - symbol->Address;
+  if (displacement) *displacement = here - reinterpret_cast<uintptr_t>(info.dli_saddr);
   return TRUE;
 }
 BOOL SymGetSymFromAddr(HANDLE process, DWORD64 address, DWORD64* displacement, IMAGEHLP_SYMBOL* symbol) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "platform/crash_target.h"
 #include "win32/dbghelp.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -95,6 +96,82 @@ int count_module(dl_phdr_info*, size_t, void* data) {
   return 0;
 }
 
+template <class T>
+bool read_there(uint64_t at, T* value) {
+  return platform::debug::read_memory(reinterpret_cast<const void*>(at), value, sizeof *value);
+}
+
+std::string string_there(uint64_t at) {
+  std::string out;
+  char c = 0;
+  while (out.size() < 4096 && at != 0 && read_there(at + out.size(), &c) && c != '\0') out += c;
+  return out;
+}
+
+// The build id in the notes of the module whose ELF header lies at base.
+std::string build_id_there(uint64_t base) {
+  ElfW(Ehdr) header{};
+  if (!read_there(base, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return std::string();
+  for (int i = 0; i < header.e_phnum && i < 64; ++i) {
+    ElfW(Phdr) ph{};
+    if (!read_there(base + header.e_phoff + i * sizeof ph, &ph)) return std::string();
+    if (ph.p_type != PT_NOTE || ph.p_memsz > 65536) continue;
+    std::string notes(ph.p_memsz, '\0');
+    if (!platform::debug::read_memory(reinterpret_cast<const void*>(base + ph.p_vaddr), &notes[0], notes.size()))
+      continue;
+    for (size_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
+      ElfW(Nhdr) note{};
+      std::memcpy(&note, notes.data() + at, sizeof note);
+      const size_t name = at + sizeof note;
+      const size_t desc = name + ((note.n_namesz + 3) & ~3u);
+      if (desc + note.n_descsz > notes.size()) break;
+      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && notes.compare(name, 4, "GNU", 4) == 0)
+        return notes.substr(desc, note.n_descsz);
+      at = desc + ((note.n_descsz + 3) & ~3u);
+    }
+  }
+  return std::string();
+}
+
+// The loaded modules of the crash helper's target, in its loader's order (as dl_iterate_phdr
+// answers there): the main program's dynamic section names the loader's list.
+uint32_t list_modules_there(pid_t pid, Writer* list) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+  uint64_t phdr = 0, phnum = 0, entry[2];
+  while (in.read(reinterpret_cast<char*>(entry), sizeof entry) && entry[0] != AT_NULL) {
+    if (entry[0] == AT_PHDR) phdr = entry[1];
+    if (entry[0] == AT_PHNUM) phnum = entry[1];
+  }
+  uint64_t bias = 0, dynamic = 0, first_load = UINT64_MAX;
+  for (uint64_t i = 0; i < phnum && i < 64; ++i) {
+    ElfW(Phdr) ph{};
+    if (!read_there(phdr + i * sizeof ph, &ph)) return 0;
+    if (ph.p_type == PT_PHDR) bias = phdr - ph.p_vaddr;
+    if (ph.p_type == PT_DYNAMIC) dynamic = ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && ph.p_vaddr < first_load) first_load = ph.p_vaddr;
+  }
+  if (dynamic == 0) return 0;
+  uint64_t debug = 0;
+  for (uint64_t at = bias + dynamic;; at += sizeof(ElfW(Dyn))) {
+    ElfW(Dyn) d{};
+    if (!read_there(at, &d) || d.d_tag == DT_NULL) break;
+    if (d.d_tag == DT_DEBUG) debug = d.d_un.d_ptr;
+  }
+  r_debug loader{};
+  if (debug == 0 || !read_there(debug, &loader)) return 0;
+  uint32_t count = 0;
+  for (uint64_t at = reinterpret_cast<uint64_t>(loader.r_map); at != 0 && count < 4096; ++count) {
+    link_map module{};
+    if (!read_there(at, &module)) break;
+    list->text(string_there(reinterpret_cast<uint64_t>(module.l_name)));
+    list->u64(module.l_addr);
+    // The main program's header lies at its first segment; a library's at its load address.
+    list->text(build_id_there(count == 0 && first_load != UINT64_MAX ? bias + first_load : module.l_addr));
+    at = reinterpret_cast<uint64_t>(module.l_next);
+  }
+  return count;
+}
+
 }  // namespace
 
 BOOL MiniDumpWriteDump(HANDLE, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
@@ -102,7 +179,7 @@ BOOL MiniDumpWriteDump(HANDLE, DWORD process_id, HANDLE file, MINIDUMP_TYPE type
   Writer w;
   w.bytes.assign(platform::debug::kDumpMagic, sizeof platform::debug::kDumpMagic);
   w.u32(process_id);
-  w.u32(exception ? exception->ThreadId : GetCurrentThreadId());
+  w.u32(exception ? exception->ThreadId : platform::debug::crash_thread_id());
   w.u32(static_cast<uint32_t>(type));
   w.u64(platform::clock::wall_filetime());
   const EXCEPTION_POINTERS* pointers = exception ? exception->ExceptionPointers : nullptr;
@@ -136,15 +213,16 @@ BOOL MiniDumpWriteDump(HANDLE, DWORD process_id, HANDLE file, MINIDUMP_TYPE type
   w.u32(static_cast<uint32_t>(stack.size()));
   w.bytes += stack;
   uint32_t modules = 0;
-  dl_iterate_phdr(count_module, &modules);
   Writer list;
-  dl_iterate_phdr(add_module, &list);
+  if (const pid_t there = platform::debug::crash_target_process()) {
+    modules = list_modules_there(there, &list);
+  } else {
+    dl_iterate_phdr(count_module, &modules);
+    dl_iterate_phdr(add_module, &list);
+  }
   w.u32(modules);
   w.bytes += list.bytes;
-  std::ifstream maps("/proc/self/maps");
-  std::ostringstream text;
-  text << maps.rdbuf();
-  w.text(text.str());
+  w.text(platform::debug::crash_target_maps());
 
   DWORD written = 0;
   if (!WriteFile(file, w.bytes.data(), static_cast<DWORD>(w.bytes.size()), &written, nullptr) ||

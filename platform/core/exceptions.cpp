@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/crash_target.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 
@@ -20,7 +21,7 @@ std::atomic<UINT> g_error_mode{0};
 std::atomic<bool> g_installed{false};
 // Kept so the stack stays reachable for the process's life.
 void* volatile g_alt_stack = nullptr;
-thread_local bool t_in_signal = false;
+thread_local int t_signal = 0;
 
 constexpr int kSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGTRAP};
 constexpr size_t kAltStackSize = 256 * 1024;
@@ -94,9 +95,9 @@ void on_signal(int signal, siginfo_t* info, void* raw) {
   for (int s : kSignals) sigaction(s, &plain, nullptr);
   LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
   if (filter) {
-    t_in_signal = true;
+    t_signal = signal;
     filter(&pointers);
-    t_in_signal = false;
+    t_signal = 0;
   }
   // A fault comes back when the handler returns; a signal sent by raise() or kill() does not.
   if (info->si_code <= 0) ::raise(signal);
@@ -124,14 +125,17 @@ void install_handlers() {
 
 bool copy_through_kernel(const void* p, char* out, size_t size, bool keep) {
   if (p == nullptr) return false;
-  // Reading our own memory through the kernel answers EFAULT instead of faulting.
+  // Reading memory through the kernel answers EFAULT instead of faulting; the crash helper reads
+  // the faulting process's.
+  const pid_t target = platform::debug::crash_target_process();
+  const pid_t pid = target ? target : getpid();
   char buffer[256];
   uintptr_t at = reinterpret_cast<uintptr_t>(p);
   while (size > 0) {
     const size_t n = size < sizeof buffer ? size : sizeof buffer;
     iovec local{keep ? out : buffer, n};
     iovec remote{reinterpret_cast<void*>(at), n};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(n)) return false;
+    if (process_vm_readv(pid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(n)) return false;
     at += n;
     size -= n;
     if (keep) out += n;
@@ -204,7 +208,9 @@ BOOL IsBadStringPtrW(LPCWSTR p, UINT_PTR max) {
 namespace platform {
 namespace debug {
 
-bool in_signal_filter() { return t_in_signal; }
+bool in_signal_filter() { return t_signal != 0; }
+
+int signal_in_filter() { return t_signal; }
 
 bool read_memory(const void* at, void* out, size_t size) {
   return copy_through_kernel(at, static_cast<char*>(out), size, true);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "q/file.h"
+#include "platform/crash_target.h"
 #include "q/log.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -174,12 +175,16 @@ void CallStackLogger::log_call_stack(std::ostream& out) {
 bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers) {
   CallStackLogger logger;
   logger.context = pointers ? pointers->ContextRecord : nullptr;
-  if (LogStream* log = main_log_stream()) logger.log_call_stack(*log);
+  // The crash helper leaves the log alone: opening it there would truncate the faulting
+  // process's log.
+  if (!platform::debug::crash_target_process())
+    if (LogStream* log = main_log_stream()) logger.log_call_stack(*log);
   File file;
   if (!open_file(file, path, kFileWrite)) return false;
-  MINIDUMP_EXCEPTION_INFORMATION info{GetCurrentThreadId(), pointers, FALSE};
-  const bool written = MiniDumpWriteDump(logger.process, GetCurrentProcessId(), file.handle(), MiniDumpNormal,
-                                         &info, nullptr, nullptr) != FALSE;
+  // The crash helper dumps the process that faulted (platform/crash_target.h).
+  MINIDUMP_EXCEPTION_INFORMATION info{platform::debug::crash_thread_id(), pointers, FALSE};
+  const bool written = MiniDumpWriteDump(logger.process, platform::debug::crash_process_id(), file.handle(),
+                                         MiniDumpNormal, &info, nullptr, nullptr) != FALSE;
   file.close();
   return written;
 }

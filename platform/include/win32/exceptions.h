@@ -74,9 +74,11 @@ BOOL IsBadStringPtrW(LPCWSTR p, UINT_PTR max);
 namespace platform {
 namespace debug {
 
-// True on the thread running the filter for a real signal, where windows must not be opened:
-// the crash handler then hands its windows to a helper process.
+// True on the thread running the filter for a real signal, which may have struck while that
+// thread held any lock: the crash handler then hands the report to a helper process.
 bool in_signal_filter();
+// The signal whose filter runs on the calling thread, 0 when none.
+int signal_in_filter();
 
 // Copies memory through the kernel: false instead of a fault when any of it cannot be read.
 bool read_memory(const void* at, void* out, size_t size);
