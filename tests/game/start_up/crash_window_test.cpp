@@ -1,10 +1,14 @@
 // The game's executable, as a player runs it, meets a real fault: its main thread jumps to
-// address 0 while it runs the game's code. It writes "crash.txt" and starts itself again as the helper whose window shows the
-// report; the headless display of each process notes the windows that come up.
+// address 0 while it runs the game's code, a worker thread asleep in a wait does the same, or a
+// SIGSEGV comes from outside. It starts itself again as the helper that writes "crash.txt" and
+// whose window shows the report; the headless display of each process notes the windows that
+// come up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +74,39 @@ bool fault_in_program_code(pid_t pid, const std::string& program) {
   return sent;
 }
 
+// Makes a worker thread of the game that sleeps in a futex wait (a lock or a condition) fault at
+// address 0 as it wakes. True once done.
+bool fault_in_sleeping_worker(pid_t pid) {
+  DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!tasks) return false;
+  std::vector<pid_t> workers;
+  while (dirent* entry = ::readdir(tasks)) {
+    const pid_t tid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (tid <= 0 || tid == pid) continue;
+    std::istringstream syscall(
+        test_support::ReadWholeFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall"));
+    long number = -1;
+    if (syscall >> number && number == SYS_futex) workers.push_back(tid);
+  }
+  ::closedir(tasks);
+  for (pid_t tid : workers) {
+    if (::ptrace(PTRACE_ATTACH, tid, nullptr, nullptr) != 0) continue;
+    int status = 0;
+    if (::waitpid(tid, &status, __WALL) != tid || !WIFSTOPPED(status)) continue;
+    user_regs_struct regs{};
+    bool sent = false;
+    // Still in the wait: no restart of the call, straight to address 0.
+    if (::ptrace(PTRACE_GETREGS, tid, nullptr, &regs) == 0 && static_cast<long>(regs.orig_rax) == SYS_futex) {
+      regs.orig_rax = static_cast<unsigned long long>(-1);
+      regs.rip = 0;
+      sent = ::ptrace(PTRACE_SETREGS, tid, nullptr, &regs) == 0;
+    }
+    ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+    if (sent) return true;
+  }
+  return false;
+}
+
 class CrashWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +160,48 @@ class CrashWindowTest : public ::testing::Test {
     return pid;
   }
 
+  // Starts the game and waits for its window.
+  void start_game_to_its_window() {
+    game_ = start_game();
+    ASSERT_GT(game_, 0);
+    ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
+        << "the game never showed its window";
+  }
+
+  // After the fault: the helper's window with the report of an access violation; once it is
+  // gone, the game ends by its SIGSEGV. The report is kept for further checks. The game's own
+  // part of it comes when the faulting thread holds no lock that part needs.
+  void expect_crash_window_then_the_end(std::string* report, bool with_the_games_part = true) {
+    std::string title;
+    ASSERT_TRUE(test_support::eventually([&] {
+      for (const auto& [pid, shown_title] : windows_shown(shown_)) {
+        if (pid == game_) continue;
+        helper_ = pid;
+        title = shown_title;
+        return true;
+      }
+      return false;
+    })) << "no crash window came up";
+    EXPECT_EQ(title, "Fatal Error!");
+    *report = test_support::ReadWholeFile(run_ + "/crash.txt");
+    const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
+    EXPECT_EQ(report->compare(0, first.size(), first), 0) << *report;
+    if (with_the_games_part)
+      EXPECT_NE(report->find("\r\r\nPrimary ThreadId: "), std::string::npos) << *report;
+
+    // The crashed game waits for the window; once it is gone, the game ends by its fault.
+    ASSERT_EQ(::kill(helper_, SIGTERM), 0);
+    helper_ = -1;
+    int status = 0;
+    pid_t ended = -1;
+    while ((ended = ::waitpid(game_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(ended, game_);
+    game_ = -1;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  }
+
   test_support::ScratchFolder scratch_{"fh-crash-window"};
   const std::string run_ = scratch_ / "game";
   const std::string shown_ = scratch_ / "shown.txt";
@@ -131,41 +210,34 @@ class CrashWindowTest : public ::testing::Test {
 };
 
 TEST_F(CrashWindowTest, ASegmentationFaultShowsTheFatalErrorWindowFromTheHelper) {
-  game_ = start_game();
-  ASSERT_GT(game_, 0);
-  ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
-      << "the game never showed its window";
-
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
   const std::string program = fs::canonical(run_ + "/fernhollow");
   ASSERT_TRUE(test_support::eventually([&] { return fault_in_program_code(game_, program); }))
       << "the game's main thread was never found in its own code";
-  std::string title;
-  ASSERT_TRUE(test_support::eventually([&] {
-    for (const auto& [pid, shown_title] : windows_shown(shown_)) {
-      if (pid == game_) continue;
-      helper_ = pid;
-      title = shown_title;
-      return true;
-    }
-    return false;
-  })) << "no crash window came up";
-  EXPECT_EQ(title, "Fatal Error!");
-  const std::string report = test_support::ReadWholeFile(run_ + "/crash.txt");
-  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
-  EXPECT_EQ(report.compare(0, first.size(), first), 0) << report;
-  EXPECT_NE(report.find(" fernhollow", report.find("Logical Address")), std::string::npos) << "the stack goes through the game's code\n" << report;
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report));
+  EXPECT_NE(report.find(" fernhollow", report.find("Logical Address")), std::string::npos)
+      << "the stack goes through the game's code\n" << report;
+}
 
-  // The crashed game waits for the window; once it is gone, the game ends by its fault.
-  ASSERT_EQ(::kill(helper_, SIGTERM), 0);
-  helper_ = -1;
-  int status = 0;
-  pid_t ended = -1;
-  while ((ended = ::waitpid(game_, &status, 0)) < 0 && errno == EINTR) {
-  }
-  ASSERT_EQ(ended, game_);
-  game_ = -1;
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+// A thread asleep in a wait holds no lock of the window layer or the waits: the report must not
+// need one either.
+TEST_F(CrashWindowTest, AFaultOnASleepingWorkerThreadShowsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  ASSERT_TRUE(test_support::eventually([&] { return fault_in_sleeping_worker(game_); }))
+      << "no worker thread of the game was found asleep in a wait";
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report));
+  EXPECT_NE(report.find("at address 00000000 in thread "), std::string::npos) << report;
+}
+
+// Whatever thread the signal lands on, in whatever it is doing (the allocator's lock held, say:
+// the report then comes without the game's part).
+TEST_F(CrashWindowTest, ASegvSentFromOutsideShowsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  ASSERT_EQ(::kill(game_, SIGSEGV), 0);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report, false));
 }
 
 }  // namespace
