@@ -159,7 +159,8 @@ void end_by_signal() {
   sigemptyset(&only);
   sigaddset(&only, s);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::kill(::getpid(), s);
+  // Sent to this thread, so it comes before anything else this thread does.
+  ::raise(s);
   ::_exit(128 + s);
 }
 
