@@ -30,6 +30,7 @@
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
 #include "platform/crash_target.h"
+#include "q/log.h"
 #include "q/minidump.h"
 #include "win32/threads.h"
 
@@ -314,8 +315,14 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   g_record.context = *pointers->ContextRecord;
   if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
   ::close(down[1]);
-  // Hiding the window may wait on the window layer: the helper already goes on without us.
+  // The rest may wait on a lock: the helper already goes on without us. The engine's call-stack
+  // record goes into our own log, which the helper leaves alone.
   if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
+  if (quern::LogStream* log = quern::main_log_stream()) {
+    quern::CallStackLogger logger;
+    logger.context = pointers->ContextRecord;
+    logger.log_call_stack(*log);
+  }
   char answer = 0;
   while (::read(up[0], &answer, 1) < 0 && errno == EINTR) {
   }

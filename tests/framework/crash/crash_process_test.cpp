@@ -109,6 +109,7 @@ TEST(CrashProcess, DISABLED_RealFault) {
   EXPECT_FALSE(Loom::RunCrashHelperIfRequested());
   Loom::gCrashReportHost.clear();
   quern::minidump_path = std::filesystem::current_path() / "game.dmp";
+  std::ofstream("faulted.pid") << getpid();
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
@@ -125,6 +126,36 @@ TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
   // The helper showed the same report.
   std::string shown = quern_test::read_bytes(folder_ / "helper.txt");
   EXPECT_EQ(as_text_file(shown) + "\r\n", crash);
+
+  // The helper's dump describes the faulting process, not itself: its ids, registers and stack,
+  // and its modules where its own memory map has them.
+  platform::debug::Dump dump;
+  ASSERT_TRUE(platform::debug::read_dump(quern_test::read_bytes(folder_ / "game.dmp"), &dump));
+  EXPECT_EQ(std::to_string(dump.process_id), quern_test::read_bytes(folder_ / "faulted.pid"));
+  char thread[32];
+  std::snprintf(thread, sizeof thread, " in thread %X\r", dump.thread_id);
+  EXPECT_NE(crash.find(thread), std::string::npos) << thread << "\n" << crash;
+  EXPECT_EQ(dump.code, 0xC0000005u);
+  EXPECT_EQ(dump.address, dump.registers[8]);
+  EXPECT_EQ(dump.stack_address, dump.registers[7]);
+  EXPECT_FALSE(dump.stack.empty());
+  ASSERT_FALSE(dump.modules.empty());
+  EXPECT_EQ(dump.modules[0].name, "");
+  EXPECT_FALSE(dump.modules[0].build_id.empty());
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  bool base_mapped = false, fault_in_program = false;
+  std::istringstream maps(dump.maps);
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long long from = 0, to = 0;
+    char perms[8] = {};
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s", &from, &to, perms) != 3 || line.size() < program.size() ||
+        line.compare(line.size() - program.size(), program.size(), program) != 0)
+      continue;
+    base_mapped |= from == dump.modules[0].base;
+    fault_in_program |= perms[2] == 'x' && dump.address >= from && dump.address < to;
+  }
+  EXPECT_TRUE(base_mapped) << dump.maps;
+  EXPECT_TRUE(fault_in_program) << dump.maps;
 }
 
 // Run in a child process: an exception nobody catches (the test runner would catch one thrown
