@@ -33,7 +33,9 @@ constexpr int kDemoEndRecordType = 31;
 const char* CrashExceptionName(DWORD code);
 
 // The top-level filter: hides the application window, builds and handles the report, and lets
-// the process end without the system's error box.
+// the process end without the system's error box. For a real signal, which may strike while
+// this thread holds any lock, it first hands the fault to a helper process that does all that
+// (crash_helper.cpp) and waits for it; only when no helper starts does it report in process.
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers);
 // Builds the report (steps in order: dump, stack, registers, system, application parts, map
 // names), saves "crash.txt", finishes the demo and runs the windows.
