@@ -60,6 +60,9 @@ std::vector<std::string> g_args;
 std::vector<char*> g_argv;
 char* g_environment[kMaxEnvironment + 2];
 char g_pipes_entry[128];
+// The faulting thread's mask blocks at least its signal, and its ignored SIGPIPE would pass on
+// too: the helper starts with neither.
+posix_spawnattr_t g_spawn_attributes;
 CrashRecord g_record;
 std::atomic<pid_t> g_helper{0};
 std::atomic<int> g_signal{0};
@@ -292,7 +295,8 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   sigaction(SIGCHLD, &watch, &g_former_child_action);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, g_argv.data(), g_environment);
+  const int spawned =
+      posix_spawn(&pid, "/proc/self/exe", nullptr, &g_spawn_attributes, g_argv.data(), g_environment);
   ::close(down[0]);
   ::close(up[1]);
   if (spawned != 0) {
@@ -341,6 +345,14 @@ bool RunCrashHelperIfRequested() {
     g_argv.clear();
     for (std::string& a : g_args) g_argv.push_back(&a[0]);
     g_argv.push_back(nullptr);
+    sigset_t none, plain;
+    sigemptyset(&none);
+    sigemptyset(&plain);
+    sigaddset(&plain, SIGPIPE);
+    posix_spawnattr_init(&g_spawn_attributes);
+    posix_spawnattr_setflags(&g_spawn_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&g_spawn_attributes, &none);
+    posix_spawnattr_setsigdefault(&g_spawn_attributes, &plain);
     g_helper_supported = true;
     return false;
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -101,6 +102,9 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
 // child is the helper showing the windows; it keeps the report it showed in "helper.txt".
 TEST(CrashProcess, DISABLED_RealFault) {
   if (std::getenv(Loom::kCrashHelperVariable)) {
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    std::ofstream("helper-mask.txt") << sigismember(&blocked, SIGSEGV) << sigismember(&blocked, SIGTERM);
     std::thread user([] { crash_test::close_fatal_window_when_shown("helper.txt"); });
     const bool ran = Loom::RunCrashHelperIfRequested();
     user.join();
@@ -110,6 +114,11 @@ TEST(CrashProcess, DISABLED_RealFault) {
   Loom::gCrashReportHost.clear();
   quern::minidump_path = std::filesystem::current_path() / "game.dmp";
   std::ofstream("faulted.pid") << getpid();
+  // As a thread that wants no stop requests would; the helper must not inherit that.
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, nullptr);
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
@@ -123,9 +132,11 @@ TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
   EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
   EXPECT_NE(crash.find("Module: framework_crash_tests\r\r\n"), std::string::npos) << crash;
   EXPECT_NE(crash.find("\r\r\nEIP:"), std::string::npos) << crash;
-  // The helper showed the same report.
+  // The helper showed the same report; it blocks neither the fault's signal nor the faulting
+  // thread's blocked ones, so it can still be stopped.
   std::string shown = quern_test::read_bytes(folder_ / "helper.txt");
   EXPECT_EQ(as_text_file(shown) + "\r\n", crash);
+  EXPECT_EQ(quern_test::read_bytes(folder_ / "helper-mask.txt"), "00");
 
   // The helper's dump describes the faulting process, not itself: its ids, registers and stack,
   // and its modules where its own memory map has them.
