@@ -172,7 +172,27 @@ void end_by_signal() {
 // when its own part of the report hangs.
 void on_child_end(int, siginfo_t* info, void*) {
   const pid_t helper = g_helper.load();
-  if (helper != 0 && info->si_pid == helper) end_by_signal();
+  if (helper == 0) return;
+  // Two children ending at once make one signal naming either.
+  int status = 0;
+  if (info->si_pid == helper || ::waitpid(helper, &status, WNOHANG) == helper) end_by_signal();
+}
+
+// In the helper: the faulting process waits for us and is ended by its fault's signal as soon as
+// we end, by our windows closing or by a stop request, even when it is stuck in its own part.
+// (It watches for our end too; this does not depend on which of its threads may take that.)
+pid_t g_faulted = 0;
+int g_fault_signal = 0;
+
+void end_faulted() {
+  // Once it is gone we belong to another parent: nothing to end then.
+  if (g_faulted > 0 && ::getppid() == g_faulted) ::kill(g_faulted, g_fault_signal);
+}
+
+void on_stop_request(int s) {
+  end_faulted();
+  ::signal(s, SIG_DFL);
+  ::raise(s);
 }
 
 // Allocates and may take locks: runs only once the helper has the fault.
@@ -362,6 +382,9 @@ bool RunCrashHelperIfRequested() {
   if (!read_all(down, &record, sizeof record) || std::memcmp(record.magic, kRecordMagic, sizeof kRecordMagic) != 0)
     return true;
   const pid_t faulted = ::getppid();
+  g_faulted = faulted;
+  g_fault_signal = record.signal;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, on_stop_request);
   std::string part;
   SavedApp app;
   bool present = false;
@@ -376,11 +399,11 @@ bool RunCrashHelperIfRequested() {
   if (present) SetCrashReportApp(nullptr);
   platform::debug::clear_crash_target();
 
-  // The windows are closed: the faulting process may end. One stuck in its own part never reads
-  // this; it ends when this process does (it watches for that).
+  // The windows are closed: the faulting process ends.
   const char done = 1;
   write_all(up, &done, 1);
   ::close(up);
+  end_faulted();
   return true;
 }
 
