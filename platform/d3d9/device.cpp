@@ -205,6 +205,11 @@ void Device::resource_created(Resource* resource) {
   resource_count_ = resources_.size();
 }
 
+void Device::surface_ending(Surface* surface) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  reuse_.surface_ending(surface);
+}
+
 void Device::resource_destroyed(Resource* resource) {
   bool gone;
   {

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/frame_reuse.h"
 #include "platform/d3d9/live.h"
 #include "platform/d3d9/resource.h"
 #include "platform/testing/d3d9.h"
@@ -97,6 +99,9 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   std::recursive_mutex& mutex() { return mutex_; }
   void resource_created(Resource* resource);
   void resource_destroyed(Resource* resource);
+  // The frames that repeat (frame_reuse.h); the device's lock must be held.
+  FrameReuse& reuse() { return reuse_; }
+  void surface_ending(Surface* surface);
 
   // Test side.
   void lose(int lost_answers);
@@ -118,6 +123,9 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   bool default_pool_in_use_() const;
   HRESULT draw_(const char* method, D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* vertices,
                 UINT vertex_count, UINT stride, const void* indices, D3DFORMAT index_format, UINT index_count);
+  ReuseOp draw_op_(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* vertices, UINT vertex_count, UINT stride,
+                   const void* indices, D3DFORMAT index_format, UINT index_count, const PALETTEENTRY* palette);
+  std::shared_ptr<const StateCopy> shared_state_();
   template <class T>
   static void rebind_(T*& slot, T* next);
 
@@ -146,6 +154,13 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   bool window_loss_ = false;
   uint64_t presents_ = 0;
   std::vector<uint32_t> frame_;  // the back buffer as X8R8G8B8 for the window
+  FrameReuse reuse_;
+  std::shared_ptr<StateCopy> scratch_state_;
+  std::shared_ptr<const StateCopy> last_state_;
+  // What the window shows: the back buffer's version, the window and the rectangle it came from.
+  uint64_t shown_version_ = 0;
+  HWND shown_window_ = nullptr;
+  RECT shown_rect_ = {0, 0, 0, 0};
 };
 
 template <class T>

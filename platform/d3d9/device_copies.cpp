@@ -1,6 +1,7 @@
 // The three copies: UpdateTexture (system memory -> default pool), GetRenderTargetData (render
 // target -> system memory) and StretchRect (default pool -> render target, point or linear).
 #include <algorithm>
+#include <cstring>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
@@ -30,6 +31,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
 
   const RECT dirty = s->dirty();
   if (dirty.left >= dirty.right || dirty.top >= dirty.bottom) return D3D_OK;
+  for (UINT i = 0; i < d->level_count(); ++i) reuse_.before_write(d->level(i));
   flush_draws();
   for (UINT i = 0; i < d->level_count(); ++i) {
     const UINT shift = i + skip;
@@ -57,6 +59,8 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DS
   if (s->width() != d->width() || s->height() != d->height() || s->format() != d->format()) return D3DERR_INVALIDCALL;
   if (d->locked()) return D3DERR_INVALIDCALL;
   if (lost_()) return D3DERR_DEVICELOST;
+  reuse_.settle(s);
+  reuse_.before_write(d);
   flush_draws();
   copy_rect(s->view(), s->view().bounds(), d->view(), 0, 0);
   if (d->container()) d->container()->mark_dirty(d->level(), nullptr);
@@ -86,6 +90,23 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
   if (lost_()) return D3D_OK;
   const RECT sr = source_rect ? *source_rect : s->view().bounds();
   const RECT dr = dest_rect ? *dest_rect : d->view().bounds();
+  reuse_.settle(s);
+  ReuseOp op;
+  if (reuse_.enabled()) {
+    op.kind = ReuseOp::Kind::Stretch;
+    StretchHead head;
+    std::memset(&head, 0, sizeof head);
+    head.source = reinterpret_cast<uintptr_t>(s);
+    head.version = s->version();
+    head.source_rect = sr;
+    head.dest_rect = dr;
+    head.linear = filter == D3DTEXF_LINEAR;
+    op.bytes.resize(sizeof head);
+    std::memcpy(op.bytes.data(), &head, sizeof head);
+    op.reads.push_back(s);
+    op.overwrites.push_back(dr);
+  }
+  if (!reuse_.submit(d, std::move(op))) return D3D_OK;
   flush_draws();
   stretch_rect(s->view(), sr, d->view(), dr, filter == D3DTEXF_LINEAR);
   return D3D_OK;

@@ -58,6 +58,14 @@ HRESULT Device::draw_(const char* method, D3DPRIMITIVETYPE type, UINT primitive_
                             index_format, index_count));
   std::shared_ptr<Rasterizer> raster = rasterizer();
   if (!raster || !state_.render_target) return D3D_OK;
+  const auto palette = palettes_.find(state_.current_palette);
+  for (const Texture* t : state_.textures)
+    if (t && t->level_count() > 0) reuse_.settle(t->level(0));
+  ReuseOp op;
+  if (reuse_.enabled())
+    op = draw_op_(type, primitive_count, vertices, vertex_count, stride, indices, index_format, index_count,
+                  palette != palettes_.end() ? palette->second.data() : nullptr);
+  if (!reuse_.submit(state_.render_target, std::move(op))) return D3D_OK;
   DrawCall call;
   call.type = type;
   call.primitive_count = primitive_count;
@@ -70,7 +78,6 @@ HRESULT Device::draw_(const char* method, D3DPRIMITIVETYPE type, UINT primitive_
   call.index_count = index_count;
   DrawContext context;
   context.state = &state_;
-  const auto palette = palettes_.find(state_.current_palette);
   for (int stage = 0; stage < kStages; ++stage) {
     const Texture* t = state_.textures[stage];
     if (!t) continue;
@@ -83,6 +90,62 @@ HRESULT Device::draw_(const char* method, D3DPRIMITIVETYPE type, UINT primitive_
   if (state_.depth_stencil) context.depth = &state_.depth_stencil->view();
   raster->draw(call, context);
   return D3D_OK;
+}
+
+ReuseOp Device::draw_op_(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE* vertices, UINT vertex_count,
+                         UINT stride, const void* indices, D3DFORMAT index_format, UINT index_count,
+                         const PALETTEENTRY* palette) {
+  ReuseOp op;
+  op.kind = ReuseOp::Kind::Draw;
+  // What no op records, a depth or stencil buffer in use, keeps the draw from being reused.
+  op.impure = state_.depth_stencil &&
+              (state_.render[D3DRS_ZENABLE] != D3DZB_FALSE || state_.render[D3DRS_STENCILENABLE] != 0);
+  if (op.impure) return op;
+  op.state = shared_state_();
+  DrawHead head;
+  std::memset(&head, 0, sizeof head);
+  head.type = type;
+  head.primitive_count = primitive_count;
+  head.fvf = state_.fvf;
+  head.stride = stride;
+  head.vertex_count = vertex_count;
+  head.index_format = indices ? index_format : D3DFMT_UNKNOWN;
+  head.index_count = indices ? index_count : 0;
+  bool paletted = false;
+  for (int stage = 0; stage < kStages; ++stage) {
+    const Texture* t = state_.textures[stage];
+    if (!t) continue;
+    head.texture_format[stage] = t->format();
+    paletted |= t->format() == D3DFMT_P8 || t->format() == D3DFMT_A8P8;
+    if (t->level_count() == 0) continue;
+    Surface* top = t->level(0);
+    head.texture[stage] = reinterpret_cast<uintptr_t>(top);
+    head.version[stage] = top->version();
+    op.reads.push_back(top);
+  }
+  head.palette = paletted && palette;
+  const size_t vertex_bytes = static_cast<size_t>(vertex_count) * stride;
+  const size_t index_bytes = static_cast<size_t>(head.index_count) * (index_format == D3DFMT_INDEX16 ? 2 : 4);
+  const size_t palette_bytes = head.palette ? 256 * sizeof(PALETTEENTRY) : 0;
+  op.bytes.resize(sizeof head + vertex_bytes + index_bytes + palette_bytes);
+  BYTE* out = op.bytes.data();
+  std::memcpy(out, &head, sizeof head);
+  out += sizeof head;
+  std::memcpy(out, vertices, vertex_bytes);
+  out += vertex_bytes;
+  if (index_bytes) std::memcpy(out, indices, index_bytes);
+  out += index_bytes;
+  if (palette_bytes) std::memcpy(out, palette, palette_bytes);
+  return op;
+}
+
+std::shared_ptr<const StateCopy> Device::shared_state_() {
+  // Draws in a row mostly share their states: one copy serves them all.
+  if (!scratch_state_) scratch_state_ = std::make_shared<StateCopy>();
+  scratch_state_->capture(state_);
+  if (last_state_ && *last_state_ == *scratch_state_) return last_state_;
+  last_state_ = std::move(scratch_state_);
+  return last_state_;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {

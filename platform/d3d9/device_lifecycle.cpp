@@ -94,6 +94,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   build_surfaces_();
   reset_state_();
   palettes_.clear();
+  reuse_.forget_all();
+  shown_version_ = 0;
   loss_ = Loss::None;
   lost_answers_ = 0;
   window_loss_ = false;

@@ -1,5 +1,6 @@
 // Present: the back buffer goes to the window back-end as X8R8G8B8, 16-bit buffers converted.
-// Full screen shows scaled in the desktop window; the display mode never changes.
+// Full screen shows scaled in the desktop window; the display mode never changes. A frame the
+// window shows already is not sent again.
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
@@ -22,14 +23,24 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
   if (in_scene_) return D3DERR_INVALIDCALL;
   // Rectangles belong to the copy swap effect only.
   if ((source_rect || dest_rect) && params_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
-  flush_draws();
   const PixelView& view = back_buffer_->view();
   if (!rect_inside(source_rect, view.width, view.height)) return D3DERR_INVALIDCALL;
   const RECT r = source_rect ? *source_rect : view.bounds();
-  to_xrgb(view, r, frame_);
   const int width = r.right - r.left, height = r.bottom - r.top;
   const HWND window = dest_window_override ? dest_window_override : params_.hDeviceWindow ? params_.hDeviceWindow : focus_;
-  platform::window::present(window, frame_.data(), width, height, width * 4);
+  reuse_.settle(back_buffer_);
+  // The window shows this very frame already (and shows it again itself when exposed).
+  const bool shown = reuse_.enabled() && back_buffer_->version() == shown_version_ && window == shown_window_ &&
+                     r.left == shown_rect_.left && r.top == shown_rect_.top && r.right == shown_rect_.right &&
+                     r.bottom == shown_rect_.bottom;
+  if (!shown) {
+    flush_draws();
+    to_xrgb(view, r, frame_);
+    platform::window::present(window, frame_.data(), width, height, width * 4);
+    shown_version_ = back_buffer_->version();
+    shown_window_ = window;
+    shown_rect_ = r;
+  }
   smoke_after_present(window, frame_.data(), width, height);
   ++presents_;
   const int every = lose_every_presents();

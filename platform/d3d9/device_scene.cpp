@@ -1,5 +1,6 @@
 // Scenes and Clear.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
@@ -67,7 +68,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & D3DCLEAR_ZBUFFER) && (z < 0.0f || z > 1.0f)) return D3DERR_INVALIDCALL;
   (void)stencil;
   if (lost_()) return D3D_OK;
-  flush_draws();
 
   // The viewport bounds every clear, and so does the scissor rectangle while its test is on.
   const D3DVIEWPORT9& vp = state_.viewport;
@@ -81,9 +81,27 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     for (DWORD i = 0; i < count; ++i)
       parts.push_back(intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}));
   }
+  bool colour = (flags & D3DCLEAR_TARGET) && state_.render_target;
+  if (colour) {
+    const RECT bounds = state_.render_target->view().bounds();
+    ReuseOp op;
+    if (reuse_.enabled()) {
+      op.kind = ReuseOp::Kind::Clear;
+      for (const RECT& r : parts)
+        if (r.left < r.right) op.overwrites.push_back(intersect(r, bounds));
+      const ClearHead head = {D3DCLEAR_TARGET, color, static_cast<uint32_t>(op.overwrites.size())};
+      op.bytes.resize(sizeof head + op.overwrites.size() * sizeof(RECT));
+      std::memcpy(op.bytes.data(), &head, sizeof head);
+      if (!op.overwrites.empty())
+        std::memcpy(op.bytes.data() + sizeof head, op.overwrites.data(), op.overwrites.size() * sizeof(RECT));
+    }
+    colour = reuse_.submit(state_.render_target, std::move(op));
+  }
+  if (!colour && !(flags & D3DCLEAR_ZBUFFER)) return D3D_OK;
+  flush_draws();
   for (const RECT& r : parts) {
     if (r.left >= r.right) continue;
-    if ((flags & D3DCLEAR_TARGET) && state_.render_target) {
+    if (colour) {
       const PixelView& v = state_.render_target->view();
       fill_rect(v, intersect(r, v.bounds()), color);
     }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/d3d9/frame_reuse.h"
+
 namespace platform {
 namespace d3d9 {
 namespace {
@@ -29,6 +31,7 @@ void set_rasterizer(std::shared_ptr<Rasterizer> r) {
     c.rasterizer = std::move(r);
     c.chosen = true;
   }
+  rasterizer_changed();
   if (old) old->flush();
 }
 

@@ -1,10 +1,12 @@
 #include "platform/d3d9/surface.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/frame_reuse.h"
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
 #include "platform/d3d9/rasterizer.h"
@@ -12,6 +14,11 @@
 
 namespace platform {
 namespace d3d9 {
+namespace {
+
+std::atomic<uint64_t> g_next_version{1};
+
+}  // namespace
 
 Surface::Surface(Texture* container, UINT level, UINT width, UINT height, D3DFORMAT format)
     : Resource(container->device(), container->pool(), container->usage(), false), container_(container), level_(level) {
@@ -30,7 +37,12 @@ Surface::Surface(Device* device, UINT width, UINT height, D3DFORMAT format, DWOR
 }
 
 // Draws held back may still read or write the memory.
-Surface::~Surface() { flush_draws(); }
+Surface::~Surface() {
+  device()->surface_ending(this);
+  flush_draws();
+}
+
+void Surface::new_version() { version_ = g_next_version++; }
 
 void Surface::allocate_() {
   // Rows start on 4-byte boundaries, as the engine's locks expect from any driver.
@@ -38,6 +50,7 @@ void Surface::allocate_() {
   view_.pitch = static_cast<INT>((row + 3u) & ~3u);
   memory_.assign(static_cast<size_t>(view_.pitch) * view_.height, 0);
   view_.bits = memory_.data();
+  new_version();
 }
 
 Surface* Surface::from(IDirect3DSurface9* surface) { return surface ? static_cast<Surface*>(surface) : nullptr; }
@@ -100,6 +113,11 @@ HRESULT Surface::UnlockRect() {
 
 HRESULT Surface::lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked) return D3DERR_INVALIDCALL;
+  const bool writes = !(flags & D3DLOCK_READONLY);
+  if (writes)
+    device()->reuse().before_write(this);
+  else
+    device()->reuse().settle(this);
   flush_draws();
   const bool lockable = lockable_ || view_.format == D3DFMT_D16_LOCKABLE;
   if (locked_ || check_surface_lock(pool(), usage(), lockable, flags) != D3D_OK ||
@@ -117,6 +135,7 @@ HRESULT Surface::lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
   locked->Pitch = view_.pitch;
   locked->pBits = view_.row(top) + left * bytes_per_pixel(view_.format);
   locked_ = true;
+  write_locked_ = writes;
   if (container_ && !(flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE))) container_->mark_dirty(level_, rect);
   return D3D_OK;
 }
@@ -124,10 +143,13 @@ HRESULT Surface::lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
 HRESULT Surface::unlock_locked() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
+  if (write_locked_) device()->reuse().before_write(this);
+  write_locked_ = false;
   return D3D_OK;
 }
 
 void Surface::fill_bytes(BYTE value) {
+  device()->reuse().before_write(this);
   flush_draws();
   std::memset(memory_.data(), value, memory_.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // IDirect3DSurface9: a texture level, or a surface of the device's own (back buffer, depth
 // buffer). Pixels live in memory the surface owns; new memory is zero-filled.
+#include <cstdint>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -41,6 +42,9 @@ class Surface final : public IDirect3DSurface9, public Resource {
   const PixelView& view() const { return view_; }
   bool locked() const { return locked_; }
   bool is_render_target() const { return (usage() & D3DUSAGE_RENDERTARGET) != 0; }
+  // Changes whenever the pixels may have: a draw, clear or copy into it, a lock for writing.
+  uint64_t version() const { return version_; }
+  void new_version();
 
   // The lock of the surface or of its texture level; the device's lock must be held.
   HRESULT lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
@@ -59,6 +63,8 @@ class Surface final : public IDirect3DSurface9, public Resource {
   RefCount refs_;
   bool lockable_ = false;
   bool locked_ = false;
+  bool write_locked_ = false;
+  uint64_t version_ = 0;
   std::vector<BYTE> memory_;
   PixelView view_;
 

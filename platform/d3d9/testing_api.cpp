@@ -69,6 +69,7 @@ bool read_pixels(IDirect3DSurface9* surface, Pixels* out) {
   Surface* s = Surface::from(surface);
   if (!s || !d3d9::can_read_colour(s->format())) return false;
   std::lock_guard<std::recursive_mutex> g(s->device()->mutex());
+  s->device()->reuse().settle(s);
   d3d9::flush_draws();
   const d3d9::PixelView& v = s->view();
   const UINT bpp = d3d9::bytes_per_pixel(v.format);
@@ -85,6 +86,8 @@ bool back_buffer(IDirect3DDevice9* device, Pixels* out) {
   Device* d = static_cast<Device*>(device);
   return d->back_buffer() && read_pixels(d->back_buffer(), out);
 }
+
+void set_frame_reuse(bool on) { d3d9::set_frame_reuse(on); }
 
 std::vector<std::string> live_objects() { return d3d9::describe_live_objects(); }
 void report_leaks_at_exit(bool on) { d3d9::set_leak_report(on); }

@@ -119,6 +119,9 @@ bool back_buffer(IDirect3DDevice9* device, Pixels* out);
 
 // ---- objects -----------------------------------------------------------------------------
 // A line per object still referenced ("IDirect3DTexture9 64x64 D3DFMT_A8R8G8B8 pool 1, 1 ref").
+// Frames that repeat are not drawn and presented again (on unless PLATFORM_D3D_FRAME_REUSE=0).
+void set_frame_reuse(bool on);
+
 std::vector<std::string> live_objects();
 // Whether the exit report of live objects goes to stderr (on by default).
 void report_leaks_at_exit(bool on);

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <stdexcept>
 
+#include "platform/d3d9/frame_reuse.h"
 #include "platform/d3d9/raster/soft/diagnostics.h"
 
 namespace platform {
@@ -106,11 +107,13 @@ int SoftRasterizer::threads() const {
 void SoftRasterizer::set_threads(int threads) {
   std::lock_guard<std::mutex> g(mutex_);
   core_.set_threads(threads);
+  rasterizer_changed();
 }
 
 void SoftRasterizer::set_specialised_spans(bool on) {
   std::lock_guard<std::mutex> g(mutex_);
   core_.set_specialised_spans(on);
+  rasterizer_changed();
 }
 
 void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
@@ -171,6 +174,7 @@ void SoftRasterizer::set_deferred(bool on) {
   std::lock_guard<std::mutex> g(mutex_);
   core_.flush();
   deferred_ = on;
+  rasterizer_changed();
 }
 
 }  // namespace d3d9

@@ -1,0 +1,284 @@
+#include "platform/d3d9/frame_reuse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/d3d9/pixel_ops.h"
+#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/surface.h"
+
+namespace platform {
+namespace d3d9 {
+namespace {
+
+static_assert(std::is_trivially_copyable<StateCopy>::value, "copied as bytes");
+static_assert(sizeof(StateCopy) % 4 == 0, "no padding at the end");
+
+std::atomic<int> g_reuse{-1};  // -1: from the environment
+std::atomic<uint64_t> g_generation{1};
+
+template <class T>
+T read_at(const std::vector<BYTE>& bytes, size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+RECT clip(const RECT& a, const RECT& b) {
+  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+}  // namespace
+
+bool frame_reuse_enabled() {
+  int v = g_reuse.load();
+  if (v < 0) {
+    const char* e = std::getenv("PLATFORM_D3D_FRAME_REUSE");
+    v = (e && std::strcmp(e, "0") == 0) ? 0 : 1;
+    g_reuse.store(v);
+  }
+  return v == 1;
+}
+
+void set_frame_reuse(bool on) { g_reuse.store(on ? 1 : 0); }
+
+uint64_t rasterizer_generation() { return g_generation.load(); }
+void rasterizer_changed() { ++g_generation; }
+
+void StateCopy::capture(const DeviceState& s) {
+  std::memcpy(render, s.render, sizeof render);
+  std::memcpy(stage, s.stage, sizeof stage);
+  std::memcpy(sampler, s.sampler, sizeof sampler);
+  std::memcpy(texture, s.texture, sizeof texture);
+  world = s.world[0];
+  view = s.view;
+  projection = s.projection;
+  viewport = s.viewport;
+  scissor = s.scissor;
+  fvf = s.fvf;
+}
+
+void StateCopy::apply(DeviceState* s) const {
+  std::memcpy(s->render, render, sizeof render);
+  std::memcpy(s->stage, stage, sizeof stage);
+  std::memcpy(s->sampler, sampler, sizeof sampler);
+  std::memcpy(s->texture, texture, sizeof texture);
+  s->world[0] = world;
+  s->view = view;
+  s->projection = projection;
+  s->viewport = viewport;
+  s->scissor = scissor;
+  s->fvf = fvf;
+}
+
+bool StateCopy::operator==(const StateCopy& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+
+bool ReuseOp::same_as(const ReuseOp& other) const {
+  if (kind != other.kind || impure || other.impure || bytes != other.bytes) return false;
+  return state == other.state || (state && other.state && *state == *other.state);
+}
+
+FrameReuse::FrameReuse() : scratch_(new DeviceState) {}
+FrameReuse::~FrameReuse() = default;
+
+bool FrameReuse::enabled() const { return frame_reuse_enabled(); }
+
+FrameReuse::Record& FrameReuse::record_(Surface* target) { return records_[target]; }
+
+bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
+  if (!enabled()) {
+    if (records_.count(target)) {
+      settle(target);
+      records_.erase(target);
+    }
+    writing_(target);
+    return true;
+  }
+  Record& r = record_(target);
+  if (r.mode == Mode::Idle) {
+    const bool repeatable = r.previous_usable && r.version_after == target->version() &&
+                            r.generation == rasterizer_generation();
+    if (repeatable) {
+      r.mode = Mode::Matching;
+      r.matched = 0;
+    } else {
+      r.mode = Mode::Executing;
+      r.previous.clear();
+      r.previous_usable = false;
+      r.current.clear();
+      r.current_impure = false;
+      writing_(target);
+    }
+  }
+  if (r.mode == Mode::Matching) {
+    if (r.matched < r.previous.size() && op.same_as(r.previous[r.matched])) {
+      ++r.matched;
+      return false;
+    }
+    materialize_(target, r);
+  }
+  if (op.impure) {
+    // Nothing after it can be compared: keep no copies.
+    r.current_impure = true;
+    r.current.clear();
+  }
+  if (!r.current_impure) r.current.push_back(std::move(op));
+  return true;
+}
+
+void FrameReuse::settle(Surface* target) {
+  auto it = records_.find(target);
+  if (it == records_.end()) return;
+  Record& r = it->second;
+  if (r.mode == Mode::Idle) return;
+  if (r.mode == Mode::Matching) {
+    if (r.matched == r.previous.size()) {
+      // The target holds these ops' result already.
+      r.mode = Mode::Idle;
+      r.matched = 0;
+      ++segments_reused_;
+      return;
+    }
+    materialize_(target, r);
+  }
+  r.previous = std::move(r.current);
+  r.current.clear();
+  r.previous_usable = !r.current_impure && covers_(r.previous, target);
+  if (!r.previous_usable) r.previous.clear();
+  r.version_after = target->version();
+  r.generation = rasterizer_generation();
+  r.mode = Mode::Idle;
+}
+
+void FrameReuse::before_write(Surface* target) {
+  settle(target);
+  writing_(target);
+}
+
+void FrameReuse::surface_ending(Surface* surface) {
+  writing_(surface);
+  records_.erase(surface);
+}
+
+void FrameReuse::forget_all() { records_.clear(); }
+
+void FrameReuse::materialize_(Surface* target, Record& r) {
+  r.mode = Mode::Executing;  // before anything below can come back here
+  writing_(target);
+  r.current.clear();
+  r.current_impure = false;
+  for (size_t i = 0; i < r.matched; ++i) {
+    replay_(target, r.previous[i]);
+    r.current.push_back(std::move(r.previous[i]));
+  }
+  r.previous.clear();
+  r.previous_usable = false;
+  r.matched = 0;
+}
+
+void FrameReuse::writing_(Surface* target) {
+  // Ops held back elsewhere that read the pixels about to change are carried out first.
+  for (auto& entry : records_) {
+    Record& r = entry.second;
+    if (entry.first == target || r.mode != Mode::Matching || r.matched == 0) continue;
+    bool reads = false;
+    for (size_t i = 0; i < r.matched && !reads; ++i)
+      reads = std::find(r.previous[i].reads.begin(), r.previous[i].reads.end(), target) != r.previous[i].reads.end();
+    if (reads) materialize_(entry.first, r);
+  }
+  target->new_version();
+}
+
+void FrameReuse::replay_(Surface* target, const ReuseOp& op) {
+  const PixelView& view = target->view();
+  switch (op.kind) {
+    case ReuseOp::Kind::Clear: {
+      flush_draws();
+      const ClearHead head = read_at<ClearHead>(op.bytes, 0);
+      for (uint32_t i = 0; i < head.count; ++i) {
+        const RECT r = read_at<RECT>(op.bytes, sizeof head + i * sizeof(RECT));
+        fill_rect(view, clip(r, view.bounds()), head.color);
+      }
+      return;
+    }
+    case ReuseOp::Kind::Stretch: {
+      flush_draws();
+      const StretchHead head = read_at<StretchHead>(op.bytes, 0);
+      const Surface* source = reinterpret_cast<const Surface*>(static_cast<uintptr_t>(head.source));
+      stretch_rect(source->view(), head.source_rect, view, head.dest_rect, head.linear != 0);
+      return;
+    }
+    case ReuseOp::Kind::Draw: {
+      std::shared_ptr<Rasterizer> raster = rasterizer();
+      if (!raster) return;
+      const DrawHead head = read_at<DrawHead>(op.bytes, 0);
+      op.state->apply(scratch_.get());
+      const BYTE* vertices = op.bytes.data() + sizeof head;
+      const size_t vertex_bytes = static_cast<size_t>(head.vertex_count) * head.stride;
+      const size_t index_bytes = static_cast<size_t>(head.index_count) * (head.index_format == D3DFMT_INDEX16 ? 2 : 4);
+      DrawCall call;
+      call.type = static_cast<D3DPRIMITIVETYPE>(head.type);
+      call.primitive_count = head.primitive_count;
+      call.fvf = head.fvf;
+      call.vertices = vertices;
+      call.stride = head.stride;
+      call.vertex_count = head.vertex_count;
+      call.indices = head.index_count ? vertices + vertex_bytes : nullptr;
+      call.index_format = static_cast<D3DFORMAT>(head.index_format);
+      call.index_count = head.index_count;
+      const PALETTEENTRY* palette =
+          head.palette ? reinterpret_cast<const PALETTEENTRY*>(vertices + vertex_bytes + index_bytes) : nullptr;
+      DrawContext context;
+      context.state = scratch_.get();
+      for (int stage = 0; stage < kStages; ++stage) {
+        if (head.texture_format[stage] == D3DFMT_UNKNOWN && !head.texture[stage]) continue;
+        TextureView& t = context.textures[stage];
+        t.format = static_cast<D3DFORMAT>(head.texture_format[stage]);
+        if (head.texture[stage])
+          t.top = reinterpret_cast<const Surface*>(static_cast<uintptr_t>(head.texture[stage]))->view();
+        t.palette = palette;
+      }
+      context.target = view;
+      raster->draw(call, context);
+      return;
+    }
+  }
+}
+
+bool FrameReuse::covers_(const std::vector<ReuseOp>& ops, const Surface* target) {
+  // The rectangles the ops before the first draw overwrite, against the whole target.
+  std::vector<RECT> rects;
+  for (const ReuseOp& op : ops) {
+    if (op.kind == ReuseOp::Kind::Draw) break;
+    rects.insert(rects.end(), op.overwrites.begin(), op.overwrites.end());
+  }
+  const LONG width = static_cast<LONG>(target->width()), height = static_cast<LONG>(target->height());
+  std::vector<LONG> ys = {0, height};
+  for (const RECT& r : rects) {
+    ys.push_back(std::clamp<LONG>(r.top, 0, height));
+    ys.push_back(std::clamp<LONG>(r.bottom, 0, height));
+  }
+  std::sort(ys.begin(), ys.end());
+  for (size_t i = 0; i + 1 < ys.size(); ++i) {
+    if (ys[i] == ys[i + 1]) continue;
+    std::vector<std::pair<LONG, LONG>> spans;
+    for (const RECT& r : rects)
+      if (r.top <= ys[i] && r.bottom >= ys[i + 1]) spans.emplace_back(r.left, r.right);
+    std::sort(spans.begin(), spans.end());
+    LONG reached = 0;
+    for (const auto& s : spans) {
+      if (s.first > reached) break;
+      reached = std::max(reached, s.second);
+    }
+    if (reached < width) return false;
+  }
+  return true;
+}
+
+}  // namespace d3d9
+}  // namespace platform

@@ -1,0 +1,125 @@
+#pragma once
+// Frames that repeat are not drawn again. Every write into a render target (clear, draw,
+// stretch) arrives here first, as an op holding all it depends on: its states, its vertex bytes,
+// and the content version of each surface it reads. The ops of a target between two reads of its
+// pixels form a segment. While a segment repeats the previous one op for op, and the previous one
+// overwrote the whole target before drawing and left it untouched since, the ops are only
+// compared, not carried out: the target already holds their result. On the first op that differs
+// (or a read that comes before the segment is complete) the matched ops are carried out from the
+// previous segment's copies, and the rest as they come.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "d3d9/d3d9.h"
+#include "platform/d3d9/device_state.h"
+
+namespace platform {
+namespace d3d9 {
+
+class Surface;
+
+// The states a draw is filled under (no padding: compared as bytes).
+struct StateCopy {
+  DWORD render[kRenderStates];
+  DWORD stage[kStages][kStageStates];
+  DWORD sampler[kSamplers][kSamplerStates];
+  D3DMATRIX texture[kStages];
+  D3DMATRIX world;
+  D3DMATRIX view;
+  D3DMATRIX projection;
+  D3DVIEWPORT9 viewport;
+  RECT scissor;
+  DWORD fvf;
+
+  void capture(const DeviceState& state);
+  void apply(DeviceState* state) const;
+  bool operator==(const StateCopy& other) const;
+};
+
+struct ReuseOp {
+  enum class Kind : uint8_t { Clear, Draw, Stretch };
+  Kind kind = Kind::Draw;
+  // Depends on what no op records (a depth or stencil buffer): carried out, never reused.
+  bool impure = false;
+  std::shared_ptr<const StateCopy> state;  // draws
+  std::vector<BYTE> bytes;                 // the rest of the op, laid out by its kind
+  std::vector<Surface*> reads;             // surfaces whose pixels it reads
+  std::vector<RECT> overwrites;            // target rectangles it sets whatever they held (not draws)
+
+  bool same_as(const ReuseOp& other) const;
+};
+
+// The fixed part of a draw's bytes; vertices, indices and a palette follow.
+struct DrawHead {
+  uint32_t type, primitive_count, fvf, stride, vertex_count, index_format, index_count, palette;
+  uint32_t texture_format[kStages];
+  uint64_t texture[kStages];  // the top level's surface
+  uint64_t version[kStages];
+};
+
+struct ClearHead {
+  uint32_t flags, color, count;
+};
+
+struct StretchHead {
+  uint64_t source, version;
+  RECT source_rect, dest_rect;
+  uint32_t linear;
+};
+
+class FrameReuse {
+ public:
+  FrameReuse();
+  ~FrameReuse();
+
+  bool enabled() const;
+  // Takes the next op into `target`. True when the caller must carry it out now; it is kept
+  // for comparing with the next segment either way.
+  bool submit(Surface* target, ReuseOp&& op);
+  // Before anything reads the target's pixels: what is pending reaches them, or is known to be
+  // there already, and the segment ends.
+  void settle(Surface* target);
+  // Before a write of its own (lock, copy into it): the target is settled, ops elsewhere that read
+  // its present pixels are carried out, and its content gets a new version.
+  void before_write(Surface* target);
+  void surface_ending(Surface* surface);
+  // A Reset or a lost device: what the targets hold is no longer known.
+  void forget_all();
+
+  uint64_t segments_reused() const { return segments_reused_; }
+
+ private:
+  enum class Mode { Idle, Matching, Executing };
+  struct Record {
+    Mode mode = Mode::Idle;
+    size_t matched = 0;
+    std::vector<ReuseOp> previous;  // the last segment, as carried out into the target
+    std::vector<ReuseOp> current;   // this segment's ops carried out so far
+    bool previous_usable = false;   // overwrote the whole target and depended on nothing unrecorded
+    bool current_impure = false;
+    uint64_t version_after = 0;     // the target's version when the previous segment ended
+    uint64_t generation = 0;        // the rasterizer it was drawn with
+  };
+
+  Record& record_(Surface* target);
+  void materialize_(Surface* target, Record& r);
+  void writing_(Surface* target);
+  void replay_(Surface* target, const ReuseOp& op);
+  static bool covers_(const std::vector<ReuseOp>& ops, const Surface* target);
+
+  std::unordered_map<Surface*, Record> records_;
+  std::unique_ptr<DeviceState> scratch_;
+  uint64_t segments_reused_ = 0;
+};
+
+// Off with PLATFORM_D3D_FRAME_REUSE=0, or from a test.
+bool frame_reuse_enabled();
+void set_frame_reuse(bool on);
+// Changes whenever the pixels a draw makes may change (another rasterizer, its settings).
+uint64_t rasterizer_generation();
+void rasterizer_changed();
+
+}  // namespace d3d9
+}  // namespace platform

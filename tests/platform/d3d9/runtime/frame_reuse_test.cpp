@@ -1,0 +1,213 @@
+// Frames that repeat are neither filled nor presented again, and every frame still shows what a
+// device drawing everything would show: a script of frames (still, moving, a texture changed by a
+// lock, an offscreen capture, fewer draws, blending onto what is there) runs once with reuse and
+// once without, and each shown frame and each read back must agree.
+#include <cstring>
+#include <memory>
+
+#include "platform/d3d9/rasterizer.h"
+#include "platform/window/headless.h"
+#include "runtime_fixture.h"
+
+namespace d3d_test {
+namespace {
+
+namespace d3d9 = platform::d3d9;
+
+// Counts what reaches the pixels.
+class CountingRasterizer final : public d3d9::Rasterizer {
+ public:
+  explicit CountingRasterizer(std::shared_ptr<d3d9::Rasterizer> inner) : inner_(std::move(inner)) {}
+  void draw(const d3d9::DrawCall& call, const d3d9::DrawContext& context) override {
+    ++draws;
+    inner_->draw(call, context);
+  }
+  void flush() override { inner_->flush(); }
+  int draws = 0;
+
+ private:
+  std::shared_ptr<d3d9::Rasterizer> inner_;
+};
+
+struct Vertex {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+  float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct FrameSpec {
+  const char* what;
+  int x;             // left edge of the sprites
+  D3DCOLOR texel;    // the sprite texture's colour, written by a lock when it changes
+  int sprites;       // sprites drawn, one row down each
+  bool capture;      // the sprite drawn into an offscreen target first, which is then drawn
+  bool clear;        // without a clear, additive sprites build up from frame to frame
+  bool changes;      // the window gets a new frame
+};
+
+const FrameSpec kScript[] = {
+    {"first", 2, 0xFF4080C0, 3, false, true, true},
+    {"still", 2, 0xFF4080C0, 3, false, true, false},
+    {"still again", 2, 0xFF4080C0, 3, false, true, false},
+    {"moved", 5, 0xFF4080C0, 3, false, true, true},
+    {"moved, still", 5, 0xFF4080C0, 3, false, true, false},
+    {"texture locked", 5, 0xFFC04010, 3, false, true, true},
+    {"one sprite less", 5, 0xFFC04010, 2, false, true, true},
+    {"one sprite more", 5, 0xFFC04010, 3, false, true, true},
+    {"captured", 5, 0xFFC04010, 3, true, true, true},
+    {"captured, still", 5, 0xFFC04010, 3, true, true, false},
+    {"captured, texture locked", 5, 0xFF20A040, 3, true, true, true},
+    {"captured, still", 5, 0xFF20A040, 3, true, true, false},
+    {"building up", 5, 0xFF202020, 3, false, false, true},
+    {"building up more", 5, 0xFF202020, 3, false, false, true},
+    {"cleared again", 5, 0xFF202020, 3, false, true, true},
+    {"still", 5, 0xFF202020, 3, false, true, false},
+};
+
+struct Shown {
+  std::vector<uint32_t> window;
+  td::Pixels read_back;
+  uint64_t presented = 0;
+  int draws = 0;
+};
+
+class FrameReuseTest : public D3dTest {
+ protected:
+  void SetUp() override {
+    D3dTest::SetUp();
+    original_ = d3d9::rasterizer();
+  }
+  void TearDown() override {
+    d3d9::set_rasterizer(original_);
+    td::set_frame_reuse(true);
+    D3dTest::TearDown();
+  }
+
+  void quad(float x, float y, float w, float h) {
+    const Vertex v[4] = {{x, y, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {x + w, y, 0, 1, 0xFFFFFFFF, 1, 0},
+                         {x, y + h, 0, 1, 0xFFFFFFFF, 0, 1},
+                         {x + w, y + h, 0, 1, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), D3D_OK);
+  }
+
+  void fill(IDirect3DTexture9* t, D3DCOLOR colour) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &colour, 4);
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+  }
+
+  // The whole script on a new device; one entry per frame.
+  std::vector<Shown> run(bool reuse) {
+    td::set_frame_reuse(reuse);
+    auto counting = std::make_shared<CountingRasterizer>(d3d9::make_default_rasterizer());
+    d3d9::set_rasterizer(counting);
+    make_device({32, 24, D3DFMT_X8R8G8B8, true, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DDEVTYPE_HAL, 0, false, true});
+    Com<IDirect3DTexture9> sprite = texture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    Com<IDirect3DTexture9> capture = texture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    Com<IDirect3DSurface9> screen = back_buffer();
+    Com<IDirect3DSurface9> offscreen = level(capture.get());
+    D3DCOLOR texel = 0;
+    std::vector<Shown> out;
+    for (const FrameSpec& f : kScript) {
+      SCOPED_TRACE(f.what);
+      if (f.texel != texel) fill(sprite.get(), texel = f.texel);
+      const uint64_t presented = platform::window::headless::frames_presented();
+      const int draws = counting->draws;
+      EXPECT_EQ(device_->SetFVF(kFvf), D3D_OK);
+      EXPECT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+      EXPECT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, f.clear ? D3DBLEND_SRCALPHA : D3DBLEND_ONE), D3D_OK);
+      EXPECT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, f.clear ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE), D3D_OK);
+      EXPECT_EQ(device_->BeginScene(), D3D_OK);
+      if (f.capture) {
+        EXPECT_EQ(device_->SetRenderTarget(0, offscreen.get()), D3D_OK);
+        EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80000000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
+        quad(4, 4, 8, 8);
+        EXPECT_EQ(device_->SetRenderTarget(0, screen.get()), D3D_OK);
+      }
+      if (f.clear) EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+      EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
+      for (int i = 0; i < f.sprites; ++i) quad(float(f.x + i), float(2 + 6 * i), 6, 5);
+      if (f.capture) {
+        EXPECT_EQ(device_->SetTexture(0, capture.get()), D3D_OK);
+        quad(14, 4, 16, 16);
+      }
+      EXPECT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+      EXPECT_EQ(device_->EndScene(), D3D_OK);
+      EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+      Shown s;
+      s.presented = platform::window::headless::frames_presented() - presented;
+      s.draws = counting->draws - draws;
+      int w = 0, h = 0;
+      EXPECT_TRUE(shown_frame(&w, &h, &s.window));
+      EXPECT_TRUE(td::back_buffer(device_.get(), &s.read_back));
+      out.push_back(std::move(s));
+    }
+    offscreen.reset();
+    screen.reset();
+    capture.reset();
+    sprite.reset();
+    device_.reset();
+    return out;
+  }
+
+  std::shared_ptr<d3d9::Rasterizer> original_;
+};
+
+TEST_F(FrameReuseTest, RepeatedFramesAreNeitherFilledNorPresentedAndEveryFrameShowsWhatWasDrawn) {
+  open();
+  const std::vector<Shown> all = run(false);
+  const std::vector<Shown> reused = run(true);
+  ASSERT_EQ(all.size(), reused.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(kScript[i].what);
+    EXPECT_EQ(reused[i].window, all[i].window);
+    EXPECT_EQ(reused[i].read_back.argb, all[i].read_back.argb);
+    EXPECT_EQ(all[i].presented, 1u);
+    EXPECT_GT(all[i].draws, 0);
+    EXPECT_EQ(reused[i].presented, kScript[i].changes ? 1u : 0u);
+    if (kScript[i].changes)
+      EXPECT_EQ(reused[i].draws, all[i].draws);
+    else
+      EXPECT_EQ(reused[i].draws, 0);
+    if (i > 0) EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].changes);
+  }
+}
+
+TEST_F(FrameReuseTest, ALockForWritingBetweenEqualFramesIsShownAndOverwritten) {
+  open();
+  make_device({8, 8, D3DFMT_X8R8G8B8, true, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DDEVTYPE_HAL, 0, false, true});
+  Com<IDirect3DSurface9> screen = back_buffer();
+  const uint32_t first_pixel[] = {0x336699, 0, 0x336699, 0x336699};
+  const uint64_t presented[] = {1, 1, 1, 0};
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    const uint64_t before = platform::window::headless::frames_presented();
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    D3DLOCKED_RECT locked;
+    if (frame == 1) {
+      ASSERT_EQ(screen->LockRect(&locked, nullptr, 0), D3D_OK);
+      std::memset(locked.pBits, 0, 4);
+      ASSERT_EQ(screen->UnlockRect(), D3D_OK);
+    }
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(platform::window::headless::frames_presented() - before, presented[frame]);
+    ASSERT_EQ(screen->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t pixel;
+    std::memcpy(&pixel, locked.pBits, 4);
+    ASSERT_EQ(screen->UnlockRect(), D3D_OK);
+    EXPECT_EQ(pixel & 0xFFFFFF, first_pixel[frame]);
+    int w = 0, h = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(shown_frame(&w, &h, &shown));
+    EXPECT_EQ(shown[0] & 0xFFFFFF, first_pixel[frame]);
+  }
+}
+
+}  // namespace
+}  // namespace d3d_test
