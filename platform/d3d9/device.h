@@ -154,6 +154,7 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   bool window_loss_ = false;
   uint64_t presents_ = 0;
   std::vector<uint32_t> frame_;  // the back buffer as X8R8G8B8 for the window
+  std::vector<uint32_t> next_frame_;
   FrameReuse reuse_;
   std::shared_ptr<StateCopy> scratch_state_;
   std::shared_ptr<const StateCopy> last_state_;

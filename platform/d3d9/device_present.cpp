@@ -35,8 +35,12 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
                      r.bottom == shown_rect_.bottom;
   if (!shown) {
     flush_draws();
-    to_xrgb(view, r, frame_);
-    platform::window::present(window, frame_.data(), width, height, width * 4);
+    to_xrgb(view, r, next_frame_);
+    // A frame drawn again with the same pixels is not sent again either.
+    const bool same = reuse_.enabled() && window == shown_window_ && r.right - r.left == shown_rect_.right - shown_rect_.left &&
+                      r.bottom - r.top == shown_rect_.bottom - shown_rect_.top && next_frame_ == frame_;
+    frame_.swap(next_frame_);
+    if (!same) platform::window::present(window, frame_.data(), width, height, width * 4);
     shown_version_ = back_buffer_->version();
     shown_window_ = window;
     shown_rect_ = r;

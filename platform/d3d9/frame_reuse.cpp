@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/pixel_ops.h"
 #include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/surface.h"
@@ -108,10 +109,15 @@ bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
       r.matched = 0;
     } else {
       r.mode = Mode::Executing;
-      r.previous.clear();
       r.previous_usable = false;
       r.current.clear();
       r.current_impure = false;
+      r.start_version = target->version();
+      r.snapped = r.repeating && r.generation == rasterizer_generation();
+      if (r.snapped) {
+        flush_draws();
+        copy_pixels_(target, &r.snapshot);
+      }
       writing_(target);
     }
   }
@@ -146,10 +152,19 @@ void FrameReuse::settle(Surface* target) {
     }
     materialize_(target, r);
   }
+  r.repeating = !r.current_impure && same_ops_(r.current, r.previous);
   r.previous = std::move(r.current);
   r.current.clear();
   r.previous_usable = !r.current_impure && covers_(r.previous, target);
-  if (!r.previous_usable) r.previous.clear();
+  if (!r.previous_usable && r.snapped && !r.current_impure) {
+    flush_draws();
+    if (same_pixels_(target, r.snapshot)) {
+      // These ops leave the pixels they start from as they are.
+      target->restore_version(r.start_version);
+      r.previous_usable = true;
+    }
+  }
+  r.snapped = false;
   r.version_after = target->version();
   r.generation = rasterizer_generation();
   r.mode = Mode::Idle;
@@ -248,6 +263,29 @@ void FrameReuse::replay_(Surface* target, const ReuseOp& op) {
       return;
     }
   }
+}
+
+bool FrameReuse::same_ops_(const std::vector<ReuseOp>& a, const std::vector<ReuseOp>& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].same_as(b[i])) return false;
+  return true;
+}
+
+void FrameReuse::copy_pixels_(const Surface* target, std::vector<BYTE>* out) {
+  const PixelView& v = target->view();
+  const size_t row = static_cast<size_t>(v.width) * bytes_per_pixel(v.format);
+  out->resize(row * v.height);
+  for (UINT y = 0; y < v.height; ++y) std::memcpy(out->data() + y * row, v.row(y), row);
+}
+
+bool FrameReuse::same_pixels_(const Surface* target, const std::vector<BYTE>& pixels) {
+  const PixelView& v = target->view();
+  const size_t row = static_cast<size_t>(v.width) * bytes_per_pixel(v.format);
+  if (pixels.size() != row * v.height) return false;
+  for (UINT y = 0; y < v.height; ++y)
+    if (std::memcmp(pixels.data() + y * row, v.row(y), row) != 0) return false;
+  return true;
 }
 
 bool FrameReuse::covers_(const std::vector<ReuseOp>& ops, const Surface* target) {

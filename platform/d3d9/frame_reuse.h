@@ -101,6 +101,13 @@ class FrameReuse {
     bool current_impure = false;
     uint64_t version_after = 0;     // the target's version when the previous segment ended
     uint64_t generation = 0;        // the rasterizer it was drawn with
+    // A segment that does not overwrite the whole target first may still leave it as it found
+    // it (a clear of a corner, then an opaque background over all): once a segment has repeated
+    // the one before, the next is checked against a copy of the pixels it started from.
+    bool repeating = false;
+    bool snapped = false;
+    uint64_t start_version = 0;
+    std::vector<BYTE> snapshot;
   };
 
   Record& record_(Surface* target);
@@ -108,6 +115,10 @@ class FrameReuse {
   void writing_(Surface* target);
   void replay_(Surface* target, const ReuseOp& op);
   static bool covers_(const std::vector<ReuseOp>& ops, const Surface* target);
+  static bool same_ops_(const std::vector<ReuseOp>& a, const std::vector<ReuseOp>& b);
+  // The target's pixels into `out`, or compared with it.
+  static void copy_pixels_(const Surface* target, std::vector<BYTE>* out);
+  static bool same_pixels_(const Surface* target, const std::vector<BYTE>& pixels);
 
   std::unordered_map<Surface*, Record> records_;
   std::unique_ptr<DeviceState> scratch_;

@@ -45,6 +45,8 @@ class Surface final : public IDirect3DSurface9, public Resource {
   // Changes whenever the pixels may have: a draw, clear or copy into it, a lock for writing.
   uint64_t version() const { return version_; }
   void new_version();
+  // Back to an earlier version, for pixels found to be what they were then.
+  void restore_version(uint64_t version) { version_ = version; }
 
   // The lock of the surface or of its texture level; the device's lock must be held.
   HRESULT lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);

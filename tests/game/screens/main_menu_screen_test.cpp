@@ -23,6 +23,7 @@
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "platform/window/headless.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/statics.h"
@@ -119,6 +120,19 @@ TEST_F(MainMenuScreenTest, WithAPlayerTheChangeUserLabelGreetsThemOnTwoLines) {
   EXPECT_TRUE(menu->change_user_button().is_visible());
   EXPECT_EQ(menu->change_user_button().text(), L"Welcome, Ann!\nNot Ann? Click here");
   step(5);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "main_menu_fixture"));
+}
+
+// A still screen is drawn every update, but the window gets only the frames that differ.
+TEST_F(MainMenuScreenTest, AStillMenuIsPresentedOnceOverManyUpdates) {
+  log_in("Ann");
+  show_menu();
+  step();
+  const uint64_t presented = platform::window::headless::frames_presented();
+  const int draws = app().mDrawCount;
+  step(120);
+  EXPECT_GE(app().mDrawCount - draws, 100);
+  EXPECT_EQ(platform::window::headless::frames_presented(), presented);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "main_menu_fixture"));
 }
 

@@ -29,6 +29,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/support/screen_harness.h"
 #include "platform/window/events.h"
+#include "platform/window/headless.h"
 #include "src/quern/loom/gui/event_results.h"
 #include "src/quern/loom/gui/events.h"
 #include "src/quern/loom/gui/input.h"
@@ -540,6 +541,31 @@ TEST_F(TutorialScreenTest, AFrameWithACutOutAndABalloon) {
   screens().push_popup(screen);
   step(40);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "tutorial_cut_out_and_balloon"));
+}
+
+// With frames that repeat left out, a balloon moved every step is still shown at every step.
+TEST_F(TutorialScreenTest, ABalloonMovedEveryStepIsPresentedEveryStep) {
+  set_topic("framed", "baloon_pos", "0, 0");
+  auto screen = make("framed");
+  screen->set_target({300, 330});
+  screens().push(boost::make_shared<StripedScreen>(app().mWidth, app().mHeight));
+  step();
+  screens().push_popup(screen);
+  step(40);
+  platform::testing::d3d::Pixels last = frame();
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const uint64_t presented = platform::window::headless::frames_presented();
+    screen->set_target({300 + 3 * i, 330});
+    step();
+    EXPECT_EQ(platform::window::headless::frames_presented(), presented + 1);
+    const platform::testing::d3d::Pixels now = frame();
+    EXPECT_NE(now.argb, last.argb);
+    last = now;
+  }
+  const uint64_t presented = platform::window::headless::frames_presented();
+  step(10);
+  EXPECT_EQ(platform::window::headless::frames_presented(), presented);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Frames that repeat are neither filled nor presented again, and every frame still shows what a
 // device drawing everything would show: a script of frames (still, moving, a texture changed by a
-// lock, an offscreen capture, fewer draws, blending onto what is there) runs once with reuse and
-// once without, and each shown frame and each read back must agree.
+// lock, an offscreen capture, fewer draws, blending onto what is there, a frame that covers what
+// it does not clear) runs once with reuse and once without, and each shown frame and each read
+// back must agree.
 #include <cstring>
 #include <memory>
 
@@ -36,33 +37,44 @@ struct Vertex {
 };
 constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+enum class Start { Clear, None, Corner };  // a clear of all, nothing, or a clear of a corner and an opaque cover
+
 struct FrameSpec {
   const char* what;
   int x;             // left edge of the sprites
   D3DCOLOR texel;    // the sprite texture's colour, written by a lock when it changes
   int sprites;       // sprites drawn, one row down each
   bool capture;      // the sprite drawn into an offscreen target first, which is then drawn
-  bool clear;        // without a clear, additive sprites build up from frame to frame
-  bool changes;      // the window gets a new frame
+  Start start;       // without a clear, additive sprites build up from frame to frame
+  bool new_picture;  // differs from the frame before
+  bool presented;    // with reuse: the window gets it
+  bool filled;       // with reuse: its draws reach the rasterizer
 };
 
 const FrameSpec kScript[] = {
-    {"first", 2, 0xFF4080C0, 3, false, true, true},
-    {"still", 2, 0xFF4080C0, 3, false, true, false},
-    {"still again", 2, 0xFF4080C0, 3, false, true, false},
-    {"moved", 5, 0xFF4080C0, 3, false, true, true},
-    {"moved, still", 5, 0xFF4080C0, 3, false, true, false},
-    {"texture locked", 5, 0xFFC04010, 3, false, true, true},
-    {"one sprite less", 5, 0xFFC04010, 2, false, true, true},
-    {"one sprite more", 5, 0xFFC04010, 3, false, true, true},
-    {"captured", 5, 0xFFC04010, 3, true, true, true},
-    {"captured, still", 5, 0xFFC04010, 3, true, true, false},
-    {"captured, texture locked", 5, 0xFF20A040, 3, true, true, true},
-    {"captured, still", 5, 0xFF20A040, 3, true, true, false},
-    {"building up", 5, 0xFF202020, 3, false, false, true},
-    {"building up more", 5, 0xFF202020, 3, false, false, true},
-    {"cleared again", 5, 0xFF202020, 3, false, true, true},
-    {"still", 5, 0xFF202020, 3, false, true, false},
+    {"first", 2, 0xFF4080C0, 3, false, Start::Clear, true, true, true},
+    {"still", 2, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
+    {"still again", 2, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
+    {"moved", 5, 0xFF4080C0, 3, false, Start::Clear, true, true, true},
+    {"moved, still", 5, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
+    {"texture locked", 5, 0xFFC04010, 3, false, Start::Clear, true, true, true},
+    {"one sprite less", 5, 0xFFC04010, 2, false, Start::Clear, true, true, true},
+    {"one sprite more", 5, 0xFFC04010, 3, false, Start::Clear, true, true, true},
+    {"captured", 5, 0xFFC04010, 3, true, Start::Clear, true, true, true},
+    {"captured, still", 5, 0xFFC04010, 3, true, Start::Clear, false, false, false},
+    {"captured, texture locked", 5, 0xFF20A040, 3, true, Start::Clear, true, true, true},
+    {"captured, still", 5, 0xFF20A040, 3, true, Start::Clear, false, false, false},
+    {"building up", 5, 0xFF202020, 3, false, Start::None, true, true, true},
+    {"building up more", 5, 0xFF202020, 3, false, Start::None, true, true, true},
+    {"building up again", 5, 0xFF202020, 3, false, Start::None, true, true, true},
+    {"cleared again", 5, 0xFF202020, 3, false, Start::Clear, true, true, true},
+    {"still", 5, 0xFF202020, 3, false, Start::Clear, false, false, false},
+    // Only seen to leave the pixels as they were: filled twice more, then left out.
+    {"covered", 5, 0xFF202020, 3, false, Start::Corner, true, true, true},
+    {"covered, still", 5, 0xFF202020, 3, false, Start::Corner, false, false, true},
+    {"covered, still, checked", 5, 0xFF202020, 3, false, Start::Corner, false, false, true},
+    {"covered, still, left out", 5, 0xFF202020, 3, false, Start::Corner, false, false, false},
+    {"covered, moved", 6, 0xFF202020, 3, false, Start::Corner, true, true, true},
 };
 
 struct Shown {
@@ -120,8 +132,9 @@ class FrameReuseTest : public D3dTest {
       const int draws = counting->draws;
       EXPECT_EQ(device_->SetFVF(kFvf), D3D_OK);
       EXPECT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
-      EXPECT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, f.clear ? D3DBLEND_SRCALPHA : D3DBLEND_ONE), D3D_OK);
-      EXPECT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, f.clear ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE), D3D_OK);
+      const bool adds = f.start == Start::None;
+      EXPECT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, adds ? D3DBLEND_ONE : D3DBLEND_SRCALPHA), D3D_OK);
+      EXPECT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, adds ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA), D3D_OK);
       EXPECT_EQ(device_->BeginScene(), D3D_OK);
       if (f.capture) {
         EXPECT_EQ(device_->SetRenderTarget(0, offscreen.get()), D3D_OK);
@@ -130,7 +143,14 @@ class FrameReuseTest : public D3dTest {
         quad(4, 4, 8, 8);
         EXPECT_EQ(device_->SetRenderTarget(0, screen.get()), D3D_OK);
       }
-      if (f.clear) EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+      if (f.start == Start::Clear) EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+      if (f.start == Start::Corner) {
+        const D3DRECT corner = {0, 0, 8, 8};
+        EXPECT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE), D3D_OK);
+        quad(-0.5f, -0.5f, 32, 24);
+        EXPECT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+      }
       EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
       for (int i = 0; i < f.sprites; ++i) quad(float(f.x + i), float(2 + 6 * i), 6, 5);
       if (f.capture) {
@@ -170,12 +190,9 @@ TEST_F(FrameReuseTest, RepeatedFramesAreNeitherFilledNorPresentedAndEveryFrameSh
     EXPECT_EQ(reused[i].read_back.argb, all[i].read_back.argb);
     EXPECT_EQ(all[i].presented, 1u);
     EXPECT_GT(all[i].draws, 0);
-    EXPECT_EQ(reused[i].presented, kScript[i].changes ? 1u : 0u);
-    if (kScript[i].changes)
-      EXPECT_EQ(reused[i].draws, all[i].draws);
-    else
-      EXPECT_EQ(reused[i].draws, 0);
-    if (i > 0) EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].changes);
+    EXPECT_EQ(reused[i].presented, kScript[i].presented ? 1u : 0u);
+    EXPECT_EQ(reused[i].draws, kScript[i].filled ? all[i].draws : 0);
+    if (i > 0) EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].new_picture);
   }
 }
 
