@@ -96,14 +96,14 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
     op.kind = ReuseOp::Kind::Stretch;
     StretchHead head;
     std::memset(&head, 0, sizeof head);
-    head.source = reinterpret_cast<uintptr_t>(s);
     head.version = s->version();
     head.source_rect = sr;
     head.dest_rect = dr;
     head.linear = filter == D3DTEXF_LINEAR;
     op.bytes.resize(sizeof head);
     std::memcpy(op.bytes.data(), &head, sizeof head);
-    op.reads.push_back(s);
+    op.reads.push_back(s->version());
+    op.sources[0] = s->view();
     op.overwrites.push_back(dr);
   }
   if (!reuse_.submit(d, std::move(op))) return D3D_OK;

@@ -119,9 +119,9 @@ ReuseOp Device::draw_op_(D3DPRIMITIVETYPE type, UINT primitive_count, const BYTE
     paletted |= t->format() == D3DFMT_P8 || t->format() == D3DFMT_A8P8;
     if (t->level_count() == 0) continue;
     Surface* top = t->level(0);
-    head.texture[stage] = reinterpret_cast<uintptr_t>(top);
     head.version[stage] = top->version();
-    op.reads.push_back(top);
+    op.reads.push_back(top->version());
+    op.sources[stage] = top->view();
   }
   head.palette = paletted && palette;
   const size_t vertex_bytes = static_cast<size_t>(vertex_count) * stride;

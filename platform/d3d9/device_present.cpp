@@ -44,6 +44,8 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
     shown_version_ = back_buffer_->version();
     shown_window_ = window;
     shown_rect_ = r;
+  } else if (std::shared_ptr<Rasterizer> raster = rasterizer()) {
+    raster->idle();
   }
   smoke_after_present(window, frame_.data(), width, height);
   ++presents_;

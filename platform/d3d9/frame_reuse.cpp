@@ -89,7 +89,22 @@ FrameReuse::~FrameReuse() = default;
 
 bool FrameReuse::enabled() const { return frame_reuse_enabled(); }
 
-FrameReuse::Record& FrameReuse::record_(Surface* target) { return records_[target]; }
+FrameReuse::Record& FrameReuse::record_(Surface* target) {
+  auto found = records_.find(target);
+  if (found != records_.end()) return found->second;
+  Record& r = records_[target];
+  // A new target like the last one that ended may be filled as it was.
+  const PixelView& v = target->view();
+  if (!kept_.memory.empty() && target->is_render_target() && v.width == kept_.width && v.height == kept_.height &&
+      v.format == kept_.format && kept_.generation == rasterizer_generation()) {
+    r.previous = kept_.ops;
+    r.previous_usable = r.previous_covers = true;
+    r.version_after = target->version();
+    r.generation = kept_.generation;
+    r.adopt = true;
+  }
+  return r;
+}
 
 bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
   if (!enabled()) {
@@ -102,16 +117,17 @@ bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
   }
   Record& r = record_(target);
   if (r.mode == Mode::Idle) {
+    r.current.clear();
+    r.current_impure = false;
+    r.matched = 0;
     const bool repeatable = r.previous_usable && r.version_after == target->version() &&
                             r.generation == rasterizer_generation();
     if (repeatable) {
       r.mode = Mode::Matching;
-      r.matched = 0;
     } else {
       r.mode = Mode::Executing;
+      r.adopt = false;
       r.previous_usable = false;
-      r.current.clear();
-      r.current_impure = false;
       r.start_version = target->version();
       r.snapped = r.repeating && r.generation == rasterizer_generation();
       if (r.snapped) {
@@ -124,6 +140,7 @@ bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
   if (r.mode == Mode::Matching) {
     if (r.matched < r.previous.size() && op.same_as(r.previous[r.matched])) {
       ++r.matched;
+      r.current.push_back(std::move(op));
       return false;
     }
     materialize_(target, r);
@@ -144,7 +161,17 @@ void FrameReuse::settle(Surface* target) {
   if (r.mode == Mode::Idle) return;
   if (r.mode == Mode::Matching) {
     if (r.matched == r.previous.size()) {
-      // The target holds these ops' result already.
+      // The target holds these ops' result already, or takes the kept pixels that are it.
+      if (r.adopt) {
+        flush_draws();
+        target->swap_memory(&kept_.memory);
+        target->restore_version(kept_.version);
+        kept_ = Kept();
+        r.adopt = false;
+        r.version_after = target->version();
+      }
+      r.previous = std::move(r.current);
+      r.current.clear();
       r.mode = Mode::Idle;
       r.matched = 0;
       ++segments_reused_;
@@ -155,7 +182,8 @@ void FrameReuse::settle(Surface* target) {
   r.repeating = !r.current_impure && same_ops_(r.current, r.previous);
   r.previous = std::move(r.current);
   r.current.clear();
-  r.previous_usable = !r.current_impure && covers_(r.previous, target);
+  r.previous_covers = !r.current_impure && covers_(r.previous, target);
+  r.previous_usable = r.previous_covers;
   if (!r.previous_usable && r.snapped && !r.current_impure) {
     flush_draws();
     if (same_pixels_(target, r.snapshot)) {
@@ -176,37 +204,62 @@ void FrameReuse::before_write(Surface* target) {
 }
 
 void FrameReuse::surface_ending(Surface* surface) {
-  writing_(surface);
-  records_.erase(surface);
+  auto it = records_.find(surface);
+  const bool keep = it != records_.end() && it->second.mode == Mode::Idle && it->second.previous_covers &&
+                    it->second.version_after == surface->version() && surface->is_render_target() &&
+                    !it->second.previous.empty();
+  if (keep) {
+    // Its pixels stay where they are, so ops pending elsewhere that read them still can.
+    drop_kept_();
+    kept_.width = surface->width();
+    kept_.height = surface->height();
+    kept_.format = surface->format();
+    kept_.version = surface->version();
+    kept_.generation = it->second.generation;
+    kept_.ops = std::move(it->second.previous);
+    surface->take_memory(&kept_.memory);
+  } else {
+    reading_done_(surface->version(), surface);
+  }
+  if (it != records_.end()) records_.erase(it);
 }
 
-void FrameReuse::forget_all() { records_.clear(); }
+void FrameReuse::forget_all() {
+  records_.clear();
+  flush_draws();
+  kept_ = Kept();
+}
 
 void FrameReuse::materialize_(Surface* target, Record& r) {
   r.mode = Mode::Executing;  // before anything below can come back here
+  r.adopt = false;
   writing_(target);
-  r.current.clear();
-  r.current_impure = false;
-  for (size_t i = 0; i < r.matched; ++i) {
-    replay_(target, r.previous[i]);
-    r.current.push_back(std::move(r.previous[i]));
-  }
-  r.previous.clear();
-  r.previous_usable = false;
+  for (const ReuseOp& op : r.current) replay_(target, op);
   r.matched = 0;
+}
+
+void FrameReuse::reading_done_(uint64_t version, const Surface* except) {
+  for (auto& entry : records_) {
+    Record& r = entry.second;
+    if (entry.first == except || r.mode != Mode::Matching || r.matched == 0) continue;
+    bool reads = false;
+    for (size_t i = 0; i < r.current.size() && !reads; ++i)
+      reads = std::find(r.current[i].reads.begin(), r.current[i].reads.end(), version) != r.current[i].reads.end();
+    if (reads) materialize_(entry.first, r);
+  }
 }
 
 void FrameReuse::writing_(Surface* target) {
   // Ops held back elsewhere that read the pixels about to change are carried out first.
-  for (auto& entry : records_) {
-    Record& r = entry.second;
-    if (entry.first == target || r.mode != Mode::Matching || r.matched == 0) continue;
-    bool reads = false;
-    for (size_t i = 0; i < r.matched && !reads; ++i)
-      reads = std::find(r.previous[i].reads.begin(), r.previous[i].reads.end(), target) != r.previous[i].reads.end();
-    if (reads) materialize_(entry.first, r);
-  }
+  reading_done_(target->version(), target);
   target->new_version();
+}
+
+void FrameReuse::drop_kept_() {
+  if (kept_.memory.empty()) return;
+  reading_done_(kept_.version, nullptr);
+  flush_draws();
+  kept_ = Kept();
 }
 
 void FrameReuse::replay_(Surface* target, const ReuseOp& op) {
@@ -224,8 +277,7 @@ void FrameReuse::replay_(Surface* target, const ReuseOp& op) {
     case ReuseOp::Kind::Stretch: {
       flush_draws();
       const StretchHead head = read_at<StretchHead>(op.bytes, 0);
-      const Surface* source = reinterpret_cast<const Surface*>(static_cast<uintptr_t>(head.source));
-      stretch_rect(source->view(), head.source_rect, view, head.dest_rect, head.linear != 0);
+      stretch_rect(op.sources[0], head.source_rect, view, head.dest_rect, head.linear != 0);
       return;
     }
     case ReuseOp::Kind::Draw: {
@@ -251,11 +303,10 @@ void FrameReuse::replay_(Surface* target, const ReuseOp& op) {
       DrawContext context;
       context.state = scratch_.get();
       for (int stage = 0; stage < kStages; ++stage) {
-        if (head.texture_format[stage] == D3DFMT_UNKNOWN && !head.texture[stage]) continue;
+        if (head.texture_format[stage] == D3DFMT_UNKNOWN) continue;
         TextureView& t = context.textures[stage];
         t.format = static_cast<D3DFORMAT>(head.texture_format[stage]);
-        if (head.texture[stage])
-          t.top = reinterpret_cast<const Surface*>(static_cast<uintptr_t>(head.texture[stage]))->view();
+        t.top = op.sources[stage];
         t.palette = palette;
       }
       context.target = view;

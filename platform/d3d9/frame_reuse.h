@@ -14,6 +14,7 @@
 
 #include "d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/pixels.h"
 
 namespace platform {
 namespace d3d9 {
@@ -44,19 +45,21 @@ struct ReuseOp {
   // Depends on what no op records (a depth or stencil buffer): carried out, never reused.
   bool impure = false;
   std::shared_ptr<const StateCopy> state;  // draws
-  std::vector<BYTE> bytes;                 // the rest of the op, laid out by its kind
-  std::vector<Surface*> reads;             // surfaces whose pixels it reads
+  std::vector<BYTE> bytes;                 // the rest of the op, laid out by its kind; compared
+  std::vector<uint64_t> reads;             // the content versions of the pixels it reads
+  PixelView sources[kStages];              // where those pixels are: a draw's textures, a stretch's source
   std::vector<RECT> overwrites;            // target rectangles it sets whatever they held (not draws)
 
   bool same_as(const ReuseOp& other) const;
 };
 
-// The fixed part of a draw's bytes; vertices, indices and a palette follow.
+// The fixed part of a draw's bytes; vertices, indices and a palette follow. A texture is known
+// by its content version, never by its address: a new texture with pixels of an earlier one's
+// (see FrameReuse's kept target) draws the same.
 struct DrawHead {
   uint32_t type, primitive_count, fvf, stride, vertex_count, index_format, index_count, palette;
   uint32_t texture_format[kStages];
-  uint64_t texture[kStages];  // the top level's surface
-  uint64_t version[kStages];
+  uint64_t version[kStages];  // 0 where no level is bound
 };
 
 struct ClearHead {
@@ -64,7 +67,7 @@ struct ClearHead {
 };
 
 struct StretchHead {
-  uint64_t source, version;
+  uint64_t version;
   RECT source_rect, dest_rect;
   uint32_t linear;
 };
@@ -84,6 +87,8 @@ class FrameReuse {
   // Before a write of its own (lock, copy into it): the target is settled, ops elsewhere that read
   // its present pixels are carried out, and its content gets a new version.
   void before_write(Surface* target);
+  // A render target made anew each frame (an offscreen capture) and filled as the one before:
+  // the last one's pixels are kept when it ends, and handed to the next instead of filling it.
   void surface_ending(Surface* surface);
   // A Reset or a lost device: what the targets hold is no longer known.
   void forget_all();
@@ -96,11 +101,13 @@ class FrameReuse {
     Mode mode = Mode::Idle;
     size_t matched = 0;
     std::vector<ReuseOp> previous;  // the last segment, as carried out into the target
-    std::vector<ReuseOp> current;   // this segment's ops carried out so far
-    bool previous_usable = false;   // overwrote the whole target and depended on nothing unrecorded
+    std::vector<ReuseOp> current;   // this segment's ops so far
+    bool previous_usable = false;   // applied to the target as it is, leaves it so
+    bool previous_covers = false;   // overwrote the whole target before drawing
     bool current_impure = false;
     uint64_t version_after = 0;     // the target's version when the previous segment ended
     uint64_t generation = 0;        // the rasterizer it was drawn with
+    bool adopt = false;             // on a full match the kept pixels become the target's
     // A segment that does not overwrite the whole target first may still leave it as it found
     // it (a clear of a corner, then an opaque background over all): once a segment has repeated
     // the one before, the next is checked against a copy of the pixels it started from.
@@ -109,10 +116,22 @@ class FrameReuse {
     uint64_t start_version = 0;
     std::vector<BYTE> snapshot;
   };
+  // The pixels of the last render target that ended, with the ops that filled them.
+  struct Kept {
+    std::vector<BYTE> memory;
+    UINT width = 0, height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    uint64_t version = 0;
+    uint64_t generation = 0;
+    std::vector<ReuseOp> ops;
+  };
 
   Record& record_(Surface* target);
   void materialize_(Surface* target, Record& r);
+  // Pending ops anywhere that read pixels of this version are carried out.
+  void reading_done_(uint64_t version, const Surface* except);
   void writing_(Surface* target);
+  void drop_kept_();
   void replay_(Surface* target, const ReuseOp& op);
   static bool covers_(const std::vector<ReuseOp>& ops, const Surface* target);
   static bool same_ops_(const std::vector<ReuseOp>& a, const std::vector<ReuseOp>& b);
@@ -121,6 +140,7 @@ class FrameReuse {
   static bool same_pixels_(const Surface* target, const std::vector<BYTE>& pixels);
 
   std::unordered_map<Surface*, Record> records_;
+  Kept kept_;
   std::unique_ptr<DeviceState> scratch_;
   uint64_t segments_reused_ = 0;
 };

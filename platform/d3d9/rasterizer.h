@@ -48,6 +48,8 @@ class Rasterizer {
   virtual void draw(const DrawCall& call, const DrawContext& context) = 0;
   // Fills every draw held back.
   virtual void flush() {}
+  // A frame was presented without a draw: what only drawing needs may be let go for a while.
+  virtual void idle() {}
 };
 
 // The rasterizer every device draws through (process-wide); null draws nothing. The one it

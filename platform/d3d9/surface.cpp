@@ -44,6 +44,19 @@ Surface::~Surface() {
 
 void Surface::new_version() { version_ = g_next_version++; }
 
+void Surface::take_memory(std::vector<BYTE>* out) {
+  flush_draws();
+  *out = std::move(memory_);
+  memory_.clear();
+  view_.bits = nullptr;
+}
+
+void Surface::swap_memory(std::vector<BYTE>* other) {
+  flush_draws();
+  memory_.swap(*other);
+  view_.bits = memory_.data();
+}
+
 void Surface::allocate_() {
   // Rows start on 4-byte boundaries, as the engine's locks expect from any driver.
   const UINT row = view_.width * bytes_per_pixel(view_.format);

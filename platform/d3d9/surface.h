@@ -47,6 +47,9 @@ class Surface final : public IDirect3DSurface9, public Resource {
   void new_version();
   // Back to an earlier version, for pixels found to be what they were then.
   void restore_version(uint64_t version) { version_ = version; }
+  // The pixel memory handed out (the surface is ending) or exchanged for memory of the same size.
+  void take_memory(std::vector<BYTE>* out);
+  void swap_memory(std::vector<BYTE>* other);
 
   // The lock of the surface or of its texture level; the device's lock must be held.
   HRESULT lock_locked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);

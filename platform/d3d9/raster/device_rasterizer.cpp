@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "platform/d3d9/frame_reuse.h"
 #include "platform/d3d9/raster/soft/diagnostics.h"
 
@@ -101,13 +102,27 @@ SoftRasterizer::SoftRasterizer(int threads) : core_(threads) {}
 
 int SoftRasterizer::threads() const {
   std::lock_guard<std::mutex> g(mutex_);
+  return released_threads_ > 0 ? released_threads_ : core_.threads();
+}
+
+int SoftRasterizer::running_threads() const {
+  std::lock_guard<std::mutex> g(mutex_);
   return core_.threads();
 }
 
 void SoftRasterizer::set_threads(int threads) {
   std::lock_guard<std::mutex> g(mutex_);
+  released_threads_ = 0;
   core_.set_threads(threads);
-  rasterizer_changed();
+}
+
+void SoftRasterizer::idle() {
+  std::lock_guard<std::mutex> g(mutex_);
+  const uint64_t now = platform::clock::now_ms();
+  if (released_threads_ > 0 || core_.threads() < 2 || now - last_draw_ms_ < kReleaseAfterMs) return;
+  // A still screen draws nothing: its drawing threads end, and come back with the next draw.
+  released_threads_ = core_.threads();
+  core_.set_threads(1);
 }
 
 void SoftRasterizer::set_specialised_spans(bool on) {
@@ -159,6 +174,11 @@ void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
   }
 
   std::lock_guard<std::mutex> g(mutex_);
+  last_draw_ms_ = platform::clock::now_ms();
+  if (released_threads_ > 0) {
+    core_.set_threads(released_threads_);
+    released_threads_ = 0;
+  }
   const soft::DrawStatus status = deferred_ ? core_.record(c) : core_.draw(c);
   if (status == soft::DrawStatus::kRefused && soft::strict_mode()) {
     throw std::runtime_error("d3d9 raster: the draw was refused: " + core_.last_refusal());
@@ -174,7 +194,6 @@ void SoftRasterizer::set_deferred(bool on) {
   std::lock_guard<std::mutex> g(mutex_);
   core_.flush();
   deferred_ = on;
-  rasterizer_changed();
 }
 
 }  // namespace d3d9

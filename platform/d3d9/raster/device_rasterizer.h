@@ -3,6 +3,7 @@
 // rasterizer's own state words and the draw recorded; recorded draws are filled into their
 // targets together when the runtime flushes (see rasterizer.h). Every device draws through one
 // instance, so draws from devices on different threads take turns.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -21,15 +22,21 @@ class SoftRasterizer final : public Rasterizer {
   void flush() override;
 
   int threads() const;
+  // Fewer than threads() after a second without draws (see idle).
+  int running_threads() const;
   void set_threads(int threads);
+  void idle() override;
   void set_specialised_spans(bool on);
   // Off: every draw is filled before draw() returns (the same pixels, drawn one at a time).
   void set_deferred(bool on);
 
  private:
   mutable std::mutex mutex_;
+  static constexpr uint64_t kReleaseAfterMs = 1000;
   bool deferred_ = true;
   soft::Rasterizer core_;
+  uint64_t last_draw_ms_ = 0;
+  int released_threads_ = 0;  // the threads to start again with the next draw; 0 while running
 };
 
 }  // namespace d3d9

@@ -1,11 +1,14 @@
 // Frames that repeat are neither filled nor presented again, and every frame still shows what a
 // device drawing everything would show: a script of frames (still, moving, a texture changed by a
-// lock, an offscreen capture, fewer draws, blending onto what is there, a frame that covers what
+// lock, an offscreen capture, one made anew for each frame, fewer draws, blending onto what is there, a frame that covers what
 // it does not clear) runs once with reuse and once without, and each shown frame and each read
 // back must agree.
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "platform/clock.h"
+#include "platform/d3d9/raster/device_rasterizer.h"
 #include "platform/d3d9/rasterizer.h"
 #include "platform/window/headless.h"
 #include "runtime_fixture.h"
@@ -45,6 +48,7 @@ struct FrameSpec {
   D3DCOLOR texel;    // the sprite texture's colour, written by a lock when it changes
   int sprites;       // sprites drawn, one row down each
   bool capture;      // the sprite drawn into an offscreen target first, which is then drawn
+  bool anew;         // that target made for the frame and released before it is presented
   Start start;       // without a clear, additive sprites build up from frame to frame
   bool new_picture;  // differs from the frame before
   bool presented;    // with reuse: the window gets it
@@ -52,29 +56,35 @@ struct FrameSpec {
 };
 
 const FrameSpec kScript[] = {
-    {"first", 2, 0xFF4080C0, 3, false, Start::Clear, true, true, true},
-    {"still", 2, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
-    {"still again", 2, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
-    {"moved", 5, 0xFF4080C0, 3, false, Start::Clear, true, true, true},
-    {"moved, still", 5, 0xFF4080C0, 3, false, Start::Clear, false, false, false},
-    {"texture locked", 5, 0xFFC04010, 3, false, Start::Clear, true, true, true},
-    {"one sprite less", 5, 0xFFC04010, 2, false, Start::Clear, true, true, true},
-    {"one sprite more", 5, 0xFFC04010, 3, false, Start::Clear, true, true, true},
-    {"captured", 5, 0xFFC04010, 3, true, Start::Clear, true, true, true},
-    {"captured, still", 5, 0xFFC04010, 3, true, Start::Clear, false, false, false},
-    {"captured, texture locked", 5, 0xFF20A040, 3, true, Start::Clear, true, true, true},
-    {"captured, still", 5, 0xFF20A040, 3, true, Start::Clear, false, false, false},
-    {"building up", 5, 0xFF202020, 3, false, Start::None, true, true, true},
-    {"building up more", 5, 0xFF202020, 3, false, Start::None, true, true, true},
-    {"building up again", 5, 0xFF202020, 3, false, Start::None, true, true, true},
-    {"cleared again", 5, 0xFF202020, 3, false, Start::Clear, true, true, true},
-    {"still", 5, 0xFF202020, 3, false, Start::Clear, false, false, false},
+    {"first", 2, 0xFF4080C0, 3, false, false, Start::Clear, true, true, true},
+    {"still", 2, 0xFF4080C0, 3, false, false, Start::Clear, false, false, false},
+    {"still again", 2, 0xFF4080C0, 3, false, false, Start::Clear, false, false, false},
+    {"moved", 5, 0xFF4080C0, 3, false, false, Start::Clear, true, true, true},
+    {"moved, still", 5, 0xFF4080C0, 3, false, false, Start::Clear, false, false, false},
+    {"texture locked", 5, 0xFFC04010, 3, false, false, Start::Clear, true, true, true},
+    {"one sprite less", 5, 0xFFC04010, 2, false, false, Start::Clear, true, true, true},
+    {"one sprite more", 5, 0xFFC04010, 3, false, false, Start::Clear, true, true, true},
+    {"captured", 5, 0xFFC04010, 3, true, false, Start::Clear, true, true, true},
+    {"captured, still", 5, 0xFFC04010, 3, true, false, Start::Clear, false, false, false},
+    {"captured, texture locked", 5, 0xFF20A040, 3, true, false, Start::Clear, true, true, true},
+    {"captured, still", 5, 0xFF20A040, 3, true, false, Start::Clear, false, false, false},
+    {"captured anew", 5, 0xFF20A040, 3, true, true, Start::Clear, false, false, true},
+    {"captured anew, still", 5, 0xFF20A040, 3, true, true, Start::Clear, false, false, false},
+    {"captured anew, still again", 5, 0xFF20A040, 3, true, true, Start::Clear, false, false, false},
+    {"captured anew, texture locked", 5, 0xFF2040A0, 3, true, true, Start::Clear, true, true, true},
+    {"captured anew, still", 5, 0xFF2040A0, 3, true, true, Start::Clear, false, false, false},
+    {"captured anew, locked again", 5, 0xFF20A040, 3, true, true, Start::Clear, true, true, true},
+    {"building up", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
+    {"building up more", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
+    {"building up again", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
+    {"cleared again", 5, 0xFF202020, 3, false, false, Start::Clear, true, true, true},
+    {"still", 5, 0xFF202020, 3, false, false, Start::Clear, false, false, false},
     // Only seen to leave the pixels as they were: filled twice more, then left out.
-    {"covered", 5, 0xFF202020, 3, false, Start::Corner, true, true, true},
-    {"covered, still", 5, 0xFF202020, 3, false, Start::Corner, false, false, true},
-    {"covered, still, checked", 5, 0xFF202020, 3, false, Start::Corner, false, false, true},
-    {"covered, still, left out", 5, 0xFF202020, 3, false, Start::Corner, false, false, false},
-    {"covered, moved", 6, 0xFF202020, 3, false, Start::Corner, true, true, true},
+    {"covered", 5, 0xFF202020, 3, false, false, Start::Corner, true, true, true},
+    {"covered, still", 5, 0xFF202020, 3, false, false, Start::Corner, false, false, true},
+    {"covered, still, checked", 5, 0xFF202020, 3, false, false, Start::Corner, false, false, true},
+    {"covered, still, left out", 5, 0xFF202020, 3, false, false, Start::Corner, false, false, false},
+    {"covered, moved", 6, 0xFF202020, 3, false, false, Start::Corner, true, true, true},
 };
 
 struct Shown {
@@ -136,8 +146,18 @@ class FrameReuseTest : public D3dTest {
       EXPECT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, adds ? D3DBLEND_ONE : D3DBLEND_SRCALPHA), D3D_OK);
       EXPECT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, adds ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA), D3D_OK);
       EXPECT_EQ(device_->BeginScene(), D3D_OK);
+      Com<IDirect3DTexture9> made;
+      Com<IDirect3DSurface9> made_level;
+      IDirect3DTexture9* captured = capture.get();
+      IDirect3DSurface9* into = offscreen.get();
+      if (f.anew) {
+        made = texture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+        made_level = level(made.get());
+        captured = made.get();
+        into = made_level.get();
+      }
       if (f.capture) {
-        EXPECT_EQ(device_->SetRenderTarget(0, offscreen.get()), D3D_OK);
+        EXPECT_EQ(device_->SetRenderTarget(0, into), D3D_OK);
         EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80000000, 1.0f, 0), D3D_OK);
         EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
         quad(4, 4, 8, 8);
@@ -154,10 +174,12 @@ class FrameReuseTest : public D3dTest {
       EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
       for (int i = 0; i < f.sprites; ++i) quad(float(f.x + i), float(2 + 6 * i), 6, 5);
       if (f.capture) {
-        EXPECT_EQ(device_->SetTexture(0, capture.get()), D3D_OK);
+        EXPECT_EQ(device_->SetTexture(0, captured), D3D_OK);
         quad(14, 4, 16, 16);
       }
       EXPECT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+      made_level.reset();
+      made.reset();
       EXPECT_EQ(device_->EndScene(), D3D_OK);
       EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
       Shown s;
@@ -224,6 +246,46 @@ TEST_F(FrameReuseTest, ALockForWritingBetweenEqualFramesIsShownAndOverwritten) {
     ASSERT_TRUE(shown_frame(&w, &h, &shown));
     EXPECT_EQ(shown[0] & 0xFFFFFF, first_pixel[frame]);
   }
+}
+
+int process_threads() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+// A still screen draws nothing: after a second of it the drawing threads end, and the next draw
+// has them back.
+TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondWithoutDrawsAndComeBackWithTheNext) {
+  open();
+  auto raster = std::make_shared<d3d9::SoftRasterizer>(4);
+  d3d9::set_rasterizer(raster);
+  make_device({32, 24, D3DFMT_X8R8G8B8});
+  ASSERT_EQ(device_->SetFVF(kFvf), D3D_OK);
+  const auto frame = [&](float x) {
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    quad(x, 2, 8, 8);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  };
+  frame(2);
+  const int threads = process_threads();
+  platform::clock::advance_ms(600);
+  frame(2);
+  EXPECT_EQ(raster->running_threads(), 4);
+  platform::clock::advance_ms(600);
+  frame(2);
+  EXPECT_EQ(raster->running_threads(), 1);
+  EXPECT_EQ(raster->threads(), 4);
+  EXPECT_EQ(process_threads(), threads - 3);
+  frame(9);
+  EXPECT_EQ(raster->running_threads(), 4);
+  EXPECT_EQ(process_threads(), threads);
+  td::Pixels shown;
+  ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
+  EXPECT_NE(shown.at(12, 5), 0xFF102030u);  // the moved quad
+  EXPECT_EQ(shown.at(5, 5), 0xFF102030u);
 }
 
 }  // namespace
