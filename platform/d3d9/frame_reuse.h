@@ -5,8 +5,9 @@
 // pixels form a segment. While a segment repeats the previous one op for op, and the previous one
 // overwrote the whole target before drawing and left it untouched since, the ops are only
 // compared, not carried out: the target already holds their result. On the first op that differs
-// (or a read that comes before the segment is complete) the matched ops are carried out from the
-// previous segment's copies, and the rest as they come.
+// (or a read that comes before the segment is complete) the ops are compared on: where the
+// differing ops all fall inside a small rectangle (a sprite moved, a texture redrawn in part), only
+// that rectangle is filled again, from all the segment's ops; otherwise every op is carried out.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -96,7 +97,9 @@ class FrameReuse {
   uint64_t segments_reused() const { return segments_reused_; }
 
  private:
-  enum class Mode { Idle, Matching, Executing };
+  // Matching: every op so far repeats the previous segment. Damaged: some differ, all inside
+  // `damage`; nothing carried out yet either way.
+  enum class Mode { Idle, Matching, Damaged, Executing };
   struct Record {
     Mode mode = Mode::Idle;
     size_t matched = 0;
@@ -108,6 +111,7 @@ class FrameReuse {
     uint64_t version_after = 0;     // the target's version when the previous segment ended
     uint64_t generation = 0;        // the rasterizer it was drawn with
     bool adopt = false;             // on a full match the kept pixels become the target's
+    RECT damage = {0, 0, 0, 0};
     // A segment that does not overwrite the whole target first may still leave it as it found
     // it (a clear of a corner, then an opaque background over all): once a segment has repeated
     // the one before, the next is checked against a copy of the pixels it started from.
@@ -126,21 +130,38 @@ class FrameReuse {
     std::vector<ReuseOp> ops;
   };
 
+  // Pixels of a version made from an earlier one by filling a rectangle again.
+  struct Derivation {
+    uint64_t version = 0, from = 0;
+    RECT damage = {0, 0, 0, 0};
+  };
+
   Record& record_(Surface* target);
+  // Takes op `index` of a segment that no longer repeats the previous one; false when its
+  // difference cannot be bounded small enough.
+  bool damage_(Surface* target, Record& r, size_t index);
+  void redraw_damage_(Surface* target, Record& r);
+  // The target pixels an op may touch, or the difference between two ops; false when unknown.
+  bool bounds_(const ReuseOp& op, const Surface* target, RECT* out) const;
+  bool difference_(const ReuseOp& before, const ReuseOp& now, const Surface* target, RECT* out) const;
+  bool map_texture_damage_(const ReuseOp& op, int stage, const RECT& damage, RECT* out) const;
   void materialize_(Surface* target, Record& r);
   // Pending ops anywhere that read pixels of this version are carried out.
   void reading_done_(uint64_t version, const Surface* except);
   void writing_(Surface* target);
   void drop_kept_();
-  void replay_(Surface* target, const ReuseOp& op);
+  // `clip`, when given, bounds what the op fills.
+  void replay_(Surface* target, const ReuseOp& op, const RECT* clip = nullptr);
   static bool covers_(const std::vector<ReuseOp>& ops, const Surface* target);
   static bool same_ops_(const std::vector<ReuseOp>& a, const std::vector<ReuseOp>& b);
   // The target's pixels into `out`, or compared with it.
   static void copy_pixels_(const Surface* target, std::vector<BYTE>* out);
   static bool same_pixels_(const Surface* target, const std::vector<BYTE>& pixels);
+  static bool copy_region_(Surface* target, const RECT& region, std::vector<BYTE>* pixels, bool save);
 
   std::unordered_map<Surface*, Record> records_;
   Kept kept_;
+  std::vector<Derivation> derivations_;  // the latest few
   std::unique_ptr<DeviceState> scratch_;
   uint64_t segments_reused_ = 0;
 };

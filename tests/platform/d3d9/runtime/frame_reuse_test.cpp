@@ -53,6 +53,7 @@ struct FrameSpec {
   bool new_picture;  // differs from the frame before
   bool presented;    // with reuse: the window gets it
   bool filled;       // with reuse: its draws reach the rasterizer
+  int inner = 0;     // moves a small sprite in the offscreen target alone
 };
 
 const FrameSpec kScript[] = {
@@ -74,6 +75,10 @@ const FrameSpec kScript[] = {
     {"captured anew, texture locked", 5, 0xFF2040A0, 3, true, true, Start::Clear, true, true, true},
     {"captured anew, still", 5, 0xFF2040A0, 3, true, true, Start::Clear, false, false, false},
     {"captured anew, locked again", 5, 0xFF20A040, 3, true, true, Start::Clear, true, true, true},
+    {"captured anew, still", 5, 0xFF20A040, 3, true, true, Start::Clear, false, false, false},
+    {"captured anew, moved inside", 5, 0xFF20A040, 3, true, true, Start::Clear, true, true, true, 6},
+    {"captured anew, moved inside, still", 5, 0xFF20A040, 3, true, true, Start::Clear, false, false, false, 6},
+    {"captured anew, moved back", 5, 0xFF20A040, 3, true, true, Start::Clear, true, true, true},
     {"building up", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
     {"building up more", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
     {"building up again", 5, 0xFF202020, 3, false, false, Start::None, true, true, true},
@@ -161,6 +166,7 @@ class FrameReuseTest : public D3dTest {
         EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80000000, 1.0f, 0), D3D_OK);
         EXPECT_EQ(device_->SetTexture(0, sprite.get()), D3D_OK);
         quad(4, 4, 8, 8);
+        quad(float(1 + f.inner), 9, 3, 3);
         EXPECT_EQ(device_->SetRenderTarget(0, screen.get()), D3D_OK);
       }
       if (f.start == Start::Clear) EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
@@ -213,7 +219,12 @@ TEST_F(FrameReuseTest, RepeatedFramesAreNeitherFilledNorPresentedAndEveryFrameSh
     EXPECT_EQ(all[i].presented, 1u);
     EXPECT_GT(all[i].draws, 0);
     EXPECT_EQ(reused[i].presented, kScript[i].presented ? 1u : 0u);
-    EXPECT_EQ(reused[i].draws, kScript[i].filled ? all[i].draws : 0);
+    // A frame filled only where it changed still takes all its draws (twice, where a frame is
+    // checked for leaving its pixels as they were).
+    if (kScript[i].filled)
+      EXPECT_GE(reused[i].draws, all[i].draws);
+    else
+      EXPECT_EQ(reused[i].draws, 0);
     if (i > 0) EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].new_picture);
   }
 }
