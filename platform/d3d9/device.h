@@ -162,6 +162,7 @@ class Device final : public IDirect3DDevice9, public LiveObject {
   uint64_t shown_version_ = 0;
   HWND shown_window_ = nullptr;
   RECT shown_rect_ = {0, 0, 0, 0};
+  uint64_t presented_fills_ = 0;
 };
 
 template <class T>

@@ -29,6 +29,8 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
   const int width = r.right - r.left, height = r.bottom - r.top;
   const HWND window = dest_window_override ? dest_window_override : params_.hDeviceWindow ? params_.hDeviceWindow : focus_;
   reuse_.settle(back_buffer_);
+  const bool drawn_in_full = reuse_.full_fills() != presented_fills_ || !reuse_.enabled();
+  presented_fills_ = reuse_.full_fills();
   // The window shows this very frame already (and shows it again itself when exposed).
   const bool shown = reuse_.enabled() && back_buffer_->version() == shown_version_ && window == shown_window_ &&
                      r.left == shown_rect_.left && r.top == shown_rect_.top && r.right == shown_rect_.right &&
@@ -44,8 +46,12 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
     shown_version_ = back_buffer_->version();
     shown_window_ = window;
     shown_rect_ = r;
-  } else if (std::shared_ptr<Rasterizer> raster = rasterizer()) {
-    raster->idle();
+  }
+  if (std::shared_ptr<Rasterizer> raster = rasterizer()) {
+    if (drawn_in_full)
+      raster->busy();
+    else
+      raster->idle();
   }
   smoke_after_present(window, frame_.data(), width, height);
   ++presents_;

@@ -222,6 +222,7 @@ void FrameReuse::settle(Surface* target) {
     }
     materialize_(target, r);
   }
+  ++full_fills_;
   r.repeating = !r.current_impure && same_ops_(r.current, r.previous);
   r.previous = std::move(r.current);
   r.current.clear();

@@ -95,6 +95,8 @@ class FrameReuse {
   void forget_all();
 
   uint64_t segments_reused() const { return segments_reused_; }
+  // Segments carried out in full, on any target.
+  uint64_t full_fills() const { return full_fills_; }
 
  private:
   // Matching: every op so far repeats the previous segment. Damaged: some differ, all inside
@@ -164,6 +166,7 @@ class FrameReuse {
   std::vector<Derivation> derivations_;  // the latest few
   std::unique_ptr<DeviceState> scratch_;
   uint64_t segments_reused_ = 0;
+  uint64_t full_fills_ = 0;
 };
 
 // Off with PLATFORM_D3D_FRAME_REUSE=0, or from a test.

@@ -48,8 +48,10 @@ class Rasterizer {
   virtual void draw(const DrawCall& call, const DrawContext& context) = 0;
   // Fills every draw held back.
   virtual void flush() {}
-  // A frame was presented without a draw: what only drawing needs may be let go for a while.
+  // A frame was presented with little or nothing drawn (idle) or drawn in full (busy): what
+  // only large frames need may be let go while they are idle.
   virtual void idle() {}
+  virtual void busy() {}
 };
 
 // The rasterizer every device draws through (process-wide); null draws nothing. The one it

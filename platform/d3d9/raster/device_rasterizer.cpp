@@ -119,10 +119,20 @@ void SoftRasterizer::set_threads(int threads) {
 void SoftRasterizer::idle() {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = platform::clock::now_ms();
-  if (released_threads_ > 0 || core_.threads() < 2 || now - last_draw_ms_ < kReleaseAfterMs) return;
-  // A still screen draws nothing: its drawing threads end, and come back with the next draw.
+  if (released_threads_ > 0 || core_.threads() < 2 || now - last_busy_ms_ < kReleaseAfterMs) return;
+  // A still screen draws little or nothing: its drawing threads end, and come back with a frame
+  // drawn in full.
   released_threads_ = core_.threads();
   core_.set_threads(1);
+}
+
+void SoftRasterizer::busy() {
+  std::lock_guard<std::mutex> g(mutex_);
+  last_busy_ms_ = platform::clock::now_ms();
+  if (released_threads_ > 0) {
+    core_.set_threads(released_threads_);
+    released_threads_ = 0;
+  }
 }
 
 void SoftRasterizer::set_specialised_spans(bool on) {
@@ -174,11 +184,6 @@ void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
   }
 
   std::lock_guard<std::mutex> g(mutex_);
-  last_draw_ms_ = platform::clock::now_ms();
-  if (released_threads_ > 0) {
-    core_.set_threads(released_threads_);
-    released_threads_ = 0;
-  }
   const soft::DrawStatus status = deferred_ ? core_.record(c) : core_.draw(c);
   if (status == soft::DrawStatus::kRefused && soft::strict_mode()) {
     throw std::runtime_error("d3d9 raster: the draw was refused: " + core_.last_refusal());

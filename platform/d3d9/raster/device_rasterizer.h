@@ -22,10 +22,11 @@ class SoftRasterizer final : public Rasterizer {
   void flush() override;
 
   int threads() const;
-  // Fewer than threads() after a second without draws (see idle).
+  // Fewer than threads() after a second of idle frames, until a busy one.
   int running_threads() const;
   void set_threads(int threads);
   void idle() override;
+  void busy() override;
   void set_specialised_spans(bool on);
   // Off: every draw is filled before draw() returns (the same pixels, drawn one at a time).
   void set_deferred(bool on);
@@ -35,7 +36,7 @@ class SoftRasterizer final : public Rasterizer {
   static constexpr uint64_t kReleaseAfterMs = 1000;
   bool deferred_ = true;
   soft::Rasterizer core_;
-  uint64_t last_draw_ms_ = 0;
+  uint64_t last_busy_ms_ = 0;
   int released_threads_ = 0;  // the threads to start again with the next draw; 0 while running
 };
 

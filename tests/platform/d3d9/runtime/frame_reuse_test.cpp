@@ -265,38 +265,42 @@ int process_threads() {
   return n;
 }
 
-// A still screen draws nothing: after a second of it the drawing threads end, and the next draw
-// has them back.
-TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondWithoutDrawsAndComeBackWithTheNext) {
+// A still screen draws little or nothing: after a second of it the drawing threads end, a
+// frame drawn only where it changed leaves them so, and the next frame drawn in full has them back.
+TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfStillFramesAndComeBackWithAFullOne) {
   open();
   auto raster = std::make_shared<d3d9::SoftRasterizer>(4);
   d3d9::set_rasterizer(raster);
   make_device({32, 24, D3DFMT_X8R8G8B8});
   ASSERT_EQ(device_->SetFVF(kFvf), D3D_OK);
-  const auto frame = [&](float x) {
+  const auto frame = [&](D3DCOLOR ground, float x) {
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
-    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
-    quad(x, 2, 8, 8);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, ground, 1.0f, 0), D3D_OK);
+    quad(x, 2, 4, 4);
     ASSERT_EQ(device_->EndScene(), D3D_OK);
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   };
-  frame(2);
+  frame(0xFF102030, 2);
   const int threads = process_threads();
   platform::clock::advance_ms(600);
-  frame(2);
+  frame(0xFF102030, 2);
   EXPECT_EQ(raster->running_threads(), 4);
   platform::clock::advance_ms(600);
-  frame(2);
+  frame(0xFF102030, 2);
   EXPECT_EQ(raster->running_threads(), 1);
   EXPECT_EQ(raster->threads(), 4);
   EXPECT_EQ(process_threads(), threads - 3);
-  frame(9);
-  EXPECT_EQ(raster->running_threads(), 4);
-  EXPECT_EQ(process_threads(), threads);
+  frame(0xFF102030, 9);  // moved: drawn again only around the quad
+  EXPECT_EQ(raster->running_threads(), 1);
   td::Pixels shown;
   ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
-  EXPECT_NE(shown.at(12, 5), 0xFF102030u);  // the moved quad
-  EXPECT_EQ(shown.at(5, 5), 0xFF102030u);
+  EXPECT_NE(shown.at(10, 3), 0xFF102030u);
+  EXPECT_EQ(shown.at(3, 3), 0xFF102030u);
+  frame(0xFF302010, 9);
+  EXPECT_EQ(raster->running_threads(), 4);
+  EXPECT_EQ(process_threads(), threads);
+  ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
+  EXPECT_EQ(shown.at(3, 3), 0xFF302010u);
 }
 
 }  // namespace
