@@ -44,18 +44,45 @@ bool saw(UINT message) {
   return false;
 }
 
-TEST(SdlWindow, OpensHearsAClickAndCloses) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
-  test_support::keep_x_display_open();
-  platform::clock::set_real();
-  platform::window::select_backend("sdl");
-  ASSERT_EQ(platform::window::backend_name(), "sdl");
+// The SDL back-end on the real clock, under the test's X display; each test's window class.
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+    test_support::keep_x_display_open();
+    platform::clock::set_real();
+    platform::window::select_backend("sdl");
+    ASSERT_EQ(platform::window::backend_name(), "sdl");
+    received().clear();
+  }
+  void TearDown() override { platform::window::select_backend("headless"); }
 
-  WNDCLASSW wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = u"SmokeWindow";
-  ASSERT_NE(RegisterClassW(&wc), 0);
+  static void register_class(const char16_t* name, UINT style = 0) {
+    WNDCLASSW wc = {};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    ASSERT_NE(RegisterClassW(&wc), 0);
+  }
+
+  // A click at window pixel (x, y), its messages pumped until the button is up again.
+  static void click(HWND hwnd, int x, int y) {
+    ASSERT_TRUE(platform::window::synthesize_click(hwnd, x, y));
+    const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
+    MSG msg;
+    while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(5);
+    }
+    ASSERT_TRUE(saw(WM_LBUTTONDOWN));
+  }
+};
+
+TEST_F(SdlWindow, OpensHearsAClickAndCloses) {
+  register_class(u"SmokeWindow", CS_DBLCLKS);
   RECT r = {0, 0, 320, 240};
   const DWORD style = 0x82CA0000u;
   ASSERT_TRUE(AdjustWindowRect(&r, style, FALSE));
@@ -70,18 +97,7 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
 
   std::vector<uint32_t> frame(320 * 240, 0x00336699u);
   platform::window::present(hwnd, frame.data(), 320, 240, 320 * 4);
-  ASSERT_TRUE(platform::window::synthesize_click(hwnd, 40, 30));
-
-  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
-  MSG msg;
-  while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  }
-  ASSERT_TRUE(saw(WM_LBUTTONDOWN));
+  click(hwnd, 40, 30);
   for (const MSG& m : received()) {
     if (m.message != WM_LBUTTONDOWN) continue;
     EXPECT_EQ(m.hwnd, hwnd);
@@ -92,26 +108,17 @@ TEST(SdlWindow, OpensHearsAClickAndCloses) {
   SendMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(saw(WM_DESTROY));
   EXPECT_FALSE(IsWindow(hwnd));
-  platform::window::select_backend("headless");
 }
 
 // The screen the program is told of is 4:3 whatever the desktop's shape; the full-screen window
 // covers the desktop and shows the frame letterboxed on black, and a click lands on the frame
 // pixel shown under the pointer.
-TEST(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
-  test_support::keep_x_display_open();
-  platform::clock::set_real();
-  platform::window::select_backend("sdl");
-  ASSERT_EQ(platform::window::backend_name(), "sdl");
+TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   ASSERT_GT(sw, 0);
   EXPECT_EQ(sw * 3, sh * 4) << sw << " x " << sh;
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = u"FullScreenSmoke";
-  ASSERT_NE(RegisterClassW(&wc), 0);
+  register_class(u"FullScreenSmoke");
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, u"FullScreenSmoke", u"Smoke", WS_POPUP | WS_VISIBLE, 0, 0, sw, sh,
                               nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
@@ -144,28 +151,16 @@ TEST(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
   }
 
   // Three quarters across and a quarter down the picture, in the window's own pixels.
-  received().clear();
-  ASSERT_TRUE(platform::window::synthesize_click(hwnd, left + 3 * bw / 4, top + bh / 4));
-  const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
-  MSG msg;
-  while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  }
-  ASSERT_TRUE(saw(WM_LBUTTONDOWN));
+  click(hwnd, left + 3 * bw / 4, top + bh / 4);
   for (const MSG& m : received()) {
     if (m.message != WM_LBUTTONDOWN) continue;
     EXPECT_NEAR(GET_X_LPARAM(m.lParam), 3 * sw / 4, 1);
     EXPECT_NEAR(GET_Y_LPARAM(m.lParam), sh / 4, 1);
   }
   DestroyWindow(hwnd);
-  platform::window::select_backend("headless");
 }
 
-TEST(SdlWindow, DoesNotStartWithoutADisplayToShowOn) {
+TEST(SdlWindowStart, DoesNotStartWithoutADisplayToShowOn) {
   // A machine with a DRM device can show windows without X.
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a DRM device may show windows";
   test_support::EnvGuard display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
