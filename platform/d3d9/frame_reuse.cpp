@@ -466,6 +466,8 @@ bool FrameReuse::bounds_(const ReuseOp& op, const Surface* target, RECT* out) co
   const DrawHead head = read_at<DrawHead>(op.bytes, 0);
   const FvfLayout layout = fvf_layout(head.fvf);
   if (!layout.valid || (head.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW || layout.position != 0) return false;
+  // Points may be drawn larger than their one position.
+  if (head.type == D3DPT_POINTLIST) return false;
   float lo_x = 1e30f, lo_y = 1e30f, hi_x = -1e30f, hi_y = -1e30f;
   for (uint32_t i = 0; i < head.vertex_count; ++i) {
     float xy[2];
@@ -480,7 +482,7 @@ bool FrameReuse::bounds_(const ReuseOp& op, const Surface* target, RECT* out) co
     *out = RECT{0, 0, 0, 0};
     return true;
   }
-  // A margin for points, lines and the fill rules.
+  // A margin for lines and the fill rules.
   RECT r = {static_cast<LONG>(std::floor(lo_x)) - 2, static_cast<LONG>(std::floor(lo_y)) - 2,
             static_cast<LONG>(std::ceil(hi_x)) + 2, static_cast<LONG>(std::ceil(hi_y)) + 2};
   *out = clip(r, visible(*op.state, v));
