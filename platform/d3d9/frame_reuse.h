@@ -3,8 +3,8 @@
 // stretch) arrives here first, as an op holding all it depends on: its states, its vertex bytes,
 // and the content version of each surface it reads. The ops of a target between two reads of its
 // pixels form a segment. While a segment repeats the previous one op for op, and the previous one
-// overwrote the whole target before drawing and left it untouched since, the ops are only
-// compared, not carried out: the target already holds their result. On the first op that differs
+// overwrote the whole target before drawing (or was seen to leave it as it found it) and nothing
+// touched it since, the ops are only compared, not carried out: the target holds their result. On the first op that differs
 // (or a read that comes before the segment is complete) the ops are compared on: where the
 // differing ops all fall inside a small rectangle (a sprite moved, a texture redrawn in part), only
 // that rectangle is filled again, from all the segment's ops; otherwise every op is carried out.
