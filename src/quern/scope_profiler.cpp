@@ -17,9 +17,11 @@ struct ThreadList {
   std::vector<std::unique_ptr<ScopeProfiler::ThreadRoot>> records;
 };
 
+// Never destroyed: a thread still running while the process ends (a loader thread when the
+// process exits early) may still open a scope.
 ThreadList& thread_list() {
-  static ThreadList list;
-  return list;
+  static ThreadList* list = new ThreadList;
+  return *list;
 }
 
 // Allocated once, by whichever thread profiles first.
@@ -79,8 +81,8 @@ ScopeProfiler::Node::~Node() {
 }
 
 CriticalSection& ScopeProfiler::lock() {
-  static CriticalSection section;
-  return section;
+  static CriticalSection* section = new CriticalSection;
+  return *section;
 }
 
 ScopeProfiler::ScopeProfiler(const char* name, bool mark, bool at_root) {

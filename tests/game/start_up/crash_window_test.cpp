@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -128,7 +129,8 @@ class CrashWindowTest : public ::testing::Test {
     if (game_ > 0) ::waitpid(game_, nullptr, 0);
   }
 
-  pid_t start_game() {
+  // The game's error output goes to `errors` when given.
+  pid_t start_game(const std::string& errors = std::string()) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -151,6 +153,10 @@ class CrashWindowTest : public ::testing::Test {
     const std::string program = run_ + "/fernhollow";
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (!errors.empty()) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) _exit(126);
+      }
       if (::chdir(run_.c_str()) == 0) {
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         ::execve(program.c_str(), argv, env.data());
@@ -238,6 +244,27 @@ TEST_F(CrashWindowTest, ASegvSentFromOutsideShowsTheWindow) {
   ASSERT_EQ(::kill(game_, SIGSEGV), 0);
   std::string report;
   ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report, false));
+}
+
+// A second start while the game runs ends at once with status 0. The first one's threads
+// are already running in it (the resource loaders): its end must not pull their state away
+// from under them.
+TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  const std::string errors = scratch_ / "second.err";
+  const pid_t second = start_game(errors);
+  ASSERT_GT(second, 0);
+  int status = 0;
+  pid_t ended = -1;
+  while ((ended = ::waitpid(second, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ASSERT_EQ(ended, second);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+  EXPECT_TRUE(windows_shown(shown_).count(second) == 0) << "the second start showed a window";
 }
 
 }  // namespace
