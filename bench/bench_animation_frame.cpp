@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "draw_every_frame.h"
 #include "frame_summary.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/media/graphics.h"
@@ -225,6 +226,7 @@ const char* path_name(bool untransformed) { return untransformed ? "untransforme
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::draw_every_frame();
   bench::fix_allocator_thresholds();
   // llvmpipe reads its thread count once, when the first context is made.
   if (const char* threads = std::getenv("PLATFORM_D3D_THREADS")) setenv("LP_NUM_THREADS", threads, 0);

@@ -12,6 +12,8 @@
 // copies of CPU per frame, the farm day at most 25, and none of their pixels on the rasterizer's
 // generic path. The share of generic pixels is counted in debug builds and in trees configured
 // with -DFH_SPAN_COUNTS=ON; elsewhere it reads -1.
+// Frames are timed as the player's game makes them: the runtime keeps a frame, or the part of
+// it, that repeats the last one; PLATFORM_D3D_FRAME_REUSE=0 fills every frame whole instead.
 //
 // bench_idle_window (FH_IDLE_WINDOW): the game in a real window when DISPLAY is set (under Xvfb,
 // say), headless otherwise, on the real clock with the game's own steps, the name dialog and the

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "d3d9_frame_scene.h"
+#include "draw_every_frame.h"
 #include "frame_summary.h"
 #include "gl_peer.h"
 
@@ -40,6 +41,7 @@ void time_frames(benchmark::State& state, FrameRenderer* renderer) {
 }
 
 int child(int threads, bool peer_first, const char* summary_path, int argc, char** argv) {
+  bench::draw_every_frame();
   bench::fix_allocator_thresholds();
   const FrameScene scene = make_frame_scene();
   std::string error;

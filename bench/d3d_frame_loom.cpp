@@ -10,6 +10,7 @@
 #include <string>
 
 #include "d3d9_frame_scene.h"
+#include "draw_every_frame.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/d3d/texture_limits.h"
 #include "framework/media/graphics.h"
@@ -116,6 +117,7 @@ BENCHMARK(LoomFrame)->Unit(benchmark::kMillisecond);
 }  // namespace d3d9_frame
 
 int main(int argc, char** argv) {
+  bench::draw_every_frame();
   using namespace d3d9_frame;
   platform::window::select_backend("headless");
   platform::registry::use_memory_store();
