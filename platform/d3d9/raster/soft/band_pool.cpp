@@ -14,8 +14,8 @@ namespace {
 // microseconds, enough for a run or job that follows at once.
 constexpr int kWorkerPauses = 128;
 constexpr int kCallerPauses = 512;
-// A wait for the jobs in flight shorter than this is never a late worker: the wake-up alone of a
-// sleeping caller can take that long.
+// A run shorter than this is never late: the wake-up alone of a sleeping caller can take that
+// long.
 constexpr int64_t kLateFloorNs = 100000;
 // Runs in a row without a late worker before the pool takes one more back, at least.
 constexpr int kOnTimeRunsToGrow = 8;
@@ -141,10 +141,10 @@ void BandPool::run(int count, const std::function<void(int, int)>& job, bool cal
   }
   const int64_t claimed = clock_();
   wait_for_(done_, count);
-  // Waiting longer for the jobs in flight than two of the caller's own took: a worker fell
-  // behind. A run too short to tell (the caller took every job at once) counts as on time.
+  // A run that took longer than the caller would have taken alone had a worker fall behind. A
+  // worker waking late on a quiet machine only takes fewer jobs, so the run is still shorter.
   const int64_t own_job = (claimed - start) / std::max(mine, 1);
-  adapt_(clock_() - claimed > std::max<int64_t>(2 * own_job, kLateFloorNs));
+  adapt_(clock_() - start > std::max<int64_t>(own_job * count, kLateFloorNs));
 }
 
 void BandPool::adapt_(bool late) {

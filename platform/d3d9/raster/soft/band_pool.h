@@ -9,9 +9,9 @@
 // background tasks, likewise pauses a moment and then sleeps until the last one finishes: no
 // thread yields in a loop, so a still screen's waits cost its cores nothing.
 //
-// An adaptive pool lends a run only as many workers as have been keeping up: a run whose caller,
-// having taken every job left, still waited for one a worker held for longer than two of its own
-// jobs took (a worker descheduled on a busy machine) halves the workers the next runs use, and
+// An adaptive pool lends a run only as many workers as have been keeping up: a run that took the
+// caller longer than its jobs would have taken it alone (a worker descheduled on a busy machine
+// held one) halves the workers the next runs use, and
 // a number of runs in a row without such a wait takes one more back, up to all: 8 at first,
 // twice as many after each late run, half as many after each worker taken back. Background tasks
 // that take long to end once told to (0.2 ms) count as a late worker of the next run. On a

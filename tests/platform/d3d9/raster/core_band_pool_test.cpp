@@ -112,6 +112,33 @@ TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
   EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the tasks ran";
 }
 
+// A run is late only when it took longer than the caller alone would have: one job each for
+// the caller and three workers, the caller's taking 1 ms, the workers' ending together some time
+// after it. Workers that wake late on a quiet machine but still beat the caller alone keep their
+// place; a run that ends after the caller alone would have halves the workers.
+TEST(RasterBandPool, AdaptivePoolCountsARunLateOnlyWhenSlowerThanTheCallerAlone) {
+  struct Case {
+    int64_t workers_end_after_caller_ns;
+    int active_after;
+  };
+  for (const Case c : {Case{2500000, 4}, Case{3500000, 2}}) {
+    std::atomic<int64_t> now{0};
+    BandPool pool(4, true, [&] { return now.load(); });
+    std::atomic<int> began{0}, finished{0};
+    pool.run(4, [&](int, int thread) {
+      if (thread == 0) {
+        ASSERT_TRUE(test_support::eventually([&] { return began.load() == 3; }));
+        now += 1000000;
+        return;
+      }
+      began.fetch_add(1);
+      ASSERT_TRUE(test_support::eventually([&] { return pool.caller_asleep(); }));
+      if (finished.fetch_add(1) == 2) now += c.workers_end_after_caller_ns;
+    });
+    EXPECT_EQ(pool.active(), c.active_after) << "workers ending " << c.workers_end_after_caller_ns << " ns after the caller";
+  }
+}
+
 // An adaptive pool whose worker holds a job long after the caller has taken every other halves
 // the workers its next runs use, then takes one back after 16 runs in a row without a late
 // worker (twice the 8 it began with), the next after 8.
