@@ -1,10 +1,9 @@
 // The program's entry: the command line and the icon resource for the platform layer, then the
 // game's main function.
-#include <malloc.h>
-
 #include "framework/shell/crash_report.h"
 #include "game/screens/game_main.h"
 #include "platform/command_line.h"
+#include "platform/crt.h"
 #include "platform/icon_resource.h"
 #include "src/quern/loom/paths.h"
 #include "win32/command_line.h"
@@ -18,10 +17,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return quern::fern_hollow::game_main(instance); }
 
 int main(int argc, char** argv) {
-  // Frame-sized pictures are made and dropped every frame (a modal veil's capture): kept in the
-  // heap rather than mapped afresh each time, they cost no page faults.
-  mallopt(M_MMAP_THRESHOLD, 16 << 20);
-  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  platform::crt::keep_frame_sized_blocks_in_heap();
   // After a real fault the program starts again as the helper that shows the crash windows;
   // that run is nothing else.
   if (Loom::RunCrashHelperIfRequested()) return 0;

@@ -8,6 +8,7 @@
 
 #include "game/start_up/game_main_fixture.h"
 #include "platform/clock.h"
+#include "platform/crt.h"
 
 namespace bench_support {
 
@@ -22,6 +23,7 @@ class StagedGame : public game_main_test::GameMainTest {
 
   // The configuration's "debug" and "game" attributes, say show_load_progress="false".
   void start(Clock clock, const std::string& debug_attributes, const std::string& game_attributes) {
+    platform::crt::keep_frame_sized_blocks_in_heap();  // as the program's entry does
     SetUp();
     if (clock == Clock::kVirtual) {
       set_app_config(debug_attributes, game_attributes);

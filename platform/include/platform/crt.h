@@ -38,5 +38,10 @@ std::string asctime(const std::tm& time);
 // asctime of the local time now.
 std::string local_asctime();
 
+// Blocks up to 16 MB come from the heap and stay there when freed, as the MS heap keeps them:
+// frame-sized pictures made and dropped every frame (a modal veil's capture) then cost no fresh
+// pages each time. Call before anything large is allocated.
+void keep_frame_sized_blocks_in_heap();
+
 }  // namespace crt
 }  // namespace platform
