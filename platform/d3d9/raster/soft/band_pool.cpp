@@ -17,6 +17,10 @@ constexpr int kCallerPauses = 512;
 // A run shorter than this is never late: the wake-up alone of a sleeping caller can take that
 // long.
 constexpr int64_t kLateFloorNs = 100000;
+// Background tasks that take longer than this to end once told to had a worker descheduled: on a
+// quiet machine a worker only finishes the band it is filling, well under it, while a worker
+// descheduled on a busy one loses a time slice of several.
+constexpr int64_t kBackgroundLateNs = 2000000;
 // Runs in a row without a late worker before the pool takes one more back, at least.
 constexpr int kOnTimeRunsToGrow = 8;
 constexpr int kMostRunsToGrow = 1024;
@@ -184,7 +188,7 @@ void BandPool::end_background() {
   // behind, counted with the next run.
   const int64_t start = clock_();
   wait_for_(background_done_, workers);
-  if (clock_() - start > 2 * kLateFloorNs) background_late_ = true;
+  if (clock_() - start > kBackgroundLateNs) background_late_ = true;
 }
 
 bool BandPool::wait_for_(const std::atomic<int>& counter, int value) {

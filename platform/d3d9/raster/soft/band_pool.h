@@ -14,7 +14,7 @@
 // held one) halves the workers the next runs use, and
 // a number of runs in a row without such a wait takes one more back, up to all: 8 at first,
 // twice as many after each late run, half as many after each worker taken back. Background tasks
-// that take long to end once told to (0.2 ms) count as a late worker of the next run. On a
+// that take long to end once told to (2 ms) count as a late worker of the next run. On a
 // loaded machine the caller so ends up filling the frame alone or nearly, as fast as one thread;
 // on a quiet one every worker stays in.
 //
