@@ -240,7 +240,9 @@ TEST(InterpolatorTest, LinearRecordsWithoutMarkerOrWithTheLegacyOneAddKeys) {
     EXPECT_EQ(in.stream.state(), c.state) << c.what;
     EXPECT_EQ(track.start_time(), c.start) << c.what;
     EXPECT_EQ(times_of(track), c.times) << c.what;
-    if (c.state == 0) EXPECT_EQ(in.left(), 0u) << c.what;
+    if (c.state == 0) {
+      EXPECT_EQ(in.left(), 0u) << c.what;
+    }
   }
 }
 

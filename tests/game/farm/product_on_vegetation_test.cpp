@@ -447,7 +447,9 @@ TEST_F(ProductOnVegetationTest, AnOlderProductsRecordReadsWithoutNodeStatesAndTh
     EXPECT_EQ(slot_names(*triple), (std::vector<std::string>{"", "", ""}));
     EXPECT_FALSE(triple->has_products());
     EXPECT_EQ(triple->products().node_states().size(), 3u) << "resized to the kind's nodes";
-    if (version == 0) EXPECT_EQ(triple->products().node_states()[2].angle, angle) << "the states stay as they were";
+    if (version == 0) {
+      EXPECT_EQ(triple->products().node_states()[2].angle, angle) << "the states stay as they were";
+    }
   }
 }
 

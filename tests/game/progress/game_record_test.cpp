@@ -178,7 +178,9 @@ TEST_F(GameRecordTest, OlderVersionsLoadWithTheirGapsFilled) {
     // may still drop.
     EXPECT_EQ(game.item_creator().knows("ring"), c.creator_from_data);
     EXPECT_EQ(game.item_creator().knows("simple_sword"), c.creator_from_data);
-    if (c.creator_from_data) EXPECT_TRUE(boost::dynamic_pointer_cast<fh::QuestItem>(game.item_creator().create("ring")));
+    if (c.creator_from_data) {
+      EXPECT_TRUE(boost::dynamic_pointer_cast<fh::QuestItem>(game.item_creator().create("ring")));
+    }
   }
 }
 
