@@ -58,6 +58,7 @@
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
+#include "game/start_up/half_filled_order.h"
 #include "game/start_up/tour_frames.h"
 #include "game/start_up/whole_game_player.h"
 #include "platform/d3d9/raster/soft/rasterizer.h"
@@ -308,15 +309,7 @@ class ScreenTour {
     if (!fill_order_) return;
     if (auto screen = boost::dynamic_pointer_cast<fh::BouquetsScreen>(app.top())) {
         fill_order_ = false;
-        fh::Bouquet& order = session_->game()->current_farm()->bouquet(0);
-        fh::BouquetItems& area = *screen->area();
-        for (int slot = 0; slot < 2; ++slot)
-          for (const fh::BouquetItemPtr& flower : area.loose_items()) {
-            if (!order.slot_item(slot)->same_kind(*flower)) continue;
-            flower->set_position(order.slot_position(slot));
-            area.put_into(&order, slot, flower);
-            break;
-          }
+        game_main_test::fill_two_slots(*screen, session_->game()->current_farm()->bouquet(0));
         // The pointer off the captions.
         pw::headless::push(pw::mouse_move(app.GetMainWindow(), 790, 300));
     }

@@ -191,11 +191,7 @@ void FrameReuse::settle(Surface* target) {
     if (r.mode == Mode::Matching && r.matched == r.previous.size()) {
       // The target holds these ops' result already, or takes the kept pixels that are it.
       if (r.adopt) {
-        flush_draws();
-        target->swap_memory(&kept_.memory);
-        target->restore_version(kept_.version);
-        kept_ = Kept();
-        r.adopt = false;
+        adopt_kept_(target, r);
         r.version_after = target->version();
       }
       r.previous = std::move(r.current);
@@ -382,27 +378,25 @@ bool FrameReuse::damage_(Surface* target, Record& r, size_t index) {
   return area(r.damage) * 2 <= static_cast<uint64_t>(v.width) * v.height;
 }
 
+void FrameReuse::adopt_kept_(Surface* target, Record& r) {
+  flush_draws();
+  target->swap_memory(&kept_.memory);
+  target->restore_version(kept_.version);
+  kept_ = Kept();
+  r.adopt = false;
+}
+
 void FrameReuse::redraw_damage_(Surface* target, Record& r) {
   const RECT d = clip(r.damage, target->view().bounds());
   if (d.left >= d.right) {
     // The differences fall outside the target: it holds the result already.
     if (r.adopt) {
-      flush_draws();
-      target->swap_memory(&kept_.memory);
-      target->restore_version(kept_.version);
-      kept_ = Kept();
-      r.adopt = false;
+      adopt_kept_(target, r);
       r.version_after = target->version();
     }
   } else {
     r.mode = Mode::Executing;  // before anything below can come back here
-    if (r.adopt) {
-      flush_draws();
-      target->swap_memory(&kept_.memory);
-      target->restore_version(kept_.version);
-      kept_ = Kept();
-      r.adopt = false;
-    }
+    if (r.adopt) adopt_kept_(target, r);
     const uint64_t from = target->version();
     writing_(target);
     for (const ReuseOp& op : r.current) replay_(target, op, &d);

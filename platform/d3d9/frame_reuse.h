@@ -142,6 +142,8 @@ class FrameReuse {
   // Takes op `index` of a segment that no longer repeats the previous one; false when its
   // difference cannot be bounded small enough.
   bool damage_(Surface* target, Record& r, size_t index);
+  // The target takes the kept pixels of the last target made alike, and their version.
+  void adopt_kept_(Surface* target, Record& r);
   void redraw_damage_(Surface* target, Record& r);
   // The target pixels an op may touch, or the difference between two ops; false when unknown.
   bool bounds_(const ReuseOp& op, const Surface* target, RECT* out) const;

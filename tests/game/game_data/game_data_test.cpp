@@ -61,6 +61,14 @@ class GameData : public staged_data::StagedDataTest {
   }
 };
 
+// What a holder offers now, once the quests have looked at the game.
+fh::QuestManager::SubQuestSet offered_by(fh::QuestManager& quests, const std::string& holder) {
+  quests.update_quests();
+  fh::QuestManager::SubQuestSet sub_quests;
+  quests.available_quests(holder, sub_quests);
+  return sub_quests;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
@@ -105,12 +113,7 @@ TEST_F(GameData, TheGardenersFirstAdviceIsOfferedFromTheWelcomeToTheFourthDay) {
   fh::Game game("adventure");
   game.set_location("location_1");
   fh::QuestManager& quests = game.enter_town()->quest_manager();
-  const auto offered = [&](const std::string& holder) {
-    quests.update_quests();
-    fh::QuestManager::SubQuestSet sub_quests;
-    quests.available_quests(holder, sub_quests);
-    return sub_quests;
-  };
+  const auto offered = [&](const std::string& holder) { return offered_by(quests, holder); };
   // The question's answers on offer, by their texts.
   const auto answers = [&] {
     std::vector<std::wstring> texts;
@@ -150,12 +153,7 @@ TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldAndWhatItPaid) {
   fh::Game game("adventure");
   game.set_location("location_1");
   fh::QuestManager& quests = game.enter_town()->quest_manager();
-  const auto offered = [&](const std::string& holder) {
-    quests.update_quests();
-    fh::QuestManager::SubQuestSet sub_quests;
-    quests.available_quests(holder, sub_quests);
-    return sub_quests;
-  };
+  const auto offered = [&](const std::string& holder) { return offered_by(quests, holder); };
   for (qq::SubQuest* welcome : offered("mayor")) welcome->do_actions(quests);
   const fh::QuestManager::SubQuestSet gardener = offered("gardener");
   ASSERT_EQ(gardener.size(), 1u);

@@ -24,6 +24,7 @@
 #include "game/screens/shop_popup_makers.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/half_filled_order.h"
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
@@ -104,16 +105,7 @@ void BouquetsShopTour::visit() {
     } else if (kind == "bouquets" && stops.size() < 6) {
       // Two daisies into the first order, which asks for three.
       auto screen = boost::dynamic_pointer_cast<fh::BouquetsScreen>(app.top());
-      fh::Bouquet& order = session->game()->current_farm()->bouquet(0);
-      fh::BouquetItems& area = *screen->area();
-      for (int slot = 0; slot < 2; ++slot) {
-        for (const fh::BouquetItemPtr& flower : area.loose_items()) {
-          if (!order.slot_item(slot)->same_kind(*flower)) continue;
-          flower->set_position(order.slot_position(slot));
-          area.put_into(&order, slot, flower);
-          break;
-        }
-      }
+      game_main_test::fill_two_slots(*screen, session->game()->current_farm()->bouquet(0));
       // The pointer off the captions.
       pw::headless::push(pw::mouse_move(app.GetMainWindow(), 790, 300));
       on_top = 0;
