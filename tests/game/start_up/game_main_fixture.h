@@ -40,6 +40,7 @@
 #include "platform/testing/d3d9.h"
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
+#include "platform/window/window_system.h"
 #include "src/quern/loom/gui/control.h"
 #include "src/quern/loom/gui/image_buttons.h"
 #include "src/quern/loom/gui/logo_fader_screen.h"
@@ -140,17 +141,28 @@ class ScriptedApp : public fh::App {
     return screens && !screens->is_empty() ? screens->top() : nullptr;
   }
   Pixels frame() {
-    pw::headless::Frame shown;
     Pixels pixels;
-    if (!pw::headless::last_frame(GetMainWindow(), &shown)) return pixels;
-    pixels.width = shown.width;
-    pixels.height = shown.height;
-    pixels.argb = shown.pixels;
+    if (in_real_window_()) {
+      if (!pw::read_back(GetMainWindow(), &pixels.argb, &pixels.width, &pixels.height)) return {};
+    } else {
+      pw::headless::Frame shown;
+      if (!pw::headless::last_frame(GetMainWindow(), &shown)) return pixels;
+      pixels.width = shown.width;
+      pixels.height = shown.height;
+      pixels.argb = shown.pixels;
+    }
     for (uint32_t& p : pixels.argb) p |= 0xFF000000u;
     return pixels;
   }
+  // The player's input reaches a real window (a bench's, under a display) through the window
+  // system's own queue, as a mouse and keyboard would send it; the headless display's comes from
+  // the script.
   void click(int x, int y) {
     const HWND window = GetMainWindow();
+    if (in_real_window_()) {
+      pw::synthesize_click(window, x, y);
+      return;
+    }
     pw::headless::push({pw::mouse_move(window, x, y), pw::mouse_button(window, pw::kButtonLeft, true, x, y),
                         pw::mouse_button(window, pw::kButtonLeft, false, x, y)});
   }
@@ -170,9 +182,19 @@ class ScriptedApp : public fh::App {
   }
   void key(uint32_t scancode) {
     const HWND window = GetMainWindow();
+    if (in_real_window_()) {
+      pw::synthesize_key(window, scancode);
+      return;
+    }
     pw::headless::push({pw::us_key(window, true, scancode), pw::us_key(window, false, scancode)});
   }
-  void type(const std::string& utf8) { pw::headless::push(pw::text_event(GetMainWindow(), utf8)); }
+  void type(const std::string& utf8) {
+    if (in_real_window_()) {
+      pw::synthesize_text(GetMainWindow(), utf8);
+      return;
+    }
+    pw::headless::push(pw::text_event(GetMainWindow(), utf8));
+  }
 
   int updates = 0;
   int update_limit = kUpdateLimit;
@@ -188,6 +210,7 @@ class ScriptedApp : public fh::App {
 
  private:
   bool sparse_() const { return draw_every > 1 && !mLoadingMode; }
+  static bool in_real_window_() { return pw::backend_name() != "headless"; }
   bool draw_(int point) {
     drawn_at_ = updates;
     if (draw_log && sparse_()) draw_log->emplace_back(mUpdateCount, point);
