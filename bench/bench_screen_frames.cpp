@@ -16,10 +16,13 @@
 // it, that repeats the last one; PLATFORM_D3D_FRAME_REUSE=0 fills every frame whole instead.
 //
 // bench_idle_window (FH_IDLE_WINDOW): the game in a real window when DISPLAY is set (under Xvfb,
-// say), headless otherwise, on the real clock with the game's own steps, the name dialog and the
-// main menu each left alone for FH_IDLE_SECONDS (20 unless set): the process's CPU time over the
-// wall time, its threads and resident memory. Targets: at most 10% of one core, 150 MB and 12
-// threads.
+// say), headless otherwise, on the real clock with the game's own steps, the name dialog, the
+// main menu and the first farm's day at mid-day (reached and set up as above, its input sent
+// through the window system) each left alone for FH_IDLE_SECONDS (20 unless set): the process's
+// CPU time over the wall time, its threads and resident memory. A day that ends, or a screen that
+// comes over it, ends its window early: its seconds_alone counter says how long it was left alone
+// and day_over whether the day ended. Targets: at most 10% of one core for the still screens,
+// 30% for the farm day, 150 MB and 12 threads.
 //
 // The drawing threads follow PLATFORM_D3D_THREADS (the machine's count unless set).
 // FH_BENCH_TRACE=1 prints each screen as it comes on top; FH_TOUR_FRAMES=<folder> keeps the last
@@ -131,6 +134,8 @@ struct ScreenFigures {
   double generic_share = -1;  // of the frame's pixels
   double core_share = 0;      // idle: CPU time over wall time
   double threads = 0, resident_mb = 0;
+  double seconds_alone = 0;  // idle: the wall time measured
+  bool day_over = false;     // idle: the farm day ended within its window
 };
 
 // The application that times its frames while a screen is measured.
@@ -194,9 +199,9 @@ class ScreenTour {
     }
     const std::string screen = screen_of_(kind);
     if (screen.empty() || app.figures.count(screen)) {
-      // In a real window the tour names the player itself, through the window system: the
-      // player's input goes to the headless display only.
-      if (kIdle) {
+      // In a real window the tour names the player itself, through the window system, and the
+      // player plays on from the main menu.
+      if (kIdle && !app.figures.count("main_menu")) {
         if (enter_in_ > 0 && --enter_in_ == 0) pw::synthesize_key(app.GetMainWindow(), pw::scancode::Return);
         return;
       }
@@ -212,6 +217,10 @@ class ScreenTour {
       return;
     }
     idle_screen_ = screen;
+    if (screen == "farm_day" && std::getenv("FH_BENCH_TRACE")) {
+      const fh::Farm* farm = boost::dynamic_pointer_cast<fh::GameScreen>(app.top())->farm();
+      std::fprintf(stderr, "the farm day left alone with %.1f s of %.1f s left\n", farm->time_left(), farm->day_length());
+    }
     cpu_ = process_cpu_ms();
     wall_ = wall_ms();
   }
@@ -223,22 +232,44 @@ class ScreenTour {
     if (kind == "new_user") return "name_dialog";
     // The menu comes under the name dialog first.
     if (kind == "main_menu") return named_ ? "main_menu" : "";
+    if (kind == "day") return "farm_day";
     if (kIdle) return "";
     if (kind == "global_map") return "map";
     if (kind == "town") return "town";
     if (kind == "shop") return "farm_shop";
     if (kind == "bouquets") return "flower_shop";
-    if (kind == "day") return "farm_day";
     return "";
   }
 
   void idle_(FramesApp& app) {
     if (idle_screen_.empty()) return;
     const double wall = wall_ms() - wall_;
-    if (wall < idle_seconds() * 1e3) return;
+    // The day's window ends with the day, or when a screen comes over it. A new player answers
+    // a tutorial that comes and leaves the day alone again: the window starts afresh once the
+    // day has settled.
+    bool day_over = false, covered = false;
+    if (idle_screen_ == "farm_day") {
+      const std::string kind = game_main_test::game_screen_kind(app.top());
+      auto day = boost::dynamic_pointer_cast<fh::GameScreen>(app.top());
+      covered = kind != "day";
+      day_over = day && day->farm() && day->farm()->is_day_over();
+      if (covered && kind.rfind("tutorial_", 0) == 0 && ++day_restarts_ <= kDayRestarts) {
+        if (std::getenv("FH_BENCH_TRACE"))
+          std::fprintf(stderr, "%s over the day after %.1f s: answered, the day's window starts again\n", kind.c_str(),
+                       wall / 1e3);
+        idle_screen_.clear();
+        measured_.clear();
+        return;
+      }
+    }
+    if (wall < idle_seconds() * 1e3 && !day_over && !covered) return;
     ScreenFigures f;
     f.core_share = (process_cpu_ms() - cpu_) / wall;
     process_size(&f.threads, &f.resident_mb);
+    f.seconds_alone = wall / 1e3;
+    f.day_over = day_over;
+    if (day_over || covered)
+      std::fprintf(stderr, "the farm day %s after %.1f s left alone\n", day_over ? "ended" : "was covered", wall / 1e3);
     app.figures[idle_screen_] = f;
     idle_screen_.clear();
   }
@@ -255,8 +286,6 @@ class ScreenTour {
         pw::synthesize_text(app.GetMainWindow(), "Ann");
         enter_in_ = 20;
       }
-    } else if (screen == "main_menu" && kIdle) {
-      PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
     } else if (screen == "farm_shop") {
       open_flower_shop_();
     } else if (screen == "flower_shop") {
@@ -318,7 +347,8 @@ class ScreenTour {
   game_main_test::WholeGamePlayer player_{[](fh::Game&) { return false; }, false};
   fh::GameSession* session_ = nullptr;
   std::string last_kind_, measured_, idle_screen_;
-  int on_top_ = 0, enter_in_ = 0;
+  static constexpr int kDayRestarts = 5;
+  int on_top_ = 0, enter_in_ = 0, day_restarts_ = 0;
   bool named_ = false, fill_order_ = false, mid_day_reached_ = false;
   double cpu_ = 0, wall_ = 0;
 };
@@ -360,12 +390,16 @@ void BM_ScreenFrame(benchmark::State& state, const std::string& screen) {
     return;
   }
   const ScreenFigures& f = found->second;
-  for (auto _ : state) state.SetIterationTime(kIdle ? idle_seconds() : f.cpu_ms_per_frame / 1e3);
+  for (auto _ : state) state.SetIterationTime(kIdle ? f.seconds_alone : f.cpu_ms_per_frame / 1e3);
   state.counters["drawing_threads"] = soft::default_thread_count();
   if (kIdle) {
     state.counters["core_percent"] = 100.0 * f.core_share;
     state.counters["process_threads"] = f.threads;
     state.counters["resident_mb"] = f.resident_mb;
+    if (screen == "farm_day") {
+      state.counters["seconds_alone"] = f.seconds_alone;
+      state.counters["day_over"] = f.day_over;
+    }
   } else {
     state.counters["frame_copies"] = f.cpu_ms_per_frame / copy_ms;
     state.counters["generic_share"] = f.generic_share;
@@ -396,6 +430,8 @@ SCREEN(farm_day);
 BENCHMARK_CAPTURE(BM_ScreenFrame, name_dialog, std::string("name_dialog"))
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScreenFrame, main_menu, std::string("main_menu"))
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScreenFrame, farm_day, std::string("farm_day"))
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
