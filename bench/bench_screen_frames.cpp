@@ -19,10 +19,11 @@
 // say), headless otherwise, on the real clock with the game's own steps, the name dialog, the
 // main menu and the first farm's day at mid-day (reached and set up as above, its input sent
 // through the window system) each left alone for FH_IDLE_SECONDS (20 unless set): the process's
-// CPU time over the wall time, its threads and resident memory. A day that ends, or a screen that
-// comes over it, ends its window early: its seconds_alone counter says how long it was left alone
-// and day_over whether the day ended. Targets: at most 10% of one core for the still screens,
-// 30% for the farm day, 150 MB and 12 threads.
+// CPU time over the wall time, its threads and resident memory. The dialogs that come over the
+// day (answered: a tutorial, a level reached) are answered as the player would, their time left
+// out; a day that ends first ends its window: seconds_alone says how long the day was left alone
+// and day_over whether it ended. Targets: at most 10% of one core for the still screens, 30% for
+// the farm day, 150 MB and 12 threads.
 //
 // The drawing threads follow PLATFORM_D3D_THREADS (the machine's count unless set).
 // FH_BENCH_TRACE=1 prints each screen as it comes on top; FH_TOUR_FRAMES=<folder> keeps the last
@@ -136,6 +137,7 @@ struct ScreenFigures {
   double threads = 0, resident_mb = 0;
   double seconds_alone = 0;  // idle: the wall time measured
   bool day_over = false;     // idle: the farm day ended within its window
+  int answered = 0;          // idle: the dialogs that came over the farm day
 };
 
 // The application that times its frames while a screen is measured.
@@ -243,20 +245,21 @@ class ScreenTour {
 
   void idle_(FramesApp& app) {
     if (idle_screen_.empty()) return;
-    const double wall = wall_ms() - wall_;
-    // The day's window ends with the day, or when a screen comes over it. A new player answers
-    // a tutorial that comes and leaves the day alone again: the window starts afresh once the
-    // day has settled.
+    const double wall = wall_alone_ + wall_ms() - wall_;
+    // The day's window ends with the day. A new player answers a dialog that comes over it (a
+    // tutorial, a level reached) and leaves the day alone again: the time the dialog was up, and
+    // the day's settling after it, are left out.
     bool day_over = false, covered = false;
     if (idle_screen_ == "farm_day") {
+      const boost::shared_ptr<fh::Farm> farm = session_ && session_->game() ? session_->game()->current_farm() : nullptr;
       const std::string kind = game_main_test::game_screen_kind(app.top());
-      auto day = boost::dynamic_pointer_cast<fh::GameScreen>(app.top());
+      day_over = !farm || farm->is_day_over();
       covered = kind != "day";
-      day_over = day && day->farm() && day->farm()->is_day_over();
-      if (covered && kind.rfind("tutorial_", 0) == 0 && ++day_restarts_ <= kDayRestarts) {
+      if (covered && !day_over && ++answered_ <= kDayAnswers) {
         if (std::getenv("FH_BENCH_TRACE"))
-          std::fprintf(stderr, "%s over the day after %.1f s: answered, the day's window starts again\n", kind.c_str(),
-                       wall / 1e3);
+          std::fprintf(stderr, "%s over the day after %.1f s left alone: answered\n", kind.c_str(), wall / 1e3);
+        cpu_alone_ += process_cpu_ms() - cpu_;
+        wall_alone_ = wall;
         idle_screen_.clear();
         measured_.clear();
         return;
@@ -264,12 +267,14 @@ class ScreenTour {
     }
     if (wall < idle_seconds() * 1e3 && !day_over && !covered) return;
     ScreenFigures f;
-    f.core_share = (process_cpu_ms() - cpu_) / wall;
+    f.core_share = (cpu_alone_ + process_cpu_ms() - cpu_) / wall;
     process_size(&f.threads, &f.resident_mb);
     f.seconds_alone = wall / 1e3;
     f.day_over = day_over;
+    f.answered = std::min(answered_, kDayAnswers);
     if (day_over || covered)
-      std::fprintf(stderr, "the farm day %s after %.1f s left alone\n", day_over ? "ended" : "was covered", wall / 1e3);
+      std::fprintf(stderr, "the farm day %s after %.1f s left alone\n", day_over ? "ended" : "stayed covered", wall / 1e3);
+    cpu_alone_ = wall_alone_ = 0;
     app.figures[idle_screen_] = f;
     idle_screen_.clear();
   }
@@ -347,10 +352,12 @@ class ScreenTour {
   game_main_test::WholeGamePlayer player_{[](fh::Game&) { return false; }, false};
   fh::GameSession* session_ = nullptr;
   std::string last_kind_, measured_, idle_screen_;
-  static constexpr int kDayRestarts = 5;
-  int on_top_ = 0, enter_in_ = 0, day_restarts_ = 0;
+  static constexpr int kDayAnswers = 10;
+  int on_top_ = 0, enter_in_ = 0, answered_ = 0;
   bool named_ = false, fill_order_ = false, mid_day_reached_ = false;
   double cpu_ = 0, wall_ = 0;
+  // The farm day's time left alone before a dialog came over it.
+  double cpu_alone_ = 0, wall_alone_ = 0;
 };
 
 // The screens' figures, from one start of the game per process (it reads its switches once).
@@ -399,6 +406,7 @@ void BM_ScreenFrame(benchmark::State& state, const std::string& screen) {
     if (screen == "farm_day") {
       state.counters["seconds_alone"] = f.seconds_alone;
       state.counters["day_over"] = f.day_over;
+      state.counters["answered"] = f.answered;
     }
   } else {
     state.counters["frame_copies"] = f.cpu_ms_per_frame / copy_ms;
