@@ -29,6 +29,15 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace app_test {
 namespace {
 
+// The real clock, the SDL window and the real Direct3D stand-in, as a player's run has them.
+void UseTheRealWindow() {
+  platform::clock::set_real();
+  platform::window::select_backend("sdl");
+  ASSERT_EQ(platform::window::backend_name(), "sdl");
+  InstallRecordingServices();
+  UseRealDirect3D();
+}
+
 class SmokeApp : public Loom::LoomAppBase {
 public:
   SmokeApp() { mProductName = "LoomSmoke"; }
@@ -43,11 +52,7 @@ TEST(AppSmoke, OpensTheRealWindowRunsAndQuits) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
   test_support::keep_x_display_open();
   test_support::ScratchRuntimeDir runtime("loom-smoke");
-  platform::clock::set_real();
-  platform::window::select_backend("sdl");
-  ASSERT_EQ(platform::window::backend_name(), "sdl");
-  InstallRecordingServices();
-  UseRealDirect3D();
+  ASSERT_NO_FATAL_FAILURE(UseTheRealWindow());
   {
     SmokeApp app;
     app.SetUpApp();
@@ -95,11 +100,7 @@ TEST(AppSmoke, OneAltEnterSwitchesToFullScreenOnceKeepingThePicturesShapeAndTheM
   test_support::XKeyboard x;
   if (!x.ready()) GTEST_SKIP() << "no XTest library to type with";
   test_support::ScratchRuntimeDir runtime("loom-smoke");
-  platform::clock::set_real();
-  platform::window::select_backend("sdl");
-  ASSERT_EQ(platform::window::backend_name(), "sdl");
-  InstallRecordingServices();
-  UseRealDirect3D();
+  ASSERT_NO_FATAL_FAILURE(UseTheRealWindow());
   {
     enum class Stage { kShown, kSwitching, kFullScreen, kClicked } stage = Stage::kShown;
     std::vector<bool> modes;  // the windowed flag at every change, from the start

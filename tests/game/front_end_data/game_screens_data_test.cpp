@@ -47,6 +47,23 @@ std::wstring with_widest_counts(std::string text) {
   return std::wstring(text.begin(), text.end());
 }
 
+// A named rectangle of the screen, right and bottom outside it.
+struct Box {
+  std::string name;
+  int left, top, right, bottom;
+};
+
+bool meet(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Two numbers read from a layout value by `format` ("%d, %d", "%d; %d").
+std::pair<int, int> pair_of(const std::string& text, const char* format) {
+  int a = 0, b = 0;
+  EXPECT_EQ(std::sscanf(text.c_str(), format, &a, &b), 2) << text;
+  return std::make_pair(a, b);
+}
+
 class GameScreensData : public test_support::StagedArchives {
  protected:
   void SetUp() override {
@@ -403,18 +420,6 @@ TEST_F(GameScreensData, EveryFarmShopPlacesItsSigns) {
 // farm lays them out by the first farm's box offset), the fixed signs and the two buttons all
 // stay on the screen, and no two of them that can show together meet.
 TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
-  struct Box {
-    std::string name;
-    int left, top, right, bottom;
-  };
-  auto meet = [](const Box& a, const Box& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  };
-  auto pair_of = [](const std::string& text, const char* format) {
-    int a = 0, b = 0;
-    EXPECT_EQ(std::sscanf(text.c_str(), format, &a, &b), 2) << text;
-    return std::make_pair(a, b);
-  };
   auto picture_size = [&](const std::string& name) {
     std::shared_ptr<Loom::Image> picture = app_->LookupImage(name);
     EXPECT_TRUE(picture) << name;
@@ -472,18 +477,6 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
 // with the signs under it; and the flower shop's back button, which a popup shows over the farm
 // shop, lies over none of the farm shop's buttons, or a double click on it reaches one.
 TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothing) {
-  struct Box {
-    std::string name;
-    int left, top, right, bottom;
-  };
-  auto meet = [](const Box& a, const Box& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  };
-  auto pair_of = [](const std::string& text, const char* format) {
-    int a = 0, b = 0;
-    EXPECT_EQ(std::sscanf(text.c_str(), format, &a, &b), 2) << text;
-    return std::make_pair(a, b);
-  };
   auto box_of = [&](const ql::xml::FlatXml& layout, const std::string& set, const std::string& size_key) {
     const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
     std::pair<int, int> size;
