@@ -1,7 +1,14 @@
 #include "platform/d3d9/raster/soft/band_pool.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/raster/soft/spin_wait.h"
 
@@ -21,6 +28,9 @@ constexpr int64_t kLateFloorNs = 100000;
 // quiet machine a worker only finishes the band it is filling, well under it, while a worker
 // descheduled on a busy one loses a time slice of several.
 constexpr int64_t kBackgroundLateNs = 2000000;
+// How often the machine's load is read, and how far each reading moves the smoothed figure.
+constexpr int64_t kLoadEveryNs = 10000000;
+constexpr double kLoadSmoothing = 0.25;
 // Runs in a row without a late worker before the pool takes one more back, at least.
 constexpr int kOnTimeRunsToGrow = 8;
 constexpr int kMostRunsToGrow = 1024;
@@ -30,9 +40,38 @@ uint32_t generation_of(uint64_t word) { return static_cast<uint32_t>(word >> 32)
 int front_of(uint64_t word) { return static_cast<int>((word >> 16) & 0xFFFF); }
 int back_of(uint64_t word) { return static_cast<int>(word & 0xFFFF); }
 
+// The cores this process may run on.
+int usable_cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads ready to run on the whole machine, from the kernel's load figures ("0.50 0.40 0.30
+// 3/200 1234": 3 ready); -1 when they cannot be read.
+int machine_ready_threads() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    p = std::strchr(p, ' ');
+    if (!p) return -1;
+    ++p;
+  }
+  char* end = nullptr;
+  const long ready = std::strtol(p, &end, 10);
+  return end != p && *end == '/' && ready >= 0 ? static_cast<int>(std::min(ready, 1L << 20)) : -1;
+}
+
 }  // namespace
 
-BandPool::BandPool(int threads, bool adaptive, Clock clock) : adaptive_(adaptive), clock_(std::move(clock)) {
+BandPool::BandPool(int threads, bool adaptive, Clock clock, IdleCores idle_cores)
+    : adaptive_(adaptive), clock_(std::move(clock)), idle_cores_(std::move(idle_cores)) {
   if (!clock_) {
     clock_ = [] {
       return static_cast<int64_t>(
@@ -40,8 +79,16 @@ BandPool::BandPool(int threads, bool adaptive, Clock clock) : adaptive_(adaptive
               .count());
     };
   }
+  if (!idle_cores_) {
+    idle_cores_ = [cores = usable_cores()](int ours) {
+      const int ready = machine_ready_threads();
+      return ready < 0 ? -1 : cores - std::max(0, ready - ours);
+    };
+  }
   if (threads < 1) threads = 1;
   active_.store(threads);
+  trusted_ = threads;
+  lendable_ = threads - 1;
   shares_.reset(new Share[static_cast<size_t>(threads)]);
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { worker_(i); });
 }
@@ -161,12 +208,32 @@ void BandPool::adapt_(bool late) {
     // come ever more rarely.
     on_time_runs_ = 0;
     runs_to_grow_ = std::min(2 * runs_to_grow_, kMostRunsToGrow);
-    active_.store(std::max(1, n / 2), std::memory_order_relaxed);
-  } else if (n < size() && ++on_time_runs_ >= runs_to_grow_) {
+    trusted_ = std::max(1, n / 2);
+  } else if (n == trusted_ && n < size() && ++on_time_runs_ >= runs_to_grow_) {
+    // Only a run lent every worker trusted shows that one more might keep up.
     on_time_runs_ = 0;
     runs_to_grow_ = std::max(runs_to_grow_ / 2, kOnTimeRunsToGrow);
-    active_.store(n + 1, std::memory_order_relaxed);
+    trusted_ = n + 1;
   }
+  sample_load_();
+  active_.store(std::max(1, std::min(trusted_, lendable_ + 1)), std::memory_order_relaxed);
+}
+
+void BandPool::sample_load_() {
+  const int64_t now = clock_();
+  if (sampled_ && now - last_sample_ns_ < kLoadEveryNs) return;
+  sampled_ = true;
+  last_sample_ns_ = now;
+  // Ours among the machine's ready threads: the caller and the workers not asleep.
+  const int idle = idle_cores_(size() - sleepers_.load(std::memory_order_relaxed));
+  if (idle < 0) {
+    idle_ = -1;
+    lendable_ = size() - 1;
+    return;
+  }
+  idle_ = idle_ < 0 ? idle : idle_ + (idle - idle_) * kLoadSmoothing;
+  // The caller has one of the idle cores.
+  lendable_ = std::max(0, std::min(size() - 1, static_cast<int>(std::lround(idle_)) - 1));
 }
 
 void BandPool::begin_background(const std::function<void(int)>& task) {
@@ -174,12 +241,24 @@ void BandPool::begin_background(const std::function<void(int)>& task) {
   if (background_workers_.load() == 0) return;
   background_done_.store(0, std::memory_order_relaxed);
   background_.store(&task, std::memory_order_release);
-  publish_(next_generation_(true));
+  const uint64_t generation = next_generation_(true);
+  for (int w = 1; w <= background_workers_.load(); ++w)
+    shares_[static_cast<size_t>(w)].word.store(pack(generation, 0, 1), std::memory_order_release);
+  publish_(generation);
 }
 
 void BandPool::end_background() {
   const int workers = background_workers_.load();
   if (workers == 0) return;
+  // A worker that has not begun its task yet (still asleep, or descheduled on a busy machine)
+  // holds nothing: its task is taken back rather than waited for.
+  const uint64_t generation = generation_.load(std::memory_order_relaxed);
+  for (int w = 1; w <= workers; ++w) {
+    uint64_t word = pack(generation, 0, 1);
+    if (shares_[static_cast<size_t>(w)].word.compare_exchange_strong(word, pack(generation, 0, 0),
+                                                                    std::memory_order_acq_rel))
+      count_done_(background_done_, workers);
+  }
   if (!adaptive_) {
     wait_for_(background_done_, workers);
     return;
@@ -237,8 +316,14 @@ void BandPool::worker_(int self) {
     if (stop_.load()) return;
     seen = generation;
     if (generation & 1) {
-      (*background_.load(std::memory_order_acquire))(self);
-      count_done_(background_done_, background_workers_.load());
+      // The task is this worker's share's one job: one the caller has taken back (it ended the
+      // tasks before this worker woke) is not run.
+      Share& share = shares_[static_cast<size_t>(self)];
+      uint64_t word = pack(generation, 0, 1);
+      if (share.word.compare_exchange_strong(word, pack(generation, 1, 1), std::memory_order_acq_rel)) {
+        (*background_.load(std::memory_order_acquire))(self);
+        count_done_(background_done_, background_workers_.load());
+      }
     } else {
       work_(self, generation);
     }

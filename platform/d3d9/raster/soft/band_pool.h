@@ -11,15 +11,19 @@
 //
 // An adaptive pool lends a run only as many workers as have been keeping up: a run that took the
 // caller longer than its jobs would have taken it alone (a worker descheduled on a busy machine
-// held one) halves the workers the next runs use, and
-// a number of runs in a row without such a wait takes one more back, up to all: 8 at first,
-// twice as many after each late run, half as many after each worker taken back. Background tasks
-// that take long to end once told to (2 ms) count as a late worker of the next run. On a
-// loaded machine the caller so ends up filling the frame alone or nearly, as fast as one thread;
-// on a quiet one every worker stays in.
+// held one) halves the workers the next runs use, and a number of runs in a row without such a
+// wait takes one more back, up to all: 8 at first, twice as many after each late run, half as
+// many after each worker taken back. Background tasks that take long to end once told to (2 ms)
+// count as a late worker of the next run. It also lends no more workers than the machine has
+// idle cores (read every 10 ms, smoothed): where other programs keep every core busy, a worker
+// would only take time from them and from the caller, whose recording of the frame no worker
+// shares. On a loaded machine the caller so fills the frame alone or nearly, as fast as one
+// thread; on a quiet one every worker stays in.
 //
 // Between runs the workers can be lent out: begin_background() has each worker (not the caller)
-// run a task of its own until the task returns, and end_background() waits for all of them.
+// run a task of its own until the task returns or end_background() is called; a worker that has
+// not begun its task by then (asleep, or descheduled) does not run it, and end_background() waits
+// for the others.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,7 +41,10 @@ class BandPool {
  public:
   // Nanoseconds on a monotonic clock, for the adaptive pool's measure of late workers.
   using Clock = std::function<int64_t()>;
-  explicit BandPool(int threads, bool adaptive = false, Clock clock = Clock());
+  // Cores of the machine that other programs' ready threads leave free, given that `ours` of the
+  // machine's ready threads are this pool's; negative when unknown.
+  using IdleCores = std::function<int(int ours)>;
+  explicit BandPool(int threads, bool adaptive = false, Clock clock = Clock(), IdleCores idle_cores = IdleCores());
   ~BandPool();
   BandPool(const BandPool&) = delete;
   BandPool& operator=(const BandPool&) = delete;
@@ -84,6 +91,8 @@ class BandPool {
   bool wait_for_(const std::atomic<int>& counter, int value);
   // After a run: whether a worker was late.
   void adapt_(bool late);
+  // At most every 10 ms: how many workers the machine has idle cores for.
+  void sample_load_();
   // Counts one finished job or task; the one reaching `value` wakes a sleeping caller.
   void count_done_(std::atomic<int>& counter, int value);
 
@@ -91,7 +100,7 @@ class BandPool {
   std::unique_ptr<Share[]> shares_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  int sleepers_ = 0;  // under mutex_
+  std::atomic<int> sleepers_{0};  // changed under mutex_
   // Apart, so that idle workers polling the generation do not slow the finishing count.
   alignas(64) std::atomic<uint64_t> generation_{0};
   alignas(64) std::atomic<int> done_{0};
@@ -105,7 +114,13 @@ class BandPool {
   alignas(64) std::atomic<bool> caller_asleep_{false};
   const bool adaptive_;
   Clock clock_;
+  IdleCores idle_cores_;
   std::atomic<int> active_{1};
+  int trusted_ = 1;          // the workers that kept up, the caller's included
+  int lendable_ = 0;         // workers the machine has idle cores for
+  double idle_ = -1;         // the machine's idle cores, smoothed; -1 before a reading
+  bool sampled_ = false;     // the load was read once
+  int64_t last_sample_ns_ = 0;
   // Workers 1..this take part in the current run, and in the current background tasks.
   std::atomic<int> run_workers_{0};
   std::atomic<int> background_workers_{0};

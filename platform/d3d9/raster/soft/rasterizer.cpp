@@ -5,12 +5,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -37,7 +35,7 @@ constexpr size_t kPublishedTogether = 8;
 // Draws of this many primitives or more are set up once for all threads (see DrawSetup); a
 // smaller one by each thread that needs it, for itself (see ThreadSetups).
 constexpr uint32_t kSharedPrimitives = 8;
-// Pauses a streaming worker with nothing to fill takes before it sleeps until the flush.
+// Pauses a streaming worker with nothing to fill takes before it leaves the rest to the flush.
 constexpr int kStreamPauses = 256;
 constexpr uint32_t kNoState = UINT32_MAX;
 
@@ -194,8 +192,6 @@ struct Rasterizer::Impl {
   alignas(64) std::atomic<size_t> published{0};   // draws whose records are complete
   std::atomic<size_t> shared_published{0};        // large ones among them
   alignas(64) std::atomic<bool> closing{false};
-  std::mutex stream_mutex;
-  std::condition_variable stream_wake;
 
   ~Impl() { end_stream_(); }
 
@@ -351,7 +347,8 @@ struct Rasterizer::Impl {
 
   // Shows the workers every draw recorded. Draws are shown a few at a time: the line holding
   // the count, and the records being written, then pass between the cores less often. A worker
-  // asleep is not woken: that would cost the recording thread more than the worker gains.
+  // that has left the stream is not called back: that would cost the recording thread more than
+  // the worker gains.
   void publish_() {
     shared_published.store(shared_count, std::memory_order_release);
     published.store(draw_count, std::memory_order_release);
@@ -386,12 +383,7 @@ struct Rasterizer::Impl {
 
   void end_stream_() {
     if (!streaming) return;
-    {
-      // Under the lock, so a worker going to sleep sees it or is woken.
-      std::lock_guard<std::mutex> lock(stream_mutex);
-      closing.store(true, std::memory_order_release);
-    }
-    stream_wake.notify_all();
+    closing.store(true, std::memory_order_release);
     pool->end_background();
     streaming = false;
   }
@@ -415,14 +407,10 @@ struct Rasterizer::Impl {
         polls = 0;
         continue;
       }
-      if (++polls < kStreamPauses) {
-        cpu_relax();
-      } else {
-        // Draws come slowly: what is recorded from here on waits for the flush.
-        std::unique_lock<std::mutex> lock(stream_mutex);
-        stream_wake.wait(lock, [&] { return closing.load(std::memory_order_acquire); });
-        return;
-      }
+      // Draws come slowly: what is recorded from here on waits for the flush. The worker leaves
+      // rather than sleeping until then, so the flush need not wait for it to wake.
+      if (++polls >= kStreamPauses) return;
+      cpu_relax();
     }
   }
 
@@ -614,8 +602,10 @@ struct Rasterizer::Impl {
       // What the stream left, by the same workers, strip for strip.
       pool->run(stream_strips, [this, n](int k, int thread) { fill_strip(k, strip_done[k], n, thread); }, false);
     } else if (rows_end > rows_begin) {
+      // Through the pool even while it lends no worker (it then fills the strips on this thread),
+      // so that it sees the runs on time and takes its workers back after a busy spell.
       const bool threads =
-          pool->active() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
+          pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
       const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
       if (threads) {
         pool->run(strips, [this, first, n](int k, int thread) { fill_strip(first + k, 0, n, thread); });

@@ -17,6 +17,9 @@ namespace {
 
 using platform::d3d9::soft::BandPool;
 
+// However busy the machine running the test is.
+int every_core_idle(int) { return 64; }
+
 // Processor time the calling thread has used, in milliseconds.
 double band_pool_thread_cpu_ms() {
   timespec t{};
@@ -41,23 +44,37 @@ TEST(RasterBandPool, EveryStripOnceAcrossManyDraws) {
   }
 }
 
-// Lent between runs, each worker runs its own task once, while the caller goes on; a run after
-// the tasks have ended gives the workers the same shares the tasks had.
-TEST(RasterBandPool, BackgroundTasksOncePerWorkerThenRunsAgain) {
+// Lent between runs, each worker runs its own task once, while the caller goes on; a worker that
+// has not begun its task when the caller ends them does not run it, and is not waited for. A run
+// after the tasks have ended gives the workers the same shares the tasks had.
+TEST(RasterBandPool, BackgroundTasksAtMostOncePerWorkerThenRunsAgain) {
   for (int threads : {1, 2, 7}) {
     BandPool pool(threads);
     for (int round = 0; round < 200; ++round) {
       std::vector<std::atomic<int>> tasks(threads);
+      std::atomic<int> began{0};
       std::atomic<bool> release{false};
       const std::function<void(int)> task = [&](int worker) {
         tasks[worker].fetch_add(1);
+        began.fetch_add(1);
         while (!release.load()) std::this_thread::yield();
       };
       pool.begin_background(task);
+      // Even rounds let every worker begin; odd ones end the tasks at once, taking back the
+      // tasks of workers not yet awake.
+      const bool wait_for_all = round % 2 == 0;
+      if (wait_for_all) ASSERT_TRUE(test_support::eventually([&] { return began.load() == threads - 1; }));
       release.store(true);  // the caller is free while the tasks run
       pool.end_background();
+      const int ran = began.load();
       EXPECT_EQ(tasks[0].load(), 0) << "the caller runs no task";
-      for (int w = 1; w < threads; ++w) ASSERT_EQ(tasks[w].load(), 1) << threads << " threads, round " << round;
+      for (int w = 1; w < threads; ++w) {
+        ASSERT_LE(tasks[w].load(), 1) << threads << " threads, round " << round;
+        if (wait_for_all) ASSERT_EQ(tasks[w].load(), 1) << threads << " threads, round " << round;
+      }
+      // A worker waking after the end finds its task taken back.
+      pool.run(1, [](int, int) {});
+      EXPECT_EQ(began.load(), ran) << "a task ran after end_background()";
 
       const int strips = 1 + round % 40;
       std::vector<std::atomic<int>> hits(strips);
@@ -103,9 +120,14 @@ TEST(RasterBandPool, CallerSleepsWhileWorkersTakeLong) {
   EXPECT_EQ(saw_caller_asleep.load(), 1) << "the caller never slept while the worker filled";
   EXPECT_LT(band_pool_thread_cpu_ms() - before, 100.0) << "the caller spun while the worker filled";
 
-  const std::function<void(int)> task = [&](int) { until_the_caller_sleeps(); };
+  std::atomic<int> began{0};
+  const std::function<void(int)> task = [&](int) {
+    began.fetch_add(1);
+    until_the_caller_sleeps();
+  };
   saw_caller_asleep = 0;
   pool.begin_background(task);
+  ASSERT_TRUE(test_support::eventually([&] { return began.load() == pool.size() - 1; }));
   before = band_pool_thread_cpu_ms();
   pool.end_background();
   EXPECT_EQ(saw_caller_asleep.load(), pool.size() - 1) << "the caller never slept while the tasks ran";
@@ -123,7 +145,7 @@ TEST(RasterBandPool, AdaptivePoolCountsARunLateOnlyWhenSlowerThanTheCallerAlone)
   };
   for (const Case c : {Case{2500000, 4}, Case{3500000, 2}}) {
     std::atomic<int64_t> now{0};
-    BandPool pool(4, true, [&] { return now.load(); });
+    BandPool pool(4, true, [&] { return now.load(); }, every_core_idle);
     std::atomic<int> began{0}, finished{0};
     pool.run(4, [&](int, int thread) {
       if (thread == 0) {
@@ -145,7 +167,7 @@ TEST(RasterBandPool, AdaptivePoolCountsARunLateOnlyWhenSlowerThanTheCallerAlone)
 // Time is a counter the late job moves, so nothing depends on how busy the machine is.
 TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack) {
   std::atomic<int64_t> now{0};
-  BandPool pool(4, true, [&] { return now.load(); });
+  BandPool pool(4, true, [&] { return now.load(); }, every_core_idle);
   EXPECT_EQ(pool.active(), 4);
   std::atomic<bool> worker_began{false};
   const std::function<void(int, int)> late = [&](int, int thread) {
@@ -185,6 +207,7 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
   std::vector<std::atomic<int>> tasks(4);
   const std::function<void(int)> task = [&](int worker) { tasks[worker].fetch_add(1); };
   pool.begin_background(task);
+  ASSERT_TRUE(test_support::eventually([&] { return tasks[1].load() == 1; }));
   pool.end_background();
   EXPECT_EQ(tasks[1].load(), 1);
   EXPECT_EQ(tasks[2].load() + tasks[3].load(), 0);
@@ -196,15 +219,69 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
   // Background tasks slow to end make the next run lend fewer workers too.
   for (int run = 0; run < 16; ++run) pool.run(40, [](int, int) {});
   ASSERT_EQ(pool.active(), 3);
+  std::atomic<bool> slow_began{false};
   const std::function<void(int)> slow = [&](int worker) {
     if (worker != 1) return;
+    slow_began.store(true);
     ASSERT_TRUE(test_support::eventually([&] { return pool.caller_asleep(); }));
     now += 1000000000;
   };
   pool.begin_background(slow);
+  ASSERT_TRUE(test_support::eventually([&] { return slow_began.load(); }));
   pool.end_background();
   pool.run(40, [](int, int) {});
   EXPECT_EQ(pool.active(), 1);
+}
+
+// An adaptive pool lends no more workers than the machine has idle cores for, less the caller's:
+// the load is read at most every 10 ms and smoothed, so one reading moves it only part of the
+// way. Runs on the caller alone still count, so the workers come back when the cores do.
+TEST(RasterBandPool, AdaptivePoolLendsOnlyWorkersTheMachineHasIdleCoresFor) {
+  std::atomic<int64_t> now{0};
+  std::atomic<int> idle{8};
+  std::atomic<int> readings{0};
+  BandPool pool(8, true, [&] { return now.load(); }, [&](int ours) {
+    EXPECT_GE(ours, 1) << "the caller is one of the machine's ready threads";
+    EXPECT_LE(ours, 8);
+    ++readings;
+    return idle.load();
+  });
+  std::vector<std::atomic<int>> hits(40);
+  // One run 10 ms after the last; returns the workers lent to the next.
+  auto run_later = [&] {
+    now += 10000000;
+    for (auto& h : hits) h.store(0);
+    const int lent = pool.active();
+    pool.run(40, [&](int k, int thread) {
+      hits[k].fetch_add(1);
+      EXPECT_LT(thread, lent) << "a worker left out of the run took a job";
+    });
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(hits[k].load(), 1);
+    return pool.active();
+  };
+  EXPECT_EQ(run_later(), 8);
+  // Two idle cores: one worker beside the caller, once the smoothed figure has come down.
+  idle = 2;
+  EXPECT_GT(run_later(), 2) << "one reading moved the whole way";
+  for (int i = 0; i < 20; ++i) run_later();
+  EXPECT_EQ(pool.active(), 2);
+  // Every core busy with other programs: the caller alone, whose runs keep reading the load.
+  idle = 0;
+  for (int i = 0; i < 20; ++i) run_later();
+  EXPECT_EQ(pool.active(), 1);
+  // An unknown load lends every worker at once.
+  idle = -1;
+  EXPECT_EQ(run_later(), 8);
+  idle = 0;
+  for (int i = 0; i < 20; ++i) run_later();
+  ASSERT_EQ(pool.active(), 1);
+  idle = 8;
+  for (int i = 0; i < 20; ++i) run_later();
+  EXPECT_EQ(pool.active(), 8) << "the workers did not come back with the idle cores";
+  // Readings at most every 10 ms, however many runs.
+  const int before = readings.load();
+  for (int i = 0; i < 50; ++i) pool.run(40, [](int, int) {});
+  EXPECT_EQ(readings.load(), before);
 }
 
 }  // namespace
