@@ -17,6 +17,7 @@ int AppHeight() { return CurrentApp ? CurrentApp->mHeight : 0; }
 BlackWidgetsFaderEffect::~BlackWidgetsFaderEffect() {
   mOffscreenGraphics.reset();
   mOffscreenImage.reset();
+  mSpareImage.reset();
 }
 
 void BlackWidgetsFaderEffect::Activate() {
@@ -29,8 +30,13 @@ void BlackWidgetsFaderEffect::DrawWidget(Widget* w) {
   if (!mActive) return;
   if (!mPrepared) {
     mOffscreenGraphics.reset();
-    mOffscreenImage = MakeRenderTargetImage();
-    if (mOffscreenImage) mOffscreenImage->Create(AppWidth(), AppHeight());
+    if (mSpareImage && mSpareImage->GetWidth() == AppWidth() && mSpareImage->GetHeight() == AppHeight()) {
+      mOffscreenImage = std::move(mSpareImage);
+    } else {
+      mSpareImage.reset();
+      mOffscreenImage = MakeRenderTargetImage();
+      if (mOffscreenImage) mOffscreenImage->Create(AppWidth(), AppHeight());
+    }
     mOffscreenGraphics = std::make_shared<Graphics>(mOffscreenImage.get());
     mPrepared = true;
     mOffscreenGraphics->BeginDraw();
@@ -54,7 +60,7 @@ void BlackWidgetsFaderEffect::Draw(Graphics* g) {
   g->SetColor(Color(0, 0, 0, mCoverAlpha));
   g->FillRect(0, 0, AppWidth(), AppHeight());
   mOffscreenGraphics.reset();
-  mOffscreenImage.reset();
+  mSpareImage = std::move(mOffscreenImage);
 }
 
 }  // namespace Loom

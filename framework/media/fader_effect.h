@@ -36,6 +36,12 @@ public:
   int mCoverAlpha = 128;
   std::shared_ptr<Image> mOffscreenImage;
   std::shared_ptr<Graphics> mOffscreenGraphics;
+
+private:
+  // The last cycle's capture, released by Draw but kept for the next cycle of the same size: a
+  // modal dialog captures the screen every frame, and a new render target each time costs
+  // allocating and clearing two frame-sized buffers. Drawing into it clears it first.
+  std::shared_ptr<Image> mSpareImage;
 };
 
 }  // namespace Loom

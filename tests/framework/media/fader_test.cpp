@@ -88,7 +88,27 @@ TEST_F(FaderTest, WidgetsAreCapturedAtTheirPositionAndTheCaptureDrawnUnderTheCov
                                "FillRect 0,0,800,600 rgba(0,0,0,128)"}));
   EXPECT_EQ(fader.mOffscreenImage, nullptr);
   EXPECT_EQ(fader.mOffscreenGraphics, nullptr);
-  EXPECT_EQ(captures[0].use_count(), 1);
+
+  // The next cycle of the same size draws into the same render target, which begin_draw clears,
+  // rather than making and clearing another: a modal dialog captures the screen every frame.
+  capture.log.clear();
+  fader.Activate();
+  fader.DrawWidget(&loose);
+  EXPECT_EQ(captures.size(), 1u);
+  EXPECT_EQ(capture.log, (Lines{"begin_draw", "FillRect 130,90,20,20 rgba(0,0,0,255)"}));
+  fader.Draw(&g);
+  // A cycle without widgets still draws the cover alone: the kept target is no capture.
+  screen.log.clear();
+  fader.Activate();
+  fader.Draw(&g);
+  EXPECT_EQ(screen.log, (Lines{"FillRect 0,0,800,600 rgba(0,0,0,128)"}));
+  // Another application size makes a new target.
+  app->mWidth = 640;
+  fader.Activate();
+  fader.DrawWidget(&loose);
+  ASSERT_EQ(captures.size(), 2u);
+  EXPECT_EQ(captures[1]->log.front(), "Create 640,600");
+  fader.Draw(&g);
   parent.RemoveWidget(&clipped);
   parent.RemoveWidget(&loose);
 }
