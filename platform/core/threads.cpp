@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,13 @@ std::atomic<DWORD> g_next_id{4};
 thread_local DWORD t_id = 0;
 std::atomic<bool> g_creation_fails{false};
 std::atomic<DWORD> g_priority_class{NORMAL_PRIORITY_CLASS};
+// How late a timed wait may end: a few milliseconds for a thread below normal priority, so that
+// the kernel folds its wakeups together, and the process's own at normal priority.
+constexpr unsigned long kBackgroundTimerSlackNs = 4000000;
+const unsigned long g_normal_timer_slack = [] {
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  return slack > 0 ? static_cast<unsigned long>(slack) : 50000UL;
+}();
 
 // A 32-bit process sees at most 32 processors.
 DWORD_PTR process_affinity_() {
@@ -67,6 +75,8 @@ void* trampoline_(void* p) {
   t_id = t->id;
   t->native = pthread_self();
   t->has_native = true;
+  // A new thread runs at normal priority, whatever its creator's.
+  prctl(PR_SET_TIMERSLACK, g_normal_timer_slack, 0UL, 0UL, 0UL);
   t->add_ref();
   t_self.obj = t;
   t_self.started_here = true;
@@ -258,6 +268,14 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     return FALSE;
   }
   t->priority = priority;
+  // Below normal, a thread's timed waits may end a few milliseconds late: a background thread
+  // that polls every millisecond then costs an idle game a few hundred wakeups a second rather
+  // than a thousand. Only the calling thread's can be set.
+  if (t.get() == platform::current_thread_object()) {
+    prctl(PR_SET_TIMERSLACK,
+          priority < THREAD_PRIORITY_NORMAL ? platform::kBackgroundTimerSlackNs : platform::g_normal_timer_slack, 0UL,
+          0UL, 0UL);
+  }
   return TRUE;
 }
 

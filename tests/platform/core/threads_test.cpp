@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <thread>
@@ -183,6 +184,25 @@ TEST(Threads, PrioritiesAndAffinityAreRecorded) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
   ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+
+  // Below normal, the thread's timed waits may end 4 ms late, so its wakeups fold together; back
+  // at normal they are on time again. A thread it starts runs at normal priority, on time.
+  const int on_time = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  ASSERT_LT(on_time, 4000000);
+  ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 4000000);
+  static std::atomic<int> started_slack{0};
+  auto report_slack = [](void*) -> DWORD {
+    started_slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    return 0;
+  };
+  HANDLE started = CreateThread(nullptr, 0, report_slack, nullptr, 0, nullptr);
+  ASSERT_NE(started, nullptr);
+  ASSERT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(started);
+  EXPECT_EQ(started_slack.load(), on_time);
+  ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), on_time);
 
   const DWORD_PTR all = SetThreadAffinityMask(self, 1);
   ASSERT_NE(all, 0u);
