@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +350,17 @@ class SdlBackend : public Backend {
   }
 
   // Whether the renderer draws through an OpenGL that runs on the processor.
+  // Whether the machine has a device an OpenGL could draw on: a DRM node or a proprietary one.
+  static bool graphics_card_() {
+    static const bool found = [] {
+      std::error_code error;
+      for (const char* path : {"/dev/dri", "/dev/nvidia0"})
+        if (std::filesystem::exists(path, error)) return true;
+      return false;
+    }();
+    return found;
+  }
+
   static bool software_gl_(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
@@ -406,7 +418,13 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "window: SDL_CreateWindow: %s\n", SDL_GetError());
       return;
     }
-    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    // Without a graphics card any OpenGL runs on the processor: not even tried, since loading one
+    // would keep its compiler's tens of megabytes resident for the whole run.
+    if (graphics_card_()) {
+      w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    } else {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (w.renderer && software_gl_(w.renderer)) {
       // A GL drawn on the processor spends several threads on each frame's one copy: SDL's own
       // software renderer puts the same picture up for a fraction of that.

@@ -2,6 +2,7 @@
 // closes; full screen it letterboxes the frame and maps the pointer into it. Without a display
 // the test skips. With no display reachable the back-end refuses.
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -97,6 +98,20 @@ TEST_F(SdlWindow, OpensHearsAClickAndCloses) {
 
   std::vector<uint32_t> frame(320 * 240, 0x00336699u);
   platform::window::present(hwnd, frame.data(), 320, 240, 320 * 4);
+  // Without a graphics card no OpenGL is loaded to show it: one on the processor would stay
+  // resident, tens of megabytes, for nothing.
+  if (!std::filesystem::exists("/dev/dri") && !std::filesystem::exists("/dev/nvidia0")) {
+    std::vector<std::string> gl;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+          const std::string name = info->dlpi_name ? info->dlpi_name : "";
+          for (const char* part : {"_dri.so", "libLLVM", "libGLX", "libGL.so"})
+            if (name.find(part) != std::string::npos) static_cast<std::vector<std::string>*>(out)->push_back(name);
+          return 0;
+        },
+        &gl);
+    EXPECT_TRUE(gl.empty()) << ::testing::PrintToString(gl);
+  }
   click(hwnd, 40, 30);
   for (const MSG& m : received()) {
     if (m.message != WM_LBUTTONDOWN) continue;
