@@ -182,6 +182,12 @@ bool FrameReuse::submit(Surface* target, ReuseOp&& op) {
   return true;
 }
 
+void FrameReuse::end_segment_(Record& r) {
+  // Swapped, not moved: the next segment records into storage that already has room.
+  r.previous.swap(r.current);
+  r.current.clear();
+}
+
 void FrameReuse::settle(Surface* target) {
   auto it = records_.find(target);
   if (it == records_.end()) return;
@@ -194,8 +200,7 @@ void FrameReuse::settle(Surface* target) {
         adopt_kept_(target, r);
         r.version_after = target->version();
       }
-      r.previous = std::move(r.current);
-      r.current.clear();
+      end_segment_(r);
       r.mode = Mode::Idle;
       r.matched = 0;
       ++segments_reused_;
@@ -220,8 +225,7 @@ void FrameReuse::settle(Surface* target) {
   }
   ++full_fills_;
   r.repeating = !r.current_impure && same_ops_(r.current, r.previous);
-  r.previous = std::move(r.current);
-  r.current.clear();
+  end_segment_(r);
   r.previous_covers = !r.current_impure && covers_(r.previous, target);
   r.previous_usable = r.previous_covers;
   if (!r.previous_usable && r.snapped && !r.current_impure) {
@@ -416,8 +420,7 @@ void FrameReuse::redraw_damage_(Surface* target, Record& r) {
     r.version_after = target->version();
     r.generation = rasterizer_generation();
   }
-  r.previous = std::move(r.current);
-  r.current.clear();
+  end_segment_(r);
   r.repeating = false;
   r.matched = 0;
   r.mode = Mode::Idle;

@@ -150,6 +150,8 @@ class FrameReuse {
   bool difference_(const ReuseOp& before, const ReuseOp& now, const Surface* target, RECT* out) const;
   bool map_texture_damage_(const ReuseOp& op, int stage, const RECT& damage, RECT* out) const;
   void materialize_(Surface* target, Record& r);
+  // The segment recorded becomes the one compared with next.
+  static void end_segment_(Record& r);
   // Pending ops anywhere that read pixels of this version are carried out.
   void reading_done_(uint64_t version, const Surface* except);
   void writing_(Surface* target);
