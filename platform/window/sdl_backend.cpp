@@ -349,7 +349,6 @@ class SdlBackend : public Backend {
     SDL_FreeSurface(surface);
   }
 
-  // Whether the renderer draws through an OpenGL that runs on the processor.
   // Whether the machine has a device an OpenGL could draw on: a DRM node or a proprietary one.
   static bool graphics_card_() {
     static const bool found = [] {
@@ -361,6 +360,7 @@ class SdlBackend : public Backend {
     return found;
   }
 
+  // Whether the renderer draws through an OpenGL that runs on the processor.
   static bool software_gl_(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)

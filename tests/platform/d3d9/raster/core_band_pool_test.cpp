@@ -20,6 +20,17 @@ using platform::d3d9::soft::BandPool;
 // However busy the machine running the test is.
 int every_core_idle(int) { return 64; }
 
+// One run of 40 jobs: each runs once, and only on the threads the pool lent it.
+void run_forty_jobs_once(BandPool& pool) {
+  std::vector<std::atomic<int>> hits(40);
+  const int lent = pool.active();
+  pool.run(40, [&](int k, int thread) {
+    hits[k].fetch_add(1);
+    EXPECT_LT(thread, lent) << "a worker left out of the run took a job";
+  });
+  for (int k = 0; k < 40; ++k) ASSERT_EQ(hits[k].load(), 1);
+}
+
 // Processor time the calling thread has used, in milliseconds.
 double band_pool_thread_cpu_ms() {
   timespec t{};
@@ -183,16 +194,9 @@ TEST(RasterBandPool, AdaptivePoolLendsFewerWorkersAfterALateOneAndTakesThemBack)
   pool.run(2, late);
   EXPECT_EQ(pool.active(), 2);
 
-  std::vector<std::atomic<int>> hits(40);
   std::vector<int> active;
   for (int run = 0; run < 24; ++run) {
-    for (auto& h : hits) h.store(0);
-    const int lent = pool.active();
-    pool.run(40, [&](int k, int thread) {
-      hits[k].fetch_add(1);
-      EXPECT_LT(thread, lent) << "a worker left out of the run took a job";
-    });
-    for (int k = 0; k < 40; ++k) ASSERT_EQ(hits[k].load(), 1);
+    ASSERT_NO_FATAL_FAILURE(run_forty_jobs_once(pool));
     active.push_back(pool.active());
   }
   EXPECT_EQ(active[14], 2);
@@ -246,17 +250,10 @@ TEST(RasterBandPool, AdaptivePoolLendsOnlyWorkersTheMachineHasIdleCoresFor) {
     ++readings;
     return idle.load();
   });
-  std::vector<std::atomic<int>> hits(40);
   // One run 10 ms after the last; returns the workers lent to the next.
   auto run_later = [&] {
     now += 10000000;
-    for (auto& h : hits) h.store(0);
-    const int lent = pool.active();
-    pool.run(40, [&](int k, int thread) {
-      hits[k].fetch_add(1);
-      EXPECT_LT(thread, lent) << "a worker left out of the run took a job";
-    });
-    for (int k = 0; k < 40; ++k) EXPECT_EQ(hits[k].load(), 1);
+    run_forty_jobs_once(pool);
     return pool.active();
   };
   EXPECT_EQ(run_later(), 8);
