@@ -98,7 +98,8 @@ soft::TargetView target_view(const PixelView& v) {
 
 }  // namespace
 
-SoftRasterizer::SoftRasterizer(int threads) : core_(threads) {}
+SoftRasterizer::SoftRasterizer(int threads, soft::Rasterizer::FillClock fill_clock)
+    : core_(threads, std::move(fill_clock)) {}
 
 int SoftRasterizer::threads() const {
   std::lock_guard<std::mutex> g(mutex_);
@@ -110,29 +111,38 @@ int SoftRasterizer::running_threads() const {
   return core_.threads();
 }
 
+bool SoftRasterizer::sharing() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return core_.sharing();
+}
+
 void SoftRasterizer::set_threads(int threads) {
   std::lock_guard<std::mutex> g(mutex_);
   released_threads_ = 0;
   core_.set_threads(threads);
 }
 
-void SoftRasterizer::idle() {
+void SoftRasterizer::idle() { presented_(false); }
+void SoftRasterizer::busy() { presented_(true); }
+
+void SoftRasterizer::presented_(bool drawn_in_full) {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = platform::clock::now_ms();
+  pace_.presented(now, core_.fill_ns());
+  if (core_.sharing() != pace_.lend()) core_.set_sharing(pace_.lend());
+  if (drawn_in_full && pace_.lend()) {
+    last_busy_ms_ = now;
+    if (released_threads_ > 0) {
+      core_.set_threads(released_threads_);
+      released_threads_ = 0;
+    }
+    return;
+  }
   if (released_threads_ > 0 || core_.threads() < 2 || now - last_busy_ms_ < kReleaseAfterMs) return;
-  // A still screen draws little or nothing: its drawing threads end, and come back with a frame
-  // drawn in full.
+  // A still or light screen fills its frames on one thread: the others end, and come back with
+  // a busy frame.
   released_threads_ = core_.threads();
   core_.set_threads(1);
-}
-
-void SoftRasterizer::busy() {
-  std::lock_guard<std::mutex> g(mutex_);
-  last_busy_ms_ = platform::clock::now_ms();
-  if (released_threads_ > 0) {
-    core_.set_threads(released_threads_);
-    released_threads_ = 0;
-  }
 }
 
 void SoftRasterizer::set_specialised_spans(bool on) {

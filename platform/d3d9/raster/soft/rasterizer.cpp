@@ -82,6 +82,7 @@ struct alignas(64) ThreadSetups {
   uint32_t base[2] = {UINT32_MAX, UINT32_MAX}, base_frame = 0;
   int older = 0;  // the slot to copy the next config into
   PipelineConfig scratch;  // a large draw's config while this thread sets it up for all
+  std::atomic<int64_t> fill_ns{0};  // time spent filling strips; written by this thread only
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -154,6 +155,8 @@ struct Rasterizer::Impl {
   // Read by every thread while a frame is filled, written only between frames (or with the
   // stream ended), so these lines stay in every core's cache.
   std::unique_ptr<BandPool> pool;
+  FillClock fill_clock;
+  int64_t retired_fill_ns = 0;  // the filling time of threads no longer in the pool
   bool specialised = true;
   uint32_t frames = 0;  // numbers the frames, so no draw's mark needs clearing between them
   // The recorded frame. Storage only grows, so a frame like the last records without
@@ -185,6 +188,7 @@ struct Rasterizer::Impl {
          palette_count = 0, shared_count = 0;
   int rows_begin = 0, rows_end = 0;  // the clip rectangles' rows
   uint64_t pixel_estimate = 0;
+  bool sharing = true;     // frames worth threads are lent the pool's workers
   bool streaming = false;  // the workers are in stream_()
   bool streamed = false;   // this frame streamed: strip_done covers the target's strips
 
@@ -195,8 +199,15 @@ struct Rasterizer::Impl {
 
   ~Impl() { end_stream_(); }
 
+  int64_t fill_ns() const {
+    int64_t sum = retired_fill_ns;
+    for (const auto& t : thread_setups) sum += t->fill_ns.load(std::memory_order_relaxed);
+    return sum;
+  }
+
   void set_threads(int n) {
     end_stream_();
+    retired_fill_ns = fill_ns();
     pool.reset();
     pool.reset(new BandPool(n, true));
     thread_setups.clear();
@@ -367,7 +378,7 @@ struct Rasterizer::Impl {
 
   // Lends the workers to the frame once it holds enough pixels to be worth them.
   void begin_stream_() {
-    if (streaming || pool->active() < 2 || pixel_estimate < kPixelsWorthThreads) return;
+    if (!sharing || streaming || pool->active() < 2 || pixel_estimate < kPixelsWorthThreads) return;
     const int height = configs[draws[0].config].target.height;
     if (height <= kStripRows) return;
     if (!streamed) {
@@ -566,6 +577,13 @@ struct Rasterizer::Impl {
   // stopped before.
   size_t fill_strip(int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop = nullptr) {
     ThreadSetups* t = thread_setups[static_cast<size_t>(thread)].get();
+    const int64_t start = fill_clock();
+    const size_t stopped = fill_strip_(t, strip, from, to, thread, stop);
+    t->fill_ns.store(t->fill_ns.load(std::memory_order_relaxed) + fill_clock() - start, std::memory_order_relaxed);
+    return stopped;
+  }
+
+  size_t fill_strip_(ThreadSetups* t, int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop) {
     if (t->base_frame != frames) {  // config numbers start again with every frame
       t->base[0] = t->base[1] = kNoState;
       t->base_frame = frames;
@@ -604,8 +622,8 @@ struct Rasterizer::Impl {
     } else if (rows_end > rows_begin) {
       // Through the pool even while it lends no worker (it then fills the strips on this thread),
       // so that it sees the runs on time and takes its workers back after a busy spell.
-      const bool threads =
-          pool->size() > 1 && rows_end - rows_begin > kStripRows && pixel_estimate >= kPixelsWorthThreads;
+      const bool threads = sharing && pool->size() > 1 && rows_end - rows_begin > kStripRows &&
+                           pixel_estimate >= kPixelsWorthThreads;
       const int first = rows_begin / kStripRows, strips = (rows_end - 1) / kStripRows - first + 1;
       if (threads) {
         pool->run(strips, [this, first, n](int k, int thread) { fill_strip(first + k, 0, n, thread); });
@@ -617,7 +635,11 @@ struct Rasterizer::Impl {
   }
 };
 
-Rasterizer::Rasterizer(int threads) : impl_(new Impl()) {
+Rasterizer::Rasterizer(int threads, FillClock fill_clock) : impl_(new Impl()) {
+  impl_->fill_clock = fill_clock ? std::move(fill_clock) : [] {
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  };
   impl_->set_threads(threads > 0 ? threads : default_thread_count());
 }
 
@@ -632,6 +654,12 @@ void Rasterizer::set_specialised_spans(bool on) {
   impl_->flush();
   impl_->specialised = on;
 }
+void Rasterizer::set_sharing(bool on) {
+  impl_->flush();
+  impl_->sharing = on;
+}
+bool Rasterizer::sharing() const { return impl_->sharing; }
+int64_t Rasterizer::fill_ns() const { return impl_->fill_ns(); }
 const std::string& Rasterizer::last_refusal() const { return impl_->refusal; }
 bool Rasterizer::pending() const { return impl_->draw_count > 0; }
 void Rasterizer::flush() { impl_->flush(); }

@@ -17,6 +17,7 @@
 // whoever changes, frees or reads those pixels flushes first. A draw onto another target than
 // the recorded ones, or sampling memory of the recorded target, flushes the earlier draws itself.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,10 @@ int default_thread_count();
 
 class Rasterizer {
  public:
-  explicit Rasterizer(int threads = 0);  // 0: default_thread_count()
+  // Nanoseconds on a monotonic clock, for the time spent filling.
+  using FillClock = std::function<int64_t()>;
+  // threads 0: default_thread_count(); no fill_clock: the steady clock.
+  explicit Rasterizer(int threads = 0, FillClock fill_clock = FillClock());
   ~Rasterizer();
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
@@ -59,6 +63,12 @@ class Rasterizer {
   // Off: every pixel takes the generic path and every triangle is filled as a triangle (the
   // specialised spans and the rectangles must agree with it).
   void set_specialised_spans(bool on);
+  // Off: the caller fills every flush alone and the other threads sleep (on by default).
+  void set_sharing(bool on);
+  bool sharing() const;
+  // Time the threads have spent filling strips, all of them together, since construction (by
+  // the fill clock).
+  int64_t fill_ns() const;
 
  private:
   struct Impl;

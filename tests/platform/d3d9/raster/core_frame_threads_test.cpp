@@ -5,6 +5,10 @@
 // also the test the thread sanitizer runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -109,6 +113,54 @@ TEST(RasterFrame, ManyMixedDrawsGiveTheSameBytesForAnyThreadCount) {
     EXPECT_EQ(frame(threads, false), one) << threads << " threads";
     EXPECT_EQ(frame(threads, true), one) << threads << " threads, one draw at a time";
   }
+}
+
+// With sharing off the caller fills every strip itself, to the same bytes; the fill clock, read
+// around each strip by the thread filling it, tells which threads filled and for how long.
+TEST(RasterFrame, WithSharingOffTheCallerFillsEveryStripAlone) {
+  std::mutex mutex;
+  std::set<std::thread::id> fillers;
+  std::atomic<int64_t> ticks{0};
+  Rasterizer::FillClock clock = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    fillers.insert(std::this_thread::get_id());
+    return ticks.fetch_add(1);
+  };
+  const auto draw = [](Rasterizer& raster, Canvas& canvas) {
+    DrawState blended = plain_state();
+    blended.alpha_blend_enable = true;
+    blended.src_blend = blend::kSrcAlpha;
+    blended.dest_blend = blend::kInvSrcAlpha;
+    blended.stages[0].color_op = top::kSelectArg1;
+    blended.stages[0].color_arg1 = ta::kDiffuse;
+    blended.stages[0].alpha_op = top::kSelectArg1;
+    blended.stages[0].alpha_arg1 = ta::kDiffuse;
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<TlVertex> v = quad(-3.5f + i, -2, 100, 90, 0x60FFFFFFu ^ uint32_t(i * 0x304050));
+      ASSERT_EQ(raster.record(make_call(PrimitiveType::kTriangleStrip, 2, v, blended, canvas)), DrawStatus::kDrawn);
+    }
+    raster.flush();
+  };
+  Canvas alone(97, 83, 0xFF102030u);
+  Rasterizer one(1);
+  draw(one, alone);
+
+  Canvas shared_off(97, 83, 0xFF102030u);
+  Rasterizer raster(8, clock);
+  EXPECT_TRUE(raster.sharing());
+  raster.set_sharing(false);
+  ticks = 0;
+  fillers.clear();
+  draw(raster, shared_off);
+  EXPECT_EQ(shared_off.bytes, alone.bytes);
+  EXPECT_EQ(fillers, std::set<std::thread::id>{std::this_thread::get_id()});
+  // 11 strips of 8 rows, each read around once, one tick apart.
+  EXPECT_EQ(raster.fill_ns(), 11);
+  EXPECT_EQ(ticks.load(), 22);
+  // Kept across a new thread count.
+  raster.set_threads(4);
+  EXPECT_FALSE(raster.sharing());
+  EXPECT_EQ(raster.fill_ns(), 11);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lock, an offscreen capture, one made anew for each frame, fewer draws, blending onto what is there, a frame that covers what
 // it does not clear) runs once with reuse and once without, and each shown frame and each read
 // back must agree.
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -265,11 +266,15 @@ int process_threads() {
   return n;
 }
 
-// A still screen draws little or nothing: after a second of it the drawing threads end, a
-// frame drawn only where it changed leaves them so, and the next frame drawn in full has them back.
-TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfStillFramesAndComeBackWithAFullOne) {
+// A still or light screen fills its frames on one thread: after a second without a frame drawn in
+// full while filling took much of the time, the drawing threads end; a frame drawn only where it
+// changed, or drawn in full but light, leaves them so; a heavy frame drawn in full has them back.
+// The fill clock stands in for the time filling takes: still at first, then a second a strip.
+TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfLightFramesAndComeBackWithAHeavyOne) {
   open();
-  auto raster = std::make_shared<d3d9::SoftRasterizer>(4);
+  auto fill_step = std::make_shared<std::atomic<int64_t>>(0);
+  auto fill_time = std::make_shared<std::atomic<int64_t>>(0);
+  auto raster = std::make_shared<d3d9::SoftRasterizer>(4, [fill_step, fill_time] { return fill_time->fetch_add(*fill_step); });
   d3d9::set_rasterizer(raster);
   make_device({32, 24, D3DFMT_X8R8G8B8});
   ASSERT_EQ(device_->SetFVF(kFvf), D3D_OK);
@@ -282,9 +287,11 @@ TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfStillFramesAndComeBackW
   };
   frame(0xFF102030, 2);
   const int threads = process_threads();
+  EXPECT_TRUE(raster->sharing());
   platform::clock::advance_ms(600);
   frame(0xFF102030, 2);
   EXPECT_EQ(raster->running_threads(), 4);
+  EXPECT_FALSE(raster->sharing());  // 600 ms without filling
   platform::clock::advance_ms(600);
   frame(0xFF102030, 2);
   EXPECT_EQ(raster->running_threads(), 1);
@@ -296,11 +303,20 @@ TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfStillFramesAndComeBackW
   ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
   EXPECT_NE(shown.at(10, 3), 0xFF102030u);
   EXPECT_EQ(shown.at(3, 3), 0xFF102030u);
-  frame(0xFF302010, 9);
+  platform::clock::advance_ms(200);
+  frame(0xFF302010, 9);  // drawn in full, but light
+  EXPECT_EQ(raster->running_threads(), 1);
+  EXPECT_EQ(process_threads(), threads - 3);
+  ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
+  EXPECT_EQ(shown.at(3, 3), 0xFF302010u);
+  *fill_step = 1000000000;
+  platform::clock::advance_ms(200);
+  frame(0xFF203010, 9);  // drawn in full, heavy
+  EXPECT_TRUE(raster->sharing());
   EXPECT_EQ(raster->running_threads(), 4);
   EXPECT_EQ(process_threads(), threads);
   ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
-  EXPECT_EQ(shown.at(3, 3), 0xFF302010u);
+  EXPECT_EQ(shown.at(3, 3), 0xFF203010u);
 }
 
 }  // namespace
