@@ -2,6 +2,9 @@
 // Full screen shows scaled in the desktop window; the display mode never changes. A frame the
 // window shows already is not sent again.
 #include "platform/d3d9/device.h"
+
+#include <algorithm>
+
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
 #include "platform/d3d9/pixel_ops.h"
@@ -37,11 +40,23 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
                      r.bottom == shown_rect_.bottom;
   if (!shown) {
     flush_draws();
-    to_xrgb(view, r, next_frame_);
-    // A frame drawn again with the same pixels is not sent again either.
-    const bool same = reuse_.enabled() && window == shown_window_ && r.right - r.left == shown_rect_.right - shown_rect_.left &&
-                      r.bottom - r.top == shown_rect_.bottom - shown_rect_.top && next_frame_ == frame_;
-    frame_.swap(next_frame_);
+    const bool same_place = reuse_.enabled() && window == shown_window_ && r.left == shown_rect_.left &&
+                            r.top == shown_rect_.top && r.right == shown_rect_.right && r.bottom == shown_rect_.bottom &&
+                            frame_.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+    RECT changed;
+    bool same;
+    if (same_place && reuse_.changed_within(back_buffer_->version(), shown_version_, &changed)) {
+      // Filled again only in part since the frame shown: only that part is converted.
+      const RECT part = {std::max(changed.left, r.left), std::max(changed.top, r.top), std::min(changed.right, r.right),
+                         std::min(changed.bottom, r.bottom)};
+      same = !update_xrgb(view, r, part, frame_);
+    } else {
+      to_xrgb(view, r, next_frame_);
+      // A frame drawn again with the same pixels is not sent again either.
+      same = reuse_.enabled() && window == shown_window_ && r.right - r.left == shown_rect_.right - shown_rect_.left &&
+             r.bottom - r.top == shown_rect_.bottom - shown_rect_.top && next_frame_ == frame_;
+      frame_.swap(next_frame_);
+    }
     if (!same) platform::window::present(window, frame_.data(), width, height, width * 4);
     shown_version_ = back_buffer_->version();
     shown_window_ = window;

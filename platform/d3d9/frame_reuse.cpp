@@ -427,6 +427,19 @@ void FrameReuse::redraw_damage_(Surface* target, Record& r) {
   ++segments_reused_;
 }
 
+bool FrameReuse::changed_within(uint64_t version, uint64_t from, RECT* changed) const {
+  RECT u = {0, 0, 0, 0};
+  for (size_t steps = 0; version != from; ++steps) {
+    const auto found = std::find_if(derivations_.rbegin(), derivations_.rend(),
+                                    [&](const Derivation& d) { return d.version == version; });
+    if (found == derivations_.rend() || steps >= derivations_.size()) return false;
+    u = unite(u, found->damage);
+    version = found->from;
+  }
+  *changed = u;
+  return true;
+}
+
 bool FrameReuse::copy_region_(Surface* target, const RECT& d, std::vector<BYTE>* pixels, bool save) {
   // Saving copies the region out; otherwise compares it with the copy, which is put back when
   // they differ.

@@ -94,6 +94,10 @@ class FrameReuse {
   // A Reset or a lost device: what the targets hold is no longer known.
   void forget_all();
 
+  // Whether a target's pixels of `version` were made from those of `from` by filling
+  // rectangles again, and where (`*changed`, their bounds). Only the latest few are known.
+  bool changed_within(uint64_t version, uint64_t from, RECT* changed) const;
+
   uint64_t segments_reused() const { return segments_reused_; }
   // Segments carried out in full, on any target.
   uint64_t full_fills() const { return full_fills_; }

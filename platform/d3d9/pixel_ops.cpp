@@ -90,24 +90,50 @@ void stretch_rect(const PixelView& source, const RECT& sr, const PixelView& dest
   }
 }
 
+namespace {
+
+// `count` pixels of a row as X8R8G8B8.
+void row_to_xrgb(D3DFORMAT format, const BYTE* from, LONG count, uint32_t* to) {
+  if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8) {
+    // One pass over the row, not a copy and then a second pass to set the alpha.
+    for (LONG x = 0; x < count; ++x) {
+      uint32_t v;
+      std::memcpy(&v, from + static_cast<size_t>(x) * 4, 4);
+      to[x] = v | 0xFF000000u;
+    }
+  } else {
+    const UINT bpp = bytes_per_pixel(format);
+    for (LONG x = 0; x < count; ++x) to[x] = read_argb(format, from + static_cast<size_t>(x) * bpp, nullptr);
+  }
+}
+
+}  // namespace
+
 void to_xrgb(const PixelView& source, const RECT& r, std::vector<uint32_t>& out) {
   const LONG w = r.right - r.left, h = r.bottom - r.top;
   out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   const UINT bpp = bytes_per_pixel(source.format);
-  for (LONG y = 0; y < h; ++y) {
-    const BYTE* from = source.row(static_cast<UINT>(r.top + y)) + static_cast<size_t>(r.left) * bpp;
-    uint32_t* to = out.data() + static_cast<size_t>(y) * w;
-    if (source.format == D3DFMT_X8R8G8B8 || source.format == D3DFMT_A8R8G8B8) {
-      // One pass over the row, not a copy and then a second pass to set the alpha.
-      for (LONG x = 0; x < w; ++x) {
-        uint32_t v;
-        std::memcpy(&v, from + static_cast<size_t>(x) * 4, 4);
-        to[x] = v | 0xFF000000u;
-      }
-    } else {
-      for (LONG x = 0; x < w; ++x) to[x] = read_argb(source.format, from + static_cast<size_t>(x) * bpp, nullptr);
-    }
+  for (LONG y = 0; y < h; ++y)
+    row_to_xrgb(source.format, source.row(static_cast<UINT>(r.top + y)) + static_cast<size_t>(r.left) * bpp, w,
+                out.data() + static_cast<size_t>(y) * w);
+}
+
+bool update_xrgb(const PixelView& source, const RECT& r, const RECT& part, std::vector<uint32_t>& frame) {
+  const LONG w = r.right - r.left, count = part.right - part.left;
+  if (count <= 0 || part.bottom <= part.top) return false;
+  const UINT bpp = bytes_per_pixel(source.format);
+  // Each row converted apart and compared while it is still in the cache.
+  std::vector<uint32_t> row(static_cast<size_t>(count));
+  bool changed = false;
+  for (LONG y = part.top; y < part.bottom; ++y) {
+    row_to_xrgb(source.format, source.row(static_cast<UINT>(y)) + static_cast<size_t>(part.left) * bpp, count,
+                row.data());
+    uint32_t* to = frame.data() + static_cast<size_t>(y - r.top) * w + (part.left - r.left);
+    if (std::memcmp(to, row.data(), row.size() * 4) == 0) continue;
+    std::memcpy(to, row.data(), row.size() * 4);
+    changed = true;
   }
+  return changed;
 }
 
 }  // namespace d3d9

@@ -18,6 +18,9 @@ void stretch_rect(const PixelView& source, const RECT& source_rect, const PixelV
                   bool linear);
 // The rectangle as X8R8G8B8 rows, for the window.
 void to_xrgb(const PixelView& source, const RECT& rect, std::vector<uint32_t>& out);
+// Brings `frame`, the rectangle `rect` of the view as to_xrgb made it earlier, up to date where
+// the view changed since: `part` (inside `rect`). Returns whether any of its pixels changed.
+bool update_xrgb(const PixelView& source, const RECT& rect, const RECT& part, std::vector<uint32_t>& frame);
 
 }  // namespace d3d9
 }  // namespace platform
