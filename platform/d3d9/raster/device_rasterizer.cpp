@@ -1,9 +1,11 @@
 #include "platform/d3d9/raster/device_rasterizer.h"
 
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <type_traits>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/d3d9/frame_reuse.h"
@@ -98,8 +100,17 @@ soft::TargetView target_view(const PixelView& v) {
 
 }  // namespace
 
-SoftRasterizer::SoftRasterizer(int threads, soft::Rasterizer::FillClock fill_clock)
-    : core_(threads, std::move(fill_clock)) {}
+SoftRasterizer::SoftRasterizer(int threads, ThreadClock thread_clock)
+    : core_(threads), thread_clock_(std::move(thread_clock)) {
+  if (!thread_clock_) {
+    thread_clock_ = [] {
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+  }
+  core_.set_sharing(pace_.lend());
+}
 
 int SoftRasterizer::threads() const {
   std::lock_guard<std::mutex> g(mutex_);
@@ -128,8 +139,10 @@ void SoftRasterizer::busy() { presented_(true); }
 void SoftRasterizer::presented_(bool drawn_in_full) {
   std::lock_guard<std::mutex> g(mutex_);
   const uint64_t now = platform::clock::now_ms();
-  pace_.presented(now, core_.fill_ns());
-  if (core_.sharing() != pace_.lend()) core_.set_sharing(pace_.lend());
+  // The second without a busy frame counts from the first present, or from a clock set back.
+  if (!presented_once_ || now < last_busy_ms_) last_busy_ms_ = now;
+  presented_once_ = true;
+  keep_pace_(now, true);
   if (drawn_in_full && pace_.lend()) {
     last_busy_ms_ = now;
     if (released_threads_ > 0) {
@@ -203,6 +216,21 @@ void SoftRasterizer::draw(const DrawCall& call, const DrawContext& context) {
 void SoftRasterizer::flush() {
   std::lock_guard<std::mutex> g(mutex_);
   core_.flush();
+  // Also here: a program may draw and read back without presenting.
+  keep_pace_(platform::clock::now_ms(), false);
+}
+
+void SoftRasterizer::keep_pace_(uint64_t now, bool presenting) {
+  // Measured on one thread: the one that presents, else the first to flush (not a loader's).
+  const std::thread::id self = std::this_thread::get_id();
+  if (pacer_ != self) {
+    if (pacer_ != std::thread::id() && !presenting) return;
+    pacer_ = self;
+    pace_.restart();
+  }
+  if (!pace_.due(now)) return;
+  pace_.measure(now, thread_clock_());
+  if (core_.sharing() != pace_.lend()) core_.set_sharing(pace_.lend());
 }
 
 void SoftRasterizer::set_deferred(bool on) {

@@ -82,7 +82,7 @@ struct alignas(64) ThreadSetups {
   uint32_t base[2] = {UINT32_MAX, UINT32_MAX}, base_frame = 0;
   int older = 0;  // the slot to copy the next config into
   PipelineConfig scratch;  // a large draw's config while this thread sets it up for all
-  std::atomic<int64_t> fill_ns{0};  // time spent filling strips; written by this thread only
+  std::atomic<uint64_t> strips_filled{0};  // written by this thread only
 };
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
@@ -155,8 +155,7 @@ struct Rasterizer::Impl {
   // Read by every thread while a frame is filled, written only between frames (or with the
   // stream ended), so these lines stay in every core's cache.
   std::unique_ptr<BandPool> pool;
-  FillClock fill_clock;
-  int64_t retired_fill_ns = 0;  // the filling time of threads no longer in the pool
+  uint64_t retired_strips = 0, retired_worker_strips = 0;  // by threads no longer in the pool
   bool specialised = true;
   uint32_t frames = 0;  // numbers the frames, so no draw's mark needs clearing between them
   // The recorded frame. Storage only grows, so a frame like the last records without
@@ -199,15 +198,18 @@ struct Rasterizer::Impl {
 
   ~Impl() { end_stream_(); }
 
-  int64_t fill_ns() const {
-    int64_t sum = retired_fill_ns;
-    for (const auto& t : thread_setups) sum += t->fill_ns.load(std::memory_order_relaxed);
+  // By every thread, or by the workers only (the caller's is thread 0).
+  uint64_t strips_filled(bool workers) const {
+    uint64_t sum = workers ? retired_worker_strips : retired_strips;
+    for (size_t t = workers ? 1 : 0; t < thread_setups.size(); ++t)
+      sum += thread_setups[t]->strips_filled.load(std::memory_order_relaxed);
     return sum;
   }
 
   void set_threads(int n) {
     end_stream_();
-    retired_fill_ns = fill_ns();
+    retired_strips = strips_filled(false);
+    retired_worker_strips = strips_filled(true);
     pool.reset();
     pool.reset(new BandPool(n, true));
     thread_setups.clear();
@@ -577,10 +579,8 @@ struct Rasterizer::Impl {
   // stopped before.
   size_t fill_strip(int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop = nullptr) {
     ThreadSetups* t = thread_setups[static_cast<size_t>(thread)].get();
-    const int64_t start = fill_clock();
-    const size_t stopped = fill_strip_(t, strip, from, to, thread, stop);
-    t->fill_ns.store(t->fill_ns.load(std::memory_order_relaxed) + fill_clock() - start, std::memory_order_relaxed);
-    return stopped;
+    t->strips_filled.store(t->strips_filled.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return fill_strip_(t, strip, from, to, thread, stop);
   }
 
   size_t fill_strip_(ThreadSetups* t, int strip, size_t from, size_t to, int thread, const std::atomic<bool>* stop) {
@@ -635,11 +635,7 @@ struct Rasterizer::Impl {
   }
 };
 
-Rasterizer::Rasterizer(int threads, FillClock fill_clock) : impl_(new Impl()) {
-  impl_->fill_clock = fill_clock ? std::move(fill_clock) : [] {
-    return static_cast<int64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-  };
+Rasterizer::Rasterizer(int threads) : impl_(new Impl()) {
   impl_->set_threads(threads > 0 ? threads : default_thread_count());
 }
 
@@ -659,7 +655,8 @@ void Rasterizer::set_sharing(bool on) {
   impl_->sharing = on;
 }
 bool Rasterizer::sharing() const { return impl_->sharing; }
-int64_t Rasterizer::fill_ns() const { return impl_->fill_ns(); }
+uint64_t Rasterizer::strips_filled() const { return impl_->strips_filled(false); }
+uint64_t Rasterizer::worker_strips_filled() const { return impl_->strips_filled(true); }
 const std::string& Rasterizer::last_refusal() const { return impl_->refusal; }
 bool Rasterizer::pending() const { return impl_->draw_count > 0; }
 void Rasterizer::flush() { impl_->flush(); }

@@ -17,7 +17,6 @@
 // whoever changes, frees or reads those pixels flushes first. A draw onto another target than
 // the recorded ones, or sampling memory of the recorded target, flushes the earlier draws itself.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,10 +38,7 @@ int default_thread_count();
 
 class Rasterizer {
  public:
-  // Nanoseconds on a monotonic clock, for the time spent filling.
-  using FillClock = std::function<int64_t()>;
-  // threads 0: default_thread_count(); no fill_clock: the steady clock.
-  explicit Rasterizer(int threads = 0, FillClock fill_clock = FillClock());
+  explicit Rasterizer(int threads = 0);  // 0: default_thread_count()
   ~Rasterizer();
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
@@ -66,9 +62,10 @@ class Rasterizer {
   // Off: the caller fills every flush alone and the other threads sleep (on by default).
   void set_sharing(bool on);
   bool sharing() const;
-  // Time the threads have spent filling strips, all of them together, since construction (by
-  // the fill clock).
-  int64_t fill_ns() const;
+  // Strips filled since construction, by all threads together and by the threads other than the
+  // caller.
+  uint64_t strips_filled() const;
+  uint64_t worker_strips_filled() const;
 
  private:
   struct Impl;

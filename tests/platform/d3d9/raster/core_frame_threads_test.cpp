@@ -5,10 +5,6 @@
 // also the test the thread sanitizer runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -115,17 +111,8 @@ TEST(RasterFrame, ManyMixedDrawsGiveTheSameBytesForAnyThreadCount) {
   }
 }
 
-// With sharing off the caller fills every strip itself, to the same bytes; the fill clock, read
-// around each strip by the thread filling it, tells which threads filled and for how long.
+// With sharing off the caller fills every strip itself, to the same bytes.
 TEST(RasterFrame, WithSharingOffTheCallerFillsEveryStripAlone) {
-  std::mutex mutex;
-  std::set<std::thread::id> fillers;
-  std::atomic<int64_t> ticks{0};
-  Rasterizer::FillClock clock = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    fillers.insert(std::this_thread::get_id());
-    return ticks.fetch_add(1);
-  };
   const auto draw = [](Rasterizer& raster, Canvas& canvas) {
     DrawState blended = plain_state();
     blended.alpha_blend_enable = true;
@@ -146,21 +133,19 @@ TEST(RasterFrame, WithSharingOffTheCallerFillsEveryStripAlone) {
   draw(one, alone);
 
   Canvas shared_off(97, 83, 0xFF102030u);
-  Rasterizer raster(8, clock);
+  Rasterizer raster(8);
   EXPECT_TRUE(raster.sharing());
   raster.set_sharing(false);
-  ticks = 0;
-  fillers.clear();
   draw(raster, shared_off);
   EXPECT_EQ(shared_off.bytes, alone.bytes);
-  EXPECT_EQ(fillers, std::set<std::thread::id>{std::this_thread::get_id()});
-  // 11 strips of 8 rows, each read around once, one tick apart.
-  EXPECT_EQ(raster.fill_ns(), 11);
-  EXPECT_EQ(ticks.load(), 22);
+  EXPECT_EQ(raster.strips_filled(), 11u);  // of 8 rows each
+  EXPECT_EQ(raster.worker_strips_filled(), 0u);
   // Kept across a new thread count.
   raster.set_threads(4);
   EXPECT_FALSE(raster.sharing());
-  EXPECT_EQ(raster.fill_ns(), 11);
+  draw(raster, shared_off);
+  EXPECT_EQ(raster.strips_filled(), 22u);
+  EXPECT_EQ(raster.worker_strips_filled(), 0u);
 }
 
 }  // namespace

@@ -267,14 +267,13 @@ int process_threads() {
 }
 
 // A still or light screen fills its frames on one thread: after a second without a frame drawn in
-// full while filling took much of the time, the drawing threads end; a frame drawn only where it
+// full while drawing kept the program busy, the drawing threads end; a frame drawn only where it
 // changed, or drawn in full but light, leaves them so; a heavy frame drawn in full has them back.
-// The fill clock stands in for the time filling takes: still at first, then a second a strip.
+// The presenting thread's clock stands in for its CPU time: still at first, then a second ahead.
 TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfLightFramesAndComeBackWithAHeavyOne) {
   open();
-  auto fill_step = std::make_shared<std::atomic<int64_t>>(0);
-  auto fill_time = std::make_shared<std::atomic<int64_t>>(0);
-  auto raster = std::make_shared<d3d9::SoftRasterizer>(4, [fill_step, fill_time] { return fill_time->fetch_add(*fill_step); });
+  auto worked = std::make_shared<std::atomic<int64_t>>(0);
+  auto raster = std::make_shared<d3d9::SoftRasterizer>(4, [worked] { return worked->load(); });
   d3d9::set_rasterizer(raster);
   make_device({32, 24, D3DFMT_X8R8G8B8});
   ASSERT_EQ(device_->SetFVF(kFvf), D3D_OK);
@@ -287,7 +286,6 @@ TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfLightFramesAndComeBackW
   };
   frame(0xFF102030, 2);
   const int threads = process_threads();
-  EXPECT_TRUE(raster->sharing());
   platform::clock::advance_ms(600);
   frame(0xFF102030, 2);
   EXPECT_EQ(raster->running_threads(), 4);
@@ -309,7 +307,7 @@ TEST_F(FrameReuseTest, TheDrawingThreadsEndAfterASecondOfLightFramesAndComeBackW
   EXPECT_EQ(process_threads(), threads - 3);
   ASSERT_TRUE(shown_frame(&shown.width, &shown.height, &shown.argb));
   EXPECT_EQ(shown.at(3, 3), 0xFF302010u);
-  *fill_step = 1000000000;
+  *worked += 1000000000;
   platform::clock::advance_ms(200);
   frame(0xFF203010, 9);  // drawn in full, heavy
   EXPECT_TRUE(raster->sharing());
