@@ -6,10 +6,11 @@
 //
 // bench_screen_frames (headless, the virtual clock, updates of 10 ms): a frame is the game's own
 // draw and present (DrawDirtyStuff) with the update before it, timed as the process's CPU time
-// (the drawing threads included) from the first of 120 frames to the last, beside one memcpy of
-// the 800 x 600 frame in the same run (the case BM_FrameCopy, and each screen's frame_copies
-// counter: the frame's CPU time over the copy's, the least of five rounds of 100 copies). Targets: a still screen at most 10 frame
-// copies of CPU per frame, the farm day at most 25, and none of their pixels on the rasterizer's
+// (the drawing threads included) over 120 frames, the least of four such rounds in a row, beside
+// one memcpy of the 800 x 600 frame in the same run (the case BM_FrameCopy, and each screen's
+// frame_copies counter: the frame's CPU time over the copy's, the least of five rounds of 100
+// copies). Targets: a still screen at most 10 frame copies of CPU per frame, the farm day at
+// most 25, and none of their pixels on the rasterizer's
 // generic path. The share of generic pixels is counted in debug builds and in trees configured
 // with -DFH_SPAN_COUNTS=ON; elsewhere it reads -1.
 // Frames are timed as the player's game makes them: the runtime keeps a frame, or the part of
@@ -34,6 +35,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -83,6 +85,9 @@ using game_main_test::ScriptedApp;
 constexpr int kSettleUpdates = 60;  // a screen's fade-in and first pictures
 constexpr int kTownSettleUpdates = 120;  // the town's large talker fades in for a second
 constexpr int kFrames = 120;
+// Rounds of kFrames frames a screen is timed over; the least counts, as for the copy: the
+// machine's other work only ever adds.
+constexpr int kRounds = 4;
 constexpr int kUpdateLimit = 60 * 600;
 constexpr int kDayBugs = 12;
 #if defined(FH_IDLE_WINDOW)
@@ -147,14 +152,38 @@ class FramesApp : public ScriptedApp {
 
   bool DrawDirtyStuff() override {
     if (kIdle || measuring.empty()) return ScriptedApp::DrawDirtyStuff();
-    if (frames_ == 0) {
-      soft::reset_span_counts();
-      cpu_ = process_cpu_ms();
-    }
+    if (frames_ == 0 && rounds_ == 0) soft::reset_span_counts();
+    if (frames_ == 0) cpu_ = process_cpu_ms();
     const bool drawn = ScriptedApp::DrawDirtyStuff();
     if (++frames_ < kFrames) return drawn;
+    const double round_ms = (process_cpu_ms() - cpu_) / kFrames;
+    least_ms_ = rounds_ == 0 ? round_ms : std::min(least_ms_, round_ms);
+    frames_ = 0;
+    if (++rounds_ == kRounds) finish_();
+    return drawn;
+  }
+
+  // Another screen came over the one measured (a tutorial over the day): the rounds complete so
+  // far count, the one under way does not.
+  void screen_left() {
+    if (measuring.empty()) return;
+    if (rounds_ > 0) {
+      finish_();
+    } else {
+      measuring.clear();
+      frames_ = 0;
+    }
+  }
+
+  // The screen being measured; cleared once its figures are in.
+  std::string measuring;
+  std::map<std::string, ScreenFigures> figures;
+
+ private:
+  void finish_() {
+    rounds_ = frames_ = 0;
     ScreenFigures f;
-    f.cpu_ms_per_frame = (process_cpu_ms() - cpu_) / kFrames;
+    f.cpu_ms_per_frame = least_ms_;
     const soft::SpanCounts counts = soft::span_counts();
     if (soft::span_counting() && counts.total() > 0)
       f.generic_share = static_cast<double>(counts.of(soft::SpanRoutine::kGeneric)) / counts.total();
@@ -164,17 +193,10 @@ class FramesApp : public ScriptedApp {
     // With FH_TOUR_FRAMES naming a folder, the screen's last frame lands there, for a look.
     if (std::getenv("FH_TOUR_FRAMES")) game_main_test::dump_tour_frame("screen_" + measuring, frame());
     measuring.clear();
-    frames_ = 0;
-    return drawn;
   }
 
-  // The screen being measured; cleared once its figures are in.
-  std::string measuring;
-  std::map<std::string, ScreenFigures> figures;
-
- private:
-  int frames_ = 0;
-  double cpu_ = 0;
+  int frames_ = 0, rounds_ = 0;
+  double cpu_ = 0, least_ms_ = 0;
 };
 
 // The tests' whole-game player plays a new game; each screen is measured once it has settled,
@@ -189,6 +211,7 @@ class ScreenTour {
     if (std::getenv("FH_BENCH_TRACE") && kind != last_kind_) std::fprintf(stderr, "top: %s\n", kind.c_str());
     on_top_ = kind == last_kind_ ? on_top_ + 1 : 0;
     last_kind_ = kind;
+    if (!app.measuring.empty() && kind != measured_kind_) app.screen_left();
     if (auto town = boost::dynamic_pointer_cast<fh::TownScreen>(app.top())) session_ = town->session();
     if (kind == "day") keep_the_day_busy_(app);
     fill_order_once_(app);
@@ -216,6 +239,7 @@ class ScreenTour {
     measured_ = screen;
     if (!kIdle) {
       app.measuring = screen;
+      measured_kind_ = kind;
       return;
     }
     idle_screen_ = screen;
@@ -351,7 +375,7 @@ class ScreenTour {
 
   game_main_test::WholeGamePlayer player_{[](fh::Game&) { return false; }, false};
   fh::GameSession* session_ = nullptr;
-  std::string last_kind_, measured_, idle_screen_;
+  std::string last_kind_, measured_, measured_kind_, idle_screen_;
   static constexpr int kDayAnswers = 10;
   int on_top_ = 0, enter_in_ = 0, answered_ = 0;
   bool named_ = false, fill_order_ = false, mid_day_reached_ = false;
