@@ -3,8 +3,6 @@
 // window shows already is not sent again.
 #include "platform/d3d9/device.h"
 
-#include <algorithm>
-
 #include "platform/d3d9/hooks.h"
 #include "platform/d3d9/lock_rules.h"
 #include "platform/d3d9/pixel_ops.h"
@@ -34,22 +32,19 @@ HRESULT Device::Present(const RECT* source_rect, const RECT* dest_rect, HWND des
   reuse_.settle(back_buffer_);
   const bool drawn_in_full = reuse_.full_fills() != presented_fills_ || !reuse_.enabled();
   presented_fills_ = reuse_.full_fills();
+  // The window shows this rectangle of the back buffer already, in some version.
+  const bool same_place = reuse_.enabled() && window == shown_window_ && r.left == shown_rect_.left &&
+                          r.top == shown_rect_.top && r.right == shown_rect_.right && r.bottom == shown_rect_.bottom;
   // The window shows this very frame already (and shows it again itself when exposed).
-  const bool shown = reuse_.enabled() && back_buffer_->version() == shown_version_ && window == shown_window_ &&
-                     r.left == shown_rect_.left && r.top == shown_rect_.top && r.right == shown_rect_.right &&
-                     r.bottom == shown_rect_.bottom;
+  const bool shown = same_place && back_buffer_->version() == shown_version_;
   if (!shown) {
     flush_draws();
-    const bool same_place = reuse_.enabled() && window == shown_window_ && r.left == shown_rect_.left &&
-                            r.top == shown_rect_.top && r.right == shown_rect_.right && r.bottom == shown_rect_.bottom &&
-                            frame_.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     RECT changed;
     bool same;
-    if (same_place && reuse_.changed_within(back_buffer_->version(), shown_version_, &changed)) {
+    if (same_place && frame_.size() == static_cast<size_t>(width) * static_cast<size_t>(height) &&
+        reuse_.changed_within(back_buffer_->version(), shown_version_, &changed)) {
       // Filled again only in part since the frame shown: only that part is converted.
-      const RECT part = {std::max(changed.left, r.left), std::max(changed.top, r.top), std::min(changed.right, r.right),
-                         std::min(changed.bottom, r.bottom)};
-      same = !update_xrgb(view, r, part, frame_);
+      same = !update_xrgb(view, r, intersect(changed, r), frame_);
     } else {
       to_xrgb(view, r, next_frame_);
       // A frame drawn again with the same pixels is not sent again either.

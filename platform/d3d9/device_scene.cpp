@@ -13,12 +13,6 @@ namespace platform {
 namespace d3d9 {
 namespace {
 
-RECT intersect(const RECT& a, const RECT& b) {
-  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
-  return r;
-}
-
 bool has_stencil(D3DFORMAT format) {
   return format == D3DFMT_D24S8 || format == D3DFMT_D15S1 || format == D3DFMT_D24X4S4 || format == D3DFMT_D24FS8;
 }

@@ -31,12 +31,6 @@ T read_at(const std::vector<BYTE>& bytes, size_t offset) {
   return value;
 }
 
-RECT clip(const RECT& a, const RECT& b) {
-  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
-  return r;
-}
-
 RECT unite(const RECT& a, const RECT& b) {
   if (a.left >= a.right || a.top >= a.bottom) return b;
   if (b.left >= b.right || b.top >= b.bottom) return a;
@@ -50,7 +44,7 @@ uint64_t area(const RECT& r) {
 
 // Where a draw under these states can land: the target, within the scissor rectangle while on.
 RECT visible(const StateCopy& s, const PixelView& target) {
-  return s.render[D3DRS_SCISSORTESTENABLE] ? clip(s.scissor, target.bounds()) : target.bounds();
+  return s.render[D3DRS_SCISSORTESTENABLE] ? intersect(s.scissor, target.bounds()) : target.bounds();
 }
 
 }  // namespace
@@ -308,14 +302,14 @@ void FrameReuse::drop_kept_() {
 
 void FrameReuse::replay_(Surface* target, const ReuseOp& op, const RECT* within) {
   const PixelView& view = target->view();
-  const RECT limit = within ? clip(*within, view.bounds()) : view.bounds();
+  const RECT limit = within ? intersect(*within, view.bounds()) : view.bounds();
   switch (op.kind) {
     case ReuseOp::Kind::Clear: {
       flush_draws();
       const ClearHead head = read_at<ClearHead>(op.bytes, 0);
       for (uint32_t i = 0; i < head.count; ++i) {
         const RECT r = read_at<RECT>(op.bytes, sizeof head + i * sizeof(RECT));
-        fill_rect(view, clip(r, limit), head.color);
+        fill_rect(view, intersect(r, limit), head.color);
       }
       return;
     }
@@ -332,7 +326,7 @@ void FrameReuse::replay_(Surface* target, const ReuseOp& op, const RECT* within)
       op.state->apply(scratch_.get());
       if (within) {
         DWORD& scissoring = scratch_->render[D3DRS_SCISSORTESTENABLE];
-        scratch_->scissor = scissoring ? clip(scratch_->scissor, limit) : limit;
+        scratch_->scissor = scissoring ? intersect(scratch_->scissor, limit) : limit;
         scissoring = TRUE;
         if (scratch_->scissor.left >= scratch_->scissor.right) return;
       }
@@ -391,7 +385,7 @@ void FrameReuse::adopt_kept_(Surface* target, Record& r) {
 }
 
 void FrameReuse::redraw_damage_(Surface* target, Record& r) {
-  const RECT d = clip(r.damage, target->view().bounds());
+  const RECT d = intersect(r.damage, target->view().bounds());
   if (d.left >= d.right) {
     // The differences fall outside the target: it holds the result already.
     if (r.adopt) {
@@ -468,7 +462,7 @@ bool FrameReuse::bounds_(const ReuseOp& op, const Surface* target, RECT* out) co
   if (op.kind == ReuseOp::Kind::Clear) {
     RECT u = {0, 0, 0, 0};
     for (const RECT& r : op.overwrites) u = unite(u, r);
-    *out = clip(u, v.bounds());
+    *out = intersect(u, v.bounds());
     return true;
   }
   if (op.kind != ReuseOp::Kind::Draw) return false;
@@ -495,7 +489,7 @@ bool FrameReuse::bounds_(const ReuseOp& op, const Surface* target, RECT* out) co
   // A margin for lines and the fill rules.
   RECT r = {static_cast<LONG>(std::floor(lo_x)) - 2, static_cast<LONG>(std::floor(lo_y)) - 2,
             static_cast<LONG>(std::ceil(hi_x)) + 2, static_cast<LONG>(std::ceil(hi_y)) + 2};
-  *out = clip(r, visible(*op.state, v));
+  *out = intersect(r, visible(*op.state, v));
   return true;
 }
 
@@ -520,7 +514,7 @@ bool FrameReuse::difference_(const ReuseOp& before, const ReuseOp& now, const Su
       });
       RECT m;
       mapped = found != derivations_.end() && map_texture_damage_(now, stage, found->damage, &m);
-      if (mapped) u = unite(u, clip(m, visible(*now.state, target->view())));
+      if (mapped) u = unite(u, intersect(m, visible(*now.state, target->view())));
     }
     if (mapped) {
       *out = u;

@@ -1,5 +1,7 @@
 #pragma once
 // A view of a surface's pixels, as the runtime's pixel paths and the rasterizer see them.
+#include <algorithm>
+
 #include "d3d9/d3d9.h"
 
 namespace platform {
@@ -15,6 +17,13 @@ struct PixelView {
   BYTE* row(UINT y) const { return bits + static_cast<ptrdiff_t>(y) * pitch; }
   RECT bounds() const { return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }
 };
+
+// Where two rectangles overlap; {0, 0, 0, 0} where they do not.
+inline RECT intersect(const RECT& a, const RECT& b) {
+  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
+  return r;
+}
 
 }  // namespace d3d9
 }  // namespace platform
