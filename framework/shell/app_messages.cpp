@@ -1,5 +1,6 @@
 // The window procedure and the deferred messages: input and activation are copied into a queue
 // that the main loop works through at the start of its next step.
+#include <cstdint>
 #include <cstdio>
 
 #include "framework/shell/loom_app_base.h"
@@ -273,8 +274,13 @@ void LoomAppBase::ActOnKeyDown_(const MSG& msg) {
   mLastInputTick = mLastTimerTick;
   const int key = static_cast<int>(msg.wParam);
   if (msg.message == WM_SYSKEYDOWN && key == VK_RETURN && !mWindowedFailed && !mFullScreenFailed) {
-    SwitchScreenModeWindowed(!mWindowed);
-    ResetKeyStates();
+    // Only a new press switches: Enter held (its repeats, or a key still down when the re-created
+    // window gains focus) would switch back and forth for as long as it stays down.
+    const bool wasDown = (static_cast<uint32_t>(msg.lParam) & (1u << 30)) != 0;
+    if (!wasDown) {
+      SwitchScreenModeWindowed(!mWindowed);
+      ResetKeyStates();
+    }
     return;
   }
   const bool* keys = mWidgetManager->GetKeyTable();

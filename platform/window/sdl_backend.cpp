@@ -1,6 +1,11 @@
 // The SDL2 back-end: real windows (the top-most popup is desktop full screen), the software back
 // buffer through a streaming texture, letterboxed when the window's size differs from the frame's,
 // system and mask cursors, the clipboard and the browser.
+//
+// A window the program did not make resizable keeps the size the program gave it whatever size
+// the desktop makes its native window (a window manager's maximise or tiling, a hand's resize, full
+// screen): the frame shows letterboxed in it and the pointer is reported in the frame's pixels, so
+// the program sees the window it drew into.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -18,6 +23,7 @@
 #include "platform/window/backend.h"
 #include "platform/window/letterbox.h"
 #include "platform/window/sdl_message_box.h"
+#include "platform/window/sdl_x11_keys.h"
 
 namespace platform {
 namespace window {
@@ -122,6 +128,7 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_StartTextInput();
+    X11Keys::enable();
     set_sdl_message_boxes(this);
     return true;
   }
@@ -159,16 +166,25 @@ class SdlBackend : public Backend {
     const NativeWindow& a = w.applied;
     if (n.title != a.title) SDL_SetWindowTitle(w.window, n.title.c_str());
     if (n.icon != a.icon && n.icon) set_icon_(w.window, *n.icon);
-    if (n.fullscreen != a.fullscreen) SDL_SetWindowFullscreen(w.window, n.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (n.framed != a.framed) SDL_SetWindowBordered(w.window, n.framed ? SDL_TRUE : SDL_FALSE);
     if (n.resizable != a.resizable) SDL_SetWindowResizable(w.window, n.resizable ? SDL_TRUE : SDL_FALSE);
+    if (n.fullscreen != a.fullscreen) {
+      if (n.fullscreen) {
+        const SDL_Rect screen = screen_bounds_();
+        SDL_SetWindowPosition(w.window, screen.x, screen.y);
+        SDL_SetWindowSize(w.window, screen.w, screen.h);
+      }
+      SDL_SetWindowFullscreen(w.window, n.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     if (!n.fullscreen && n.show == ShowState::Normal) {
       const int cw = std::max<int>(1, n.client.right - n.client.left);
       const int ch = std::max<int>(1, n.client.bottom - n.client.top);
-      if (cw != a.client.right - a.client.left || ch != a.client.bottom - a.client.top) {
+      // Back from full screen the window takes the program's size and place again.
+      const bool back = a.fullscreen;
+      if (back || cw != a.client.right - a.client.left || ch != a.client.bottom - a.client.top) {
         SDL_SetWindowSize(w.window, cw, ch);
       }
-      if (n.client.left != a.client.left || n.client.top != a.client.top) {
+      if (back || n.client.left != a.client.left || n.client.top != a.client.top) {
         SDL_SetWindowPosition(w.window, n.client.left, n.client.top);
       }
     }
@@ -195,9 +211,13 @@ class SdlBackend : public Backend {
     if (it != windows_.end()) SDL_RaiseWindow(it->second.window);
   }
 
+  // One batch: what the system reported up to now. SDL reports a window's focus gain and the
+  // keys held at that moment in one go, so a batch ends what can be that report.
   void pump(std::vector<Event>& out) override {
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) translate_(e, out);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) translate_(e, out);
+    focus_sync_ = 0;
   }
 
   bool pending() override { return false; }
@@ -254,7 +274,22 @@ class SdlBackend : public Backend {
 
   void capture_mouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
-  void warp_cursor(POINT screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
+  // The point is the program's: inside a window it is moved to where that window shows it.
+  void warp_cursor(POINT screen) override {
+    for (auto& [hwnd, w] : windows_) {
+      const RECT& c = w.applied.client;
+      if (!w.applied.visible || !w.texture || screen.x < c.left || screen.y < c.top || screen.x >= c.right ||
+          screen.y >= c.bottom)
+        continue;
+      int out_w = 0, out_h = 0, x = 0, y = 0;
+      SDL_GetWindowSize(w.window, &out_w, &out_h);
+      SDL_GetWindowPosition(w.window, &x, &y);
+      const POINT at = output_point(screen.x - c.left, screen.y - c.top, w.texture_w, w.texture_h, out_w, out_h);
+      SDL_WarpMouseGlobal(x + at.x, y + at.y);
+      return;
+    }
+    SDL_WarpMouseGlobal(screen.x, screen.y);
+  }
 
   bool synthesize_click(HWND hwnd, int x, int y) override {
     auto it = windows_.find(hwnd);
@@ -405,15 +440,31 @@ class SdlBackend : public Backend {
     return frame_point(x, y, it->second.texture_w, it->second.texture_h, out_w, out_h);
   }
 
+  // The whole screen the program's full-screen window covers: the first display's.
+  static SDL_Rect screen_bounds_() {
+    SDL_Rect bounds = {0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) bounds = SDL_Rect{0, 0, mode.w, mode.h};
+    }
+    return bounds;
+  }
+
   void create_(const NativeWindow& n) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!n.framed) flags |= SDL_WINDOW_BORDERLESS;
     if (n.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (n.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int cw = std::max<int>(1, n.client.right - n.client.left);
-    const int ch = std::max<int>(1, n.client.bottom - n.client.top);
+    SDL_Rect place = {n.client.left, n.client.top, std::max<int>(1, n.client.right - n.client.left),
+                      std::max<int>(1, n.client.bottom - n.client.top)};
+    // Full screen, the native window is made the screen's size in the first place: without a
+    // window manager to honour the full-screen state, it would keep the size it was made with.
+    if (n.fullscreen) {
+      const SDL_Rect screen = screen_bounds_();
+      if (screen.w > 0 && screen.h > 0) place = screen;
+    }
     SdlWindow w;
-    w.window = SDL_CreateWindow(n.title.c_str(), n.client.left, n.client.top, cw, ch, flags);
+    w.window = SDL_CreateWindow(n.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!w.window) {
       std::fprintf(stderr, "window: SDL_CreateWindow: %s\n", SDL_GetError());
       return;
@@ -481,12 +532,27 @@ class SdlBackend : public Backend {
   }
 
   void translate_(const SDL_Event& e, std::vector<Event>& out) {
+    // A key already down comes as held, never as a new press, so that a held or stuck Alt+Enter
+    // does not switch the screen mode again with every window it re-creates: a press the X
+    // server reports of a key it had down (its repeats, also after SDL forgot the key with the
+    // window that had it), and the presses SDL reports with a window's focus gain, in the same
+    // batch and before anything else (the keys held as the window gains focus).
+    const bool raw_held = raw_held_;
+    raw_held_ = false;
+    if (e.type == SDL_SYSWMEVENT) {
+      raw_held_ = x11_keys_.held_press(e);
+      focus_sync_ = 0;
+      return;
+    }
+    const bool synced = e.type == SDL_KEYDOWN && focus_sync_ != 0 && e.key.windowID == focus_sync_;
+    if (!synced) focus_sync_ = 0;
+    const bool held = e.type == SDL_KEYDOWN && (raw_held || synced);
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         Event k = key_event(hwnd_of_(e.key.windowID), e.type == SDL_KEYDOWN,
                             static_cast<uint32_t>(e.key.keysym.scancode), static_cast<uint32_t>(e.key.keysym.sym));
-        k.repeat = e.key.repeat != 0;
+        k.repeat = e.key.repeat != 0 || held;
         k.locks = locks_of(e.key.keysym.mod);
         // The text a key typed follows it; it belongs to the key press.
         SDL_Event next;
@@ -546,7 +612,10 @@ class SdlBackend : public Backend {
     switch (e.event) {
       case SDL_WINDOWEVENT_ENTER: out.push_back(window_event(hwnd, EventKind::MouseEnter)); break;
       case SDL_WINDOWEVENT_LEAVE: out.push_back(window_event(hwnd, EventKind::MouseLeave)); break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(window_event(hwnd, EventKind::FocusGained)); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.push_back(window_event(hwnd, EventKind::FocusGained));
+        focus_sync_ = e.windowID;
+        break;
       case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(window_event(hwnd, EventKind::FocusLost)); break;
       case SDL_WINDOWEVENT_MINIMIZED: out.push_back(window_event(hwnd, EventKind::Minimized)); break;
       case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(window_event(hwnd, EventKind::Maximized)); break;
@@ -554,10 +623,10 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT_MOVED: out.push_back(window_event(hwnd, EventKind::Moved, e.data1, e.data2)); break;
       case SDL_WINDOWEVENT_SIZE_CHANGED: {
         repaint_(hwnd);
-        // A full-screen window covers the desktop whatever its record's size: it shows that
-        // client area letterboxed, which keeps the size the program made it.
+        // Only a window the program made resizable takes the desktop's size; any other shows
+        // its frame letterboxed (full screen too: it covers the screen whatever its record's size).
         auto it = windows_.find(hwnd);
-        if (it != windows_.end() && it->second.applied.fullscreen) break;
+        if (it == windows_.end() || it->second.applied.fullscreen || !it->second.applied.resizable) break;
         out.push_back(window_event(hwnd, EventKind::Resized, e.data1, e.data2));
         break;
       }
@@ -575,6 +644,12 @@ class SdlBackend : public Backend {
   std::map<uint32_t, SDL_Cursor*> cursors_;
   bool has_cursor_ = true;
   bool cursor_shown_ = true;
+  // The window whose focus gain SDL is reporting the held keys of; 0 once anything else came or
+  // the batch ended.
+  Uint32 focus_sync_ = 0;
+  X11Keys x11_keys_;
+  // The raw event just read was a press of a key already down.
+  bool raw_held_ = false;
 };
 
 }  // namespace

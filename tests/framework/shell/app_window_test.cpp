@@ -141,6 +141,14 @@ TEST_F(WindowAppTest, AltEnterAndMaximiseSwitchToFullScreenUnlessAModeFailed) {
   app.HandleQueuedMessages(false);
   EXPECT_TRUE(Logged("d3d.OpenDevice fullscreen"));
 
+  // Enter already down (a repeat, or a key still held when the new window gains focus) switches
+  // nothing, however often it comes.
+  calls().clear();
+  for (int i = 0; i < 3; ++i) Send(app, WM_SYSKEYDOWN, VK_RETURN, LPARAM(1) << 30);
+  app.HandleQueuedMessages(false);
+  EXPECT_FALSE(Logged("d3d.OpenDevice windowed"));
+  EXPECT_FALSE(app.mWindowed);
+
   // After a mode failed, Alt+Enter is an ordinary key.
   Send(app, WM_SYSKEYDOWN, VK_RETURN);
   app.HandleQueuedMessages(false);
