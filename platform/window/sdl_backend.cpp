@@ -620,7 +620,17 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT_MINIMIZED: out.push_back(window_event(hwnd, EventKind::Minimized)); break;
       case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(window_event(hwnd, EventKind::Maximized)); break;
       case SDL_WINDOWEVENT_RESTORED: out.push_back(window_event(hwnd, EventKind::Restored)); break;
-      case SDL_WINDOWEVENT_MOVED: out.push_back(window_event(hwnd, EventKind::Moved, e.data1, e.data2)); break;
+      case SDL_WINDOWEVENT_MOVED: {
+        // The program's record follows the move; what this back-end last applied does too, so that
+        // the record's point of the pointer maps back to where the window now is.
+        auto it = windows_.find(hwnd);
+        if (it != windows_.end() && !it->second.applied.fullscreen) {
+          RECT& c = it->second.applied.client;
+          c = RECT{e.data1, e.data2, e.data1 + (c.right - c.left), e.data2 + (c.bottom - c.top)};
+        }
+        out.push_back(window_event(hwnd, EventKind::Moved, e.data1, e.data2));
+        break;
+      }
       case SDL_WINDOWEVENT_SIZE_CHANGED: {
         repaint_(hwnd);
         // Only a window the program made resizable takes the desktop's size; any other shows

@@ -1,0 +1,81 @@
+#pragma once
+// What a person does to a program's windows through the X server, and what the screen then shows:
+// windows found by title and resized or maximised as a window manager or a hand would, the pointer
+// and the keys moved through the XTest extension (as a real mouse and keyboard: the server's own
+// keyboard state moves too), key events sent straight to a window as another program sends them
+// (XSendEvent), and pixels read back from the root window. X errors (a window gone meanwhile) are
+// counted, never fatal. No X header reaches the tests; Xlib's names stay in its source file.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace test_support {
+
+struct XRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XSession {
+ public:
+  // The display of DISPLAY, or the one named.
+  explicit XSession(const char* display = nullptr);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool ready() const;
+  int screen_width() const;
+  int screen_height() const;
+
+  // The viewable window whose name is the title (searched through the whole tree, so a window
+  // manager's frames do not hide it); 0 for none.
+  unsigned long find_window(const std::string& title);
+  // A window's inside on the screen; false when it is gone.
+  bool geometry(unsigned long window, XRect* out);
+  void resize(unsigned long window, int width, int height);
+  // Moved (the outside's corner) and resized at once.
+  void move_resize(unsigned long window, int x, int y, int width, int height);
+  // Asks the window manager to maximise the window (the EWMH state message).
+  void maximise(unsigned long window);
+  // Whether a window manager runs (EWMH's supporting-window check).
+  bool window_manager_runs();
+
+  void move_pointer(int x, int y);
+  bool pointer(int* x, int* y);
+  void button(int number, bool down);
+  void click(int number = 1);
+  // A key by its X name ("Alt_L", "Return") through XTest.
+  void key(const char* name, bool down);
+  // The same as an event sent to one window by another program (XSendEvent); the state carries
+  // Alt (Mod1) when alt is set.
+  void send_key(unsigned long window, const char* name, bool down, bool alt);
+
+  // The screen's pixel as X8R8G8B8.
+  uint32_t root_pixel(int x, int y);
+  // Errors the server answered since the session opened.
+  int errors() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A virtual X server of its own, of the screen size given, for tests that need a display of
+// another size than the one they run under. display() is empty when it could not start.
+class XServer {
+ public:
+  XServer(int width, int height);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+  // Starts a light window manager (openbox) on it; false when none could start in time.
+  bool start_window_manager();
+
+ private:
+  std::string display_;
+  int server_pid_ = -1;
+  int manager_pid_ = -1;
+};
+
+}  // namespace test_support
