@@ -54,7 +54,7 @@ Game::Game(const std::string& mode)
       const boost::shared_ptr<Vegetation> plant = boost::dynamic_pointer_cast<Vegetation>(item_creator_.create(name));
       // A name the data does not know as a plant costs that plant, not the new game.
       if (!plant) {
-        quern::log_warning << "No vegetation to plant at start: \"" << name << "\"";
+        quern::log_warning << "No vegetation to plant at start: \"" << name << "\"" << std::endl;
         continue;
       }
       add_item(plant);

@@ -43,24 +43,38 @@ bool GameFile::load(const std::string& mode) {
     failure = "unknown error";
   }
   damaged_ = !failure.empty() && quern::file_exists(file);
+  damaged_aside_.clear();
   if (!failure.empty()) {
-    // The player's only copy of a damaged game is set aside rather than deleted, as the profile
-    // files are; the next play starts a new game.
-    const std::string aside = file + ".damaged";
-    if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
-      OutputDebugStringA(("\nUnreadable saved game (" + failure + ") kept as " + aside + "\n").c_str());
+    // The player's only copy of a damaged game is set aside, never deleted: under the first free
+    // name of "<file>.damaged", ".damaged.2"...; where none can be made (a read-only folder) it
+    // stays as it is. The next play starts a new game.
+    if (damaged_) damaged_aside_ = set_aside_(file);
+    if (!damaged_aside_.empty())
+      OutputDebugStringA(("\nUnreadable saved game (" + failure + ") kept as " + damaged_aside_ + "\n").c_str());
     else
-      OutputDebugStringA(("\nUnreadable saved game (" + failure + "): " + file + "\n").c_str());
-    discard();
+      OutputDebugStringA(("\nUnreadable saved game (" + failure + ") left as it is: " + file + "\n").c_str());
+    close();
   }
   return has_game();
 }
 
-void GameFile::save() {
-  if (!game_) return;
+std::string GameFile::set_aside_(const std::string& file) {
+  // The first name is replaced when it holds an older damaged game, as before; a folder or
+  // anything else of that name that is in the way moves the copy on to the next name.
+  for (int n = 1; n <= kAsideNames; ++n) {
+    const std::string aside = file + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) return aside;
+    if (!quern::file_exists(file)) return std::string();
+  }
+  return std::string();
+}
+
+bool GameFile::save() {
+  if (!game_) return true;
   const Game& game = *game_;
-  if (!write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); }))
-    OutputDebugStringA(("\nThe game could not be saved to " + path(name_) + "\n").c_str());
+  if (write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); })) return true;
+  OutputDebugStringA(("\nThe game could not be saved to " + path(name_) + "\n").c_str());
+  return false;
 }
 
 void GameFile::close() {

@@ -23,13 +23,16 @@ class GameFile {
   bool exists(const std::string& mode) const;
   // The old game goes once the new one is built.
   void new_game(const std::string& mode);
-  // A file that cannot be read is moved to "<file>.damaged" (replacing an older one) and no game
-  // is held. True when a game was read.
+  // A file that cannot be read is moved to "<file>.damaged" (replacing an older one; past a
+  // folder or anything else in the way, to ".damaged.2" and on) and no game is held; where it
+  // cannot be moved it stays as it is, never deleted. True when a game was read.
   bool load(const std::string& mode);
   // The last load found a file it could not read (rather than no file).
   bool load_damaged() const { return damaged_; }
-  // A failed write leaves the previous file and the running game as they were.
-  void save();
+  // Where the last load set the damaged file aside; empty when it stayed where it was.
+  const std::string& damaged_aside() const { return damaged_aside_; }
+  // A failed write leaves the previous file and the running game as they were; false then.
+  bool save();
   void close();
   // Deletes the file, then closes.
   void discard();
@@ -41,7 +44,11 @@ class GameFile {
   std::string folder_;
   std::unique_ptr<Game> game_;
   std::string name_;
+  static constexpr int kAsideNames = 9;
+  std::string set_aside_(const std::string& file);
+
   bool damaged_ = false;
+  std::string damaged_aside_;
 };
 
 }  // namespace quern::fern_hollow

@@ -7,6 +7,7 @@
 #include "game/progress/game_file.h"
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/player_notices.h"
 #include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
@@ -15,6 +16,9 @@
 #include "game/screens/screen_system_access.h"
 #include "q/file.h"
 #include "q/log.h"
+#include "q/placeholder_map.h"
+#include "q/text.h"
+#include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/loom_property_holder.h"
@@ -30,6 +34,30 @@ constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml"
 constexpr char kDamagedSaveCaption[] = "Fern Hollow";
 constexpr char kDamagedSaveText[] =
     "The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+constexpr char kDamagedSaveLeftText[] =
+    "The saved game could not be read: it may be damaged. It could not be set aside and stays as it is; a new "
+    "game starts.";
+
+// A skin text of the profile notices with one placeholder filled.
+// Empty without the game's texts (the notice is then only logged). Paths show as the system
+// writes them, with forward slashes.
+std::wstring profile_text(const char* name, const wchar_t* key, std::string value) {
+  for (char& c : value)
+    if (c == '\\') c = '/';
+  PlaceholderMap values;
+  values.set(key, quern::to_wstring(value));
+  try {
+    return quern::loom::skin().text_with_placeholders(std::string("root/profiles/@") + name, values);
+  } catch (...) {
+    return std::wstring();
+  }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
 
 std::string& language_id_slot_() {
   static std::string id;
@@ -48,8 +76,12 @@ struct GameSession::Impl {
   void load_or_start_anew(const std::string& mode);
   void set_patches_address(const std::string& address);
 
+  // Tells the player once of each failed write of the list, the user record or the game.
+  void report_failed_writes(const char* kind, const std::string& folder);
+
   // Members in this order: the destructor releases them backwards.
   App* app;
+  PlayerNotices notices{app};
   std::unique_ptr<GameFile> game_file;
   std::shared_ptr<User> user;
   UsersList users;
@@ -74,7 +106,7 @@ void GameSession::Impl::run_starter(const std::string& mode) {
   Game* game = game_file->game();
   game->set_session(session);
   std::unique_ptr<GameStarter> made = GameStarterRegistry::instance().make(mode);
-  if (!made) quern::log_warning << "No game starter for the mode \"" << mode << "\"";
+  if (!made) quern::log_warning << "No game starter for the mode \"" << mode << "\"" << std::endl;
   starter = std::move(made);
   if (starter) starter->start(*session);
 }
@@ -94,9 +126,16 @@ void GameSession::Impl::start(const std::string& mode, bool new_game) {
 
 void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   if (game_file->load(mode) || !game_file->load_damaged()) return;
-  quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts";
-  MessageBoxA(nullptr, kDamagedSaveText, kDamagedSaveCaption, MB_OK | MB_ICONWARNING);
+  quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts"
+                     << std::endl;
+  const bool kept = !game_file->damaged_aside().empty();
+  MessageBoxA(nullptr, kept ? kDamagedSaveText : kDamagedSaveLeftText, kDamagedSaveCaption, MB_OK | MB_ICONWARNING);
   game_file->new_game(mode);
+}
+
+void GameSession::Impl::report_failed_writes(const char* kind, const std::string& folder) {
+  if (users.take_failed_write().empty()) return;
+  notices.add(kind, profile_text(kind, L"%folder%", folder));
 }
 
 void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
@@ -127,6 +166,16 @@ void GameSession::Impl::set_patches_address(const std::string& address) {
 
 GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
   quern::loom::patches::install_default_patches_downloader_maker();
+  const UsersList& users = impl_->users;
+  if (users.damaged()) {
+    std::wstring text = profile_text("users_damaged", L"%file%", users_id_path() + ".damaged");
+    if (!users.recovered().empty()) text += L"\n" + profile_text("users_back", L"%names%", joined(users.recovered()));
+    if (!users.set_aside().empty())
+      text += L"\n" + profile_text("users_left_out", L"%names%", joined(users.set_aside()));
+    impl_->notices.add("users_damaged", text);
+  }
+  // A list rebuilt from the folders is written at once: a failure there is the same as any.
+  impl_->report_failed_writes("save_failed", profiles_folder());
 }
 
 GameSession::~GameSession() {
@@ -176,8 +225,18 @@ void GameSession::set_user(std::shared_ptr<User> user) {
 void GameSession::save() {
   if (!impl_->user) return;
   impl_->users.save_user(*impl_->user);
-  if (impl_->game_file) impl_->game_file->save();
+  const bool game_saved = !impl_->game_file || impl_->game_file->save();
+  const std::string folder = profiles_folder() + "/" + impl_->user->folder();
+  if (!game_saved) impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", folder));
+  impl_->report_failed_writes("save_failed", folder);
 }
+
+void GameSession::created_user(const User& user) {
+  impl_->report_failed_writes("new_user_failed", profiles_folder() + "/" + user.folder());
+}
+
+void GameSession::show_notices() { impl_->notices.show_next(); }
+PlayerNotices& GameSession::notices() { return impl_->notices; }
 
 void GameSession::end_game() {
   save();

@@ -13,6 +13,7 @@ namespace quern::fern_hollow {
 class App;
 class Game;
 class GameFile;
+class PlayerNotices;
 class User;
 class UsersList;
 
@@ -34,8 +35,15 @@ class GameSession {
   GameFile* game_file() const;
   // Null closes the game file without saving; otherwise the user's game file replaces the old.
   void set_user(std::shared_ptr<User> user);
+  // A write that fails is told to the player (once a run) at the next show_notices.
   void save();
   void end_game();
+  // After the new-user screen made and stored a user: a failed write is told.
+  void created_user(const User& user);
+  // Shows the first notice about the player's files that waits (the screens that can show one
+  // call it as they come on top).
+  void show_notices();
+  PlayerNotices& notices();
   // The main menu's play button: asks when a saved game exists, else starts a new one.
   void new_or_continue(const std::string& mode);
   void start(const std::string& mode, bool new_game);

@@ -244,7 +244,7 @@ void QuestManager::do_action(const Action& action) {
     Farm& farm = *game_.current_farm();
     if (do_vegetation_action_(action, farm) || do_farm_action_(action, farm)) return;
   } else if (kFarmActions.count(action.name) != 0) {
-    quern::log_warning << "Quest action " << action.name << " needs a farm: none is current";
+    quern::log_warning << "Quest action " << action.name << " needs a farm: none is current" << std::endl;
     return;
   }
   show_not_found(action.name, "Can't find quest action");
@@ -358,12 +358,12 @@ void QuestManager::add_items_(const std::string& name, int count) {
     return;
   }
   if (!game_.item_creator().knows(name)) {
-    quern::log_warning << "Quest action add_items: no item \"" << name << "\"";
+    quern::log_warning << "Quest action add_items: no item \"" << name << "\"" << std::endl;
     return;
   }
   // Each item is an object of its own.
   if (count > kMostItemsAtOnce) {
-    quern::log_warning << "Quest action add_items: " << count << " of \"" << name << "\" cut to " << kMostItemsAtOnce;
+    quern::log_warning << "Quest action add_items: " << count << " of \"" << name << "\" cut to " << kMostItemsAtOnce << std::endl;
     count = kMostItemsAtOnce;
   }
   for (int i = 0; i < count; ++i) game_.add_item(game_.item_creator().create(name));

@@ -20,7 +20,7 @@ ShopItemSet::~ShopItemSet() = default;
 boost::shared_ptr<ShopItem> ShopItemSet::create(const std::string& name) const {
   const auto prototype = prototypes_.find(name);
   if (prototype == prototypes_.end()) {
-    quern::log_warning << "No shop item of the kind \"" << name << "\"";
+    quern::log_warning << "No shop item of the kind \"" << name << "\"" << std::endl;
     return {};
   }
   boost::shared_ptr<ShopItem> item = prototype->second->clone();

@@ -8,6 +8,7 @@
 
 #include "game/progress/profile_files.h"
 #include "game/screens/paths.h"
+#include "q/directory_iterator.h"
 #include "q/file.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
@@ -37,9 +38,16 @@ struct UsersList::Impl {
   std::set<std::string> names;
   int32_t next_id = 0;
   std::string last_user;
+  // What the reading of a damaged list did, for the player; empty when the list was sound.
+  std::vector<std::string> set_aside;
+  std::vector<std::string> recovered;
+  bool damaged = false;
+  std::string failed_write;
 
   void read_users() {
     const std::string& path = users_id_path();
+    // No list yet is a first start, not damage.
+    if (path.empty() || !quern::file_exists(path)) return;
     try {
       io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
       if (!in.good()) return;
@@ -61,8 +69,18 @@ struct UsersList::Impl {
         // record is left out, the other users stay.
         if (!is_user_folder_name(folder)) {
           quern::log_warning << "Users list " << path << ": user \"" << name
-                             << "\" skipped, the folder name is not a folder number";
+                             << "\" skipped, the folder name is not a folder number" << std::endl;
           skipped = true;
+          set_aside.push_back(name);
+          continue;
+        }
+        // Two users on one folder would load, save over and delete each other's games: the
+        // later record is damage, the earlier keeps the folder.
+        if (const auto* holder = find_folder(folder)) {
+          quern::log_warning << "Users list " << path << ": user \"" << name << "\" skipped, the folder " << folder
+                             << " is \"" << holder->first << "\"'s" << std::endl;
+          skipped = true;
+          set_aside.push_back(name);
           continue;
         }
         records.emplace_back(name, folder);
@@ -70,13 +88,65 @@ struct UsersList::Impl {
       }
       // The next write drops the skipped records: the list as it was stays beside it.
       if (skipped) keep_damaged_profile_file(path);
+      damaged = skipped;
     } catch (...) {
       keep_damaged_profile_file(path);
+      damaged = true;
+    }
+    if (damaged) recover_folders();
+  }
+
+  // After damage, every user folder no record holds that has a readable "user.dat" is a player
+  // whose record was lost: they come back, under a name of their own (the record file keeps no
+  // name), and the list is written.
+  void recover_folders() {
+    const std::string& profiles = profiles_folder();
+    if (profiles.empty()) return;
+    std::vector<int64_t> numbers;
+    // The stored counter of a damaged list means nothing: new folders go past every folder there is.
+    int64_t highest = -1;
+    for (const auto& record : records) highest = std::max<int64_t>(highest, std::stoll(record.second));
+    quern::DirectoryIterator search((profiles + "/*.*").c_str(), quern::DirectoryIterator::kFolders);
+    for (auto entry = search.begin(); entry != search.end(); ++entry) {
+      const std::string folder = entry->name();
+      if (!is_user_folder_name(folder)) continue;
+      highest = std::max<int64_t>(highest, std::stoll(folder));
+      // A link is nobody's folder: it leads out of the profiles folder.
+      if (entry->data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (!find_folder(folder)) numbers.push_back(std::stoll(folder));
+    }
+    next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
+    std::sort(numbers.begin(), numbers.end());
+    for (const int64_t number : numbers) {
+      const std::string folder = std::to_string(number);
+      if (!readable_user_record(folder)) continue;
+      std::string name = "Player " + std::to_string(number + 1);
+      for (int n = 2; names.count(name); ++n) name = "Player " + std::to_string(number + 1) + " (" + std::to_string(n) + ")";
+      records.emplace_back(name, folder);
+      names.insert(name);
+      recovered.push_back(name);
+      quern::log_warning << "Users list: the player in folder " << folder << " is back as \"" << name << "\""
+                         << std::endl;
+    }
+    write_users();
+  }
+
+  static bool readable_user_record(const std::string& folder) {
+    const std::string path = users_list_file::user_folder_path(folder) + "/user.dat";
+    if (!quern::file_exists(path)) return false;
+    try {
+      io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
+      if (!in.good()) return false;
+      User probe("", folder);
+      probe.read(in);
+      return in.good();
+    } catch (...) {
+      return false;
     }
   }
 
-  void write_users() const {
-    write_profile_file(users_id_path(), [this](io::OStream& out) {
+  void write_users() {
+    note_write(users_id_path(), write_profile_file(users_id_path(), [this](io::OStream& out) {
       const int32_t count = static_cast<int32_t>(records.size());
       out.write_int32(&next_id);
       out.write_int32(&count);
@@ -84,7 +154,12 @@ struct UsersList::Impl {
         out.write_string(record.first);
         out.write_string(record.second);
       }
-    });
+    }));
+  }
+
+  // A write that failed is kept for the player to hear of (see take_failed_write).
+  void note_write(const std::string& path, bool written) {
+    if (!written) failed_write = path;
   }
 
   bool folder_free(const std::string& folder) const {
@@ -108,6 +183,12 @@ struct UsersList::Impl {
       if (folder_free(folder)) return folder;
       if (id == INT32_MAX) throw std::runtime_error("users list: no folder number left");
     }
+  }
+
+  const std::pair<std::string, std::string>* find_folder(const std::string& folder) const {
+    for (const auto& record : records)
+      if (record.second == folder) return &record;
+    return nullptr;
   }
 
   const std::pair<std::string, std::string>* find(const std::string& name) const {
@@ -167,10 +248,22 @@ void UsersList::remove_user(const std::string& name) {
 }
 
 void UsersList::save_user(const User& user) {
+  std::string path;
   try {
-    write_profile_file(users_list_file::user_dat_path(user.folder()), [&user](io::OStream& out) { user.write(out); });
+    path = users_list_file::user_dat_path(user.folder());
   } catch (...) {
   }
+  impl_->note_write(path, write_profile_file(path, [&user](io::OStream& out) { user.write(out); }));
+}
+
+bool UsersList::damaged() const { return impl_->damaged; }
+const std::vector<std::string>& UsersList::set_aside() const { return impl_->set_aside; }
+const std::vector<std::string>& UsersList::recovered() const { return impl_->recovered; }
+
+std::string UsersList::take_failed_write() {
+  std::string path;
+  path.swap(impl_->failed_write);
+  return path;
 }
 
 std::string UsersList::last_user() {

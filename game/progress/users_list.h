@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/progress/user.h"
 
@@ -12,7 +13,10 @@ namespace quern::fern_hollow {
 
 class UsersList {
  public:
-  // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing).
+  // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing). A
+  // damaged list (unreadable, or a record in a foreign form or on a folder an earlier record
+  // holds) keeps its bytes as "users.id.damaged", and every user folder no record holds that has
+  // a readable "user.dat" comes back as a player named after its number ("Player 3").
   UsersList();
   ~UsersList();
   UsersList(const UsersList&) = delete;
@@ -30,6 +34,15 @@ class UsersList {
   // had the name). The last record takes the removed one's place.
   void remove_user(const std::string& name);
   void save_user(const User& user);
+
+  // What reading found: whether the list was damaged, the names of the records set aside and
+  // of the players brought back from their folders.
+  bool damaged() const;
+  const std::vector<std::string>& set_aside() const;
+  const std::vector<std::string>& recovered() const;
+  // The path of the last list or user record that could not be written (empty when none); the
+  // call forgets it, so a failure is told once.
+  std::string take_failed_write();
 
   // Read from "last_logged_user.dat" on every call; empty when missing.
   std::string last_user();

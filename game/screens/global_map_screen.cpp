@@ -186,6 +186,7 @@ void GlobalMapScreen::on_activated() {
   if (is_top()) {
     if (show_game_end_()) return;
     if (game_->comics_shown()) show_first_town_balloon();
+    session_->show_notices();
   }
   message_screen_.reset();
   high_scores_screen_.reset();

@@ -110,6 +110,8 @@ void MainMenuScreen::on_activated() {
     push_select_user_(true);
     change_user_->hide();
   }
+  // Over whatever came on top just now: a notice about the player's files.
+  session_->show_notices();
 }
 
 void MainMenuScreen::on_change_user_() {

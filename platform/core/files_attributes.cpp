@@ -15,6 +15,12 @@ DWORD attributes_of(const struct stat& st) {
   return a;
 }
 
+DWORD attributes_of(const std::string& native, const struct stat& st) {
+  struct stat link;
+  const bool is_link = ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return attributes_of(st) | (is_link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+}
+
 uint64_t write_time_of(const struct stat& st) { return filetime_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); }
 
 uint64_t access_time_of(const struct stat& st) { return filetime_from_unix(st.st_atim.tv_sec, st.st_atim.tv_nsec); }
@@ -62,7 +68,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
   Resolved r;
   struct stat st;
   if (!stat_existing(path, r, st)) return INVALID_FILE_ATTRIBUTES;
-  return detail::attributes_of(st);
+  return detail::attributes_of(r.native, st);
 }
 
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
@@ -74,7 +80,7 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
   struct stat st;
   if (!stat_existing(path, r, st)) return FALSE;
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
-  data->dwFileAttributes = detail::attributes_of(st);
+  data->dwFileAttributes = detail::attributes_of(r.native, st);
   data->ftCreationTime = platform::fs::to_filetime(detail::creation_time_of(r.native, st));
   data->ftLastAccessTime = platform::fs::to_filetime(detail::access_time_of(st));
   data->ftLastWriteTime = platform::fs::to_filetime(detail::write_time_of(st));

@@ -173,6 +173,13 @@ BOOL RemoveDirectoryA(LPCSTR path) {
   if (!detail::resolve_or_fail(path, Intent::existing, r)) return FALSE;
   struct stat st;
   if (::lstat(r.native.c_str(), &st) != 0) return fail_errno();
+  // A link to a folder is removed as the link: the folder it points to stays.
+  struct stat target;
+  if (S_ISLNK(st.st_mode) && ::stat(r.native.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    if (::unlink(r.native.c_str()) != 0) return fail_errno();
+    platform::fs::note_changed(r.native);
+    return TRUE;
+  }
   if (!S_ISDIR(st.st_mode)) return fail_bool(ERROR_DIRECTORY);
   if (::rmdir(r.native.c_str()) != 0) return fail_bool(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : detail::fail_errno(errno));
   platform::fs::note_changed(r.native);

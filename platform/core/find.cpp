@@ -110,7 +110,7 @@ WIN32_FIND_DATAA describe(const std::string& dir, const std::string& name) {
   const std::string native = name == "." ? dir : (name == ".." ? detail::parent_of(dir) : detail::join(dir, name));
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 && ::lstat(native.c_str(), &st) != 0) std::memset(&st, 0, sizeof st);
-  d.dwFileAttributes = detail::attributes_of(st);
+  d.dwFileAttributes = detail::attributes_of(native, st);
   d.ftCreationTime = platform::fs::to_filetime(detail::creation_time_of(native, st));
   d.ftLastAccessTime = platform::fs::to_filetime(detail::access_time_of(st));
   d.ftLastWriteTime = platform::fs::to_filetime(detail::write_time_of(st));

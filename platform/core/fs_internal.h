@@ -32,6 +32,8 @@ bool write_all(int fd, const char* data, size_t size);
 std::string home_folder();
 
 DWORD attributes_of(const struct stat& st);
+// With the reparse-point bit when the path itself is a symbolic link.
+DWORD attributes_of(const std::string& native, const struct stat& st);
 // Birth time when the file system keeps one, else the last write.
 uint64_t creation_time_of(const std::string& native, const struct stat& st);
 uint64_t creation_time_of(int fd, const struct stat& st);

@@ -107,6 +107,10 @@ bool delete_directory_tree(const char* path) {
   if (!path || !*path) return false;
   std::string folder(path);
   if (is_separator(folder.back())) folder.pop_back();
+  // A link is removed as the link: what it points to lies outside the tree being deleted.
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return RemoveDirectoryA(folder.c_str()) != FALSE || DeleteFileA(folder.c_str()) != FALSE;
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA((folder + "/*.*").c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;
@@ -115,8 +119,10 @@ bool delete_directory_tree(const char* path) {
     std::string name = data.cFileName;
     if (name == "." || name == "..") continue;
     std::string item = folder + "/" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      delete_directory_tree(item.c_str());
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (!RemoveDirectoryA(item.c_str()) && !DeleteFileA(item.c_str())) files_deleted = false;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!delete_directory_tree(item.c_str())) files_deleted = false;
     } else {
       if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesA(item.c_str(), data.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));

@@ -218,6 +218,33 @@ TEST_F(FileTest, MovingCopyingDeleting) {
   EXPECT_FALSE(quern::delete_directory_tree(""));
 }
 
+// Links inside the tree, and a tree that is itself a link, go as links: what they point to
+// keeps every byte, and nothing outside the tree is entered.
+TEST_F(FileTest, DeletingATreeRemovesLinksNeverWhatTheyPointTo) {
+  const std::string outside = folder / "outside";
+  write_bytes(outside + "/canary", "keep me");
+  write_bytes(outside + "/deeper/canary", "keep me too");
+  write_bytes(folder / "lone_file", "keep");
+  const std::string tree = folder / "player";
+  write_bytes(tree + "/user.dat", "u");
+  fs::create_directory_symlink(outside, tree + "/to_folder");
+  fs::create_symlink(folder / "lone_file", tree + "/to_file");
+  fs::create_symlink(folder / "nothing_here", tree + "/dangling");
+  EXPECT_TRUE(quern::delete_directory_tree(tree.c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_EQ(read_bytes(outside + "/canary"), "keep me");
+  EXPECT_EQ(read_bytes(outside + "/deeper/canary"), "keep me too");
+  EXPECT_EQ(read_bytes(folder / "lone_file"), "keep");
+
+  // The player's folder itself a link to the outside folder.
+  const std::string linked = folder / "linked_player";
+  fs::create_directory_symlink(outside, linked);
+  EXPECT_TRUE(quern::delete_directory_tree(linked.c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(linked)));
+  EXPECT_EQ(read_bytes(outside + "/canary"), "keep me");
+  EXPECT_EQ(read_bytes(outside + "/deeper/canary"), "keep me too");
+}
+
 TEST(FilePathTest, SplitPath) {
   struct Case {
     const char* path;

@@ -33,6 +33,7 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -118,8 +119,9 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR path);
 
-// Attributes: FILE_ATTRIBUTE_DIRECTORY, _ARCHIVE for files, _READONLY without write permission.
-// Only the read-only bit can be set.
+// Attributes: FILE_ATTRIBUTE_DIRECTORY, _ARCHIVE for files, _READONLY without write permission,
+// and _REPARSE_POINT beside the target's for a symbolic link (as the system reports a link).
+// Only the read-only bit can be set. RemoveDirectoryA removes a link to a folder, not the folder.
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);

@@ -22,12 +22,14 @@
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/users_list.h"
+#include "game/progress/player_notices.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "game/support/game_harness.h"
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
+#include "q/text.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
@@ -290,6 +292,66 @@ TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
   EXPECT_EQ(session_->game(), game);
   EXPECT_EQ(game->money(), money + 1000);
   fs::remove_all(saved_game_path() + ".tmp");
+}
+
+// A damaged save that cannot take the usual name beside it moves on to the next free one; where
+// none can be made it stays as it is, with its bytes: never deleted, and the words say which.
+TEST_F(GameSessionTest, ADamagedSaveIsNeverDeletedAndTheWordsSayWhereItIs) {
+  log_in("ann");
+  const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
+  const std::string kLeftBox =
+      "Fern Hollow|The saved game could not be read: it may be damaged. It could not be set aside and stays as it "
+      "is; a new game starts.";
+  struct Case {
+    const char* what;
+    int folders_in_the_way;  // ".damaged", ".damaged.2", ... made folders first
+    std::string kept_as;     // "" for the file left where it is
+    std::string box;
+  };
+  const Case cases[] = {
+      {"a folder in the way of the first name", 1, ".damaged.2", kDamagedBox},
+      {"every name taken", 9, "", kLeftBox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_->end_game();
+    for (const auto& entry : fs::directory_iterator(fs::path(saved_game_path()).parent_path()))
+      if (entry.path().filename().string().rfind("adventure.game", 0) == 0) fs::remove_all(entry.path());
+    profile_bytes::write_file(saved_game_path(), garbage);
+    for (int n = 1; n <= c.folders_in_the_way; ++n)
+      fs::create_directories(saved_game_path() + ".damaged" + (n == 1 ? "" : "." + std::to_string(n)));
+    platform::clear_message_box_log();
+    session_->start("adventure", false);
+    ASSERT_NE(session_->game(), nullptr);
+    EXPECT_EQ(take_boxes(), std::vector<std::string>{c.box});
+    if (c.kept_as.empty()) {
+      EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), garbage);
+    } else {
+      EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + c.kept_as), garbage);
+    }
+  }
+  session_->end_game();
+}
+
+// A save that fails (a full disk, a folder that cannot be written) is told: a notice of its kind
+// is given once (the main menu's tests show it in the game's box).
+TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  EXPECT_FALSE(session_->notices().given("save_failed"));
+  fs::create_directories(saved_game_path() + ".tmp");
+  session_->save();
+  EXPECT_TRUE(session_->notices().given("save_failed"));
+  fs::remove_all(saved_game_path() + ".tmp");
+  // The user's record alone failing is the same failure.
+  fh::GameSession other(app_);
+  const std::string record = fh::profiles_folder() + "/" + session_->user()->folder() + "/user.dat.tmp";
+  fs::create_directories(profile_bytes::slashes(record));
+  other.set_user(other.users().load_user("ann"));
+  other.save();
+  EXPECT_TRUE(other.notices().given("save_failed"));
+  fs::remove_all(profile_bytes::slashes(record));
 }
 
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {

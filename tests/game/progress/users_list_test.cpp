@@ -4,7 +4,9 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
@@ -164,6 +166,72 @@ TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
   EXPECT_EQ(read(fh::users_id_path() + ".damaged"), damaged);
 }
 
+// Two records on one folder (a flipped bit in the list): the later one is set aside like any
+// damaged record, the folder stays the earlier player's, and the player whose record was lost
+// comes back from their own folder; deleting them deletes that folder alone.
+TEST_F(UsersListTest, TwoRecordsNeverShareAFolder) {
+  profile_bytes::write_file(profile("users.id"),
+                            header() + le32(2) + le32(2) + str("ann") + str("0") + str("bob") + str("0"));
+  profile_bytes::write_file(profile("0/user.dat"), header() + le32(0) + le32(1) + str("ann_flag"));
+  profile_bytes::write_file(profile("0/adventure.game"), "ann's farm");
+  profile_bytes::write_file(profile("1/user.dat"), header() + le32(0) + le32(1) + str("bob_flag"));
+  profile_bytes::write_file(profile("1/adventure.game"), "bob's farm");
+  {
+    fh::UsersList list;
+    EXPECT_TRUE(list.damaged());
+    EXPECT_EQ(list.set_aside(), std::vector<std::string>{"bob"});
+    EXPECT_EQ(list.recovered(), std::vector<std::string>{"Player 2"});
+    EXPECT_EQ(list.names(), (std::set<std::string>{"ann", "Player 2"}));
+    EXPECT_TRUE(list.load_user("Player 2")->has_flag("bob_flag"));
+    EXPECT_EQ(list.load_user("ann")->folder(), "0");
+    list.remove_user("Player 2");
+  }
+  EXPECT_FALSE(fs::exists(profile("1")));
+  EXPECT_EQ(read(profile("0/adventure.game")), "ann's farm");
+  EXPECT_EQ(read(profile("0/user.dat")), header() + le32(0) + le32(1) + str("ann_flag"));
+  fh::UsersList again;
+  EXPECT_FALSE(again.damaged());
+  EXPECT_EQ(again.names(), std::set<std::string>{"ann"});
+}
+
+// A list that cannot be read at all gives back every player whose folder holds a readable
+// record; a folder without one, or a link, is nobody's. The list as it was stays beside it.
+TEST_F(UsersListTest, AnUnreadableListGivesThePlayersBackFromTheirFolders) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a negative counter", header() + le32(-1) + le32(3)},
+      {"junk", "not a list at all"},
+      {"an empty file", ""},
+      {"cut in its first record", header() + le32(3) + le32(3) + str("ann")},
+  };
+  const fs::path outside = fs::path(profile_bytes::slashes(game_test::GameAppScope::data_folder())) / "outside";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
+    for (int folder = 0; folder < 3; ++folder)
+      profile_bytes::write_file(profile(std::to_string(folder) + "/user.dat"),
+                                header() + le32(0) + le32(1) + str("flag" + std::to_string(folder)));
+    profile_bytes::write_file(profile("5/adventure.game"), "no record beside it");
+    profile_bytes::write_file((outside / "user.dat").string(), header() + le32(0) + le32(0));
+    fs::create_directory_symlink(outside, profile("7"));
+    profile_bytes::write_file(profile("users.id"), c.bytes);
+    fh::UsersList list;
+    EXPECT_TRUE(list.damaged());
+    EXPECT_EQ(list.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3"}));
+    EXPECT_TRUE(list.load_user("Player 3")->has_flag("flag2"));
+    EXPECT_EQ(read(fh::users_id_path() + ".damaged"), c.bytes);
+    // New folders go past every folder there is (the link's name counts too).
+    EXPECT_EQ(list.create_user("dee")->folder(), "8");
+    fh::UsersList again;
+    EXPECT_FALSE(again.damaged());
+    EXPECT_EQ(again.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3", "dee"}));
+  }
+}
+
 // Every file under the folder, with its bytes.
 std::map<std::string, std::string> files_under(const fs::path& root, const fs::path& skip) {
   std::map<std::string, std::string> files;
@@ -218,7 +286,11 @@ TEST_F(UsersListTest, HostileFolderNamesNeverLeadOutsideTheProfilesFolder) {
     {
       fh::UsersList list;
       if (c.refused) {
-        EXPECT_TRUE(list.names().empty());
+        // The players come back from their folders, under names of their own.
+        EXPECT_EQ(list.names(), (std::set<std::string>{"Player 1", "Player 2"}));
+        auto first = list.load_user("Player 1");
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->has_flag("a_flag"));
       } else {
         EXPECT_EQ(list.names().count("evil"), c.listed ? 1u : 0u);
         EXPECT_EQ(list.names().count("ann") + list.names().count("bo"), 2u);
@@ -248,6 +320,7 @@ TEST_F(UsersListTest, HostileFolderNamesNeverLeadOutsideTheProfilesFolder) {
     fh::UsersList again;
     EXPECT_TRUE(again.names().count("cy") && again.names().count("dee"));
     EXPECT_EQ(again.names().count("bo"), c.refused ? 0u : 1u);
+    EXPECT_EQ(again.names().count("Player 2"), c.refused ? 1u : 0u);
     // The counter never wraps: at its largest it stays there.
     const std::string stored = read(fh::users_id_path());
     EXPECT_EQ(stored.substr(header().size(), 4), le32(c.next == INT32_MAX ? INT32_MAX : 4));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,18 +14,22 @@
 
 #include "framework/media/image.h"
 #include "front_end_screen_test.h"
+#include "game/progress/profile_bytes.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/player_notices.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
 #include "platform/window/headless.h"
+#include "q/text.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/statics.h"
@@ -248,4 +254,53 @@ TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAbo
   move(at.x + size.width / 2, at.y + size.height / 2);
   EXPECT_EQ(still, hovered()) << "as a move would leave them";
   EXPECT_NE(still, std::vector<bool>(buttons.size(), false));
+}
+
+// What went wrong with the player's files is told in the game's box as the menu comes on top,
+// one notice at a time and each once: a damaged list of players (whose lost player came back
+// from their folder), then a save that failed.
+TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEach) {
+  session_.reset();
+  const std::string profiles = forward_slashes(fh::profiles_folder());
+  using profile_bytes::le32;
+  using profile_bytes::str;
+  const std::string header = profile_bytes::header();
+  std::filesystem::create_directories(profiles + "/0");
+  std::filesystem::create_directories(profiles + "/1");
+  for (const char* folder : {"/0/user.dat", "/1/user.dat"})
+    std::ofstream(profiles + folder, std::ios::binary) << header << le32(0) << le32(0);
+  std::ofstream(profiles + "/users.id", std::ios::binary)
+      << header << le32(2) << le32(2) << str("Ann") << str("0") << str("Bob") << str("0");
+  session_ = std::make_unique<fh::GameSession>(&app());
+  ASSERT_EQ(session_->users().names(), (std::set<std::string>{"Ann", "Player 2"}));
+
+  auto menu = show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr) << "the notice over the player selection";
+  EXPECT_EQ(box->text(), L"The list was damaged; a copy is " + quern::to_wstring(forward_slashes(fh::users_id_path())) +
+                             L".damaged.\nBack: Player 2.\nLeft out: Bob.");
+  box->answer(fh::MessageScreen::ok);
+  step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
+
+  // A save that fails: told when the menu next comes on top, and only once.
+  session_->set_user(session_->users().load_user("Ann"));
+  session_->start("adventure", true);
+  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
+  std::filesystem::create_directories(saved + ".tmp");
+  session_->save();
+  session_->save();
+  pickers_.clear();
+  fh::show_main_menu(*session_);
+  step(3);
+  box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Not saved in " + quern::to_wstring(profiles + "/0") + L".");
+  box->answer(fh::MessageScreen::ok);
+  step(3);
+  session_->save();
+  fh::show_main_menu(*session_);
+  step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "told once";
+  std::filesystem::remove_all(saved + ".tmp");
 }

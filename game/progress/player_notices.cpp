@@ -1,0 +1,39 @@
+#include "game/progress/player_notices.h"
+
+#include "game/screens/message_screen.h"
+#include "game/screens/screen_system_access.h"
+#include "platform/text.h"
+#include "q/log.h"
+#include "src/quern/loom/gui/screen_system.h"
+#include "win32/msgbox.h"
+
+namespace quern::fern_hollow {
+
+PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
+
+PlayerNotices::~PlayerNotices() {
+  if (waiting_.empty()) return;
+  std::wstring all;
+  for (const std::wstring& text : waiting_) all += (all.empty() ? L"" : L"\n\n") + text;
+  MessageBoxA(nullptr, platform::utf16_to_cp1251(std::u16string(all.begin(), all.end())).c_str(), "Fern Hollow",
+              MB_OK | MB_ICONWARNING);
+}
+
+void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
+  if (!given_.insert(kind).second) return;
+  quern::log_warning << "Told the player: " << kind << std::endl;
+  if (!text.empty()) waiting_.push_back(text);
+}
+
+void PlayerNotices::show_next() {
+  if (waiting_.empty() || !app_) return;
+  quern::loom::ScreenSystem* system = screen_system();
+  if (!system) return;
+  if (shown_ && !system->is_empty() && system->top() == shown_) return;
+  shown_ = boost::shared_ptr<MessageScreen>(
+      new MessageScreen(app_, MessageScreen::ok_only, waiting_.front(), MessageScreen::OnAnswer()));
+  waiting_.pop_front();
+  system->push_popup(shown_);
+}
+
+}  // namespace quern::fern_hollow

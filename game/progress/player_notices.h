@@ -1,0 +1,45 @@
+#pragma once
+// What the player must hear of their files (a list of players rebuilt, a save or a new player
+// that could not be written), each kind told once per run. A notice waits until a screen shows it
+// in the game's message box (the main menu and the map do, as they come on top); any still
+// waiting at the end of the run is told in the system's box, so that none goes untold.
+#include <deque>
+#include <set>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+namespace Loom {
+class LoomAppBase;
+}
+
+namespace quern::fern_hollow {
+
+class MessageScreen;
+
+class PlayerNotices {
+ public:
+  explicit PlayerNotices(Loom::LoomAppBase* app);
+  ~PlayerNotices();
+  PlayerNotices(const PlayerNotices&) = delete;
+  PlayerNotices& operator=(const PlayerNotices&) = delete;
+
+  // The text waits to be shown, unless a notice of the kind was already given this run.
+  void add(const std::string& kind, const std::wstring& text);
+  // Shows the first waiting notice over the top screen; nothing while one shows.
+  void show_next();
+  bool waiting() const { return !waiting_.empty(); }
+  // Whether a notice of the kind was given this run (shown, waiting, or only logged for want of
+  // the game's texts).
+  bool given(const std::string& kind) const { return given_.count(kind) != 0; }
+  // The notice on screen, if any.
+  const boost::shared_ptr<MessageScreen>& shown() const { return shown_; }
+
+ private:
+  Loom::LoomAppBase* app_;
+  std::set<std::string> given_;
+  std::deque<std::wstring> waiting_;
+  boost::shared_ptr<MessageScreen> shown_;
+};
+
+}  // namespace quern::fern_hollow
