@@ -363,7 +363,8 @@ void QuestManager::add_items_(const std::string& name, int count) {
   }
   // Each item is an object of its own.
   if (count > kMostItemsAtOnce) {
-    quern::log_warning << "Quest action add_items: " << count << " of \"" << name << "\" cut to " << kMostItemsAtOnce << std::endl;
+    quern::log_warning << "Quest action add_items: " << count << " of \"" << name << "\" cut to " << kMostItemsAtOnce
+                       << std::endl;
     count = kMostItemsAtOnce;
   }
   for (int i = 0; i < count; ++i) game_.add_item(game_.item_creator().create(name));

@@ -120,8 +120,9 @@ struct UsersList::Impl {
     for (const int64_t number : numbers) {
       const std::string folder = std::to_string(number);
       if (!readable_user_record(folder)) continue;
-      std::string name = "Player " + std::to_string(number + 1);
-      for (int n = 2; names.count(name); ++n) name = "Player " + std::to_string(number + 1) + " (" + std::to_string(n) + ")";
+      const std::string base = "Player " + std::to_string(number + 1);
+      std::string name = base;
+      for (int n = 2; names.count(name); ++n) name = base + " (" + std::to_string(n) + ")";
       records.emplace_back(name, folder);
       names.insert(name);
       recovered.push_back(name);

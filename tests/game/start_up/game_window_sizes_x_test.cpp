@@ -96,7 +96,8 @@ class Steps {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
       return;
     }
-    if (std::chrono::steady_clock::now() > started_ + test_support::kWaitGuard || app.updates >= app.update_limit - 10) {
+    const bool stuck = std::chrono::steady_clock::now() > started_ + test_support::kWaitGuard;
+    if (stuck || app.updates >= app.update_limit - 10) {
       ADD_FAILURE() << "stuck at step " << steps_[next_].name;
       next_ = steps_.size();
       return;
