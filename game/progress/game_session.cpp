@@ -168,7 +168,7 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
   quern::loom::patches::install_default_patches_downloader_maker();
   const UsersList& users = impl_->users;
   if (users.damaged()) {
-    std::wstring text = profile_text("users_damaged", L"%file%", users_id_path() + ".damaged");
+    std::wstring text = profile_text("users_damaged", L"%file%", "users.id.damaged");
     if (!users.recovered().empty()) text += L"\n" + profile_text("users_back", L"%names%", joined(users.recovered()));
     if (!users.set_aside().empty())
       text += L"\n" + profile_text("users_left_out", L"%names%", joined(users.set_aside()));

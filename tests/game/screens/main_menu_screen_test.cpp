@@ -277,8 +277,7 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   auto menu = show_menu();
   auto box = top<fh::MessageScreen>();
   ASSERT_NE(box, nullptr) << "the notice over the player selection";
-  EXPECT_EQ(box->text(), L"The list was damaged; a copy is " + quern::to_wstring(forward_slashes(fh::users_id_path())) +
-                             L".damaged.\nBack: Player 2.\nLeft out: Bob.");
+  EXPECT_EQ(box->text(), L"The list was damaged; a copy is users.id.damaged.\nBack: Player 2.\nLeft out: Bob.");
   box->answer(fh::MessageScreen::ok);
   step(3);
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
