@@ -178,10 +178,17 @@ class GameWindowSizesTest : public GameMainTest {
     EXPECT_TRUE(steps.done()) << "stopped at " << steps.at();
   }
 
+ public:
   // The runs, each in a process of its own.
   void resized_full_screen_and_alt_enter();
   void full_screen();
   void window_manager();
+  // One run on a screen of the size given; skipped where no server (or manager) can start.
+  void play_on(int width, int height, bool window_manager, void (GameWindowSizesTest::*run)()) {
+    std::string why;
+    if (!use_display(width, height, window_manager, &why)) GTEST_SKIP() << why;
+    IN_OWN_PROCESS((this->*run)());
+  }
 
   std::unique_ptr<XServer> server_;
 };
@@ -517,27 +524,15 @@ void GameWindowSizesTest::window_manager() {
 }
 
 TEST_F(GameWindowSizesTest, AResizedWindowFullScreenAndAltEnterOnA16x9Screen) {
-  std::string why;
-  if (!use_display(1920, 1080, false, &why)) GTEST_SKIP() << why;
-  IN_OWN_PROCESS(resized_full_screen_and_alt_enter());
+  play_on(1920, 1080, false, &GameWindowSizesTest::resized_full_screen_and_alt_enter);
 }
 
-TEST_F(GameWindowSizesTest, FullScreenOnA5x4Screen) {
-  std::string why;
-  if (!use_display(1280, 1024, false, &why)) GTEST_SKIP() << why;
-  IN_OWN_PROCESS(full_screen());
-}
+TEST_F(GameWindowSizesTest, FullScreenOnA5x4Screen) { play_on(1280, 1024, false, &GameWindowSizesTest::full_screen); }
 
-TEST_F(GameWindowSizesTest, FullScreenOnA4x3Screen) {
-  std::string why;
-  if (!use_display(1024, 768, false, &why)) GTEST_SKIP() << why;
-  IN_OWN_PROCESS(full_screen());
-}
+TEST_F(GameWindowSizesTest, FullScreenOnA4x3Screen) { play_on(1024, 768, false, &GameWindowSizesTest::full_screen); }
 
 TEST_F(GameWindowSizesTest, FullScreenAndBackUnderAWindowManager) {
-  std::string why;
-  if (!use_display(1280, 1024, true, &why)) GTEST_SKIP() << why;
-  IN_OWN_PROCESS(window_manager());
+  play_on(1280, 1024, true, &GameWindowSizesTest::window_manager);
 }
 
 }  // namespace
