@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "framework/shell/clipboard_text.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
@@ -52,6 +53,8 @@ struct CrashRecord {
   DWORD thread_id;
   EXCEPTION_RECORD record;
   CONTEXT context;
+  // Where the faulting run sends its own files: the helper writes the report and the dump there.
+  char run_files_folder[4096];
 };
 
 // Prepared at start-up: the signal path only fills them in.
@@ -337,6 +340,7 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   g_record.record = *pointers->ExceptionRecord;
   g_record.record.ExceptionRecord = nullptr;
   g_record.context = *pointers->ContextRecord;
+  std::strncpy(g_record.run_files_folder, GetRunFilesFolder(), sizeof g_record.run_files_folder - 1);
   if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
   ::close(down[1]);
   // The rest may wait on a lock: the helper already goes on without us. The engine's call-stack
@@ -392,6 +396,8 @@ bool RunCrashHelperIfRequested() {
   ::close(down);
   if (!answered) present = false;
 
+  record.run_files_folder[sizeof record.run_files_folder - 1] = '\0';
+  SendRunFilesTo(record.run_files_folder);
   platform::debug::set_crash_target(faulted, record.thread_id);
   EXCEPTION_POINTERS pointers{&record.record, &record.context};
   if (present) SetCrashReportApp(&app);

@@ -16,6 +16,13 @@ extern std::string gCrashText;
 extern std::string gCrashUserText;
 extern std::string gCrashDemoFile;
 extern std::string gCrashDumpFile;
+// Where the report was saved ("" when nowhere); the fatal-error window names it.
+extern std::string gCrashReportFile;
+
+// The full path "crash.txt" goes to first: in the run's folder for its own files (Loom::
+// SendRunFilesTo); before one is set, the current folder. When that place refuses it, the
+// current folder, then the temporary folder, take it.
+std::string CrashReportPath();
 
 // The transfer that posts reports, and the server's host name (empty hides "Send Report").
 extern HTTPTransfer gCrashTransfer;

@@ -16,6 +16,7 @@
 #include "framework/crash/fatal_window.h"
 #include "framework/crash/recording_crash_app.h"
 #include "quern/quern_test_support.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/crash_report.h"
 #include "platform/debug_dump.h"
 #include "platform/modules.h"
@@ -51,8 +52,10 @@ class CrashProcessTest : public testing::Test {
   void TearDown() override {
     quern::minidump_path.clear();
     Loom::gCrashReportHost = saved_host_;
-    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashDemoFile, &Loom::gCrashDumpFile})
+    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashDemoFile, &Loom::gCrashDumpFile,
+                           &Loom::gCrashReportFile})
       s->clear();
+    Loom::SendRunFilesTo(std::string());
     platform::debug::register_imagehlp_module();
     ASSERT_EQ(chdir(old_cwd_), 0);
   }
@@ -99,6 +102,46 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   platform::debug::Dump dump;
   ASSERT_TRUE(platform::debug::read_dump(quern_test::read_bytes(quern::minidump_path), &dump));
   EXPECT_EQ(dump.code, 0xC0000005u);
+}
+
+// The report goes to the run's folder for its own files (made when missing, named with the
+// backslashes the data folder carries), else to the current folder; the window names where it
+// went.
+TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowNamesIt) {
+  Loom::gCrashReportHost.clear();
+  quern::minidump_path = folder_ / "game.dmp";
+  platform::unregister_module("IMAGEHLP.DLL");
+  // No one can make a folder below a file, root neither.
+  std::ofstream(folder_ / "a-file") << "in the way";
+  const std::string locked = folder_ / "a-file/state";
+  const struct {
+    std::string folder;
+    std::string saved_as;
+  } cases[] = {
+      {folder_ / "state\\Stonebrook\\FernHollow", folder_ / "state/Stonebrook/FernHollow/crash.txt"},
+      {locked, folder_ / "crash.txt"},
+      {"", folder_ / "crash.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::remove(folder_ / "crash.txt");
+    Loom::SendRunFilesTo(c.folder);
+    alignas(16) uint64_t frame[2] = {0, 0};
+    EXPECT_EQ(Loom::CrashReportPath(), c.folder == locked ? locked + "/crash.txt" : c.saved_as);
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = 0xC0000005;
+    CONTEXT context{};
+    context.Rbp = reinterpret_cast<uint64_t>(frame);
+    EXCEPTION_POINTERS pointers{&record, &context};
+    std::string header;
+    std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
+    Loom::CrashFilter(&pointers);
+    user.join();
+
+    EXPECT_EQ(Loom::gCrashReportFile, c.saved_as);
+    EXPECT_EQ(quern_test::read_bytes(c.saved_as), as_text_file(Loom::gCrashText) + "\r\n");
+    EXPECT_EQ(header, "An unexpected error has occured!\r\n\r\nThe report was saved as\r\n" + c.saved_as);
+  }
 }
 
 // In a child process started in a scratch folder: crashes for real there by `fault`. The child
