@@ -344,12 +344,14 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
   ::close(down[1]);
   // The rest may wait on a lock: the helper already goes on without us. The engine's call-stack
-  // record goes into our own log, which the helper leaves alone.
+  // record goes into our own log, which the helper leaves alone; the log then names the report
+  // and is kept past the next runs.
   if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
   if (quern::LogStream* log = quern::main_log_stream()) {
     quern::CallStackLogger logger;
     logger.context = pointers->ContextRecord;
     logger.log_call_stack(*log);
+    quern::keep_main_log_of_crash(CrashReportLogLine(CrashReportPath()));
   }
   char answer = 0;
   while (::read(up[0], &answer, 1) < 0 && errno == EINTR) {
@@ -380,6 +382,9 @@ bool RunCrashHelperIfRequested() {
     g_helper_supported = true;
     return false;
   }
+  // The faulting run's log is its own: this run writes none, so it neither truncates that log
+  // nor rotates it away.
+  quern::main_log_stream()->buffer()->set_file(std::string(), 0);
   int down = -1, up = -1;
   if (std::sscanf(value, "%d %d", &down, &up) != 2 || down < 0 || up < 0) return true;
   CrashRecord record{};

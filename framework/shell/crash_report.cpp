@@ -16,6 +16,7 @@
 #include "platform/crash_target.h"
 #include "platform/fs.h"
 #include "q/file.h"
+#include "q/log.h"
 #include "q/minidump.h"
 #include "win32/dbghelp.h"
 #include "win32/files.h"
@@ -326,6 +327,10 @@ typename Map::const_iterator at_or_below(const Map& table, SectionOffset key) {
 
 std::string CrashReportPath() { return full_report_path(report_paths().front()); }
 
+std::string CrashReportLogLine(const std::string& reportPath) {
+  return reportPath.empty() ? std::string("Crash report: not saved") : "Crash report: " + reportPath;
+}
+
 const char* CrashExceptionName(DWORD code) {
   for (const ExceptionName* e = kExceptionNames; e->code != 0xFFFFFFFF; ++e)
     if (e->code == code) return e->name;
@@ -413,6 +418,9 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   std::string report = report_text(pointers, help, &title);
   if (help.usable) ResolveMapNames(report);
   gCrashReportFile = save_report(report);
+  // The crash helper reports another process: that one keeps its own log.
+  if (!platform::debug::crash_target_process())
+    quern::keep_main_log_of_crash(CrashReportLogLine(gCrashReportFile));
   if (CrashReportApp* app = GetCrashReportApp()) {
     if (app->IsRecordingDemo()) {
       app->WriteDemoRecordHeader(kDemoEndRecordType);

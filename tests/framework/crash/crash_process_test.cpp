@@ -21,6 +21,7 @@
 #include "platform/debug_dump.h"
 #include "platform/modules.h"
 #include "platform/window/headless.h"
+#include "q/log.h"
 #include "q/minidump.h"
 #include "support/crash_report_modules.h"
 #include "support/scratch_folder.h"
@@ -106,8 +107,8 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
 
 // The report goes to the run's folder for its own files (made when missing, named with the
 // backslashes the data folder carries), else to the current folder; the window names where it
-// went.
-TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowNamesIt) {
+// went, and so does the process's log, which is then kept under its crash name.
+TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowAndTheLogNameIt) {
   Loom::gCrashReportHost.clear();
   quern::minidump_path = folder_ / "game.dmp";
   platform::unregister_module("IMAGEHLP.DLL");
@@ -141,6 +142,11 @@ TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowNamesIt) {
     EXPECT_EQ(Loom::gCrashReportFile, c.saved_as);
     EXPECT_EQ(quern_test::read_bytes(c.saved_as), as_text_file(Loom::gCrashText) + "\r\n");
     EXPECT_EQ(header, "An unexpected error has occured!\r\n\r\nThe report was saved as\r\n" + c.saved_as);
+    // A second crash of the same run keeps the name it gave the log.
+    const std::string log = quern::main_log_stream()->buffer()->opened_path();
+    EXPECT_EQ(std::filesystem::path(quern_test::linux_path(log)).filename(), "framework_crash_tests.crash.log");
+    const std::string text = quern_test::read_bytes(log);
+    EXPECT_NE(text.find("\nCrash report: " + c.saved_as + "\n"), std::string::npos) << text;
   }
 }
 

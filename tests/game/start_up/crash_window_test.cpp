@@ -298,9 +298,10 @@ TEST_F(CrashWindowTest, AFaultInsideALibraryIsNamedByThatLibrary) {
 }
 
 // An installed game's folder cannot be written to: the report, the dump and the logs go to the
-// player's state folder, and nothing lands beside the executable.
-TEST_F(CrashWindowTest, AReadOnlyRunFolderLosesNothing) {
-  // Every record passes: each start writes its logs.
+// player's state folder, nothing lands beside the executable, and the crashed run's log, which
+// names its report, stays there through the next starts.
+TEST_F(CrashWindowTest, AReadOnlyRunFolderLosesNothingAndTheCrashedRunsLogIsKept) {
+  // Every record passes: each start writes its log, and rewriting it keeps one earlier copy.
   std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
   const std::map<std::string, std::string> staged = files_in(run_);
   const auto read_only = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
@@ -314,12 +315,23 @@ TEST_F(CrashWindowTest, AReadOnlyRunFolderLosesNothing) {
   ASSERT_TRUE(test_support::eventually([&] { return fault_in_program_code(game_, program); }))
       << "the game's main thread was never found in its own code";
   std::string report;
-  ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report));
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window(&report));
+  // Before it ends, the crashed game names the report in its log and keeps the log.
+  const std::string kept = state_ + "/fernhollow.crash.log";
+  const std::string names_report = "\nCrash report: " + state_ + "/crash.txt\n";
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return test_support::ReadWholeFile(kept).find(names_report) != std::string::npos; }))
+      << test_support::ReadWholeFile(kept);
+  ASSERT_NO_FATAL_FAILURE(close_crash_window_and_expect_the_end());
   EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.dmp").empty());
+  const std::string crashed_log = test_support::ReadWholeFile(kept);
+  EXPECT_NE(crashed_log.find("CallStack:"), std::string::npos) << crashed_log;
 
-  // A start that quits by itself writes its logs and its leak report there too.
-  EXPECT_EQ(run_game_until_it_quits(), 0);
+  // Two more starts, each rewriting the log: the crashed run's stays as it was.
+  for (int start = 0; start < 2; ++start) EXPECT_EQ(run_game_until_it_quits(), 0) << "start " << start;
+  EXPECT_EQ(test_support::ReadWholeFile(kept), crashed_log);
   EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.log").empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.prev.log").empty());
   EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/d3d.log").empty());
   EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/mem_leaks.txt").empty());
   EXPECT_EQ(files_in(run_), staged);
