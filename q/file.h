@@ -153,5 +153,8 @@ bool open_file(File& file, const char* path, int mode, std::string* opened_path 
 // folder: the player's, which an installed game's folder is not. Empty (the default): none.
 void set_output_folder(const std::string& folder);
 std::string output_folder();
+// The named file in the output folder, its folders made; the bare name (for the current folder)
+// when none is set.
+std::string output_path(const char* name);
 
 }  // namespace quern

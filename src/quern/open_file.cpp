@@ -105,5 +105,14 @@ std::string output_folder() {
   return o.folder;
 }
 
+std::string output_path(const char* name) {
+  std::string path = output_folder();
+  if (path.empty()) return name;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  create_file_directories(path);
+  return path;
+}
+
 }  // namespace quern
 

@@ -377,7 +377,10 @@ TEST_F(OpenFileTest, TheOutputFolderTakesBareNamesWrittenFirst) {
   ASSERT_TRUE(quern::open_file(named, (folder / "own/named.log").c_str(), 18, &opened));
   EXPECT_EQ(quern_test::linux_path(opened), folder / "own/named.log");
   EXPECT_FALSE(quern::open_file(read, "output_probe.log", 1));
+  // Files written by name alone (the profiler's report) take the same folder.
+  EXPECT_EQ(quern_test::linux_path(quern::output_path("profile.log")), folder / "state/Maker/Game/profile.log");
   quern::set_output_folder(std::string());
+  EXPECT_EQ(quern::output_path("profile.log"), "profile.log");
 }
 
 TEST_F(OpenFileTest, ReadingLooksOnlyWhereTheNameSays) {
