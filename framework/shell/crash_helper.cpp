@@ -341,17 +341,20 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   g_record.record.ExceptionRecord = nullptr;
   g_record.context = *pointers->ContextRecord;
   std::strncpy(g_record.run_files_folder, GetRunFilesFolder(), sizeof g_record.run_files_folder - 1);
-  if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
+  if (write_all(down[1], &g_record, sizeof g_record)) {
+    // Before the parts that may wait on a lock the fault left held: this needs only the log's
+    // own locks, which this thread may hold already (they are re-entrant).
+    quern::keep_main_log_of_crash(CrashReportLogLine(CrashReportPath()));
+    send_application_part(down[1]);
+  }
   ::close(down[1]);
   // The rest may wait on a lock: the helper already goes on without us. The engine's call-stack
-  // record goes into our own log, which the helper leaves alone; the log then names the report
-  // and is kept past the next runs.
+  // record goes into our own log, which the helper leaves alone (kept under its crash name).
   if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
   if (quern::LogStream* log = quern::main_log_stream()) {
     quern::CallStackLogger logger;
     logger.context = pointers->ContextRecord;
     logger.log_call_stack(*log);
-    quern::keep_main_log_of_crash(CrashReportLogLine(CrashReportPath()));
   }
   char answer = 0;
   while (::read(up[0], &answer, 1) < 0 && errno == EINTR) {

@@ -324,8 +324,9 @@ TEST_F(CrashWindowTest, AReadOnlyRunFolderLosesNothingAndTheCrashedRunsLogIsKept
       << test_support::ReadWholeFile(kept);
   ASSERT_NO_FATAL_FAILURE(close_crash_window_and_expect_the_end());
   EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.dmp").empty());
+  // The crashed run's own records, not just the line.
   const std::string crashed_log = test_support::ReadWholeFile(kept);
-  EXPECT_NE(crashed_log.find("CallStack:"), std::string::npos) << crashed_log;
+  EXPECT_NE(crashed_log.find("[quern.io] '"), std::string::npos) << crashed_log;
 
   // Two more starts, each rewriting the log: the crashed run's stays as it was.
   for (int start = 0; start < 2; ++start) EXPECT_EQ(run_game_until_it_quits(), 0) << "start " << start;
