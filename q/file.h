@@ -146,6 +146,15 @@ void split_path(std::string_view path, std::string_view& folder, std::string_vie
 // folder. Reading looks only in the first of these that applies. A rewritten file's former
 // version is kept as "<name>.prev<extension>"; when a folder refuses the name, numbered names
 // are tried. `opened_path`, when given, receives the path that was opened.
+// A file written under a bare name (logs, dumps) goes first to the output folder, when one is set.
 bool open_file(File& file, const char* path, int mode, std::string* opened_path = nullptr);
+
+// The folder where the run's own files written under a bare name go before the executable's
+// folder: the player's, which an installed game's folder is not. Empty (the default): none.
+void set_output_folder(const std::string& folder);
+std::string output_folder();
+// The named file in the output folder, its folders made; the bare name (for the current folder)
+// when none is set.
+std::string output_path(const char* name);
 
 }  // namespace quern

@@ -78,6 +78,10 @@ class LogFileBuf : public std::streambuf {
 
   CriticalSection& lock() { return lock_; }
 
+  // Gives the open file another name (a file of that name goes first); the log goes on writing
+  // into it. False when no file is open or the move fails.
+  bool rename_open_file(const std::string& to);
+
   // Starts a record: earlier text of another tag or kind is written out first.
   void begin_record_(const char* tag, int kind, int verbosity);
   // Writes what is pending and closes the file; later text is discarded.
@@ -237,6 +241,12 @@ LogRecord operator<<(LogChannel& channel, const std::string& text);
 // The executable's base name without folder and extension; "_quern" when unavailable.
 std::string exe_file_name();
 std::string log_file_name();
+
+// After a crash, in the process that crashed: writes the line into the main log as a record of
+// its own that no rule filters, then renames the log's file "<name>.crash<extension>" in its
+// folder (an older one goes). The next runs rewrite only "<name><extension>", so the crashed
+// run's log stays until the next crash. Returns the new path; "" when the log has no file.
+std::string keep_main_log_of_crash(const std::string& line);
 
 // The main log's unnamed channels: error, warning and info at verbosity 0.
 extern LogChannel log_error;

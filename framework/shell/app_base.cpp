@@ -9,6 +9,7 @@
 #include "framework/media/dsound_manager.h"
 #include "framework/media/fmod_music_interface.h"
 #include "framework/media/shared_image_cache.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/dialog.h"
 #include "framework/shell/os_version.h"
 #include "framework/shell/pak_store.h"
@@ -39,10 +40,6 @@ AppServiceFactories& GetAppServiceFactories() {
 }
 
 namespace {
-
-constexpr int kCommonAppDataFolder = 35;
-
-using GetFolderPathFn = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
 
 std::u16string Widen(const std::string& text) {
   std::u16string out;
@@ -190,27 +187,13 @@ void LoomAppBase::SetUpApp() {
   RegisterResourceLoaders();
   LoadSettings();
 
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-  if (GetVersionExA(&version) && version.dwMajorVersion > 5) {
-    HMODULE shell = LoadLibraryA("shell32.dll");
-    GetFolderPathFn getFolderPath = nullptr;
-    if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
-    if (!getFolderPath) {
-      if (shell) FreeLibrary(shell);
-      shell = LoadLibraryA("shfolder.dll");
-      if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
-    }
-    char folder[MAX_PATH] = {};
-    if (getFolderPath && SUCCEEDED(getFolderPath(nullptr, kCommonAppDataFolder, nullptr, 0, folder))) {
-      std::string data = folder;
-      while (!data.empty() && (data.back() == '\\' || data.back() == '/')) data.pop_back();
-      data += "\\" + mCompanyName + "\\" + mProductName;
-      SetSharedDataFolder(data);
-      mDataFolder = GetSharedDataFolder();
-      if (IsRelativeDemoPath(mDemoFileName)) mDemoFileName = mDataFolder + mDemoFileName;
-    }
-    if (shell) FreeLibrary(shell);
+  const std::string data = FindCommonDataFolder(mCompanyName, mProductName);
+  if (!data.empty()) {
+    SetSharedDataFolder(data);
+    mDataFolder = GetSharedDataFolder();
+    if (IsRelativeDemoPath(mDemoFileName)) mDemoFileName = mDataFolder + mDemoFileName;
+    // The run's logs, dumps and reports go there too, not beside the executable.
+    SendRunFilesTo(mDataFolder);
   }
 
   if (!mCommandLineParsed) {

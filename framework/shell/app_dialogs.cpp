@@ -7,6 +7,7 @@
 #include "framework/shell/string_utils.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/fs.h"
+#include "q/file.h"
 #include "win32/cursor.h"
 #include "win32/input.h"
 #include "win32/msgbox.h"
@@ -143,7 +144,8 @@ void LoomAppBase::AfterMessageBox() {
 }
 
 void LoomAppBase::AppendErrorLog(const std::string& text) {
-  FILE* file = platform::fs::fopen("ScrError.txt", gErrorLogOpened ? "a+" : "w");
+  // With the run's other logs, not beside the executable.
+  FILE* file = platform::fs::fopen(quern::output_path("ScrError.txt").c_str(), gErrorLogOpened ? "a+" : "w");
   gErrorLogOpened = true;
   if (!file) return;
   SYSTEMTIME now;

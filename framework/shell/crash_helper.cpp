@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "framework/shell/clipboard_text.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
@@ -52,6 +53,8 @@ struct CrashRecord {
   DWORD thread_id;
   EXCEPTION_RECORD record;
   CONTEXT context;
+  // Where the faulting run sends its own files: the helper writes the report and the dump there.
+  char run_files_folder[4096];
 };
 
 // Prepared at start-up: the signal path only fills them in.
@@ -337,10 +340,16 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   g_record.record = *pointers->ExceptionRecord;
   g_record.record.ExceptionRecord = nullptr;
   g_record.context = *pointers->ContextRecord;
-  if (write_all(down[1], &g_record, sizeof g_record)) send_application_part(down[1]);
+  std::strncpy(g_record.run_files_folder, GetRunFilesFolder(), sizeof g_record.run_files_folder - 1);
+  if (write_all(down[1], &g_record, sizeof g_record)) {
+    // Before the parts that may wait on a lock the fault left held: this needs only the log's
+    // own locks, which this thread may hold already (they are re-entrant).
+    quern::keep_main_log_of_crash(CrashReportLogLine(CrashReportPath()));
+    send_application_part(down[1]);
+  }
   ::close(down[1]);
   // The rest may wait on a lock: the helper already goes on without us. The engine's call-stack
-  // record goes into our own log, which the helper leaves alone.
+  // record goes into our own log, which the helper leaves alone (kept under its crash name).
   if (CrashReportApp* app = GetCrashReportApp()) app->HideAppWindow();
   if (quern::LogStream* log = quern::main_log_stream()) {
     quern::CallStackLogger logger;
@@ -376,6 +385,9 @@ bool RunCrashHelperIfRequested() {
     g_helper_supported = true;
     return false;
   }
+  // The faulting run's log is its own: this run writes none, so it neither truncates that log
+  // nor rotates it away.
+  quern::main_log_stream()->buffer()->set_file(std::string(), 0);
   int down = -1, up = -1;
   if (std::sscanf(value, "%d %d", &down, &up) != 2 || down < 0 || up < 0) return true;
   CrashRecord record{};
@@ -392,6 +404,8 @@ bool RunCrashHelperIfRequested() {
   ::close(down);
   if (!answered) present = false;
 
+  record.run_files_folder[sizeof record.run_files_folder - 1] = '\0';
+  SendRunFilesTo(record.run_files_folder);
   platform::debug::set_crash_target(faulted, record.thread_id);
   EXCEPTION_POINTERS pointers{&record.record, &record.context};
   if (present) SetCrashReportApp(&app);

@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "framework/shell/code_location.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/number_parse.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/string_utils.h"
 #include "platform/crash_target.h"
 #include "platform/fs.h"
+#include "q/file.h"
+#include "q/log.h"
 #include "q/minidump.h"
 #include "win32/dbghelp.h"
 #include "win32/files.h"
@@ -28,12 +32,15 @@ std::string gCrashText;
 std::string gCrashUserText;
 std::string gCrashDemoFile;
 std::string gCrashDumpFile;
+std::string gCrashReportFile;
 
 // Defined with the helper: after a real signal, the whole report goes to a helper process;
 // false when none could start.
 bool HandCrashToHelper(EXCEPTION_POINTERS* pointers);
 
 namespace {
+
+constexpr const char* kReportName = "crash.txt";
 
 struct ExceptionName {
   DWORD code;
@@ -254,13 +261,37 @@ std::string report_text(EXCEPTION_POINTERS* pointers, DebugHelp& help, std::stri
   return report;
 }
 
-void save_report(const std::string& report) {
-  FILE* file = platform::fs::fopen("crash.txt", "w");
-  if (!file) return;
-  std::fwrite(report.data(), 1, report.size(), file);
-  std::fputc('\n', file);
-  std::fflush(file);
-  std::fclose(file);
+std::string full_report_path(const std::string& path) {
+  char full[4096] = {};
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : path;
+}
+
+// The places "crash.txt" may go, the first that takes it wins: the run's folder for its own
+// files, the current folder, the temporary folder.
+std::vector<std::string> report_paths() {
+  std::vector<std::string> paths;
+  if (*GetRunFilesFolder()) paths.push_back(RunFilePath(kReportName));
+  paths.push_back(kReportName);
+  char temp[MAX_PATH] = {};
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n > 0 && n < sizeof temp) paths.push_back(std::string(temp, n) + kReportName);
+  return paths;
+}
+
+// The full path the report was written to; "" when no place took it.
+std::string save_report(const std::string& report) {
+  for (const std::string& path : report_paths()) {
+    quern::create_file_directories(path);
+    FILE* file = platform::fs::fopen(path.c_str(), "w");
+    if (!file) continue;
+    std::fwrite(report.data(), 1, report.size(), file);
+    std::fputc('\n', file);
+    const bool written = std::fflush(file) == 0;
+    std::fclose(file);
+    if (written) return full_report_path(path);
+  }
+  return std::string();
 }
 
 bool path_exists(const std::string& path) {
@@ -293,6 +324,12 @@ typename Map::const_iterator at_or_below(const Map& table, SectionOffset key) {
 }
 
 }  // namespace
+
+std::string CrashReportPath() { return full_report_path(report_paths().front()); }
+
+std::string CrashReportLogLine(const std::string& reportPath) {
+  return reportPath.empty() ? std::string("Crash report: not saved") : "Crash report: " + reportPath;
+}
 
 const char* CrashExceptionName(DWORD code) {
   for (const ExceptionName* e = kExceptionNames; e->code != 0xFFFFFFFF; ++e)
@@ -380,7 +417,10 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   std::string title;
   std::string report = report_text(pointers, help, &title);
   if (help.usable) ResolveMapNames(report);
-  save_report(report);
+  gCrashReportFile = save_report(report);
+  // The crash helper reports another process: that one keeps its own log.
+  if (!platform::debug::crash_target_process())
+    quern::keep_main_log_of_crash(CrashReportLogLine(gCrashReportFile));
   if (CrashReportApp* app = GetCrashReportApp()) {
     if (app->IsRecordingDemo()) {
       app->WriteDemoRecordHeader(kDemoEndRecordType);

@@ -16,6 +16,15 @@ extern std::string gCrashText;
 extern std::string gCrashUserText;
 extern std::string gCrashDemoFile;
 extern std::string gCrashDumpFile;
+// Where the report was saved ("" when nowhere); the fatal-error window names it.
+extern std::string gCrashReportFile;
+
+// The full path "crash.txt" goes to first: in the run's folder for its own files (Loom::
+// SendRunFilesTo); before one is set, the current folder. When that place refuses it, the
+// current folder, then the temporary folder, take it.
+std::string CrashReportPath();
+// The line the crashed run's log gets about its report ("" : the report was not saved).
+std::string CrashReportLogLine(const std::string& reportPath);
 
 // The transfer that posts reports, and the server's host name (empty hides "Send Report").
 extern HTTPTransfer gCrashTransfer;
@@ -38,7 +47,8 @@ const char* CrashExceptionName(DWORD code);
 // (crash_helper.cpp) and waits for it; only when no helper starts does it report in process.
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers);
 // Builds the report (steps in order: dump, stack, registers, system, application parts, map
-// names), saves "crash.txt", finishes the demo and runs the windows.
+// names), saves "crash.txt", finishes the demo and runs the windows. In the process that
+// faulted, its log then names the report and is kept (quern::keep_main_log_of_crash).
 void HandleCrash(EXCEPTION_POINTERS* pointers);
 // The report text alone, before its map-file names; usable debug help is reported through
 // *symbolsUsable.

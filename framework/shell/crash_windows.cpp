@@ -5,6 +5,7 @@
 
 #include "framework/shell/crash_report.h"
 #include "framework/shell/crash_report_app.h"
+#include "platform/text.h"
 #include "win32/controls.h"
 #include "win32/gdi.h"
 #include "win32/cursor.h"
@@ -227,7 +228,11 @@ void RunFatalErrorWindow(const std::string& title, const std::string& report) {
   const bool no_app = GetCrashReportApp() == nullptr;
   const bool offer_send = kCrashOfferSend && !gCrashReportHost.empty();
   g.fatal = open_window("SEHWindow", u"Fatal Error!", 64, 64, 400, 300);
-  add_header(g.fatal, kFatalHeader);
+  // Below the header, where the report was saved: the player finds it there to send by hand.
+  std::u16string header = kFatalHeader;
+  if (!gCrashReportFile.empty())
+    header += u"\r\n\r\nThe report was saved as\r\n" + platform::cp1251_to_utf16(gCrashReportFile);
+  add_header(g.fatal, header.c_str());
   add_control(g.fatal, "EDIT", kHeaderStyle | WS_BORDER | WS_VSCROLL, 8, 92, 384, 168, report, g.font_fixed);
   if (offer_send)
     g.send_or_continue = add_control(g.fatal, "BUTTON", kButtonStyle | (no_app ? WS_DISABLED : 0), 8, 268, 188, 24,

@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
+#include "framework/shell/common_data_folder.h"
 #include "platform/crt.h"
 #include "platform/fs.h"
+#include "q/file.h"
 #include "win32/debug.h"
 #include "win32/files.h"
 #include "win32/sync.h"
@@ -80,7 +83,10 @@ void ClearAllocations() {
 void DumpLeakReport() {
   if (!g_enabled) return;
   EnterCriticalSection(&g_lock);
-  FILE* file = platform::fs::fopen("mem_leaks.txt", "wt");
+  // With the run's other reports, never beside the executable once the run has its folder.
+  const std::string path = RunFilePath("mem_leaks.txt");
+  quern::create_file_directories(path);
+  FILE* file = platform::fs::fopen(path.c_str(), "wt");
   if (!file) {
     LeaveCriticalSection(&g_lock);
     return;

@@ -5,8 +5,9 @@
 
 namespace Loom {
 
-// Writes "mem_leaks.txt" in the current folder and the same lines to the debugger; nothing
-// before the tracker is set up or after it has reported at exit.
+// Writes "mem_leaks.txt" in the run's folder for its own files (the current folder before one
+// is set, Loom::SendRunFilesTo) and the same lines to the debugger; nothing before the tracker is
+// set up or after it has reported at exit.
 void DumpLeakReport();
 
 // The store: one record per outstanding allocation, keyed by its 32-bit address.

@@ -43,8 +43,8 @@ App::App() {
   register_game_layer();
   // The data documents are read through the archive, so it must be known before any of them.
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("xml.pak");
-  mCompanyName = "Stonebrook";
-  mProductName = "FernHollow";
+  mCompanyName = kCompanyName;
+  mProductName = kProductName;
   mProductVersion = "1.028";
   mTitle = quern::to_wstring(mProductName);
   mRegKey = mCompanyName + "\\" + mProductName;

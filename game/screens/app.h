@@ -11,6 +11,10 @@
 
 namespace quern::fern_hollow {
 
+// The game's maker and name: its registry key and its folders are named after them.
+constexpr const char* kCompanyName = "Stonebrook";
+constexpr const char* kProductName = "FernHollow";
+
 class App : public quern::loom::App {
  public:
   using ShutdownCallback = std::function<void()>;

@@ -5,6 +5,7 @@
 
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_data_folder.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/pak_loose_index.h"
 #include "game/progress/config_values.h"
 #include "game/progress/registrations.h"
@@ -200,6 +201,9 @@ int game_main(HINSTANCE instance, const AppMaker& make_app, const StepObserver& 
   start_up_clock() = StartUpClock{GetTickCount(), true};
   note(observe, "log limits");
   quern::set_log_limits(7, static_cast<int>(0x80000001u));
+  // The run's logs, dumps and reports go to the player's folder from the first record on: the
+  // application object's construction already logs.
+  Loom::SendRunFilesTo(Loom::FindCommonDataFolder(kCompanyName, kProductName));
   quern::loom::set_static_text_property_mode(true);
 
   note(observe, "application");

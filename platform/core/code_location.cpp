@@ -2,6 +2,10 @@
 
 #include <link.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include "platform/crash_target.h"
 
 namespace platform {
@@ -14,15 +18,20 @@ struct Search {
   bool found;
 };
 
-int visit_module(dl_phdr_info* info, size_t, void* data) {
-  Search* search = static_cast<Search*>(data);
-  // The module's base: its lowest loaded page.
+// The module's base: its lowest loaded page (UINTPTR_MAX for a module without segments).
+uintptr_t module_base_(const dl_phdr_info* info) {
   uintptr_t base = UINTPTR_MAX;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
     if (ph.p_type == PT_LOAD && info->dlpi_addr + ph.p_vaddr < base)
       base = (info->dlpi_addr + ph.p_vaddr) & ~static_cast<uintptr_t>(ph.p_align ? ph.p_align - 1 : 0);
   }
+  return base;
+}
+
+int visit_module(dl_phdr_info* info, size_t, void* data) {
+  Search* search = static_cast<Search*>(data);
+  const uintptr_t base = module_base_(info);
   if (base == UINTPTR_MAX || search->address < base) return 0;
   const uintptr_t relative = search->address - base;
   uint32_t number = 0;
@@ -43,7 +52,33 @@ int visit_module(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+int find_base(dl_phdr_info* info, size_t, void* data) {
+  const uintptr_t* base = static_cast<const uintptr_t*>(data);
+  return module_base_(info) == *base ? 1 : 0;
+}
+
+// The path of the file mapping that holds the address, as /proc/self/maps names it.
+std::string mapped_file_(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long start = 0, end = 0;
+    int path_at = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &path_at) < 2 || path_at <= 0)
+      continue;
+    if (address < start || address >= end) continue;
+    return line.substr(static_cast<size_t>(path_at));
+  }
+  return std::string();
+}
+
 }  // namespace
+
+std::string module_file_at(const void* base) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(base);
+  if (at == 0 || at == UINTPTR_MAX || dl_iterate_phdr(find_base, &at) == 0) return std::string();
+  return mapped_file_(at);
+}
 
 bool locate_code(const void* address, CodeLocation* location) {
   if (address == nullptr || location == nullptr) return false;

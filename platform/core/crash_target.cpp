@@ -21,6 +21,7 @@ struct Mapping {
   uintptr_t start = 0;
   uintptr_t end = 0;
   uintptr_t offset = 0;
+  std::string perms;
   std::string file;  // device and inode, or the bracketed name
 };
 
@@ -56,7 +57,7 @@ std::vector<Mapping> parse_maps(const std::string& text) {
     if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %31s %llu %n", &start, &end, perms, &offset, device, &inode,
                     &path_at) < 6)
       continue;
-    Mapping m{static_cast<uintptr_t>(start), static_cast<uintptr_t>(end), static_cast<uintptr_t>(offset), {}};
+    Mapping m{static_cast<uintptr_t>(start), static_cast<uintptr_t>(end), static_cast<uintptr_t>(offset), perms, {}};
     const std::string path = path_at > 0 ? line.substr(static_cast<size_t>(path_at)) : std::string();
     if (inode != 0)
       m.file = std::string(device) + " " + std::to_string(inode);
@@ -69,10 +70,15 @@ std::vector<Mapping> parse_maps(const std::string& text) {
   return out;
 }
 
-// The same byte of the same file in the other list.
+// The same byte of the same file in the other list. A page where one segment ends and the next
+// begins is mapped twice (read-only, then executable): the mapping of the same permissions and
+// file offset is the one, before any other that holds the byte.
 uintptr_t translate(uintptr_t address, const std::vector<Mapping>& from, const std::vector<Mapping>& to) {
   for (const Mapping& f : from) {
     if (address < f.start || address >= f.end) continue;
+    for (const Mapping& t : to)
+      if (t.file == f.file && t.offset == f.offset && t.perms == f.perms && address - f.start < t.end - t.start)
+        return t.start + (address - f.start);
     const uintptr_t at = address - f.start + f.offset;
     for (const Mapping& t : to)
       if (t.file == f.file && at >= t.offset && at - t.offset < t.end - t.start) return t.start + (at - t.offset);

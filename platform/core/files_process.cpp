@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_location.h"
 #include "platform/core/fs_internal.h"
+#include "platform/modules.h"
 #include "platform/text.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -24,6 +26,28 @@ std::string executable_path() {
     if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
     buf.resize(buf.size() * 2);
   }
+}
+
+// The file a module handle names: the executable for no handle and for the module registry's
+// handles (their code is the program's own), else the loaded module whose base the handle is,
+// as Windows' handles are their module's base. False, with the error set, for anything else.
+bool module_file(HMODULE module, std::string* path) {
+  bool answers = false;
+  if (!module || platform::is_module_record(module, &answers)) {
+    if (module && !answers) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return false;
+    }
+    *path = executable_path();
+    if (path->empty()) return detail::fail_errno(errno), false;
+    return true;
+  }
+  *path = platform::debug::module_file_at(module);
+  if (path->empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
+  return true;
 }
 
 // GetModuleFileName's contract: a short buffer gets a truncated, terminated copy, the result is
@@ -55,21 +79,21 @@ DWORD copy_or_size(const std::string& text, LPSTR buffer, DWORD size) {
 
 }  // namespace
 
-DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-  const std::string path = executable_path();
-  if (path.empty()) return detail::fail_errno(errno), 0;
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  std::string path;
+  if (!module_file(module, &path)) return 0;
   return copy_truncating(platform::utf8_to_cp1251(path), buffer, size);
 }
 
-DWORD GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
-  const std::string path = executable_path();
-  if (path.empty()) return detail::fail_errno(errno), 0;
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  std::string path;
+  if (!module_file(module, &path)) return 0;
   return copy_truncating(platform::utf8_to_utf16(path), buffer, size);
 }
 
-DWORD GetModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
-  const std::string path = executable_path();
-  if (path.empty()) return detail::fail_errno(errno), 0;
+DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size) {
+  std::string path;
+  if (!module_file(module, &path)) return 0;
   return copy_truncating(platform::utf8_to_utf16(path), buffer, size);
 }
 

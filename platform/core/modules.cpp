@@ -157,6 +157,15 @@ int module_load_count(const std::string& name) {
 
 HMODULE main_module() { return static_cast<HMODULE>(&registry().main); }
 
+bool is_module_record(HMODULE module, bool* answers) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  Module* m = static_cast<Module*>(module);
+  if (!module || !r.records.count(m)) return false;
+  if (answers) *answers = m->registered && (m->loads > 0 || m->always_loaded);
+  return true;
+}
+
 }  // namespace platform
 
 HMODULE LoadLibraryA(LPCSTR name) {

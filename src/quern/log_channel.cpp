@@ -128,6 +128,26 @@ LogStream* main_log_stream() {
   return stream;
 }
 
+std::string keep_main_log_of_crash(const std::string& line) {
+  LogStream* log = main_log_stream();
+  LogFileBuf* buffer = log->buffer();
+  ScopedLock guard(buffer->lock());
+  // No tag and kind info: the line has no prefix.
+  buffer->begin_record_(nullptr, kLogInfo, 0);
+  *log << line << std::endl;
+  const std::string path = buffer->opened_path();
+  if (path.empty()) return std::string();
+  std::string_view folder, name, extension;
+  split_path(path, folder, name, extension);
+  // A second crash of the same run: the log already has its name.
+  const std::string_view mark = ".crash";
+  if (name.size() >= mark.size() && name.substr(name.size() - mark.size()) == mark) return path;
+  std::string kept(folder);
+  if (!kept.empty()) kept += '/';
+  kept += std::string(name) + ".crash" + std::string(extension);
+  return buffer->rename_open_file(kept) ? kept : std::string();
+}
+
 // The library's channels; never destroyed, for the same reason as the main log.
 LogChannel& exception_log() {
   static LogChannel* c = new LogChannel("exception", 1, 0);

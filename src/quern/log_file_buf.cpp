@@ -32,6 +32,15 @@ void LogFileBuf::close() {
   closed_ = true;
 }
 
+bool LogFileBuf::rename_open_file(const std::string& to) {
+  ScopedLock guard(lock_);
+  if (!file_.is_open() || opened_path_.empty()) return false;
+  delete_file(to.c_str());
+  if (!move_file(opened_path_.c_str(), to.c_str())) return false;
+  opened_path_ = to;
+  return true;
+}
+
 std::string LogFileBuf::record_prefix_() const {
   std::string p;
   if (has_tag_) p = "[" + tag_ + "] ";

@@ -1,3 +1,4 @@
+#include <mutex>
 #include <string>
 
 #include "q/file.h"
@@ -5,6 +6,16 @@
 
 namespace quern {
 namespace {
+
+struct OutputFolder {
+  std::mutex lock;
+  std::string folder;
+};
+
+OutputFolder& output_folder_() {
+  static OutputFolder* o = new OutputFolder;
+  return *o;
+}
 
 std::string base36(unsigned n) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -53,6 +64,12 @@ bool open_file(File& file, const char* path, int mode, std::string* opened_path)
   if (!folder.empty()) {
     if (open_in(file, std::string(folder), name, extension, mode, opened_path)) return true;
     if (reading) return false;
+  } else if (!reading) {
+    const std::string output = output_folder();
+    if (!output.empty()) {
+      create_file_directories(output + "/" + std::string(name) + std::string(extension));
+      if (open_in(file, output, name, extension, mode, opened_path)) return true;
+    }
   }
   FixedPath exe;
   if (module_path(exe) > 0) {
@@ -74,6 +91,27 @@ bool open_file(File& file, const char* path, int mode, std::string* opened_path)
   if (temp_path(temp) > 0 && open_in(file, temp.str(), name, extension, mode, opened_path)) return true;
   if (open_in(file, ".\\", name, extension, mode, opened_path)) return true;
   return file.is_open();
+}
+
+void set_output_folder(const std::string& folder) {
+  OutputFolder& o = output_folder_();
+  std::lock_guard<std::mutex> g(o.lock);
+  o.folder = folder;
+}
+
+std::string output_folder() {
+  OutputFolder& o = output_folder_();
+  std::lock_guard<std::mutex> g(o.lock);
+  return o.folder;
+}
+
+std::string output_path(const char* name) {
+  std::string path = output_folder();
+  if (path.empty()) return name;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  create_file_directories(path);
+  return path;
 }
 
 }  // namespace quern

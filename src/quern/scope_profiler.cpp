@@ -7,6 +7,7 @@
 
 #include "platform/fs.h"
 #include "q/clock.h"
+#include "q/file.h"
 #include "win32/threads.h"
 
 namespace quern {
@@ -155,7 +156,8 @@ void ScopeProfiler::set_percent_(Node* node, int64_t total) {
 
 void ScopeProfiler::write_report(float threshold) {
   ScopedLock guard(lock());
-  FILE* file = platform::fs::fopen("profile.log", "w");
+  // With the run's other logs, not beside the executable.
+  FILE* file = platform::fs::fopen(output_path("profile.log").c_str(), "w");
   if (!file) return;
   for (auto& record : thread_list().records) {
     Node& root = record->root;

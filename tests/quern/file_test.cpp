@@ -386,6 +386,30 @@ TEST_F(OpenFileTest, AnUnwritableExecutableFolderFallsBackToTheAppDataSubfolder)
   EXPECT_EQ(read_bytes(folder / "appdata/fallback_probe/fallback_probe.prev.log"), "first");
 }
 
+// With an output folder (the player's), a bare name written goes there first, its folders made
+// and its former version kept beside it; a name with a folder and every read stay as they were.
+TEST_F(OpenFileTest, TheOutputFolderTakesBareNamesWrittenFirst) {
+  quern::set_output_folder(folder / "state\\Maker\\Game");
+  for (int run = 0; run < 2; ++run) {
+    quern::File f;
+    std::string opened;
+    ASSERT_TRUE(quern::open_file(f, "output_probe.log", 18, &opened)) << "run " << run;
+    EXPECT_EQ(quern_test::linux_path(opened), folder / "state/Maker/Game/output_probe.log");
+    f.write(run ? "second" : "first", run ? 6 : 5);
+  }
+  EXPECT_EQ(read_bytes(folder / "state/Maker/Game/output_probe.prev.log"), "first");
+  quern::File named, read;
+  std::string opened;
+  fs::create_directories(folder / "own");
+  ASSERT_TRUE(quern::open_file(named, (folder / "own/named.log").c_str(), 18, &opened));
+  EXPECT_EQ(quern_test::linux_path(opened), folder / "own/named.log");
+  EXPECT_FALSE(quern::open_file(read, "output_probe.log", 1));
+  // Files written by name alone (the profiler's report) take the same folder.
+  EXPECT_EQ(quern_test::linux_path(quern::output_path("profile.log")), folder / "state/Maker/Game/profile.log");
+  quern::set_output_folder(std::string());
+  EXPECT_EQ(quern::output_path("profile.log"), "profile.log");
+}
+
 TEST_F(OpenFileTest, ReadingLooksOnlyWhereTheNameSays) {
   write_bytes(folder / "tmp/probe_read.txt", "in temp");
   quern::File f;

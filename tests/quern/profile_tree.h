@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "q/file.h"
 #include "q/scope_profiler.h"
 #include "quern/quern_test_support.h"
 #include "support/scratch_folder.h"
@@ -18,7 +19,8 @@ inline bool profiled_under(const char* parent, const char* child) {
   test_support::ScratchFolder folder("fh-profile");
   if (chdir(folder.path().c_str()) != 0) return false;
   quern::ScopeProfiler::write_report(0.0f);
-  std::istringstream lines(read_bytes(folder / "profile.log"));
+  // The run's folder for its own files takes the report once an application's set-up named it.
+  std::istringstream lines(read_bytes(linux_path(quern::output_path("profile.log"))));
   const bool back = chdir(cwd) == 0;
   size_t parent_indent = std::string::npos;
   for (std::string line; std::getline(lines, line);) {

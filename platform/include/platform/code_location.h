@@ -3,6 +3,7 @@
 // base and a 1-based section number with the offset into it. The sections of a module here are
 // its loaded segments, in program-header order.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 namespace debug {
@@ -15,6 +16,10 @@ struct CodeLocation {
 
 // False when no loaded module holds the address.
 bool locate_code(const void* address, CodeLocation* location);
+
+// The file of the loaded module whose base is `base`, as this process's memory map names it
+// (the executable, a shared library, "[vdso]"); "" when no module starts there.
+std::string module_file_at(const void* base);
 
 }  // namespace debug
 }  // namespace platform

@@ -37,6 +37,10 @@ int module_load_count(const std::string& name);
 // The executable's own handle, as GetModuleHandle(nullptr) answers it.
 HMODULE main_module();
 
+// Whether a handle is one this registry gave out (main_module() included); *answers tells
+// whether it still answers calls: registered, and loaded or always loaded.
+bool is_module_record(HMODULE module, bool* answers);
+
 // For static initialisers: `static platform::ModuleRegistration reg("j2k-codec.dll", {...});`
 struct ModuleRegistration {
   ModuleRegistration(const std::string& name, std::vector<ModuleExport> exports, bool always_loaded = false) {

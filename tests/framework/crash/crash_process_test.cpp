@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,11 +16,14 @@
 #include "framework/crash/fatal_window.h"
 #include "framework/crash/recording_crash_app.h"
 #include "quern/quern_test_support.h"
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/crash_report.h"
 #include "platform/debug_dump.h"
 #include "platform/modules.h"
 #include "platform/window/headless.h"
+#include "q/log.h"
 #include "q/minidump.h"
+#include "support/crash_report_modules.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
 #include "win32/dbghelp.h"
@@ -48,8 +53,10 @@ class CrashProcessTest : public testing::Test {
   void TearDown() override {
     quern::minidump_path.clear();
     Loom::gCrashReportHost = saved_host_;
-    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashDemoFile, &Loom::gCrashDumpFile})
+    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashDemoFile, &Loom::gCrashDumpFile,
+                           &Loom::gCrashReportFile})
       s->clear();
+    Loom::SendRunFilesTo(std::string());
     platform::debug::register_imagehlp_module();
     ASSERT_EQ(chdir(old_cwd_), 0);
   }
@@ -98,9 +105,54 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   EXPECT_EQ(dump.code, 0xC0000005u);
 }
 
-// Run in a child process started in a scratch folder: crashes for real there. The child of the
-// child is the helper showing the windows; it keeps the report it showed in "helper.txt".
-TEST(CrashProcess, DISABLED_RealFault) {
+// The report goes to the run's folder for its own files (made when missing, named with the
+// backslashes the data folder carries), else to the current folder; the window names where it
+// went, and so does the process's log, which is then kept under its crash name.
+TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowAndTheLogNameIt) {
+  Loom::gCrashReportHost.clear();
+  quern::minidump_path = folder_ / "game.dmp";
+  platform::unregister_module("IMAGEHLP.DLL");
+  // No one can make a folder below a file, root neither.
+  std::ofstream(folder_ / "a-file") << "in the way";
+  const std::string locked = folder_ / "a-file/state";
+  const struct {
+    std::string folder;
+    std::string saved_as;
+  } cases[] = {
+      {folder_ / "state\\Stonebrook\\FernHollow", folder_ / "state/Stonebrook/FernHollow/crash.txt"},
+      {locked, folder_ / "crash.txt"},
+      {"", folder_ / "crash.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::remove(folder_ / "crash.txt");
+    Loom::SendRunFilesTo(c.folder);
+    alignas(16) uint64_t frame[2] = {0, 0};
+    EXPECT_EQ(Loom::CrashReportPath(), c.folder == locked ? locked + "/crash.txt" : c.saved_as);
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = 0xC0000005;
+    CONTEXT context{};
+    context.Rbp = reinterpret_cast<uint64_t>(frame);
+    EXCEPTION_POINTERS pointers{&record, &context};
+    std::string header;
+    std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
+    Loom::CrashFilter(&pointers);
+    user.join();
+
+    EXPECT_EQ(Loom::gCrashReportFile, c.saved_as);
+    EXPECT_EQ(quern_test::read_bytes(c.saved_as), as_text_file(Loom::gCrashText) + "\r\n");
+    EXPECT_EQ(header, "An unexpected error has occured!\r\n\r\nThe report was saved as\r\n" + c.saved_as);
+    // A second crash of the same run keeps the name it gave the log.
+    const std::string log = quern::main_log_stream()->buffer()->opened_path();
+    EXPECT_EQ(std::filesystem::path(quern_test::linux_path(log)).filename(), "framework_crash_tests.crash.log");
+    const std::string text = quern_test::read_bytes(log);
+    EXPECT_NE(text.find("\nCrash report: " + c.saved_as + "\n"), std::string::npos) << text;
+  }
+}
+
+// In a child process started in a scratch folder: crashes for real there by `fault`. The child
+// of the child is the helper showing the windows; it keeps the report it showed in "helper.txt".
+void fault_for_real(void (*fault)()) {
   if (std::getenv(Loom::kCrashHelperVariable)) {
     sigset_t blocked;
     pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
@@ -119,29 +171,59 @@ TEST(CrashProcess, DISABLED_RealFault) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, nullptr);
-  volatile uintptr_t nowhere = 16;
-  *reinterpret_cast<volatile int*>(nowhere) = 1;
+  fault();
+}
+
+TEST(CrashProcess, DISABLED_RealFault) {
+  fault_for_real([] {
+    volatile uintptr_t nowhere = 16;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  });
+}
+
+// The C library reads through a bad pointer: the fault lies in its code, not the program's.
+TEST(CrashProcess, DISABLED_FaultInsideTheCLibrary) {
+  fault_for_real([] {
+    int (*volatile compare)(const char*, const char*) = &strverscmp;
+    volatile uintptr_t nowhere = 16;
+    std::printf("%d\n", compare(reinterpret_cast<const char*>(nowhere), "1"));
+  });
+}
+
+// The report the helper showed and saved, and the dump's map of the faulting process.
+struct RealCrash {
+  std::string crash;
+  std::string shown;
+  platform::debug::Dump dump;
+};
+
+void run_real_crash(const char* child, const test_support::ScratchFolder& folder, RealCrash* out) {
+  // The child starts in the scratch folder: its crash.txt lands there.
+  EXPECT_EQ(test_support::run_test_in_child(child), -1);
+  out->crash = quern_test::read_bytes(folder / "crash.txt");
+  ASSERT_FALSE(out->crash.empty());
+  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
+  EXPECT_EQ(out->crash.compare(0, first.size(), first), 0) << out->crash;
+  out->shown = quern_test::read_bytes(folder / "helper.txt");
+  EXPECT_EQ(as_text_file(out->shown) + "\r\n", out->crash);
+  ASSERT_TRUE(platform::debug::read_dump(quern_test::read_bytes(folder / "game.dmp"), &out->dump));
 }
 
 TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
-  // The child starts in the scratch folder: its crash.txt lands there.
-  EXPECT_EQ(test_support::run_test_in_child("CrashProcess.DISABLED_RealFault"), -1);
-  const std::string crash = quern_test::read_bytes(folder_ / "crash.txt");
-  ASSERT_FALSE(crash.empty());
-  const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
-  EXPECT_EQ(crash.compare(0, first.size(), first), 0) << crash;
+  RealCrash real;
+  ASSERT_NO_FATAL_FAILURE(run_real_crash("CrashProcess.DISABLED_RealFault", folder_, &real));
+  const std::string& crash = real.crash;
+  const platform::debug::Dump& dump = real.dump;
   EXPECT_NE(crash.find("Module: framework_crash_tests\r\r\n"), std::string::npos) << crash;
   EXPECT_NE(crash.find("\r\r\nEIP:"), std::string::npos) << crash;
-  // The helper showed the same report; it blocks neither the fault's signal nor the faulting
-  // thread's blocked ones, so it can still be stopped.
-  std::string shown = quern_test::read_bytes(folder_ / "helper.txt");
-  EXPECT_EQ(as_text_file(shown) + "\r\n", crash);
+  // Every address the report names lies in the module it names, by the faulting process's map.
+  EXPECT_EQ(test_support::expect_modules_as_mapped(crash, dump.maps), "framework_crash_tests");
+  // The helper blocks neither the fault's signal nor the faulting thread's blocked ones, so it
+  // can still be stopped.
   EXPECT_EQ(quern_test::read_bytes(folder_ / "helper-mask.txt"), "00");
 
   // The helper's dump describes the faulting process, not itself: its ids, registers and stack,
   // and its modules where its own memory map has them.
-  platform::debug::Dump dump;
-  ASSERT_TRUE(platform::debug::read_dump(quern_test::read_bytes(folder_ / "game.dmp"), &dump));
   EXPECT_EQ(std::to_string(dump.process_id), quern_test::read_bytes(folder_ / "faulted.pid"));
   char thread[32];
   std::snprintf(thread, sizeof thread, " in thread %X\r", dump.thread_id);
@@ -167,6 +249,21 @@ TEST_F(CrashProcessTest, RealFaultLeavesCrashTxtAndTheHelperShowsIt) {
   }
   EXPECT_TRUE(base_mapped) << dump.maps;
   EXPECT_TRUE(fault_in_program) << dump.maps;
+}
+
+// A fault inside a library's function is the library's: the report names the C library where
+// the faulting process mapped it, not the program that called it.
+TEST_F(CrashProcessTest, AFaultInsideTheCLibraryIsNamedByTheLibrary) {
+  RealCrash real;
+  ASSERT_NO_FATAL_FAILURE(run_real_crash("CrashProcess.DISABLED_FaultInsideTheCLibrary", folder_, &real));
+  const std::string module = test_support::expect_modules_as_mapped(real.crash, real.dump.maps);
+  const std::vector<test_support::Mapping> maps = test_support::parse_maps(real.dump.maps);
+  const test_support::Mapping* fault = test_support::mapping_of(maps, real.dump.address);
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(module, test_support::file_name_part(fault->path));
+  EXPECT_EQ(module.rfind("libc.so", 0), 0u) << real.crash;
+  // The program's own frames below it are still the program's.
+  EXPECT_NE(real.crash.find("framework_crash_tests"), std::string::npos) << real.crash;
 }
 
 // Run in a child process: an exception nobody catches (the test runner would catch one thrown

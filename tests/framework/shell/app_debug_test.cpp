@@ -15,6 +15,8 @@
 #include "framework/shell/dialog.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/clock.h"
+#include "q/file.h"
+#include "quern/quern_test_support.h"
 #include "support/recording_image.h"
 #include "support/scratch_folder.h"
 #include "widget_fixture.h"
@@ -135,7 +137,8 @@ TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMo
   EXPECT_EQ(app.ShowMessageBoxW(L"second", L"c", 0), 1);
   app.ShowFatalError("third");
   EXPECT_TRUE(platform::message_box_log().empty());
-  const std::string log = test_support::ReadWholeFile(folder / "ScrError.txt");
+  // With the run's other logs, in the folder the set-up named.
+  const std::string log = test_support::ReadWholeFile(quern_test::linux_path(quern::output_path("ScrError.txt")));
   EXPECT_TRUE(std::regex_match(log, std::regex("(?:(first|second|third) \\d\\d:\\d\\d:\\d\\d \\d+\\r\\n){3}"))) << log;
   EXPECT_EQ(log.find("first"), 0u);
   app.mScreenSaverMode = false;
@@ -147,10 +150,11 @@ TEST_F(AppTest, TheErrorLogStartsAfreshOncePerProcess) {
   test_support::ScratchFolder folder;
   test_support::CurrentFolder here(folder.path());
   TestApp app;
-  std::ofstream(folder / "ScrError.txt") << "old\r\n";
+  const std::string path = quern_test::linux_path(quern::output_path("ScrError.txt"));
+  std::ofstream(path) << "old\r\n";
   app.AppendErrorLog("a");
   app.AppendErrorLog("b");
-  const std::string log = test_support::ReadWholeFile(folder / "ScrError.txt");
+  const std::string log = test_support::ReadWholeFile(path);
   EXPECT_TRUE(std::regex_match(log, std::regex("(old\\r\\n)?a \\S+ \\d+\\r\\nb \\S+ \\d+\\r\\n"))) << log;
 }
 

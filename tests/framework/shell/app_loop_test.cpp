@@ -8,13 +8,15 @@
 #include "app_fixture.h"
 #include "framework/media/bass_music_interface.h"
 #include "framework/media/dsound_manager.h"
+#include "framework/shell/widget.h"
 #include "platform/audio/sound_fixtures.h"
 #include "platform/testing/audio.h"
+#include "q/file.h"
+#include "q/scope_profiler.h"
+#include "quern/quern_test_support.h"
+#include "support/scratch_folder.h"
 #include "win32/debug.h"
 #include "win32/time.h"
-#include "framework/shell/widget.h"
-#include "q/scope_profiler.h"
-#include "support/scratch_folder.h"
 
 namespace app_test {
 namespace {
@@ -216,7 +218,8 @@ TEST_F(AppTest, TheProfileNamesEveryStepOfTheLoop) {
   app.mStepMode = 0;
 
   quern::ScopeProfiler::write_report(0.0f);
-  std::ifstream in(folder.path() + "/profile.log");
+  // In the run's folder for its own files, which the set-up named.
+  std::ifstream in(quern_test::linux_path(quern::output_path("profile.log")));
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* name :
        {"LoomAppBase::UpdateAppStep", "LoomAppBase::UpdateAppStep.UPDATESTATE_MESSAGES",

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "framework/shell/common_data_folder.h"
 #include "framework/shell/debug_memory.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -20,8 +21,13 @@ const char kSeparator[] = "-----------------------------------------------------
 
 class LeakReportTest : public testing::Test {
  protected:
-  void SetUp() override { platform::debug::capture_output(true); }
+  void SetUp() override {
+    platform::debug::capture_output(true);
+    // As before a run has its folder (an application's set-up names one): the current folder.
+    Loom::SendRunFilesTo(std::string());
+  }
   void TearDown() override {
+    Loom::SendRunFilesTo(std::string());
     Loom::ClearAllocations();
     platform::debug::take_output();
     platform::debug::capture_output(false);
@@ -56,6 +62,20 @@ TEST_F(LeakReportTest, RecordsInAddressOrderWithTheirTotal) {
                                                "garden.cpp\\(12\\) : Leak 2048 bytes\n" +
                                                kSeparator + "\nTotal Unfreed: 2049 bytes \\(2KB\\)\n\n")))
       << sent;
+}
+
+// Once the run has its folder for its own files, the report goes there, not to the current
+// folder (the executable's, in the game).
+TEST_F(LeakReportTest, TheRunsFolderTakesTheReport) {
+  Loom::TrackAllocation(0x10, 4, "a.cpp", 1);
+  Loom::SendRunFilesTo(folder_ / "state\\Maker\\Game");
+  {
+    test_support::CurrentFolder here(folder_.path());
+    Loom::DumpLeakReport();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "mem_leaks.txt"));
+  const std::string report = test_support::ReadWholeFile(folder_ / "state/Maker/Game/mem_leaks.txt");
+  EXPECT_NE(report.find("a.cpp(1) : Leak 4 bytes\r\n"), std::string::npos) << report;
 }
 
 TEST_F(LeakReportTest, AnUnwritableReportSendsNothing) {

@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/crash_report_modules.h"
 #include "support/scratch_folder.h"
 #include "support/wait.h"
 
@@ -108,6 +111,19 @@ bool fault_in_sleeping_worker(pid_t pid) {
   return false;
 }
 
+// Sends SIGSEGV to a worker thread of the game that sleeps in a futex wait, inside the C
+// library. True once sent.
+bool signal_sleeping_worker(pid_t pid) {
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const pid_t tid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+    if (tid <= 0 || tid == pid) continue;
+    std::istringstream syscall(test_support::ReadWholeFile(entry.path() / "syscall"));
+    long number = -1;
+    if (syscall >> number && number == SYS_futex) return ::syscall(SYS_tgkill, pid, tid, SIGSEGV) == 0;
+  }
+  return false;
+}
+
 class CrashWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,24 +145,25 @@ class CrashWindowTest : public ::testing::Test {
     if (game_ > 0) ::waitpid(game_, nullptr, 0);
   }
 
-  // The game's error output goes to `errors` when given.
-  pid_t start_game(const std::string& errors = std::string()) {
+  // The game's error output goes to `errors` when given; `extra` joins its environment.
+  pid_t start_game(const std::string& errors = std::string(), const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> own{{"HOME", scratch_ / "home"},
+                                           {"XDG_DATA_HOME", scratch_ / "data"},
+                                           {"XDG_CONFIG_HOME", scratch_ / "config"},
+                                           {"XDG_STATE_HOME", scratch_ / "state"},
+                                           {"XDG_RUNTIME_DIR", scratch_ / "run"},
+                                           {"TMPDIR", scratch_ / "tmp"},
+                                           {"PLATFORM_BACKEND", "headless"},
+                                           {"SDL_AUDIODRIVER", "dummy"},
+                                           {"PLATFORM_HEADLESS_SHOWN", shown_}};
+    own.insert(extra.begin(), extra.end());
+    // The first of two entries of one name is the one a program reads: ours replace the test's.
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("PLATFORM_HEADLESS_SHOWN=", 0) != 0) env_text.push_back(entry);
+      if (own.count(entry.substr(0, entry.find('='))) == 0) env_text.push_back(entry);
     }
-    for (const auto& [name, value] :
-         std::map<std::string, std::string>{{"HOME", scratch_ / "home"},
-                                            {"XDG_DATA_HOME", scratch_ / "data"},
-                                            {"XDG_CONFIG_HOME", scratch_ / "config"},
-                                            {"XDG_STATE_HOME", scratch_ / "state"},
-                                            {"XDG_RUNTIME_DIR", scratch_ / "run"},
-                                            {"TMPDIR", scratch_ / "tmp"},
-                                            {"PLATFORM_BACKEND", "headless"},
-                                            {"SDL_AUDIODRIVER", "dummy"},
-                                            {"PLATFORM_HEADLESS_SHOWN", shown_}})
-      env_text.push_back(name + "=" + value);
+    for (const auto& [name, value] : own) env_text.push_back(name + "=" + value);
     std::vector<char*> env;
     for (std::string& e : env_text) env.push_back(&e[0]);
     env.push_back(nullptr);
@@ -157,6 +174,13 @@ class CrashWindowTest : public ::testing::Test {
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || ::dup2(fd, 2) < 0) _exit(126);
       }
+      // Root writes to any folder whatever its mode: where it may, the run folder is mounted
+      // read-only for the game (and its helper) alone. Elsewhere the comparison of the run
+      // folder's files still shows any write.
+      if (read_only_run_ && ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          ::mount(run_.c_str(), run_.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0)
+        ::mount(nullptr, run_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
       if (::chdir(run_.c_str()) == 0) {
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         ::execve(program.c_str(), argv, env.data());
@@ -174,10 +198,16 @@ class CrashWindowTest : public ::testing::Test {
         << "the game never showed its window";
   }
 
-  // After the fault: the helper's window with the report of an access violation; once it is
-  // gone, the game ends by its SIGSEGV. The report is kept for further checks. The game's own
-  // part of it comes when the faulting thread holds no lock that part needs.
+  // After the fault: the helper's window with the report of an access violation, saved in the
+  // player's state folder; once the window is gone, the game ends by its SIGSEGV. The report and
+  // the faulting game's memory map are kept for further checks. The game's own part of the report
+  // comes when the faulting thread holds no lock that part needs.
   void expect_crash_window_then_the_end(std::string* report, bool with_the_games_part = true) {
+    ASSERT_NO_FATAL_FAILURE(expect_crash_window(report, with_the_games_part));
+    ASSERT_NO_FATAL_FAILURE(close_crash_window_and_expect_the_end());
+  }
+
+  void expect_crash_window(std::string* report, bool with_the_games_part = true) {
     std::string title;
     ASSERT_TRUE(test_support::eventually([&] {
       for (const auto& [pid, shown_title] : windows_shown(shown_)) {
@@ -189,13 +219,17 @@ class CrashWindowTest : public ::testing::Test {
       return false;
     })) << "no crash window came up";
     EXPECT_EQ(title, "Fatal Error!");
-    *report = test_support::ReadWholeFile(run_ + "/crash.txt");
+    // The game waits for the window: its map is the one it faulted with.
+    maps_ = test_support::ReadWholeFile("/proc/" + std::to_string(game_) + "/maps");
+    *report = test_support::ReadWholeFile(state_ + "/crash.txt");
     const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
     EXPECT_EQ(report->compare(0, first.size(), first), 0) << *report;
     if (with_the_games_part)
       EXPECT_NE(report->find("\r\r\nPrimary ThreadId: "), std::string::npos) << *report;
+  }
 
-    // The crashed game waits for the window; once it is gone, the game ends by its fault.
+  // The crashed game waits for the window; once it is gone, the game ends by its fault.
+  void close_crash_window_and_expect_the_end() {
     ASSERT_EQ(::kill(helper_, SIGTERM), 0);
     helper_ = -1;
     int status = 0;
@@ -208,9 +242,32 @@ class CrashWindowTest : public ::testing::Test {
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   }
 
+  // A start that shows its first frames and quits by itself; its exit status.
+  int run_game_until_it_quits() {
+    const pid_t pid = start_game(std::string(), {{"PLATFORM_SMOKE_FRAMES", "30"}});
+    int status = 0;
+    pid_t ended = -1;
+    while ((ended = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Every file below a folder, with its bytes.
+  static std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) files[entry.path().string()] = test_support::ReadWholeFile(entry.path());
+    return files;
+  }
+
   test_support::ScratchFolder scratch_{"fh-crash-window"};
   const std::string run_ = scratch_ / "game";
   const std::string shown_ = scratch_ / "shown.txt";
+  // Where the player's state goes: the crash report, the dump and the logs.
+  const std::string state_ = scratch_ / "state/Stonebrook/FernHollow";
+  std::string maps_;
+  // The game runs from a run folder it cannot write to.
+  bool read_only_run_ = false;
   pid_t game_ = -1;
   pid_t helper_ = -1;
 };
@@ -224,6 +281,61 @@ TEST_F(CrashWindowTest, ASegmentationFaultShowsTheFatalErrorWindowFromTheHelper)
   ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report));
   EXPECT_NE(report.find(" fernhollow", report.find("Logical Address")), std::string::npos)
       << "the stack goes through the game's code\n" << report;
+  // Each address the report names lies in that module by the faulting game's map.
+  test_support::expect_modules_as_mapped(report, maps_);
+}
+
+// A signal that lands while a worker sleeps inside the C library's wait: the report names the
+// library that holds the address, as the game's map has it, not the game.
+TEST_F(CrashWindowTest, AFaultInsideALibraryIsNamedByThatLibrary) {
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  ASSERT_TRUE(test_support::eventually([&] { return signal_sleeping_worker(game_); }))
+      << "no worker thread of the game was found asleep in a wait";
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report, false));
+  const std::string module = test_support::expect_modules_as_mapped(report, maps_);
+  EXPECT_NE(module.find(".so"), std::string::npos) << report;
+}
+
+// An installed game's folder cannot be written to: the report, the dump and the logs go to the
+// player's state folder, nothing lands beside the executable, and the crashed run's log, which
+// names its report, stays there through the next starts.
+TEST_F(CrashWindowTest, AReadOnlyRunFolderLosesNothingAndTheCrashedRunsLogIsKept) {
+  // Every record passes: each start writes its log, and rewriting it keeps one earlier copy.
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  const std::map<std::string, std::string> staged = files_in(run_);
+  const auto read_only = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  for (const auto& entry : fs::recursive_directory_iterator(run_))
+    fs::permissions(entry.path(), read_only, fs::perm_options::remove);
+  fs::permissions(run_, read_only, fs::perm_options::remove);
+  read_only_run_ = true;
+
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  const std::string program = fs::canonical(run_ + "/fernhollow");
+  ASSERT_TRUE(test_support::eventually([&] { return fault_in_program_code(game_, program); }))
+      << "the game's main thread was never found in its own code";
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window(&report));
+  // Before it ends, the crashed game names the report in its log and keeps the log.
+  const std::string kept = state_ + "/fernhollow.crash.log";
+  const std::string names_report = "\nCrash report: " + state_ + "/crash.txt\n";
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return test_support::ReadWholeFile(kept).find(names_report) != std::string::npos; }))
+      << test_support::ReadWholeFile(kept);
+  ASSERT_NO_FATAL_FAILURE(close_crash_window_and_expect_the_end());
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.dmp").empty());
+  // The crashed run's own records, not just the line.
+  const std::string crashed_log = test_support::ReadWholeFile(kept);
+  EXPECT_NE(crashed_log.find("[quern.io] '"), std::string::npos) << crashed_log;
+
+  // Two more starts, each rewriting the log: the crashed run's stays as it was.
+  for (int start = 0; start < 2; ++start) EXPECT_EQ(run_game_until_it_quits(), 0) << "start " << start;
+  EXPECT_EQ(test_support::ReadWholeFile(kept), crashed_log);
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.log").empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/fernhollow.prev.log").empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/d3d.log").empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(state_ + "/mem_leaks.txt").empty());
+  EXPECT_EQ(files_in(run_), staged);
 }
 
 // A thread asleep in a wait holds no lock of the window layer or the waits: the report must not

@@ -1,7 +1,15 @@
+#include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/modules.h"
 #include "win32/errors.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -123,6 +131,66 @@ TEST_F(Modules, LoadsAreCountedAndModuleHandlesAddNone) {
   EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(&not_a_module)));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&not_a_module), "BASS_Init"), nullptr);
+}
+
+// The mapping of /proc/self/maps that holds the address, by its path ("" when none).
+std::string mapped_path(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long long start = 0, end = 0;
+    int path_at = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &path_at) >= 2 && at >= start &&
+        at < end && path_at > 0)
+      return line.substr(static_cast<size_t>(path_at));
+  }
+  return std::string();
+}
+
+// A handle names the module it is: the registry's handles the program itself, a loaded
+// module's base that module's file as the memory map names it (the C library is not the
+// program), anything else nothing.
+TEST_F(Modules, GetModuleFileNameAnswersForTheHandleItIsGiven) {
+  Dl_info libc{}, program{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &libc), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&decode_stub), &program), 0);
+  const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
+  ASSERT_EQ(mapped_path(program.dli_fbase), exe);
+  const std::string libc_file = mapped_path(libc.dli_fbase);
+  ASSERT_NE(libc_file.find("libc.so"), std::string::npos) << libc_file;
+  HMODULE bass = LoadLibraryA("bass.dll");
+  ASSERT_NE(bass, nullptr);
+  int on_the_stack = 0;
+
+  struct Case {
+    const char* what;
+    HMODULE handle;
+    std::string file;  // "" when the call fails
+  } cases[] = {
+      {"no handle", nullptr, exe},
+      {"GetModuleHandle(nullptr)", GetModuleHandleA(nullptr), exe},
+      {"a registered library", bass, exe},
+      {"the program's base", static_cast<HMODULE>(program.dli_fbase), exe},
+      {"the C library's base", static_cast<HMODULE>(libc.dli_fbase), libc_file},
+      {"inside the C library", static_cast<HMODULE>(static_cast<char*>(libc.dli_fbase) + 4096), ""},
+      {"a stack address", reinterpret_cast<HMODULE>(&on_the_stack), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[MAX_PATH] = {};
+    SetLastError(0);
+    const DWORD n = GetModuleFileNameA(c.handle, name, MAX_PATH);
+    EXPECT_EQ(std::string(name, n), c.file);
+    if (c.file.empty()) EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    wchar_t wide[MAX_PATH] = {};
+    EXPECT_EQ(GetModuleFileNameW(c.handle, wide, MAX_PATH), n);
+  }
+
+  // A freed library's handle stops answering.
+  EXPECT_TRUE(FreeLibrary(bass));
+  char name[MAX_PATH] = {};
+  EXPECT_EQ(GetModuleFileNameA(bass, name, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/window/events.h"
 #include "platform/window/headless.h"
 #include "platform/window/window_system.h"
+#include "q/file.h"
 #include "q/resources/group_resource_manager.h"
 #include "quern/loom/loom_app_fixture.h"
 #include "quern/quern_test_support.h"
@@ -326,14 +327,16 @@ TEST_F(AppWindowTest, MessagesOutsideTheChainGoToTheDefaultProcedure) {
 TEST_F(AppWindowTest, DeveloperKeysActAfterTheFrameworkAndOnlyWithCtrl) {
   WindowApp& app = start();
   // Without Ctrl nothing happens.
-  std::filesystem::remove("profile.log");
+  // In the run's folder for its own files, which the set-up named.
+  const std::string profile = quern_test::linux_path(quern::output_path("profile.log"));
+  std::filesystem::remove(profile);
   std::string log = quern_test::main_log_text_of([&] {
     for (uint32_t k : {sc::letter('P'), sc::letter('R'), sc::letter('M'), sc::letter('G'), sc::letter('H'),
                        sc::KpPlus, sc::KpMinus})
       tap(k);
   });
   EXPECT_EQ(app.speed(), 1.0);
-  EXPECT_FALSE(std::filesystem::exists("profile.log"));
+  EXPECT_FALSE(std::filesystem::exists(profile));
   EXPECT_EQ(log.find("resources memory"), std::string::npos) << log;
 
   for (int i = 0; i < 3; ++i) ctrl_tap(sc::KpPlus);
@@ -342,7 +345,7 @@ TEST_F(AppWindowTest, DeveloperKeysActAfterTheFrameworkAndOnlyWithCtrl) {
   EXPECT_EQ(app.speed(), 4.0);
 
   log = quern_test::main_log_text_of([&] { ctrl_tap(sc::letter('P')); });
-  EXPECT_TRUE(std::filesystem::exists("profile.log"));
+  EXPECT_TRUE(std::filesystem::exists(profile));
   EXPECT_NE(log.find("profile.log updated"), std::string::npos) << log;
 
   log = quern_test::main_log_text_of([&] { ctrl_tap(sc::letter('M')); });

@@ -1,0 +1,22 @@
+#pragma once
+// The common application-data folder of a maker's product: where the framework keeps what a run
+// writes for itself (demo recordings, screenshots, logs, dumps, crash and leak reports), never
+// beside the executable, whose folder an installed game cannot write to.
+#include <string>
+
+namespace Loom {
+
+// The common application-data folder, a backslash, the company, a backslash, the product; empty
+// where the system has no such folder.
+std::string FindCommonDataFolder(const std::string& company, const std::string& product);
+
+// Sends the run's logs, dumps, crash and leak reports to the folder; empty: back to their
+// places beside the executable and in the current folder.
+void SendRunFilesTo(const std::string& folder);
+// The folder set, "" when none. Kept in a fixed buffer: the crash handler's signal path reads it
+// without allocating, and the leak report at exit after static strings are gone.
+const char* GetRunFilesFolder();
+// The named file in that folder; the bare name (the current folder) when none is set.
+std::string RunFilePath(const char* name);
+
+}  // namespace Loom
