@@ -364,6 +364,16 @@ class Player {
     });
   }
 
+  // Alt+Enter to full screen: the whole screen, the whole picture centred with black bars where
+  // the screen is not 4:3, the button under the pointer lit and clicked, the bars reaching nothing.
+  void full_screen_round(Steps& steps) {
+    alt_enter(steps, "Alt+Enter", false);
+    settle(steps, "full screen", x_.screen_width(), x_.screen_height(), 0, 0);
+    check_picture(steps, "full screen");
+    options_round(steps, "full screen");
+    if (x_.screen_width() * 3 != x_.screen_height() * 4) bar_round(steps, "full screen");
+  }
+
   // Alt+Enter typed on the keyboard, and the new mode's window.
   void alt_enter(Steps& steps, const std::string& name, bool to_windowed) {
     steps.add(name, [this](CountingApp&) {
@@ -419,12 +429,8 @@ void GameWindowSizesTest::resized_full_screen_and_alt_enter() {
     if (s.width != kPictureWidth) player.bar_round(steps, name);
   }
 
-  // Full screen: the whole screen, the picture 1440 x 1080 between bars on the sides.
-  player.alt_enter(steps, "Alt+Enter", false);
-  player.settle(steps, "full screen", x.screen_width(), x.screen_height(), 0, 0);
-  player.check_picture(steps, "full screen");
-  player.options_round(steps, "full screen");
-  player.bar_round(steps, "full screen");
+  // Full screen: the picture 1440 x 1080 between bars on the sides.
+  player.full_screen_round(steps);
 
   // Back: the 800 x 600 window.
   player.alt_enter(steps, "Alt+Enter again", true);
@@ -493,11 +499,7 @@ void GameWindowSizesTest::full_screen() {
   Steps steps;
   player.settle(steps, "the first window", kPictureWidth, kPictureHeight);
   player.remember_picture(steps);
-  player.alt_enter(steps, "Alt+Enter", false);
-  player.settle(steps, "full screen", x.screen_width(), x.screen_height(), 0, 0);
-  player.check_picture(steps, "full screen");
-  player.options_round(steps, "full screen");
-  if (x.screen_width() * 3 != x.screen_height() * 4) player.bar_round(steps, "full screen");
+  player.full_screen_round(steps);
   play(steps);
 }
 
@@ -512,11 +514,7 @@ void GameWindowSizesTest::window_manager() {
   player.settle(steps, "the first window", kPictureWidth, kPictureHeight);
   player.remember_picture(steps);
   player.options_round(steps, "framed");
-  player.alt_enter(steps, "Alt+Enter", false);
-  player.settle(steps, "full screen", x.screen_width(), x.screen_height(), 0, 0);
-  player.check_picture(steps, "full screen");
-  player.options_round(steps, "full screen");
-  player.bar_round(steps, "full screen");
+  player.full_screen_round(steps);
   player.alt_enter(steps, "Alt+Enter again", true);
   player.settle(steps, "framed again", kPictureWidth, kPictureHeight);
   player.options_round(steps, "framed again");
