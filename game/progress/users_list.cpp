@@ -164,9 +164,7 @@ struct UsersList::Impl {
   }
 
   bool folder_free(const std::string& folder) const {
-    const bool listed = std::any_of(records.begin(), records.end(),
-                                    [&folder](const auto& record) { return record.second == folder; });
-    return !listed && !quern::file_exists(users_list_file::user_folder_path(folder));
+    return !find_folder(folder) && !quern::file_exists(users_list_file::user_folder_path(folder));
   }
 
   // A folder number no record holds and no folder on disk uses: after a damaged list the stored
