@@ -79,6 +79,27 @@ struct PlayPace {
   float water_late = kPlayWaterLate;
   // A bed more only while the barrels hold this many units a day for every plant.
   int water_per_bed = 2;
+  // The slowest reasonable player waters only late, however full the barrels, and leaves the dew
+  // drops on the plants.
+  bool waters_early_when_full = true;
+  bool picks_dew = true;
+  // Bouquet orders filled each morning (-1: as many as the flowers allow).
+  int bouquets_a_day = -1;
+};
+
+// What one day cost and left: water used is what the barrels held in the morning and what was
+// bought, less what was left at night.
+struct PlayDay {
+  int day = 0;
+  int water_morning = 0;
+  int water_bought = 0;
+  int water_night = 0;
+  int money_night = 0;
+  int water_price = 0;
+  // A plant was thirsty while the barrels were empty.
+  bool ran_dry = false;
+
+  int water_used() const { return water_morning + water_bought - water_night; }
 };
 
 struct PlayTotals {
@@ -97,6 +118,7 @@ struct PlayTotals {
   std::vector<std::string> dead_ends;
   // One line per day: where, money, level and what the quests stand at.
   std::vector<std::string> diary;
+  std::vector<PlayDay> ledger;
 
   int actions() const { return clicks + purchases + sales + bouquets + talks; }
 };
@@ -149,6 +171,7 @@ class AutoPlayer : private fh::GameEventsListener {
   bool storage_filled_ = false;
   // The water ran out while plants were thirsty.
   bool water_short_ = false;
+  bool ran_dry_ = false;
 };
 
 // The newest town open: its quests move the game on.
@@ -168,7 +191,11 @@ void AutoPlayer::play_day() {
   ASSERT_TRUE(game_->farm_enabled(location)) << "the farm of " << location << " is closed on day " << game_->day();
   fh::Farm& farm = *game_->current_farm();
   const Wanted wanted = wanted_(town.quest_manager());
+  PlayDay today;
+  today.water_morning = water_held_();
+  const int bought_before = totals_.water_bought;
   shop_(farm, wanted);
+  today.water_bought = totals_.water_bought - bought_before;
   check_dead_end_(farm);
   game_->leave_town();
 
@@ -177,12 +204,21 @@ void AutoPlayer::play_day() {
   farm.new_day();
   game_->next_day();
   ++totals_.days;
+  ran_dry_ = false;
   farm_day_(farm);
+  today.day = game_->day();
+  today.ran_dry = ran_dry_;
+  today.water_night = water_held_();
+  today.money_night = game_->money();
+  today.water_price = std::max(1, fh::buy_price(fh::Water().price(), *game_));
+  totals_.ledger.push_back(today);
   game_->detach_helper();
   game_->set_location("");
   spend_skill_points_();
   std::ostringstream line;
-  line << "day " << game_->day() << " " << location << ": money " << game_->money() << ", level " << game_->level()
+  line << "day " << game_->day() << " " << location << ": money " << game_->money() << ", water "
+       << today.water_night << " (" << today.water_used() << " used, " << today.water_bought << " bought), level "
+       << game_->level()
        << ", boxes " << farm.product_storage().box_count() << ", barrels " << farm.water_storage().barrel_count()
        << ", ridges " << farm.installed_ridge_count() << "/" << farm.planted_ridge_count() << " planted"
        << (farm.well_control() ? ", well" : "") << "; " << quest_state_();
@@ -351,7 +387,8 @@ std::vector<boost::shared_ptr<fh::Product>> AutoPlayer::spare_products_(fh::Farm
 // An order is filled when spare flowers cover its three slots; it pays more than the flowers.
 void AutoPlayer::fill_bouquets_(fh::Farm& farm, const Wanted& wanted) {
   fh::BouquetItems table(game_.get());
-  for (bool filled = true; filled;) {
+  int orders = 0;
+  for (bool filled = true; filled && orders != pace_.bouquets_a_day;) {
     filled = false;
     std::vector<boost::shared_ptr<fh::Product>> spare = spare_products_(farm, wanted);
     for (fh::Bouquet& bouquet : farm.bouquets()) {
@@ -373,6 +410,7 @@ void AutoPlayer::fill_bouquets_(fh::Farm& farm, const Wanted& wanted) {
       EXPECT_GT(bouquet.price(), 0) << "a bouquet order of " << farm.name() << " has no price";
       farm.submit_bouquet(&bouquet);
       ++totals_.bouquets;
+      ++orders;
       filled = true;
       break;
     }
@@ -414,7 +452,9 @@ void AutoPlayer::farm_day_(fh::Farm& farm) {
     farm.update(static_cast<float>(kPlayFrameMs) / 1000.0f);
     if (frame % pace_.frames_per_click == 0 && click_once_(farm)) ++totals_.clicks;
     storage_filled_ |= !room_for_products_(farm);
-    water_short_ |= water_held_() == 0 && farm.has_hungry_vegetation();
+    const bool dry = water_held_() == 0 && farm.has_hungry_vegetation();
+    water_short_ |= dry;
+    ran_dry_ |= dry;
   }
   // The game screen's end of the day.
   game_->game_events().day_end();
@@ -435,7 +475,7 @@ bool AutoPlayer::click_once_(fh::Farm& farm) {
   const bool room = room_for_products_(farm);
   // Water is scarce: a thirsty plant is watered shortly before it would wither, or at once while
   // the barrels are full.
-  const bool plenty = water_held_() >= farm.water_capacity() - 1;
+  const bool plenty = pace_.waters_early_when_full && water_held_() >= farm.water_capacity() - 1;
   if (water_held_() > 0)
     for (const auto& ridge : farm.ridges()) {
       const fh::Vegetation* vegetation = ridge->vegetation().get();
@@ -461,6 +501,7 @@ bool AutoPlayer::click_once_(fh::Farm& farm) {
       const boost::shared_ptr<fh::Product>& product = products.slots()[i];
       if (!product || products.growth(product.get()) < 1.0f) continue;
       if (!room && product->bonuses().empty()) continue;
+      if (!pace_.picks_dew && product->name() == "dew_drop") continue;
       const Point2<int> c(ridge->position()->x + vegetation->image_offset().x + products.nodes()[i]->offset.x,
                           ridge->position()->y + vegetation->image_offset().y + products.nodes()[i]->offset.y);
       farm.click(c);
@@ -611,6 +652,41 @@ TEST_F(PlayThrough, TheFirstWeekKeepsEveryPlantThatIsWateredAlive) {
     EXPECT_EQ(totals.withered_dry, 0) << diary;
     EXPECT_TRUE(totals.dead_ends.empty()) << diary;
   }
+}
+
+// The slowest reasonable rhythm of a new player: a click a second, a plant watered only once it
+// shows its thirst and is near the end of its patience, the dew drops left where they grow, one
+// bouquet order filled a day and the other flowers sold in the shop. Every night of the first week
+// leaves the coins for the water the next day pours beyond what the barrels still hold, so no
+// plant waits on empty barrels.
+TEST_F(PlayThrough, ALateWatererCanPayForEveryDaysWaterThroughTheFirstWeek) {
+  staged_data::StagedLanguageSkin skin;
+  PlayPace pace{20, 1.5f, 2};
+  pace.waters_early_when_full = false;
+  pace.picks_dew = false;
+  pace.bouquets_a_day = 1;
+  PlayTotals totals;
+  {
+    AutoPlayer player(totals, pace);
+    // The eighth day tells what the seventh night had to pay for.
+    while (player.game().day() < 8 && !HasFatalFailure()) player.play_day();
+  }
+  std::string diary;
+  for (const std::string& line : totals.diary) diary += line + "\n";
+  std::cout << "late waterer: " << totals.poured << " waterings, " << totals.water_bought << " units bought, "
+            << totals.bouquets << " bouquets, " << totals.withered << " withered of thirst\n"
+            << diary;
+  ASSERT_EQ(totals.ledger.size(), 8u) << diary;
+  EXPECT_EQ(totals.withered_dry, 0) << diary;
+  EXPECT_TRUE(totals.dead_ends.empty()) << diary;
+  for (size_t d = 0; d + 1 < totals.ledger.size(); ++d) {
+    const PlayDay& night = totals.ledger[d];
+    const PlayDay& next = totals.ledger[d + 1];
+    SCOPED_TRACE("night of day " + std::to_string(night.day));
+    EXPECT_FALSE(night.ran_dry) << diary;
+    EXPECT_GE(night.money_night, night.water_price * std::max(0, next.water_used() - night.water_night)) << diary;
+  }
+  EXPECT_FALSE(totals.ledger.back().ran_dry) << diary;
 }
 
 }  // namespace
