@@ -328,7 +328,8 @@ void WholeGamePlayer::act_(ScriptedApp& app, const std::string& kind) {
     if (fh::Game* game = game_()) {
       ++ledger_.days;
       ledger_.diary.push_back("day " + std::to_string(game->day()) + " " + last_location_ + ": money " +
-                              std::to_string(game->money()) + ", level " + std::to_string(game->level()) + "; " +
+                              std::to_string(game->money()) + ", water " + std::to_string(water_held_()) + ", level " +
+                              std::to_string(game->level()) + "; " +
                               quest_signature_());
     }
     click_(app, boost::dynamic_pointer_cast<fh::ContinueDayScreen>(app.top())->cancel_button());

@@ -120,7 +120,11 @@ void WholeGame::check_segment(int segment, const WholeGamePlayer& player,
                 ledger.talks, ledger.purchases, ledger.sales);
   std::fputs(summary, stderr);
   // A passing segment's output goes with its process: the figures are kept beside the frames.
-  if (const char* frames = std::getenv("FH_TOUR_FRAMES")) std::ofstream(fs::path(frames) / "whole_game_ledger.txt", std::ios::app) << summary;
+  if (const char* frames = std::getenv("FH_TOUR_FRAMES")) {
+    std::ofstream kept(fs::path(frames) / "whole_game_ledger.txt", std::ios::app);
+    kept << summary;
+    for (const std::string& line : ledger.diary) kept << "  " << line << "\n";
+  }
   for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
   std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
   // What a failing child saw: its failure lines go with its quick exit.
