@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "farm_shop_fixture.h"
 #include "framework/shell/widget_container.h"
@@ -29,10 +30,18 @@ using namespace farm_shop_test;
 
 using ShopControlTest = FarmShopTest;
 
-std::vector<fh::ShopItem*> item_pointers(const fh::ShopControl& shop) {
-  std::vector<fh::ShopItem*> pointers;
-  for (const auto& item : shop.items()) pointers.push_back(item.get());
-  return pointers;
+// Weak references tell a rebuilt item from the old one, where a freed item's address may be
+// handed out again.
+std::vector<boost::weak_ptr<fh::ShopItem>> item_refs(const fh::ShopControl& shop) {
+  return {shop.items().begin(), shop.items().end()};
+}
+
+bool holds_the_same_items(const fh::ShopControl& shop, const std::vector<boost::weak_ptr<fh::ShopItem>>& refs) {
+  if (shop.items().size() != refs.size()) return false;
+  auto ref = refs.begin();
+  for (const auto& item : shop.items())
+    if ((ref++)->lock() != item) return false;
+  return true;
 }
 
 // Takes every press over its rectangle, as a button of an item's box does.
@@ -63,11 +72,11 @@ int cursor_kind() { return fh::app_instance->cursor_manager().cursor_kind(); }
 TEST_F(ShopControlTest, TheLocationsOfferIsBuiltInListOrderAndOnlyBothMoneyChangesBuildItAgain) {
   open_shop();
   fh::ShopControl& shop = shop_control();
-  const auto first = item_pointers(shop);
+  const auto first = item_refs(shop);
   ASSERT_EQ(first.size(), 3u) << "the fence is no kind of the set";
-  EXPECT_EQ(first[0]->title(), L"Stone well");
-  EXPECT_EQ(first[1]->title(), L"Barrel");
-  EXPECT_EQ(first[2]->title(), L"Crate");
+  EXPECT_EQ(first[0].lock()->title(), L"Stone well");
+  EXPECT_EQ(first[1].lock()->title(), L"Barrel");
+  EXPECT_EQ(first[2].lock()->title(), L"Crate");
   EXPECT_EQ(shop.dimensions(), Size(app().mWidth, app().mHeight));
   EXPECT_EQ(shop.position(), Point(0, 0));
   ASSERT_NE(shop.weather(), nullptr);
@@ -76,18 +85,18 @@ TEST_F(ShopControlTest, TheLocationsOfferIsBuiltInListOrderAndOnlyBothMoneyChang
   // A purchase: the money drops, nothing was earned.
   game_->add_money(-10);
   shop.on_activated();
-  EXPECT_EQ(item_pointers(shop), first);
+  EXPECT_TRUE(holds_the_same_items(shop, first));
   // A sale elsewhere: both change.
   game_->add_money(25);
   shop.on_activated();
-  const auto second = item_pointers(shop);
+  const auto second = item_refs(shop);
   ASSERT_EQ(second.size(), 3u);
-  EXPECT_NE(second[0], first[0]);
+  EXPECT_TRUE(first[0].expired()) << "the items were not built again";
   // Earned and spent back to the same money: the money did not change.
   game_->add_money(30);
   game_->add_money(-30);
   shop.on_activated();
-  EXPECT_EQ(item_pointers(shop), second);
+  EXPECT_TRUE(holds_the_same_items(shop, second));
 }
 
 TEST_F(ShopControlTest, ALocationWithoutAnOfferGivesAnEmptyShop) {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/media/memory_image.h"
@@ -139,9 +141,15 @@ TEST_F(LoadingScreenTest, TheDisplayFollowsTheManagerAndTheScreenLeavesWhenAllIs
 
   Loom::MemoryImage frame(app.get());
   frame.Create(100, 40);
+  // The loader works on its own thread at the machine's pace: frames count towards the guard only
+  // once it is done, and until then each gives it a moment.
   int frames = 0;
-  while (system->top() != waiting && frames < 1000) {
-    ++frames;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (system->top() != waiting && frames < 1000 && std::chrono::steady_clock::now() < give_up) {
+    if (resources->is_loading_done())
+      ++frames;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint64_t before = platform::clock::now_ms();
     system->calculate();
     EXPECT_EQ(platform::clock::now_ms() - before, 10u) << frames;
