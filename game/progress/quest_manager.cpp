@@ -153,6 +153,7 @@ void QuestManager::remember_seen() {
 
 bool QuestManager::check_condition(const Action& condition) {
   if (condition.name == "have_items") return have_items_(condition);
+  if (condition.name == "lack_items") return lack_items_(condition);
   if (condition.name == "day_delay") return day_delay_(condition);
   if (condition.name == "have_mark") {
     if (debug_pass_()) return true;
@@ -179,6 +180,16 @@ bool QuestManager::have_items_(const Action& condition) {
   if (!condition.string_attribute("name", name) || !condition.int_attribute("count", count)) return false;
   int held = 0;
   return count_held_(name, held) && held >= count;
+}
+
+// What a "Not yet" answer asks: fewer held than the count, an item the game cannot make yet
+// being held by none. The debug pass hands in, so it lacks nothing.
+bool QuestManager::lack_items_(const Action& condition) {
+  if (debug_pass_()) return false;
+  std::string name;
+  int count = 0;
+  if (!condition.string_attribute("name", name) || !condition.int_attribute("count", count)) return false;
+  return held_count(name) < count;
 }
 
 int QuestManager::held_count(const std::string& name) {

@@ -121,6 +121,7 @@ class QuestManager : public quern::loom::quests::QuestsEvents {
  private:
   bool debug_pass_() const;
   bool have_items_(const Action& condition);
+  bool lack_items_(const Action& condition);
   // False when the name cannot be counted, as "have_items" sees it.
   bool count_held_(const std::string& name, int& held);
   bool day_delay_(const Action& condition);

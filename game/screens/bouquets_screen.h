@@ -68,7 +68,8 @@ class BouquetsScreen : public FHBasicScreen {
   quern::loom::Tooltip* tutorial_balloon() const { return tutorial_balloon_.get(); }
   quern::loom::Tooltip* sell_balloon() const { return sell_balloon_.get(); }
   quern::loom::Tooltip* back_balloon() const { return back_balloon_.get(); }
-  // What the last bouquet sold paid, over its place, for a few seconds or until the next press.
+  // What the last bouquet or sell-all paid, beside its place, for a few seconds or until the next
+  // press.
   quern::loom::Tooltip* paid_balloon() const { return paid_balloon_.get(); }
   Bouquet* pending_bouquet() const { return pending_bouquet_; }
 
@@ -93,6 +94,7 @@ class BouquetsScreen : public FHBasicScreen {
   void show_sell_balloon_();
   void place_sell_balloon_(const math::Point2<int>& at);
   void show_paid_balloon_(int paid, Bouquet* order);
+  void show_sold_all_balloon_(int paid, const math::Point2<int>& at);
   void drop_paid_balloon_();
   void fill_area_();
   void give_tutorial_flowers_();

@@ -160,11 +160,21 @@ void SellProductsControl::Slot::sell_all() {
   if (goods_.empty()) return;
   quern::loom::play_sound("data/sounds/sell_all", false, true);
   const Units units = goods_;
-  for (const InventoryItemPtr& unit : units) sell_unit_(unit);
+  int paid = 0;
+  for (const InventoryItemPtr& unit : units) {
+    paid += unit_price_(unit);
+    sell_unit_(unit);
+  }
+  // Taken before the refill moves the slots.
+  const math::Point2<int> corner = sell_all_button_->absolute_position();
+  const math::Point2<int> at(corner.x + sell_all_button_->dimensions().width,
+                             corner.y + sell_all_button_->dimensions().height / 2);
   clear();
   owner_->game().notify_inventory_changed();
   mark_dirty();
-  owner_->update_slots();
+  SellProductsControl* owner = owner_;
+  owner->update_slots();
+  if (owner->on_sold_all()) owner->on_sold_all()(paid, at);
 }
 
 void SellProductsControl::Slot::on_draw(Loom::Graphics* g) {

@@ -38,6 +38,8 @@ class SellProductsControl : public quern::loom::Control {
  public:
   using Units = std::list<InventoryItemPtr>;
   using OnSold = boost::function<void(const InventoryItemPtr&)>;
+  // After a sell-all: the coins it paid, and the window point at the right of its button.
+  using OnSoldAll = boost::function<void(int paid, const math::Point2<int>& at)>;
 
   class Slot : public quern::loom::Control {
    public:
@@ -103,6 +105,8 @@ class SellProductsControl : public quern::loom::Control {
 
   Game& game() const { return *game_; }
   const OnSold& on_sold() const { return on_sold_; }
+  void set_on_sold_all(const OnSoldAll& on_sold_all) { on_sold_all_ = on_sold_all; }
+  const OnSoldAll& on_sold_all() const { return on_sold_all_; }
   const std::vector<std::shared_ptr<Slot>>& slots() const { return slots_; }
 
  protected:
@@ -111,6 +115,7 @@ class SellProductsControl : public quern::loom::Control {
  private:
   Game* game_;
   OnSold on_sold_;
+  OnSoldAll on_sold_all_;
   std::vector<std::shared_ptr<Slot>> slots_;
   // Slots alive past a refill started by one of their own buttons, until the next draw.
   std::vector<std::shared_ptr<Slot>> retired_slots_;

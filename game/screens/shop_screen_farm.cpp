@@ -154,10 +154,14 @@ int ShopScreenFarm::product_count_() const {
   return group == products.groups().end() ? 0 : group->second.held_count();
 }
 
+bool boxes_nearly_full(int held, int capacity, int planted) {
+  const int room = capacity - held;
+  return held >= 1 && room > 0 && room < 2 * planted && 3 * room <= capacity;
+}
+
 bool ShopScreenFarm::storage_is_low() const {
   Farm& farm = *game_session_->game()->current_farm();
-  const int n = product_count_();
-  return n >= 1 && farm.product_capacity() - n < 2 * farm.planted_ridge_count();
+  return boxes_nearly_full(product_count_(), farm.product_capacity(), farm.planted_ridge_count());
 }
 
 bool ShopScreenFarm::storage_is_full() const {

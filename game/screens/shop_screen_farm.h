@@ -31,6 +31,12 @@ class GameMenuScreen;
 class GameSession;
 class ShopControl;
 
+// Whether boxes holding `held` of `capacity` products are nearly full for a day on `planted`
+// beds: some room, but little for what the beds may bring (under two a bed), and no more than a
+// third of the boxes free. The beds alone are no measure: with five beds planted, a box of ten
+// holding a single flower would count as nearly full.
+bool boxes_nearly_full(int held, int capacity, int planted);
+
 class ShopScreenFarm : public FHBasicScreen {
  public:
   // Takes every cursor event and key press and never marks one handled: a left press starts the

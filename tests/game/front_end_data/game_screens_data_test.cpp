@@ -952,7 +952,7 @@ TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
   std::vector<std::string> texts = {"root/first_comics/@description", "root/button/continue_game/@label",
                                     "root/button/back/@label", "root/bouquet/@price"};
   for (const char* caption : {"flower_shop_caption", "bouquet_orders_caption", "own_basket_caption",
-                              "bouquet_shop_caption"})
+                              "bouquet_shop_caption", "paid", "sold_all"})
     texts.push_back(std::string("root/bouquets_screen/@") + caption);
   for (const char* balloon : {"bouquet_take_flower", "bouquet_drag_to_target", "bouquet_show_sell_button",
                               "bouquet_show_back"})

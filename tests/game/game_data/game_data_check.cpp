@@ -4,6 +4,7 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -75,7 +76,7 @@ const Names kGameActions = {"enable_bug_item",
                             "set_max_boxes",
                             "set_boxes",
                             "set_ridges"};
-const Names kConditions = {"quest_status", "have_items", "day_delay", "have_mark", "have_empty_ridge"};
+const Names kConditions = {"quest_status", "have_items", "lack_items", "day_delay", "have_mark", "have_empty_ridge"};
 // Marks the game or its screens set themselves.
 const Names kGameMarks = {"first_vegetation", "all_quests_done", "highscored"};
 
@@ -89,6 +90,45 @@ std::vector<std::string> split_ordered(const std::string& text) {
   std::vector<std::string> pieces;
   fh::split_list(pieces, text);
   return pieces;
+}
+
+// Whether some answer of the question is offered whatever the player holds: every count of each
+// item that an answer's "have_items" or "lack_items" names is tried at 0 and at each threshold
+// and the one below it; any other condition counts as failing.
+bool always_answerable(const qq::QuestDialogQuestion& question) {
+  std::map<std::string, std::set<int>> tried;
+  for (int a = 0; a < question.answer_count(); ++a)
+    for (const qq::Action& condition : question.answer(a)->active_if()) {
+      std::string name;
+      int count = 0;
+      if ((condition.name == "have_items" || condition.name == "lack_items") &&
+          condition.string_attribute("name", name) && condition.int_attribute("count", count))
+        tried[name].insert({0, std::max(0, count - 1), count});
+    }
+  std::map<std::string, int> held;
+  std::function<bool(std::map<std::string, std::set<int>>::const_iterator)> all = [&](auto item) {
+    if (item == tried.end()) {
+      for (int a = 0; a < question.answer_count(); ++a) {
+        bool holds = true;
+        for (const qq::Action& condition : question.answer(a)->active_if()) {
+          std::string name;
+          int count = 0;
+          const bool counted = condition.string_attribute("name", name) && condition.int_attribute("count", count);
+          if (condition.name == "have_items") holds &= counted && held[name] >= count;
+          else if (condition.name == "lack_items") holds &= counted && held[name] < count;
+          else holds = false;
+        }
+        if (holds) return true;
+      }
+      return false;
+    }
+    for (int count : item->second) {
+      held[item->first] = count;
+      if (!all(std::next(item))) return false;
+    }
+    return true;
+  };
+  return all(tried.cbegin());
 }
 
 class Checker {
@@ -137,6 +177,8 @@ class Checker {
   void check_reference_(const std::string& where, const std::string& location, const qq::Quest& quest,
                         const qq::Action& action, bool condition);
   void check_chain_();
+  int box_room_(const std::string& location, int boxes, int max_boxes, bool shop_open) const;
+  void check_box_room_(const std::string& where, const qq::QuestDialogQuestion& question, int room);
   // The kinds and every kind they grow into.
   Names with_upgrades_(Names kinds) const {
     for (bool grew = true; grew;) {
@@ -156,6 +198,7 @@ class Checker {
   std::map<std::string, std::string> upgrades_;
   std::map<std::string, Names> shop_vegetation_;
   std::map<std::string, qq::QuestMap> quests_;
+  std::map<std::string, std::vector<int>> box_sizes_;  // location -> capacities in buying order
 };
 
 const quern::properties::Properties* Checker::set(const char* id, const std::string& path) const {
@@ -472,6 +515,7 @@ void Checker::check_location_(const std::string& location) {
           fault() << file << ": the " << storage << " place " << place.name() << " lacks " << attribute;
       if (!dynamic.count(place.attribute("object").value()))
         fault() << file << ": no dynamic obstacle for " << place.attribute("object").value();
+      if (std::string(storage) == "product_storage") box_sizes_[location].push_back(place.attribute("capacity").as_int());
     }
     if (places != 4) fault() << file << ": " << places << " " << storage << " places, not 4";
   }
@@ -599,9 +643,9 @@ void Checker::check_dialog_(const std::string& where, const qq::QuestDialog* dia
       if (!talkers_.count(question->talker()))
         fault() << where << ": the question has the unknown talker \"" << question->talker() << "\"";
       if (question->answer_count() == 0) fault() << where << ": a question without answers";
-      // The dialog screen offers only the active answers and has no other way out.
-      bool always_offered = false;
-      for (int a = 0; a < question->answer_count(); ++a) always_offered |= question->answer(a)->active_if().empty();
+      // The dialog screen offers only the active answers and has no other way out: whatever the
+      // player holds, some answer stands (one without conditions, or a hand-in and its "Not yet").
+      const bool always_offered = always_answerable(*question);
       if (question->answer_count() > 0 && !always_offered)
         fault() << where << ": every answer of the question has conditions, so none may be offered";
       for (int a = 0; a < question->answer_count(); ++a) {
@@ -657,6 +701,24 @@ void Checker::check_progress_texts_(const std::string& where, const qq::QuestDia
   for (const auto& wanted : asked)
     if (!shown.count(wanted.first))
       fault() << where << ": the question asks for " << wanted.first << " and no text shows how many are held";
+  // An answer that counts what the hand-in asks for is the "Not yet": offered only while short,
+  // or it stands under the hand-in and reads as a refusal.
+  for (int a = 0; a < question.answer_count(); ++a) {
+    const std::string text = narrow(question.answer(a)->text());
+    for (const auto& wanted : asked) {
+      if (text.find(have + wanted.first + "%") == std::string::npos) continue;
+      bool only_short = false;
+      for (const qq::Action& condition : question.answer(a)->active_if()) {
+        std::string name;
+        int count = 0;
+        only_short |= condition.name == "lack_items" && condition.string_attribute("name", name) &&
+                      name == wanted.first && condition.int_attribute("count", count) && count == wanted.second;
+      }
+      if (!only_short)
+        fault() << where << ": answer " << a + 1 << " counts " << wanted.first << " but is offered also with "
+                << wanted.second << " in hand (lack_items " << wanted.first << " " << wanted.second << ")";
+    }
+  }
 
   for (int a = 0; a < question.answer_count(); ++a) {
     const qq::QuestDialogAnswer& answer = *question.answer(a);
@@ -768,6 +830,8 @@ class ChainPlayer : public qq::QuestsEvents {
     std::map<std::string, std::string> pests;
     std::map<std::string, Names> offered;
     std::map<std::string, int> bug_items;
+    // A farm starts with its first box; buying more waits for the mark "shop_box".
+    std::map<std::string, int> boxes, max_boxes;
   };
   ChainPlayer(World& world, const std::string& location, const std::function<bool(const std::string&)>& can_get)
       : world_(world), location_(location), can_get_(can_get) {}
@@ -796,6 +860,8 @@ class ChainPlayer : public qq::QuestsEvents {
         action.int_attribute("count", count))
       world_.bug_items[text] += count;
     if (action.name == "reset_bug_item" && action.string_attribute("item", text)) world_.bug_items[text] = 0;
+    if (action.name == "set_boxes" && action.int_attribute("count", count)) world_.boxes[location_] = count;
+    if (action.name == "set_max_boxes" && action.int_attribute("count", count)) world_.max_boxes[location_] = count;
   }
 
   std::set<qq::SubQuest*> enabled;
@@ -805,6 +871,31 @@ class ChainPlayer : public qq::QuestsEvents {
   std::string location_;
   std::function<bool(const std::string&)> can_get_;
 };
+
+// What the boxes of a farm can hold at most now: the boxes it has, or all it may buy once the
+// box shop is open.
+int Checker::box_room_(const std::string& location, int boxes, int max_boxes, bool shop_open) const {
+  const auto sizes = box_sizes_.find(location);
+  if (sizes == box_sizes_.end()) return 0;
+  if (shop_open) boxes = std::max(boxes, max_boxes);
+  int room = 0;
+  for (int i = 0; i < boxes && i < static_cast<int>(sizes->second.size()); ++i) room += sizes->second[i];
+  return room;
+}
+
+// Flowers asked for wait in the boxes among whatever else the plants grew: a task that takes as
+// many as the boxes can hold when it is offered stalls on the first other flower picked.
+void Checker::check_box_room_(const std::string& where, const qq::QuestDialogQuestion& question, int room) {
+  for (int a = 0; a < question.answer_count(); ++a)
+    for (const qq::Action& condition : question.answer(a)->active_if()) {
+      std::string name;
+      int count = 0;
+      if (condition.name == "have_items" && condition.string_attribute("name", name) && products_.count(name) &&
+          condition.int_attribute("count", count) && count >= room)
+        fault() << where << ": asks for " << count << " " << name << " when the boxes hold at most " << room
+                << ", no room left for any other flower";
+    }
+}
 
 void Checker::check_chain_() {
   // Well within the days a player needs: each day here every task is done the moment it can be.
@@ -817,6 +908,7 @@ void Checker::check_chain_() {
     marks_by_day[int_value(quern::loom::kLangPropertyManagerId, "root/set_mark_by_day/set/" + mark, "day")].insert(
         mark);
   std::map<std::string, std::unique_ptr<ChainPlayer>> players;
+  std::set<qq::SubQuest*> asked_for_room;
   for (const char* location : kLocations) {
     players[location] =
         std::make_unique<ChainPlayer>(world, location, [this, &world, location](const std::string& item) {
@@ -844,6 +936,10 @@ void Checker::check_chain_() {
         const qq::QuestDialog* dialog = sub_quest->dialog().get();
         const qq::QuestDialogQuestion* question = nullptr;
         for (int i = 0; dialog && i < dialog->size() && !question; ++i) question = dialog->question(i);
+        if (question && asked_for_room.insert(sub_quest).second)
+          check_box_room_(location + "/" + sub_quest->quest()->name() + "/" + sub_quest->name(), *question,
+                          box_room_(location, world.boxes.count(location) ? world.boxes[location] : 1,
+                                    world.max_boxes[location], world.marks.count("shop_box") > 0));
         if (!question) {
           sub_quest->do_actions(player);
         } else if (question->answer_count() > 0 && question->answer(0)->is_active(player)) {

@@ -146,8 +146,9 @@ TEST_F(GameData, TheGardenersFirstAdviceIsOfferedFromTheWelcomeToTheFourthDay) {
 }
 
 // The daisies for the fair as the player reads them: "Not yet" says how many are held of the
-// eight, and handing them in opens the thanks that say what it paid.
-TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldAndWhatItPaid) {
+// eight and stands only while the player is short, and handing them in opens the thanks that say
+// what it paid.
+TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldWhileShortAndWhatItPaid) {
   ASSERT_TRUE(check().empty());
   staged_data::StagedLanguageSkin skin;
   fh::Game game("adventure");
@@ -170,21 +171,31 @@ TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldAndWhatItPaid) {
   fh::ProductStorage& boxes = game.current_farm()->product_storage();
   boxes.load_records();
   if (boxes.box_count() == 0) boxes.add_box();
-  ASSERT_GE(game.current_farm()->product_capacity(), 8);
+  ASSERT_GE(game.current_farm()->product_capacity(), 9);
   // The game knows a flower once one has grown on a plant.
   fh::Product daisy;
   daisy.set_type("p_romashka_1");
   game.item_creator().add_template(daisy);
-  const auto give_daisies = [&](int n) {
-    for (int i = 0; i < n; ++i) game.add_item(game.item_creator().create("p_romashka_1"));
+  const std::wstring advice = L"What should I do first?";
+  const struct {
+    int held;
+    std::vector<std::wstring> answers;
+  } cases[] = {
+      {0, {advice, L"Not yet: 0 of 8 daisies."}},
+      {7, {advice, L"Not yet: 7 of 8 daisies."}},
+      {8, {L"Here are eight daisies.", advice}},
+      {9, {L"Here are eight daisies.", advice}},
   };
-  EXPECT_EQ(shown().back(), L"Not yet: 0 of 8 daisies.");
-  give_daisies(7);
-  EXPECT_EQ(shown().back(), L"Not yet: 7 of 8 daisies.");
-  give_daisies(1);
-  const std::vector<std::wstring> ready = shown();
-  EXPECT_EQ(ready.back(), L"Not yet: 8 of 8 daisies.");
-  ASSERT_EQ(ready.front(), L"Here are eight daisies.");
+  int held = 0;
+  for (const auto& c : cases) {
+    for (; held < c.held; ++held) game.add_item(game.item_creator().create("p_romashka_1"));
+    EXPECT_EQ(shown(), c.answers) << c.held << " held";
+  }
+  // The "Not yet" answers with the gardener's word on making room in the box.
+  const qq::QuestDialogAnswer& not_yet = *question->answer(question->answer_count() - 1);
+  ASSERT_TRUE(not_yet.dialog());
+  ASSERT_NE(not_yet.dialog()->phrase(0), nullptr);
+  EXPECT_NE(not_yet.dialog()->phrase(0)->text.find(L"make room"), std::wstring::npos);
   const qq::QuestDialogAnswer& hand_in = *question->answer(0);
   ASSERT_TRUE(hand_in.dialog());
   const qq::QuestDialogPhrase* thanks = hand_in.dialog()->phrase(0);
@@ -221,17 +232,22 @@ TEST_F(GameData, TheCheckNamesEachPlantedFault) {
        "location_1/q1_welcome/welcome: phrase 1 lacks texts"},
       {"xml/en/en.xml", "<answer_1 text=\"Here are eight daisies.\">", "<answer_1 text=\"\">",
        "location_1/q2_daisies/daisies: answer 1 lacks texts"},
-      {"xml/en/en.xml", "%have_buttercup% of 10", "%have_buttercup% of 12",
-       "location_1/q3_buttercups/buttercups: answer 2 says 12 buttercup, the question asks for 10"},
+      {"xml/en/en.xml", "%have_buttercup% of 9", "%have_buttercup% of 12",
+       "location_1/q3_buttercups/buttercups: answer 2 says 12 buttercup, the question asks for 9"},
       {"xml/en/en.xml", "%have_iris% of 10 irises.", "a few.",
        "location_3/q2_caterpillars/caterpillar_irises: the question asks for iris and no text shows how many are held"},
       {"xml/en/en.xml", "%have_rose%", "%have_roses%",
        "location_4/q2_roses/roses: answer 2 counts roses, which the question does not ask for"},
       {"xml/en/en.xml", "+60 coins", "sixty coins",
        "location_1/q2_daisies/daisies: answer 1 pays 60 coins, its thanks do not say +60 coins"},
-      {"xml/locations/location_1_quests.xml", "<answer/>",
-       "<answer><active_if><have_mark mark=\"first_days\"/></active_if></answer>",
+      {"xml/locations/location_1_quests.xml", "<lack_items name=\"p_romashka_1\" count=\"8\"/>",
+       "<have_mark mark=\"first_days\"/>",
        "location_1/q2_daisies/daisies: every answer of the question has conditions, so none may be offered"},
+      {"xml/locations/location_2_quests.xml", "<lack_items name=\"copper_key\" count=\"2\"/>", "",
+       "location_2/q2_moles/moles_keys: answer 2 counts copper_key but is offered also with 2 in hand"},
+      {"xml/locations/location_1_quests.xml", "<have_items name=\"buttercup\" count=\"9\"/>",
+       "<have_items name=\"buttercup\" count=\"10\"/>",
+       "location_1/q3_buttercups/buttercups: asks for 10 buttercup when the boxes hold at most 10"},
       {"xml/locations/location_3_quests.xml", "<phrase talker=\"smith\"/>", "<phrase talker=\"blacksmith\"/>",
        "phrase 1 has the unknown talker \"blacksmith\""},
       {"xml/bugs.xml", "<hit play_time=\"0.45\" loop=\"false\"", "<hit play_time=\"0.45\"",

@@ -177,6 +177,12 @@ TEST_F(QuestManagerTest, ConditionsOnMoneyItemsMarksAndUnknownNames) {
   EXPECT_TRUE(check("have_items", {{"name", "water"}, {"count", "2"}}));
   EXPECT_FALSE(check("have_items", {{"name", "water"}, {"count", "3"}}));
   EXPECT_FALSE(check("have_items", {{"name", "unicorn"}, {"count", "0"}})) << "an unknown item is never held";
+  // The "Not yet" side of a task: true exactly while have_items is false for a count above 0.
+  EXPECT_FALSE(check("lack_items", {{"name", "water"}, {"count", "2"}}));
+  EXPECT_TRUE(check("lack_items", {{"name", "water"}, {"count", "3"}}));
+  EXPECT_TRUE(check("lack_items", {{"name", "money"}, {"count", "41"}}));
+  EXPECT_TRUE(check("lack_items", {{"name", "unicorn"}, {"count", "1"}})) << "none held of what the game cannot make";
+  EXPECT_FALSE(check("lack_items", {{"name", "water"}})) << "the count is required";
 
   EXPECT_FALSE(check("have_mark", {{"mark", "met_smith"}}));
   game_->set_mark("met_smith");
@@ -229,6 +235,7 @@ TEST_F(QuestManagerTest, TheDebugPassNeedsTheSwitchAndTheDKeyHeld) {
   {
     DKeyHeld held;
     EXPECT_TRUE(check("have_items"));
+    EXPECT_FALSE(check("lack_items", {{"name", "money"}, {"count", "1000"}})) << "the pass hands in";
     EXPECT_TRUE(check("have_mark", {{"mark", "nothing"}}));
     EXPECT_FALSE(check("day_delay")) << "only the two conditions pass";
   }

@@ -335,13 +335,15 @@ TEST_F(BouquetsScreenTest, ACompletedBouquetIsSoldForItsLabelAndTheNewOrderGetsI
   EXPECT_FALSE(fresh.placed_item(0));
   const int fresh_paid = static_cast<int>(static_cast<float>(fresh.price()) * game_->skills().factor("sell_goods") + 0.5f);
   EXPECT_EQ(price_label(0), std::to_wstring(fresh_paid) + L" gold");
-  // The sum paid, in a balloon over the order's place, until the next press.
+  // The sum paid, in a balloon hung below the order's label, until the next press.
   ql::Tooltip* balloon = screen_->paid_balloon();
   ASSERT_NE(balloon, nullptr);
   auto* text = dynamic_cast<ql::StaticText*>(balloon->content().get());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), L"Sold: +" + std::to_wstring(paid) + L" gold");
   EXPECT_EQ(balloon->parent(), screen_->control());
+  ASSERT_NE(screen_->price_spot(&fresh), nullptr);
+  EXPECT_EQ(balloon->position().y, screen_->price_spot(&fresh)->rectangle().bottom);
   press({300, 400});
   release({300, 400});
   EXPECT_EQ(screen_->paid_balloon(), nullptr);
@@ -429,9 +431,21 @@ TEST_F(BouquetsScreenTest, AFlowerSoldOnThePanelLeavesTheBasket) {
   EXPECT_EQ(game_->money(), money + 10);
   EXPECT_EQ(loose_count("daisy"), 1);
   EXPECT_EQ(loose_count("tulip"), 1);
+  EXPECT_EQ(screen_->paid_balloon(), nullptr) << "one flower sold shows no sum";
+  const ql::StringButton& sell_all = panel.slots()[0]->sell_all_button();
+  const int button_right = sell_all.absolute_position().x + sell_all.dimensions().width;
+  const int button_middle = sell_all.absolute_position().y + sell_all.dimensions().height / 2;
   click_button(panel.slots()[0]->sell_all_button());
   EXPECT_EQ(loose_count("daisy"), 0);
   EXPECT_EQ(game_->money(), money + 20);
+  // What the sell-all paid, as a sold bouquet shows it, hung out to the right of the button.
+  ql::Tooltip* balloon = screen_->paid_balloon();
+  ASSERT_NE(balloon, nullptr);
+  auto* text = dynamic_cast<ql::StaticText*>(balloon->content().get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), L"All sold: +10 gold");
+  EXPECT_GE(balloon->position().x, button_right - 20);
+  EXPECT_EQ(balloon->position().y, button_middle);
   // A flower put into an order leaves the panel too.
   step();
   fill("tulip", 0, 1);

@@ -182,8 +182,9 @@ TEST_F(ShopScreenFarmTest, TheWarningsComeInOrderOfLowWaterFullStorageAndLowRoom
       {"no plant needs water", 0, 0, 0, true, nullptr},
       {"full storage, no ridge planted", 0, 0, 5, true, L"The storage is full. Start the day?"},
       {"full storage and low water", 3, 1, 5, true, L"Little water for your plants. Start the day?"},
-      {"little room: 5 - 2 < 2 x 2", 2, 4, 2, true, L"Little room in the storage. Start the day?"},
+      {"little room: 5 - 4 < 2 x 2, a fifth free", 2, 4, 4, true, L"Little room in the storage. Start the day?"},
       {"room enough: 5 - 1 = 2 x 2", 2, 4, 1, true, nullptr},
+      {"room below the beds' share, but three fifths free", 2, 4, 2, true, nullptr},
       {"full and little room", 1, 4, 5, true, L"The storage is full. Start the day?"},
       {"full storage, warnings off", 0, 0, 5, false, nullptr},
   };
@@ -217,6 +218,35 @@ TEST_F(ShopScreenFarmTest, TheWarningsComeInOrderOfLowWaterFullStorageAndLowRoom
     shop_->go_to_town();
     step(2);
   }
+}
+
+// Nearly full is asked only of boxes that are mostly filled and could not take two flowers a bed.
+TEST(BoxesNearlyFull, AsksOnlyOfBoxesMostlyFilled) {
+  struct Case {
+    int held, capacity, planted;
+    bool nearly_full;
+  };
+  const Case cases[] = {
+      {2, 10, 5, false},   // a second flower in the first box, five beds
+      {2, 10, 12, false},  // ... and every bed of the farm planted
+      {6, 10, 5, false},   // four free of ten
+      {7, 10, 5, true},    // three free of ten
+      {9, 10, 5, true},
+      {7, 10, 1, false},  // one bed: three free take its two flowers
+      {9, 10, 1, true},
+      {0, 10, 5, false},   // an empty box is never nearly full
+      {10, 10, 5, false},  // a full one is the full warning's
+      {14, 22, 6, false},  // two boxes, eight free
+      {15, 22, 6, true},   // seven free of twenty-two
+      {35, 54, 12, false},  // nineteen free
+      {36, 54, 12, true},   // a third free
+      {3, 5, 2, false},  // the shop fixture's crate of five
+      {4, 5, 2, true},
+      {1, 0, 2, false},  // no box at all: nothing to be nearly full
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fh::boxes_nearly_full(c.held, c.capacity, c.planted), c.nearly_full)
+        << c.held << " of " << c.capacity << " with " << c.planted << " beds planted";
 }
 
 TEST_F(ShopScreenFarmTest, NoKeepsThePlayerInTheShopAndYesStartsTheDayOnTheShopsReturn) {

@@ -1,8 +1,9 @@
 // The bouquets screen over the staged run folder: a player past the flower tutorial opens it on
 // the first farm with a few gathered flowers, as the farm shop's product storage opens it; one
-// order is half filled. A new player meets its tutorial there: the four topics, the take and drag
-// balloons, the full bouquet and the sell balloon, each flower dragged by the pointer. Every
-// lookup of the shipped data is answered and the frames are kept.
+// order is half filled, and the first kind on the sales board is sold all at once. A new player
+// meets its tutorial there: the four topics, the take and drag balloons, the full bouquet and the
+// sell balloon, each flower dragged by the pointer. Every lookup of the shipped data is answered
+// and the frames are kept.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,7 +75,8 @@ void BouquetsShopTour::open_bouquets_instead_of_the_map(fh::GameSession*& sessio
 
 void BouquetsShopTour::visit() {
   std::vector<std::string> stops;
-  Pixels shown;
+  Pixels shown, sold_all;
+  bool selling = false;
   std::string last_kind;
   int on_top = 0;
   bool named = false;
@@ -109,8 +111,15 @@ void BouquetsShopTour::visit() {
       // The pointer off the captions.
       pw::headless::push(pw::mouse_move(app.GetMainWindow(), 790, 300));
       on_top = 0;
-    } else if (kind == "bouquets") {
+    } else if (kind == "bouquets" && !selling) {
       shown = app.frame();
+      // The first slot's kind sold all at once: the sum shows beside its button.
+      auto screen = boost::dynamic_pointer_cast<fh::BouquetsScreen>(app.top());
+      app.click(screen->sell_control().slots().front()->sell_all_button());
+      selling = true;
+      on_top = 0;
+    } else if (kind == "bouquets") {
+      sold_all = app.frame();
       app.key(pw::scancode::Escape);
     } else {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
@@ -119,8 +128,9 @@ void BouquetsShopTour::visit() {
   test_support::AssetMissRecorder misses;
   EXPECT_EQ(run_without_the_map(script), 0);
   EXPECT_EQ(stops, (std::vector<std::string>{"logo", "loading", "new_user", "main_menu", "bouquets", "bouquets",
-                                             "other"}));
+                                             "bouquets", "other"}));
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "bouquets_shop", shown, false));
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, "bouquets_sold_all", sold_all, false));
   EXPECT_EQ(required_misses(misses), std::vector<std::string>{});
 }
 
