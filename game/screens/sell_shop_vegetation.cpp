@@ -56,7 +56,8 @@ SellShopVegetation::SellShopVegetation(const std::shared_ptr<Loom::Image>& pictu
   sell_button_.set_position(math::Point2<int>(quarter - sell_button_.dimensions().width / 2, buttons_y));
   cancel_button_.set_position(math::Point2<int>(quarter * 3 - cancel_button_.dimensions().width / 2, buttons_y));
   set_dimensions(math::Dimensions2<int>(
-      width, buttons_y + std::max(sell_button_.dimensions().height, cancel_button_.dimensions().height)));
+      width, buttons_y + std::max(sell_button_.dimensions().height, cancel_button_.dimensions().height) +
+                 button_back_room_below()));
 }
 
 SellShopVegetation::~SellShopVegetation() = default;
