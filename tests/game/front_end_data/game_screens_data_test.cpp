@@ -877,11 +877,16 @@ TEST_F(GameScreensData, EveryButtonsPictureLiesInsideWhatItsParentShows) {
     if (set.rfind("button/", 0) == 0 || set.rfind("tutorial/", 0) == 0 || !has(set + "/@position")) continue;
     const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
 
-    // What the parent shows, from the button's corner.
-    std::pair<int, int> parent{800, 600};
+    // What the parent shows, its corner and its right and lower edges; the quest dialog's buttons
+    // stand on the screen, on the roll the dialog's rectangle places.
+    std::pair<int, int> origin{0, 0}, parent{800, 600};
     const std::string name = set.substr(set.rfind('/') + 1);
     std::string up = set.substr(0, set.rfind('/'));
-    if (up.size() > 13 && up.compare(up.size() - 13, 13, "/sell_products") == 0) {
+    if (up == "quest_dialog") {
+      origin = pair_of(layout.get(up + "/@position"), "%d, %d");
+      parent = pair_of(layout.get(up + "/@dimensions"), "%d, %d");
+      parent = {origin.first + parent.first, origin.second + parent.second};
+    } else if (up.size() > 13 && up.compare(up.size() - 13, 13, "/sell_products") == 0) {
       // Each slot of the flower sales holds its two buttons.
       parent = pair_of(layout.get(up + "/slots/slot_1/@dimensions"), "%d, %d");
     } else if (sign_keys.count(name) && has(up + "/@" + sign_keys.at(name))) {
@@ -902,10 +907,10 @@ TEST_F(GameScreensData, EveryButtonsPictureLiesInsideWhatItsParentShows) {
         }
       }
     }
-    EXPECT_GE(at.first, 0);
-    EXPECT_GE(at.second, 0);
-    EXPECT_LE(at.first + picture.first, parent.first) << "past the right of a parent " << parent.first << " wide";
-    EXPECT_LE(at.second + picture.second, parent.second) << "below a parent " << parent.second << " high";
+    EXPECT_GE(at.first, origin.first);
+    EXPECT_GE(at.second, origin.second);
+    EXPECT_LE(at.first + picture.first, parent.first) << "past its parent's right edge at " << parent.first;
+    EXPECT_LE(at.second + picture.second, parent.second) << "below its parent's lower edge at " << parent.second;
   }
   EXPECT_GT(checked, 40);
 }

@@ -1,10 +1,12 @@
 // The game's dialogs over the shipped data, drawn as the game draws them: the farm shop's purchase
 // and sell dialogs on their backdrop, the main menu's choice between a new and a continued game,
 // and the game's message box telling of a damaged save. A control clips what it draws to its own
-// rectangle, so a button picture reaching past it is cut: drawn here without that clipping,
-// nothing of a dialog may fall outside it. Each dialog keeps a reviewed frame.
+// rectangle, so a button picture reaching past its button, or a plank past its dialog, is cut:
+// drawn here without clipping, every button's pixels lie where the game shows them. Each dialog
+// keeps a reviewed frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +25,12 @@
 #include "game/screens/sell_shop_vegetation.h"
 #include "platform/d3d9/golden.h"
 #include "q/placeholder_map.h"
+#include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/string_push_button.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/property_managers.h"
 #include "support/memory_image_pixels.h"
@@ -37,6 +42,11 @@ namespace ql = quern::loom;
 
 using Pixels = platform::testing::d3d::Pixels;
 constexpr uint32_t kClear = 0x00000000u;
+
+// Right and bottom outside.
+struct Area {
+  int left, top, right, bottom;
+};
 
 std::unique_ptr<Loom::MemoryImage> canvas(int width, int height, uint32_t fill) {
   auto image = std::make_unique<Loom::MemoryImage>();
@@ -69,25 +79,48 @@ class DialogsData : public staged_data::StagedDataTest {
   }
   std::shared_ptr<Loom::Image> picture(const std::string& path) { return skin_->app->LookupImage(path); }
 
-  // Opaque pixels of the control drawn at (x, y) into a clear canvas, its own clipping off, that
-  // fall outside its rectangle: what the game cuts off.
-  int drawn_outside(ql::Control& control, int x, int y) {
-    const bool clips = control.widget()->mClip;
-    control.widget()->mClip = false;
-    auto image = canvas(800, 600, kClear);
-    {
-      Loom::Graphics g(image.get());
-      control.draw_at(&g, x, y);
-    }
-    control.widget()->mClip = clips;
-    const int w = control.dimensions().width, h = control.dimensions().height;
+  // A dialog drawn at (10, 10) into a clear canvas with every clipping off, once with the button
+  // and once without: the pixels the button brings (its picture and label, and the plank its
+  // dialog draws under it) that fall outside `shown`, the rectangle in the dialog where the game
+  // lets them show. The first of them is traced.
+  int button_drawn_outside(ql::Control& dialog, ql::Control& button, const Area& shown) {
+    auto drawn = [&](bool with_button) {
+      dialog.widget()->mClip = false;
+      button.widget()->mClip = false;
+      const bool visible = button.is_visible();
+      button.set_visible(with_button);
+      auto image = canvas(800, 600, kClear);
+      {
+        Loom::Graphics g(image.get());
+        dialog.draw_at(&g, 10, 10);
+      }
+      button.set_visible(visible);
+      dialog.widget()->mClip = true;
+      button.widget()->mClip = true;
+      return image;
+    };
+    const auto with = drawn(true), without = drawn(false);
     int outside = 0;
     for (int row = 0; row < 600; ++row)
       for (int col = 0; col < 800; ++col) {
-        const bool inside = col >= x && col < x + w && row >= y && row < y + h;
-        if (!inside && (image->GetBits()[row * 800 + col] >> 24) != 0) ++outside;
+        const int x = col - 10, y = row - 10;
+        if (x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom) continue;
+        if (with->GetBits()[row * 800 + col] == without->GetBits()[row * 800 + col]) continue;
+        if (outside++ == 0)
+          ADD_FAILURE() << "drawn at " << x << ", " << y << ", outside " << shown.left << ", " << shown.top << " to "
+                        << shown.right << ", " << shown.bottom;
       }
     return outside;
+  }
+  static Area whole(const ql::Control& control) {
+    return {0, 0, control.dimensions().width, control.dimensions().height};
+  }
+  // A button the dialog holds shows only inside itself and the dialog.
+  static Area inside_both(const ql::Control& dialog, const ql::Control& button) {
+    const Area b{button.position().x, button.position().y, button.position().x + button.dimensions().width,
+                 button.position().y + button.dimensions().height};
+    return {std::max(b.left, 0), std::max(b.top, 0), std::min(b.right, dialog.dimensions().width),
+            std::min(b.bottom, dialog.dimensions().height)};
   }
 
   // The farm behind a dialog on its backdrop, centred as the shop places it.
@@ -130,14 +163,21 @@ TEST_F(DialogsData, TheShopDialogsButtonsLieWholeInsideTheirDialog) {
         text(std::string("root/shop_screen_farm/desc/@") + item));
     dialog->set_on_buy([] {});
     dialog->set_on_cancel([] {});
-    EXPECT_EQ(drawn_outside(*dialog, 100, 100), 0);
-    if (std::string(item) == "ridge")
-      EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "bed_purchase_dialog", on_the_farm(dialog), false));
+    // The plank under a shop dialog's text button is the dialog's to draw: inside the dialog.
+    for (ql::Control* button :
+         {static_cast<ql::Control*>(&dialog->buy_button()), static_cast<ql::Control*>(&dialog->cancel_button())})
+      EXPECT_EQ(button_drawn_outside(*dialog, *button, whole(*dialog)), 0);
+    if (std::string(item) == "ridge") {
+      EXPECT_TRUE(
+          d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "bed_purchase_dialog", on_the_farm(dialog), false));
+    }
   }
   auto sell = boost::make_shared<fh::SellShopVegetation>(picture("data/vegetations/meadow_sprout"),
                                                          text("root/item_names/@meadow_sprout"),
                                                          text("root/shop_screen_farm/sell_item_price/@text", "6"));
-  EXPECT_EQ(drawn_outside(*sell, 100, 100), 0);
+  for (ql::Control* button :
+       {static_cast<ql::Control*>(&sell->sell_button()), static_cast<ql::Control*>(&sell->cancel_button())})
+    EXPECT_EQ(button_drawn_outside(*sell, *button, whole(*sell)), 0);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "sell_dialog", on_the_farm(sell), false));
 }
 
@@ -145,15 +185,18 @@ TEST_F(DialogsData, TheShopDialogsButtonsLieWholeInsideTheirDialog) {
 // whole inside it, and a damaged save is told on it like every other message.
 TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
   fh::NewOrContinueGameScreen choice(skin_->app.get(), [](fh::NewOrContinueGameScreen::Result) {});
-  EXPECT_EQ(drawn_outside(*choice.control(), 100, 100), 0);
-  EXPECT_TRUE(
-      d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "new_or_continue_game", over_the_main_menu(*choice.control()), false));
+  for (ql::Control* button : {static_cast<ql::Control*>(&choice.new_game_button()),
+                              static_cast<ql::Control*>(&choice.continue_button()),
+                              static_cast<ql::Control*>(&choice.return_button())})
+    EXPECT_EQ(button_drawn_outside(*choice.control(), *button, inside_both(*choice.control(), *button)), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "new_or_continue_game",
+                                          over_the_main_menu(*choice.control()), false));
 
   fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only, ql::skin().text("root/profiles/@save_damaged"),
                         fh::MessageScreen::OnAnswer());
-  EXPECT_EQ(drawn_outside(*box.control(), 100, 100), 0);
-  EXPECT_TRUE(
-      d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message", over_the_main_menu(*box.control()), false));
+  EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
+                                          over_the_main_menu(*box.control()), false));
 }
 
 }  // namespace
