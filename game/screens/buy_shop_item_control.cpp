@@ -75,10 +75,8 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Loom::Image>& pictu
       math::Point2<int>(quarter - buy_button_.dimensions().width / 2, bottom + kButtonGap));
   cancel_button_.set_position(
       math::Point2<int>(quarter * 3 - cancel_button_.dimensions().width / 2, bottom + kButtonGap));
-  set_dimensions(math::Dimensions2<int>(right, bottom + kButtonGap +
-                                                    std::max(buy_button_.dimensions().height,
-                                                             cancel_button_.dimensions().height) +
-                                                    button_back_room_below()));
+  const int buttons_height = std::max(buy_button_.dimensions().height, cancel_button_.dimensions().height);
+  set_dimensions(math::Dimensions2<int>(right, bottom + kButtonGap + buttons_height + button_back_room_below()));
   buy_button_.set_enabled(true);
   buy_button_.hide();
 }
