@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +26,14 @@
 #include "game/screens/sell_shop_vegetation.h"
 #include "platform/d3d9/golden.h"
 #include "q/placeholder_map.h"
+#include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/control_impl.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/gui/string_push_button.h"
+#include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "src/quern/loom/property_managers.h"
 #include "support/memory_image_pixels.h"
@@ -78,6 +81,12 @@ class DialogsData : public staged_data::StagedDataTest {
     return ql::skin().text_with_placeholders(path, values);
   }
   std::shared_ptr<Loom::Image> picture(const std::string& path) { return skin_->app->LookupImage(path); }
+  // A value of the language's layout file.
+  static std::string flat_value(const std::string& set, const std::string& name) {
+    ql::xml::FlatXml layout;
+    EXPECT_TRUE(layout.load("xml/properties_en.xml"));
+    return layout.get(set + "/@" + name);
+  }
 
   // A dialog drawn at (10, 10) into a clear canvas with every clipping off, once with the button
   // and once without: the pixels the button brings (its picture and label, and the plank its
@@ -196,6 +205,26 @@ TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
                         fh::MessageScreen::OnAnswer());
   EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
+                                          over_the_main_menu(*box.control()), false));
+}
+
+// The other notices about the player's files share the box: the longest of them, a failed save
+// naming its folder as a player's home gives it, lies inside the box's text area.
+TEST_F(DialogsData, TheLongestPlayerNoticeFitsTheGamesBox) {
+  quern::PlaceholderMap values;
+  values.set(L"%folder%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0");
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
+                        ql::skin().text_with_placeholders("root/profiles/@save_failed", values),
+                        fh::MessageScreen::OnAnswer());
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "dimensions").c_str(), "%d, %d", &w, &h), 2);
+  ql::TextSpot measured;
+  measured.set_font(ql::skin().font(flat_value("message_screen/text", "font")));
+  measured.set_dimensions({w, h});
+  measured.set_text(box.text());
+  EXPECT_LE(measured.text_size().width, w);
+  EXPECT_LE(measured.text_size().height, h);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "save_failed_message",
                                           over_the_main_menu(*box.control()), false));
 }
 
