@@ -24,19 +24,18 @@
 #include "src/quern/loom/loom_property_holder.h"
 #include "src/quern/loom/properties/value_updater.h"
 #include "src/quern/loom/property_managers.h"
-#include "win32/msgbox.h"
 
 namespace quern::fern_hollow {
 
 namespace {
 // No patch server is configured unless the common data names one.
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
-constexpr char kDamagedSaveCaption[] = "Fern Hollow";
-constexpr char kDamagedSaveText[] =
-    "The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
-constexpr char kDamagedSaveLeftText[] =
-    "The saved game could not be read: it may be damaged. It could not be set aside and stays as it is; a new "
-    "game starts.";
+// The words of a damaged save when the game's texts lack them: the player is told all the same.
+constexpr wchar_t kDamagedSaveText[] =
+    L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+constexpr wchar_t kDamagedSaveLeftText[] =
+    L"The saved game could not be read: it may be damaged. It could not be set aside and stays as it is; a new "
+    L"game starts.";
 
 // A skin text of the profile notices with one placeholder filled.
 // Empty without the game's texts (the notice is then only logged). Paths show as the system
@@ -129,7 +128,10 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts"
                      << std::endl;
   const bool kept = !game_file->damaged_aside().empty();
-  MessageBoxA(nullptr, kept ? kDamagedSaveText : kDamagedSaveLeftText, kDamagedSaveCaption, MB_OK | MB_ICONWARNING);
+  std::wstring text = profile_text(kept ? "save_damaged" : "save_damaged_left", L"%folder%", game_file->folder());
+  if (text.empty()) text = kept ? kDamagedSaveText : kDamagedSaveLeftText;
+  // Told in the game's box, as the new game's map comes on top.
+  notices.add_every_time("save_damaged", text);
   game_file->new_game(mode);
 }
 

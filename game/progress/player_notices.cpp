@@ -25,6 +25,12 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
   if (!text.empty()) waiting_.push_back(text);
 }
 
+void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
+  given_.insert(kind);
+  quern::log_warning << "Told the player: " << kind << std::endl;
+  if (!text.empty()) waiting_.push_back(text);
+}
+
 void PlayerNotices::show_next() {
   if (waiting_.empty() || !app_) return;
   quern::loom::ScreenSystem* system = screen_system();

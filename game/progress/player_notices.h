@@ -26,9 +26,13 @@ class PlayerNotices {
 
   // The text waits to be shown, unless a notice of the kind was already given this run.
   void add(const std::string& kind, const std::wstring& text);
+  // The text waits to be shown however often it was told before: a notice of an event the player
+  // must hear of each time.
+  void add_every_time(const std::string& kind, const std::wstring& text);
   // Shows the first waiting notice over the top screen; nothing while one shows.
   void show_next();
   bool waiting() const { return !waiting_.empty(); }
+  const std::deque<std::wstring>& waiting_texts() const { return waiting_; }
   // Whether a notice of the kind was given this run (shown, waiting, or only logged for want of
   // the game's texts).
   bool given(const std::string& kind) const { return given_.count(kind) != 0; }

@@ -18,8 +18,14 @@ const std::string kSkinPath = "root/buy_shop_item_screen/";
 const char kButtonStyle[] = "root/button/normal";
 constexpr int kEscape = 27;
 constexpr int kEnter = 13;
-// Between the description and the buttons, and below the buttons.
+// Between the description and the buttons.
 constexpr int kButtonGap = 10;
+// The plank under a text button stands this far above and below its label.
+constexpr int kPlankRise = 8;
+
+std::shared_ptr<Loom::Image> button_back() {
+  return quern::loom::skin().find_image("root/buy_shop_item_screen/button_back");
+}
 
 std::shared_ptr<Loom::MemoryImage> own_copy(const std::shared_ptr<Loom::Image>& picture) {
   const auto* memory = dynamic_cast<const Loom::MemoryImage*>(picture.get());
@@ -40,7 +46,9 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Loom::Image>& pictu
   image_rect_position_ = skin.position(kSkinPath + "image_rect");
   image_rect_size_ = skin.dimensions(kSkinPath + "image_rect");
   title_font_ = skin.font("root/font/default");
-  price_font_ = skin.font("root/font/default");
+  // The price reads apart from the name in a font of its own where the data name one.
+  price_font_ = skin.find_font(kSkinPath + "item_price_text/font");
+  if (!price_font_) price_font_ = skin.font("root/font/default");
   title_position_ = skin.position(kSkinPath + "item_name_text");
   price_position_ = skin.position(kSkinPath + "item_price_text");
   const math::Point2<int> description_position = skin.position(kSkinPath + "item_desc_text");
@@ -67,8 +75,8 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Loom::Image>& pictu
       math::Point2<int>(quarter - buy_button_.dimensions().width / 2, bottom + kButtonGap));
   cancel_button_.set_position(
       math::Point2<int>(quarter * 3 - cancel_button_.dimensions().width / 2, bottom + kButtonGap));
-  set_dimensions(math::Dimensions2<int>(
-      right, bottom + std::max(buy_button_.dimensions().height, cancel_button_.dimensions().height) + kButtonGap));
+  const int buttons_height = std::max(buy_button_.dimensions().height, cancel_button_.dimensions().height);
+  set_dimensions(math::Dimensions2<int>(right, bottom + kButtonGap + buttons_height + button_back_room_below()));
   buy_button_.set_enabled(true);
   buy_button_.hide();
 }
@@ -122,18 +130,21 @@ bool is_shop_dialog_input(const quern::loom::events::Event& event) {
          dynamic_cast<const ql::KeyPressEvent*>(&event);
 }
 
+int button_back_room_below() { return buy_shop_item_detail::button_back() ? buy_shop_item_detail::kPlankRise : 0; }
+
 void draw_button_backs(Loom::Graphics* g, std::initializer_list<const quern::loom::StringPushButton*> buttons) {
-  const std::shared_ptr<Loom::Image> plank = quern::loom::skin().find_image("root/buy_shop_item_screen/button_back");
+  using buy_shop_item_detail::kPlankRise;
+  const std::shared_ptr<Loom::Image> plank = buy_shop_item_detail::button_back();
   if (!plank) return;
-  // Room beside the label; above and below it the plank stays within the dialog's gaps.
+  // Room beside the label; above it the plank takes the dialog's gap, below it the room the
+  // dialog keeps for it.
   constexpr int kMargin = 18;
-  constexpr int kRise = 8;
   for (const quern::loom::StringPushButton* button : buttons) {
     if (!button->is_visible()) continue;
     const math::Point2<int> at = button->position();
     const math::Dimensions2<int> size = button->dimensions();
     const int w = std::max(plank->GetWidth(), size.width + 2 * kMargin);
-    const int h = std::min(plank->GetHeight(), size.height + 2 * kRise);
+    const int h = std::min(plank->GetHeight(), size.height + 2 * kPlankRise);
     g->DrawImage(plank.get(), at.x + (size.width - w) / 2, at.y + (size.height - h) / 2, w, h);
   }
 }

@@ -24,12 +24,14 @@ namespace quern::fern_hollow {
 
 // What the shop's dialogs take: the cursor's moves and presses, and the keys.
 bool is_shop_dialog_input(const quern::loom::events::Event& event);
-// A line in the dialogs' yellow, centred on the point's x, its top at the point's y.
 // The skin's plank "root/buy_shop_item_screen/button_back" under each shown text button of a shop
 // dialog, centred on it and at least as wide as its label with a margin: the labels read as
 // buttons. Nothing when the skin has no plank.
 void draw_button_backs(Loom::Graphics* g, std::initializer_list<const quern::loom::StringPushButton*> buttons);
+// The room a shop dialog keeps below its text buttons for their planks: none without a plank.
+int button_back_room_below();
 
+// A line in the dialogs' yellow, centred on the point's x, its top at the point's y.
 void draw_centred_line(Loom::Graphics* g, const std::shared_ptr<Loom::Font>& font, const std::wstring& text,
                        const math::Point2<int>& at);
 

@@ -55,8 +55,8 @@ SellShopVegetation::SellShopVegetation(const std::shared_ptr<Loom::Image>& pictu
   const int buttons_y = bottom + gap / 2;
   sell_button_.set_position(math::Point2<int>(quarter - sell_button_.dimensions().width / 2, buttons_y));
   cancel_button_.set_position(math::Point2<int>(quarter * 3 - cancel_button_.dimensions().width / 2, buttons_y));
-  set_dimensions(math::Dimensions2<int>(
-      width, buttons_y + std::max(sell_button_.dimensions().height, cancel_button_.dimensions().height)));
+  const int buttons_height = std::max(sell_button_.dimensions().height, cancel_button_.dimensions().height);
+  set_dimensions(math::Dimensions2<int>(width, buttons_y + buttons_height + button_back_room_below()));
 }
 
 SellShopVegetation::~SellShopVegetation() = default;

@@ -299,8 +299,16 @@ TEST_F(GameScreensData, TheShopFindsEverything) {
   for (const char* id : {"root/buy_shop_item_screen/rubber_back", "root/buy_shop_item_screen/buy_veg_baloon"})
     EXPECT_EQ(group_of_image(id), "Common") << id;
   for (const char* id : {"root/shop_large/font", "root/shop_medium/font", "root/font/buy_vegetation",
-                         "root/font/default_text"})
+                         "root/font/default_text", "root/buy_shop_item_screen/item_price_text/font"})
     EXPECT_EQ(group_of_font(id), "Common") << id;
+  // The purchase dialog's price reads apart from the item's name: another font.
+  {
+    const auto& fonts = manager_->GetFonts();
+    auto price = fonts.find("root/buy_shop_item_screen/item_price_text/font");
+    auto name = fonts.find("root/font/default");
+    ASSERT_TRUE(price != fonts.end() && name != fonts.end());
+    EXPECT_NE(price->second->mPath, name->second->mPath);
+  }
 
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   const std::string signs = "locations/location_1/shop_control/click_obj_buttons/";
@@ -833,6 +841,78 @@ TEST_F(GameScreensData, TheRollsButtonsAndAnswersStayInsideItsDashedBorder) {
     EXPECT_LE(size.height, text_h) << entry.second;
   }
   EXPECT_GT(phrases, 40);
+}
+
+// A text button draws its picture from its corner at the picture's own size and clips what it
+// draws to its rectangle, as its parent does: every button's picture must fit the button, and the
+// button lie inside what its parent shows. The parent is the nearest enclosing set with a
+// rectangle or a sign's picture, the picture a screen takes its size from, or the window; a button
+// the code places (the shop dialogs', the balloons') is checked against its own rectangle only.
+TEST_F(GameScreensData, EveryButtonsPictureLiesInsideWhatItsParentShows) {
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  auto size_of = [&](const std::string& path) {
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(path);
+    EXPECT_TRUE(picture) << path;
+    return picture ? std::make_pair(picture->GetWidth(), picture->GetHeight()) : std::make_pair(0, 0);
+  };
+  auto has = [&](const std::string& key) { return !layout.get(key).empty(); };
+  // Screens sized by their picture, and the signs a bed's buttons stand on (its set names them).
+  const std::map<std::string, std::string> screen_pictures = {{"message_screen", "data/main_menu/dialog_roll"},
+                                                              {"new_or_continue_game", "data/main_menu/dialog_roll"},
+                                                              {"game_menu", "data/game/game_menu"}};
+  const std::map<std::string, std::string> sign_keys = {
+      {"buy_veg", "buy_veg_img"}, {"sell_veg", "sell_veg_img"}, {"buy_ridge", "buy_rig_img"}};
+  const std::string tail = "/@back_image";
+  int checked = 0;
+  for (const auto& value : layout.values()) {
+    const std::string& key = value.first;
+    if (key.size() <= tail.size() || key.compare(key.size() - tail.size(), tail.size(), tail) != 0) continue;
+    const std::string set = key.substr(0, key.size() - tail.size());
+    SCOPED_TRACE(set);
+    ++checked;
+    const auto picture = size_of(value.second);
+    const auto size = pair_of(layout.get(set + "/@dimensions"), "%d, %d");
+    EXPECT_LE(picture.first, size.first) << "the picture's right end is cut";
+    EXPECT_LE(picture.second, size.second) << "the picture's lower part is cut";
+    if (set.rfind("button/", 0) == 0 || set.rfind("tutorial/", 0) == 0 || !has(set + "/@position")) continue;
+    const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
+
+    // What the parent shows, its corner and its right and lower edges; the quest dialog's buttons
+    // stand on the screen, on the roll the dialog's rectangle places.
+    std::pair<int, int> origin{0, 0}, parent{800, 600};
+    const std::string name = set.substr(set.rfind('/') + 1);
+    std::string up = set.substr(0, set.rfind('/'));
+    if (up == "quest_dialog") {
+      origin = pair_of(layout.get(up + "/@position"), "%d, %d");
+      parent = pair_of(layout.get(up + "/@dimensions"), "%d, %d");
+      parent = {origin.first + parent.first, origin.second + parent.second};
+    } else if (up.size() > 13 && up.compare(up.size() - 13, 13, "/sell_products") == 0) {
+      // Each slot of the flower sales holds its two buttons.
+      parent = pair_of(layout.get(up + "/slots/slot_1/@dimensions"), "%d, %d");
+    } else if (sign_keys.count(name) && has(up + "/@" + sign_keys.at(name))) {
+      parent = size_of(layout.get(up + "/@" + sign_keys.at(name)));
+    } else {
+      for (; !up.empty(); up = up.find('/') == std::string::npos ? "" : up.substr(0, up.rfind('/'))) {
+        if (has(up + "/@dimensions")) {
+          parent = pair_of(layout.get(up + "/@dimensions"), "%d, %d");
+          break;
+        }
+        if (has(up + "/@buy_img")) {
+          parent = size_of(layout.get(up + "/@buy_img"));
+          break;
+        }
+        if (screen_pictures.count(up)) {
+          parent = size_of(screen_pictures.at(up));
+          break;
+        }
+      }
+    }
+    EXPECT_GE(at.first, origin.first);
+    EXPECT_GE(at.second, origin.second);
+    EXPECT_LE(at.first + picture.first, parent.first) << "past its parent's right edge at " << parent.first;
+    EXPECT_LE(at.second + picture.second, parent.second) << "below its parent's lower edge at " << parent.second;
+  }
+  EXPECT_GT(checked, 40);
 }
 
 // The quest dialog, the choice of quests and the journal.

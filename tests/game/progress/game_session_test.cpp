@@ -3,7 +3,9 @@
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,12 +104,21 @@ class GameSessionTest : public game_test::ScreenHarness {
   }
   std::string saved_game_path() const { return profile_bytes::slashes(session_->game_file()->path("adventure")); }
   std::vector<std::string>& pushes() { return recording_.pushes; }
+  // The notices given since the last call, as the game's box will show them.
+  std::vector<std::wstring> take_notices() {
+    const std::deque<std::wstring>& waiting = session_->notices().waiting_texts();
+    std::vector<std::wstring> given(waiting.begin() + static_cast<long>(std::min(notices_seen_, waiting.size())),
+                                    waiting.end());
+    notices_seen_ = waiting.size();
+    return given;
+  }
 
   game_test::RecordingScreenSystem recording_;
   fh::App* app_ = nullptr;
   std::unique_ptr<fh::GameSession> session_;
   boost::shared_ptr<ChoiceScreen> choice_;
   int maps_made_ = 0;
+  size_t notices_seen_ = 0;
 };
 
 TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
@@ -179,9 +190,11 @@ std::vector<std::string> take_boxes() {
   return shown;
 }
 
-const char kDamagedBox[] =
-    "Fern Hollow|The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+const wchar_t kDamagedNotice[] =
+    L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
 
+// A damaged save is told in the game's own box (a notice the new game's map shows), never in the
+// system's.
 TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage) {
   log_in("ann");
   platform::clear_message_box_log();
@@ -192,7 +205,8 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage)
   EXPECT_FALSE(fs::exists(saved_game_path()));
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), garbage);
   EXPECT_EQ(maps_made_, 1);
-  EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+  EXPECT_TRUE(take_boxes().empty());
 
   // A real save cut short, as a full disk leaves it, through the continue button: the same.
   session_->save();
@@ -206,13 +220,15 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage)
   ASSERT_NE(session_->game(), nullptr);
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), cut);
   EXPECT_EQ(maps_made_, 2);
-  EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+  EXPECT_TRUE(take_boxes().empty());
 
   // No saved game at all is not damage: nothing is said and nothing starts.
   session_->end_game();
   fs::remove(saved_game_path());
   session_->start("adventure", false);
   EXPECT_EQ(session_->game(), nullptr);
+  EXPECT_TRUE(take_notices().empty());
   EXPECT_TRUE(take_boxes().empty());
 }
 
@@ -260,7 +276,8 @@ TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {
     ASSERT_NE(session_->game(), nullptr);
     EXPECT_NE(session_->game()->money(), kMoney) << "a new game, not the damaged one";
     EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), bytes);
-    EXPECT_EQ(take_boxes(), std::vector<std::string>{kDamagedBox});
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+    EXPECT_TRUE(take_boxes().empty());
     EXPECT_EQ(maps_made_, maps_before + 1);
     EXPECT_EQ(test_support::ReadWholeFile(bo_game), "bo's game");
     session_->end_game();
@@ -274,6 +291,7 @@ TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {
   session_->start("adventure", false);
   ASSERT_NE(session_->game(), nullptr);
   EXPECT_EQ(session_->game()->money(), kMoney);
+  EXPECT_TRUE(take_notices().empty());
   EXPECT_TRUE(take_boxes().empty());
 }
 
@@ -299,18 +317,18 @@ TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
 TEST_F(GameSessionTest, ADamagedSaveIsNeverDeletedAndTheWordsSayWhereItIs) {
   log_in("ann");
   const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
-  const std::string kLeftBox =
-      "Fern Hollow|The saved game could not be read: it may be damaged. It could not be set aside and stays as it "
-      "is; a new game starts.";
+  const std::wstring kLeftNotice =
+      L"The saved game could not be read: it may be damaged. It could not be set aside and stays as it "
+      L"is; a new game starts.";
   struct Case {
     const char* what;
     int folders_in_the_way;  // ".damaged", ".damaged.2", ... made folders first
     std::string kept_as;     // "" for the file left where it is
-    std::string box;
+    std::wstring notice;
   };
   const Case cases[] = {
-      {"a folder in the way of the first name", 1, ".damaged.2", kDamagedBox},
-      {"every name taken", 9, "", kLeftBox},
+      {"a folder in the way of the first name", 1, ".damaged.2", kDamagedNotice},
+      {"every name taken", 9, "", kLeftNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,7 +341,8 @@ TEST_F(GameSessionTest, ADamagedSaveIsNeverDeletedAndTheWordsSayWhereItIs) {
     platform::clear_message_box_log();
     session_->start("adventure", false);
     ASSERT_NE(session_->game(), nullptr);
-    EXPECT_EQ(take_boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{c.notice});
+    EXPECT_TRUE(take_boxes().empty());
     if (c.kept_as.empty()) {
       EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), garbage);
     } else {

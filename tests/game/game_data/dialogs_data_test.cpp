@@ -1,0 +1,231 @@
+// The game's dialogs over the shipped data, drawn as the game draws them: the farm shop's purchase
+// and sell dialogs on their backdrop, the main menu's choice between a new and a continued game,
+// and the game's message box telling of a damaged save. A control clips what it draws to its own
+// rectangle, so a button picture reaching past its button, or a plank past its dialog, is cut:
+// drawn here without clipping, every button's pixels lie where the game shows them. Each dialog
+// keeps a reviewed frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "framework/media/graphics.h"
+#include "framework/media/image.h"
+#include "framework/media/memory_image.h"
+#include "framework/raster/triangle_rasterizer.h"
+#include "game/game_data/staged_game_data.h"
+#include "game/screens/buy_shop_item_control.h"
+#include "game/screens/message_screen.h"
+#include "game/screens/new_or_continue_game_screen.h"
+#include "game/screens/sell_shop_vegetation.h"
+#include "platform/d3d9/golden.h"
+#include "q/placeholder_map.h"
+#include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/control_impl.h"
+#include "src/quern/loom/gui/screen_control.h"
+#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
+#include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/string_push_button.h"
+#include "src/quern/loom/gui/text_spot.h"
+#include "src/quern/loom/gui/tooltip.h"
+#include "src/quern/loom/property_managers.h"
+#include "support/memory_image_pixels.h"
+
+namespace {
+
+namespace fh = quern::fern_hollow;
+namespace ql = quern::loom;
+
+using Pixels = platform::testing::d3d::Pixels;
+constexpr uint32_t kClear = 0x00000000u;
+
+// Right and bottom outside.
+struct Area {
+  int left, top, right, bottom;
+};
+
+std::unique_ptr<Loom::MemoryImage> canvas(int width, int height, uint32_t fill) {
+  auto image = std::make_unique<Loom::MemoryImage>();
+  const std::vector<uint32_t> bits(static_cast<size_t>(width) * height, fill);
+  image->SetBits(bits.data(), width, height, true);
+  return image;
+}
+
+class DialogsData : public staged_data::StagedDataTest {
+ protected:
+  void SetUp() override {
+    StagedDataTest::SetUp();
+    register_managers();
+    skin_ = std::make_unique<staged_data::StagedLanguageSkin>();
+    ql::set_common_skin_file("xml/common_skin.xml");
+    ql::create_common_skin(skin_->resources.get());
+    TriangleRasterizer::InitDrawTable();
+  }
+  void TearDown() override {
+    ql::delete_common_skin();
+    ql::set_common_skin_file("");
+    skin_.reset();
+    StagedDataTest::TearDown();
+  }
+
+  std::wstring text(const std::string& path, const std::string& price = "") {
+    quern::PlaceholderMap values;
+    values.set(L"%price%", std::wstring(price.begin(), price.end()));
+    return ql::skin().text_with_placeholders(path, values);
+  }
+  std::shared_ptr<Loom::Image> picture(const std::string& path) { return skin_->app->LookupImage(path); }
+  // A value of the language's layout file.
+  static std::string flat_value(const std::string& set, const std::string& name) {
+    ql::xml::FlatXml layout;
+    EXPECT_TRUE(layout.load("xml/properties_en.xml"));
+    return layout.get(set + "/@" + name);
+  }
+
+  // A dialog drawn at (10, 10) into a clear canvas with every clipping off, once with the button
+  // and once without: the pixels the button brings (its picture and label, and the plank its
+  // dialog draws under it) that fall outside `shown`, the rectangle in the dialog where the game
+  // lets them show. The first of them is traced.
+  int button_drawn_outside(ql::Control& dialog, ql::Control& button, const Area& shown) {
+    auto drawn = [&](bool with_button) {
+      dialog.widget()->mClip = false;
+      button.widget()->mClip = false;
+      const bool visible = button.is_visible();
+      button.set_visible(with_button);
+      auto image = canvas(800, 600, kClear);
+      {
+        Loom::Graphics g(image.get());
+        dialog.draw_at(&g, 10, 10);
+      }
+      button.set_visible(visible);
+      dialog.widget()->mClip = true;
+      button.widget()->mClip = true;
+      return image;
+    };
+    const auto with = drawn(true), without = drawn(false);
+    int outside = 0;
+    for (int row = 0; row < 600; ++row)
+      for (int col = 0; col < 800; ++col) {
+        const int x = col - 10, y = row - 10;
+        if (x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom) continue;
+        if (with->GetBits()[row * 800 + col] == without->GetBits()[row * 800 + col]) continue;
+        if (outside++ == 0)
+          ADD_FAILURE() << "drawn at " << x << ", " << y << ", outside " << shown.left << ", " << shown.top << " to "
+                        << shown.right << ", " << shown.bottom;
+      }
+    return outside;
+  }
+  static Area whole(const ql::Control& control) {
+    return {0, 0, control.dimensions().width, control.dimensions().height};
+  }
+  // A button the dialog holds shows only inside itself and the dialog.
+  static Area inside_both(const ql::Control& dialog, const ql::Control& button) {
+    const Area b{button.position().x, button.position().y, button.position().x + button.dimensions().width,
+                 button.position().y + button.dimensions().height};
+    return {std::max(b.left, 0), std::max(b.top, 0), std::min(b.right, dialog.dimensions().width),
+            std::min(b.bottom, dialog.dimensions().height)};
+  }
+
+  // The farm behind a dialog on its backdrop, centred as the shop places it.
+  Pixels on_the_farm(const boost::shared_ptr<ql::Control>& dialog) {
+    ql::Tooltip backdrop("root/buy_shop_item_screen/rubber_back", ql::kCommonPropertyManagerId);
+    backdrop.set_content(dialog);
+    auto frame = canvas(800, 600, 0xFF000000u);
+    {
+      Loom::Graphics g(frame.get());
+      if (std::shared_ptr<Loom::Image> farm = picture("data/game/farms/location_1")) g.DrawImage(farm.get(), 0, 0);
+      backdrop.draw_at(&g, (800 - backdrop.dimensions().width) / 2, (600 - backdrop.dimensions().height) / 2);
+    }
+    backdrop.set_content(nullptr);
+    return test_support::pixels_of(*frame);
+  }
+
+  // A screen's root drawn where the game centres it, over the main menu's picture.
+  Pixels over_the_main_menu(ql::Control& root) {
+    auto frame = canvas(800, 600, 0xFF000000u);
+    {
+      Loom::Graphics g(frame.get());
+      if (std::shared_ptr<Loom::Image> menu = picture("data/main_menu/main_menu_background"))
+        g.DrawImage(menu.get(), 0, 0);
+      root.draw_at(&g, (800 - root.dimensions().width) / 2, (600 - root.dimensions().height) / 2);
+    }
+    return test_support::pixels_of(*frame);
+  }
+
+  std::unique_ptr<staged_data::StagedLanguageSkin> skin_;
+};
+
+// A bed, a box, a barrel and a well offered, and a plant sold back: the planks under Buy, Sell and
+// Cancel lie whole inside the dialog.
+TEST_F(DialogsData, TheShopDialogsButtonsLieWholeInsideTheirDialog) {
+  for (const char* item : {"ridge", "box", "barrel", "well"}) {
+    SCOPED_TRACE(item);
+    auto dialog = boost::make_shared<fh::BuyShopItemControl>(
+        picture("data/obstacles/ridge_00"), text(std::string("root/item_names/@") + item),
+        text("root/shop_screen_farm/buy_item_price/@text", "1,250"),
+        text(std::string("root/shop_screen_farm/desc/@") + item));
+    dialog->set_on_buy([] {});
+    dialog->set_on_cancel([] {});
+    // The plank under a shop dialog's text button is the dialog's to draw: inside the dialog.
+    for (ql::Control* button :
+         {static_cast<ql::Control*>(&dialog->buy_button()), static_cast<ql::Control*>(&dialog->cancel_button())})
+      EXPECT_EQ(button_drawn_outside(*dialog, *button, whole(*dialog)), 0);
+    if (std::string(item) == "ridge") {
+      EXPECT_TRUE(
+          d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "bed_purchase_dialog", on_the_farm(dialog), false));
+    }
+  }
+  auto sell = boost::make_shared<fh::SellShopVegetation>(picture("data/vegetations/meadow_sprout"),
+                                                         text("root/item_names/@meadow_sprout"),
+                                                         text("root/shop_screen_farm/sell_item_price/@text", "6"));
+  for (ql::Control* button :
+       {static_cast<ql::Control*>(&sell->sell_button()), static_cast<ql::Control*>(&sell->cancel_button())})
+    EXPECT_EQ(button_drawn_outside(*sell, *button, whole(*sell)), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "sell_dialog", on_the_farm(sell), false));
+}
+
+// The roll of the main menu's choice and of the message box: New Game, Continue, Back and OK lie
+// whole inside it, and a damaged save is told on it like every other message.
+TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
+  fh::NewOrContinueGameScreen choice(skin_->app.get(), [](fh::NewOrContinueGameScreen::Result) {});
+  for (ql::Control* button : {static_cast<ql::Control*>(&choice.new_game_button()),
+                              static_cast<ql::Control*>(&choice.continue_button()),
+                              static_cast<ql::Control*>(&choice.return_button())})
+    EXPECT_EQ(button_drawn_outside(*choice.control(), *button, inside_both(*choice.control(), *button)), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "new_or_continue_game",
+                                          over_the_main_menu(*choice.control()), false));
+
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only, ql::skin().text("root/profiles/@save_damaged"),
+                        fh::MessageScreen::OnAnswer());
+  EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
+                                          over_the_main_menu(*box.control()), false));
+}
+
+// The other notices about the player's files share the box: the longest of them, a failed save
+// naming its folder as a player's home gives it, lies inside the box's text area.
+TEST_F(DialogsData, TheLongestPlayerNoticeFitsTheGamesBox) {
+  quern::PlaceholderMap values;
+  values.set(L"%folder%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0");
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
+                        ql::skin().text_with_placeholders("root/profiles/@save_failed", values),
+                        fh::MessageScreen::OnAnswer());
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "dimensions").c_str(), "%d, %d", &w, &h), 2);
+  ql::TextSpot measured;
+  measured.set_font(ql::skin().font(flat_value("message_screen/text", "font")));
+  measured.set_dimensions({w, h});
+  measured.set_text(box.text());
+  EXPECT_LE(measured.text_size().width, w);
+  EXPECT_LE(measured.text_size().height, h);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "save_failed_message",
+                                          over_the_main_menu(*box.control()), false));
+}
+
+}  // namespace
