@@ -303,6 +303,13 @@ std::vector<Farm::DrawItem> Farm::drawing_list() {
   if (water_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&water_storage_));
   if (product_storage_.picture_count() > 0) items.push_back(farm_draw_item_(&product_storage_));
   sort_for_drawing(items);
+  // Thirst marks go over everything: a plant of a lower bed grows tall enough to cover the
+  // mark of the bed above, and that plant would wither unseen.
+  for (const auto& ridge : ridges_) {
+    Vegetation* plant = ridge->vegetation().get();
+    if (plant && plant->needs_water())
+      items.push_back({kThirstMarkOrder, [plant](Loom::Graphics* g) { plant->draw_thirst_mark(g); }});
+  }
   return items;
 }
 

@@ -231,8 +231,10 @@ class Farm {
   bool click_helper(const quern::math::Point2<int>& point);
   void whistle_helper();
 
-  // Sorted ascending by draw order, equal orders in gathering order.
+  // Sorted ascending by draw order, equal orders in gathering order; the thirst marks last, at
+  // kThirstMarkOrder, so a sort keeps them there.
   std::vector<DrawItem> drawing_list();
+  static constexpr int kThirstMarkOrder = INT32_MAX;
   static void sort_for_drawing(std::vector<DrawItem>& items);
 
   // The walk grid and the shown dynamic obstacles made again from the location's file and what

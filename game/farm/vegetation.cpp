@@ -327,11 +327,13 @@ void Vegetation::draw(Loom::Graphics* graphics) {
   if (picture) graphics->DrawImage(picture, pos.x, pos.y);
   draw_overlay_(graphics, pos);
   products_.draw(graphics, pos);
-  if (needs_water_) {
-    if (!waterpot_picture_) waterpot_picture_ = quern::loom::skin().image("root/waterpot");
-    graphics->DrawImage(waterpot_picture_, ridge_->position()->x - waterpot_picture_->GetWidth() / 2,
-                        ridge_->position()->y - waterpot_picture_->GetHeight() / 2);
-  }
+}
+
+void Vegetation::draw_thirst_mark(Loom::Graphics* graphics) {
+  if (!ridge_ || !needs_water_) return;
+  if (!waterpot_picture_) waterpot_picture_ = quern::loom::skin().image("root/waterpot");
+  graphics->DrawImage(waterpot_picture_, ridge_->position()->x - waterpot_picture_->GetWidth() / 2,
+                      ridge_->position()->y - waterpot_picture_->GetHeight() / 2);
 }
 
 void Vegetation::draw_overlay_(Loom::Graphics* graphics, const math::Point2<int>& pos) {

@@ -61,7 +61,11 @@ class Vegetation : public InventoryItem, public VisualObject {
   int draw_order() override;
   // The farm's per-frame step of a planted plant.
   void update(float seconds) override;
+  // The plant and its products; the thirst mark is drawn apart.
   void draw(Loom::Graphics* graphics) override;
+  // The watering can over a thirsty plant's ridge, where a pour lands. The farm draws it after
+  // every plant and product, so a tall plant of the bed below never hides it.
+  void draw_thirst_mark(Loom::Graphics* graphics);
 
   // Resets everything but the ridge, the removed flag, the last pour's origin and a pending
   // upgrade, then loads the kind with full life.

@@ -722,4 +722,57 @@ TEST_F(VegetationTest, AFrameOfThreePlantsDryingWithTheirWateringCans) {
   EXPECT_EQ(plants[1]->wither_overlay(), nullptr);
 }
 
+// A thirsty plant's watering can stays on top although the plant of the bed below is drawn
+// after it and reaches over its ridge.
+TEST_F(VegetationTest, ATallPlantOfTheBedBelowNeverCoversTheThirstMarkAbove) {
+  const std::string manifest = harness_.root() + "/terrace_pictures.xml";
+  std::ofstream(manifest, std::ios::binary)
+      << "<ResourceManifest><Resources id=\"vegetation\">"
+         "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
+         "<Image id=\"root/vegetations/tall\" path=\"data/pictures/daisy.png\"/>"
+         "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
+         "</Resources></ResourceManifest>";
+  harness_.resources().ParseManifestFile(manifest);
+  ASSERT_TRUE(harness_.resources().LoadGroup("vegetation"));
+  game_.set_location("terrace");
+  farm_ = game_.current_farm();
+  ASSERT_EQ(farm_->ridges().size(), 2u);
+  fh::Ridge& upper = add_ridge(1);
+  fh::Ridge& lower = add_ridge(2);
+  auto thirsty = plant("sprout", upper);
+  auto tall = plant("tall", lower);
+  make_hungry(*thirsty);
+  ASSERT_GT(tall->draw_order(), thirsty->draw_order()) << "the lower bed's plant is drawn later";
+
+  const auto frame_of = [&](const std::function<void(Loom::Graphics&)>& draw) {
+    Loom::Graphics g(&harness_.frame());
+    g.SetColor(Loom::Color(142, 190, 96));
+    g.FillRect(0, 0, 800, 600);
+    draw(g);
+    return test_support::pixels_of(harness_.frame());
+  };
+  const auto field = frame_of([&](Loom::Graphics& g) {
+    for (const auto& item : farm_->drawing_list()) item.draw(&g);
+  });
+  // The mark drawn once more on top changes nothing: no plant lies over it.
+  const auto mark_on_top = frame_of([&](Loom::Graphics& g) {
+    for (const auto& item : farm_->drawing_list()) item.draw(&g);
+    thirsty->draw_thirst_mark(&g);
+  });
+  const auto mark_alone = frame_of([&](Loom::Graphics& g) { thirsty->draw_thirst_mark(&g); });
+  const auto tall_alone = frame_of([&](Loom::Graphics& g) { tall->draw(&g); });
+  const auto background = frame_of([](Loom::Graphics&) {});
+  const Point2<int> at = *upper.position();
+  const auto pixel = [](const auto& pixels, const Point2<int>& p) { return pixels.at(p.x, p.y); };
+  ASSERT_NE(pixel(tall_alone, at), pixel(background, at)) << "the tall plant reaches the upper ridge";
+  EXPECT_EQ(pixel(field, at), pixel(mark_alone, at));
+  EXPECT_TRUE(field.argb == mark_on_top.argb);
+  EXPECT_EQ(farm_->drawing_list().back().order, fh::Farm::kThirstMarkOrder);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "thirst_mark_over_a_tall_plant", field, false));
+
+  // Watered, the plant shows no mark and the tall plant is drawn last again.
+  thirsty->pour(true);
+  EXPECT_EQ(farm_->drawing_list().back().order, tall->draw_order());
+}
+
 }  // namespace
