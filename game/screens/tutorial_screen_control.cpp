@@ -19,6 +19,9 @@ quern::loom::EventFilterResult TutorialScreenControl::filter_event(const quern::
 quern::loom::EventHandleResult TutorialScreenControl::handle_event(const quern::loom::events::Event& event) {
   using quern::loom::EventHandleResult;
   if (!screen_) return EventHandleResult(true);
+  // Closing: the veil is gone, so the release of the press that closed it reaches the button
+  // under it (the game menu's among them).
+  if (screen_->close_requested()) return EventHandleResult(false);
   Loom::MemoryImage& fader = screen_->fader();
   if (dynamic_cast<const quern::loom::PositionEvent*>(&event)) {
     const quern::math::Point2<int>* p = static_cast<const quern::loom::PositionEvent&>(event).position();
@@ -28,9 +31,11 @@ quern::loom::EventHandleResult TutorialScreenControl::handle_event(const quern::
   }
   if (dynamic_cast<const quern::loom::SelectPressEvent*>(&event)) {
     if (screen_->skip_timer() > 0.0f) return EventHandleResult(false);
+    // A topic that any press closes lets the press go on as well: a press on Menu opens the
+    // menu instead of only taking the balloon away.
     if (screen_->any_click_to_skip()) {
       screen_->request_close();
-      return EventHandleResult(true);
+      return EventHandleResult(false);
     }
     const quern::math::Point2<int>* p = static_cast<const quern::loom::SelectPressEvent&>(event).position();
     const quern::math::Point2<int> at = p ? *p : quern::math::Point2<int>{0, 0};

@@ -31,6 +31,7 @@
 #include "src/quern/loom/gui/input.h"
 #include "src/quern/loom/gui/tooltip.h"
 #include "game/farm/control_makers.h"
+#include "game/farm/item_stat_panel.h"
 #include "game/progress/character_skills.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
@@ -569,6 +570,29 @@ TEST_F(FarmDayScreenTest, TheFarmTopicsGatherOrPourTheTutorialPlantThenCloseAndC
   EXPECT_TRUE(water->close_requested());
   EXPECT_FALSE(plant->needs_water());
   EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
+}
+
+// A farm topic that any press closes ("flower", "water") lets the press go on: a click on Menu
+// takes the balloon away and opens the menu, where it used to only take the balloon away.
+TEST_F(FarmDayScreenTest, AClickOnMenuUnderAFarmBalloonClosesItAndOpensTheMenu) {
+  open_day();
+  ql::LoomPropertyHolder look("root/tutorial/flower", ql::kCommonPropertyManagerId);
+  look.find_or_add_property("delay_to_any_click", "0", nullptr)->set_value("0");
+  look.find_or_add_property("any_click_to_skip", "true", nullptr)->set_value("true");
+  auto balloon = boost::shared_ptr<fh::TutorialScreen>(new fh::TutorialScreen(session_.get(), "flower"));
+  screens().push_popup(balloon);
+  step(3);
+  ASSERT_EQ(top<fh::TutorialScreen>(), balloon);
+  auto* panel = dynamic_cast<fh::ItemStatPanel*>(farm_->item_stat_control());
+  ASSERT_NE(panel, nullptr);
+  const Point2<int> corner = panel->menu_button().absolute_position();
+  const auto size = panel->menu_button().dimensions();
+  click(corner.x + size.width / 2, corner.y + size.height / 2);
+  step(3);
+  EXPECT_NE(top<fh::TutorialScreen>(), balloon) << "the balloon has gone";
+  auto menu = top<fh::GameMenuScreen>();
+  ASSERT_NE(menu, nullptr) << "and the menu is open";
+  EXPECT_EQ(game_screen_->game_menu_screen(), menu);
 }
 
 // A water balloon whose plant was watered on the field (before it came up, or beside it) has
