@@ -157,12 +157,24 @@ bool ShopControl::balloon_shown() const {
 }
 
 void ShopControl::show_one_balloon_() {
+  // No balloon comes up under a dialog: it would lie half beneath it.
+  const bool allowed = balloons_allowed_ && !dialog_open();
   // A blinking balloon shows and hides itself; once still, it shows while balloons may.
-  if (first_vegetation_balloon_ && (blink_left_ <= 0.0f || !balloons_allowed_))
-    first_vegetation_balloon_->set_visible(balloons_allowed_);
+  if (first_vegetation_balloon_ && (blink_left_ <= 0.0f || !allowed)) first_vegetation_balloon_->set_visible(allowed);
   const bool first = first_vegetation_balloon_ || (ridges_item_ && ridges_item_->is_balloon_open());
-  if (buy_water_balloon_) buy_water_balloon_->set_visible(balloons_allowed_ && !first);
-  if (sell_balloon_) sell_balloon_->set_visible(balloons_allowed_ && !first && !buy_water_balloon_);
+  // The water balloon points at the Water sign, which shows only while the barrels have room.
+  if (buy_water_balloon_) buy_water_balloon_->set_visible(allowed && !first && water_sign_shown_());
+  const bool water = buy_water_balloon_ && buy_water_balloon_->is_visible();
+  if (sell_balloon_) sell_balloon_->set_visible(allowed && !first && !water);
+}
+
+bool ShopControl::water_sign_shown_() const {
+  for (const boost::shared_ptr<ShopItem>& item : items_) {
+    const auto* water = dynamic_cast<const WaterStorageShopItem*>(item.get());
+    if (water && water->water_box() && water->water_box()->holder() && water->water_box()->holder()->is_visible())
+      return true;
+  }
+  return false;
 }
 
 bool ShopControl::first_vegetation_done() const { return game_().has_mark("first_vegetation"); }

@@ -96,6 +96,7 @@ class ShopControl : public quern::loom::Control {
   void show_buy_water_balloon_();
   // The shop's balloons show one at a time: the first plant's, then buying water, then selling.
   void show_one_balloon_();
+  bool water_sign_shown_() const;
 
   Farm* farm_;
   boost::shared_ptr<ItemStatControl> item_stat_;

@@ -11,6 +11,7 @@
 #include "game/farm/come_up_control_from_point_controller.h"
 #include "game/farm/product.h"
 #include "game/farm/ridge.h"
+#include "game/farm/water.h"
 #include "game/farm/whether_time_controls.h"
 #include "game/screens/app.h"
 #include "game/screens/buy_shop_item_control.h"
@@ -365,6 +366,45 @@ TEST_F(ShopWaterTest, ASaleElsewhereWithTheWaterDialogOpenClosesItAsTheItemsAreB
   const int money = game_->money();
   click(buy_all.x + 10, buy_all.y + 10);
   EXPECT_EQ(game_->money(), money);
+}
+
+// The shop's balloons show one at a time, each only while what it points at shows: the water
+// balloon waits while full barrels hide the Water sign, and no balloon comes up under the water
+// dialog (the selling one used to, as the dialog took the water balloon away).
+TEST_F(ShopWaterTest, EachBalloonShowsOnlyWithItsSignAndNoneUnderTheWaterDialog) {
+  auto product = boost::make_shared<fh::Product>();
+  product->set_type("daisy");
+  game_->add_item(product);
+  // Full barrels hide the Water sign: its balloon waits and the next one shows.
+  const fh::Water unit;
+  fh::InventoryManager& water_held = game_->inventory_manager(unit);
+  int added = 0;
+  for (; !unit.limit_reached(*game_); ++added) game_->add_item(boost::make_shared<fh::Water>());
+  open_shop();
+  step(2);
+  ql::Tooltip* sell = shop_control().sell_balloon();
+  ASSERT_NE(sell, nullptr);
+  ASSERT_NE(shop_control().buy_water_balloon(), nullptr);
+  EXPECT_FALSE(shop_control().buy_water_balloon()->is_visible()) << "its sign is hidden";
+  EXPECT_TRUE(sell->is_visible());
+
+  // With room in the barrels the sign and its balloon show, the selling one waits.
+  water_held.remove(unit, added);
+  water_held.remove_marked();
+  step(2);
+  ASSERT_NE(shop_control().buy_water_balloon(), nullptr);
+  EXPECT_TRUE(shop_control().buy_water_balloon()->is_visible());
+  EXPECT_FALSE(sell->is_visible()) << "one at a time";
+
+  click(570, 350);
+  ASSERT_NE(water_dialog(), nullptr);
+  for (int frame = 0; frame < 20; ++frame) {
+    step(1);
+    EXPECT_FALSE(sell->is_visible()) << "under the dialog, frame " << frame;
+  }
+  water_dialog()->close();
+  step(40);
+  EXPECT_TRUE(sell->is_visible()) << "back once the dialog has gone";
 }
 
 TEST_F(ShopWaterTest, TheWaterBoxsButtonOpensTheWaterDialogRisingFromTheButton) {
