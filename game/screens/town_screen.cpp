@@ -275,7 +275,12 @@ void TownScreen::on_calculate() {
     push_popup_(game_menu_screen_);
     return;
   }
-  if (!game_->tutorial_trigger().show_pending(*session_, "town_" + town_->name())) {
+  // A lesson waits for the large talker to settle: its spotlight is on the talker's place, and
+  // the talker coming in after the lesson would stand where the spotlight did not show.
+  const bool talker_settling = large_holder_ && large_holder_->is_visible() && large_holder_->fade_speed() > 0.0f &&
+                               !large_holder_->fully_shown();
+  const bool lesson = !talker_settling && game_->tutorial_trigger().show_pending(*session_, "town_" + town_->name());
+  if (!lesson && !talker_settling) {
     if (show_farm_pending_) {
       show_farm_pending_ = false;
       open_show_farm_balloon_();
@@ -291,7 +296,9 @@ void TownScreen::on_calculate() {
   town_->update(step_seconds_);
   if (large_holder_) {
     large_holder_->advance(step_seconds_);
-    if (large_holder_->fully_shown() && !talker_balloon_) open_talker_balloon_();
+    // A lesson pending goes first (it shows in the frame after the talker settled), and the
+    // balloon waits under it: one balloon at a time.
+    if (!talker_settling && !lesson && large_holder_->fully_shown() && !talker_balloon_) open_talker_balloon_();
   }
   for (const auto& holder : holders_) holder->advance(step_seconds_);
   if (choose_pending_) {

@@ -35,6 +35,7 @@
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/support/session_screen_harness.h"
 #include "platform/window/events.h"
 #include "src/quern/loom/gui/basic_screen.h"
@@ -216,6 +217,28 @@ TEST_F(TownScreenTest, TheTownShowsItsHoldersAndTheFirstAsLargeTalkerWithItsBall
   ASSERT_NE(town_->talker_balloon(), nullptr);
   EXPECT_EQ(town_->show_farm_balloon(), nullptr) << "the shop balloon waits while the talker balloon is up";
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "town_two_holders_talker_balloon"));
+}
+
+// The town's lesson lights the large talker's place: it waits until the talker has faded in
+// there, and the talker's own balloon waits for the lesson to close.
+TEST_F(TownScreenTest, ALessonWaitsForTheLargeTalkerAndTheTalkersBalloonForTheLesson) {
+  fh::install_tutorial_screen_maker();
+  game_->tutorial_trigger().add_topic("town_location_1", "town_lesson");
+  open_town();
+  step(10);
+  EXPECT_EQ(top<fh::TownScreen>(), town_);
+  EXPECT_FALSE(user_->has_flag("town_lesson")) << "not while the talker fades in";
+  settle();
+  auto lesson = top<fh::TutorialScreen>();
+  ASSERT_NE(lesson, nullptr);
+  EXPECT_EQ(lesson->topic(), "town_lesson");
+  EXPECT_EQ(town_->large_holder()->alpha(), 1.0f) << "the talker stands in the spotlight";
+  EXPECT_EQ(town_->talker_balloon(), nullptr) << "one balloon at a time";
+  lesson->request_close();
+  step(3);
+  EXPECT_EQ(top<fh::TownScreen>(), town_);
+  EXPECT_NE(town_->talker_balloon(), nullptr);
+  fh::tutorial_screen_maker().remove();
 }
 
 TEST_F(TownScreenTest, EachDialogMovesTheLargeTalkerToTheHolderNotClicked) {
