@@ -748,25 +748,68 @@ TEST_F(GameScreensData, TextsStandApartFromWhatLiesBehindThem) {
 
 // The first town visit shows one talker, the first holder of the first town: the topic that
 // asks the player to click someone opens the veil over that talker.
-TEST_F(GameScreensData, TheTownTalkerTopicShowsTheFirstTownsTalker) {
+// A balloon's tail ends 3 pixels in from its frame's corner, on the side of the gap from the
+// point it is placed at (a balloon mirrored vertically hangs below that point, its tail on top).
+// Every balloon placed at a fixed point ends its tail on what it names, inside the window and,
+// for a topic with a cut-out, where the veil is open: the untargeted topics on their cut-out, the
+// start-day topic on its button, the town's first topic on the large talker (who has faded in
+// before it shows), the shop's water and selling balloons on their signs.
+TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
   const ql::xml::FlatXml common = flat("xml/properties.xml");
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
-  const std::string cut_out = common.get("tutorial/town_talker/@unfade_img_path");
-  std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
-  ASSERT_TRUE(picture) << cut_out;
-  int left = 0, top = 0, x = 0, y = 0, width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(common.get("tutorial/town_talker/@unfade_img_pos").c_str(), "%d, %d", &left, &top), 2);
-  // The holder of the first quest, the welcome.
-  const std::string holder = flat("xml/locations/location_1_quests.xml").get("q1_welcome/sub_quests/welcome/@holder");
-  ASSERT_FALSE(holder.empty());
-  const std::string mayor = "locations/location_1/quest_holders/" + holder;
-  ASSERT_EQ(std::sscanf(layout.get(mayor + "/@position").c_str(), "%d; %d", &x, &y), 2) << mayor;
-  ASSERT_EQ(std::sscanf(layout.get(mayor + "/@dimensions").c_str(), "%d; %d", &width, &height), 2) << mayor;
-  // The talker's middle lies well inside the cut-out.
-  EXPECT_GE(x + width / 4, left);
-  EXPECT_GE(y + height / 4, top);
-  EXPECT_LE(x + width * 3 / 4, left + picture->GetWidth());
-  EXPECT_LE(y + height * 3 / 4, top + picture->GetHeight());
+  const auto box_at = [&](const std::string& set) {
+    const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
+    const auto size = pair_of(layout.get(set + "/@dimensions"), "%d, %d");
+    return Box{set, at.first, at.second, at.first + size.first, at.second + size.second};
+  };
+  const auto inside = [](const Box& box, const std::pair<int, int>& p) {
+    return box.left <= p.first && p.first < box.right && box.top <= p.second && p.second < box.bottom;
+  };
+  const Box window{"window", 0, 0, 800, 600};
+  const auto tail_of = [](const std::pair<int, int>& at, int gap, bool hangs_below) {
+    return std::make_pair(at.first + gap - 3, at.second + (hangs_below ? 3 : -3));
+  };
+
+  struct Topic {
+    const char* topic;
+    const char* target;  // a box of the language layout, or empty for the cut-out alone
+  };
+  const Topic topics[] = {{"first_no_room", ""}, {"first_no_water", ""},
+                          {"town_talker", "town_screen/large_quest_holder"},
+                          {"box", ""}, {"barrel", ""}, {"new_ridge", ""},
+                          {"start_day", "shop_screen_farm/start_day"}, {"well", ""},
+                          {"bouquets_1", ""}, {"bouquets_2", ""}, {"bouquets_3", ""}, {"bouquets_4", ""},
+                          {"full_bouquet", ""}};
+  for (const Topic& t : topics) {
+    SCOPED_TRACE(t.topic);
+    const std::string set = std::string("tutorial/") + t.topic;
+    const auto tail = tail_of(pair_of(common.get(set + "/@baloon_pos"), "%d, %d"),
+                              std::atoi(common.get(set + "/@baloon_x_offset").c_str()), false);
+    EXPECT_TRUE(inside(window, tail)) << tail.first << ", " << tail.second;
+    if (*t.target) EXPECT_TRUE(inside(box_at(t.target), tail)) << tail.first << ", " << tail.second;
+    const std::string cut_out = common.get(set + "/@unfade_img_path");
+    if (cut_out.empty()) continue;
+    std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
+    ASSERT_TRUE(picture) << cut_out;
+    auto* pixels = dynamic_cast<Loom::MemoryImage*>(picture.get());
+    ASSERT_TRUE(pixels) << cut_out;
+    const auto corner = pair_of(common.get(set + "/@unfade_img_pos"), "%d, %d");
+    const int x = tail.first - corner.first, y = tail.second - corner.second;
+    ASSERT_TRUE(0 <= x && x < picture->GetWidth() && 0 <= y && y < picture->GetHeight())
+        << "the tail lies outside the cut-out";
+    EXPECT_GT(pixels->GetBits()[y * picture->GetWidth() + x] >> 24, 128u) << "the veil is open at the tail";
+  }
+
+  // The shop's own balloons, placed with the gap 20; the selling one hangs below its point.
+  const auto water_tail = tail_of(pair_of(layout.get("tutorial/buy_water/@baloon_pos"), "%d, %d"), 20, false);
+  const auto sell_tail = tail_of(pair_of(layout.get("tutorial/sell_prod/@baloon_pos"), "%d, %d"), 20, true);
+  for (const std::string& location : kLocations) {
+    SCOPED_TRACE(location);
+    const std::string base = "locations/" + location + "/shop_control/click_obj_buttons/";
+    if (layout.get(base + "water_storage/buy_water/@position").empty()) continue;
+    EXPECT_TRUE(inside(box_at(base + "water_storage/buy_water"), water_tail));
+    EXPECT_TRUE(inside(box_at(base + "product_storage/sell_prod"), sell_tail));
+  }
 }
 
 // The dialogs drawn on the parchment roll (440 x 290, its dashed border 34 pixels in on every side
