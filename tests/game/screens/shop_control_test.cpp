@@ -402,6 +402,7 @@ TEST_F(ShopWaterTest, EachBalloonShowsOnlyWithItsSignAndNoneUnderTheWaterDialog)
     step(1);
     EXPECT_FALSE(sell->is_visible()) << "under the dialog, frame " << frame;
   }
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_water_dialog_with_no_balloon_beneath"));
   water_dialog()->close();
   step(40);
   EXPECT_TRUE(sell->is_visible()) << "back once the dialog has gone";

@@ -223,6 +223,9 @@ TEST_F(TownScreenTest, TheTownShowsItsHoldersAndTheFirstAsLargeTalkerWithItsBall
 // there, and the talker's own balloon waits for the lesson to close.
 TEST_F(TownScreenTest, ALessonWaitsForTheLargeTalkerAndTheTalkersBalloonForTheLesson) {
   fh::install_tutorial_screen_maker();
+  // As the shipped lesson: its balloon ends on the large talker's head.
+  ql::LoomPropertyHolder look("root/tutorial/town_lesson", ql::kCommonPropertyManagerId);
+  look.find_or_add_property("baloon_pos", "0, 0", nullptr)->set_value("508, 170");
   game_->tutorial_trigger().add_topic("town_location_1", "town_lesson");
   open_town();
   step(10);
@@ -234,6 +237,8 @@ TEST_F(TownScreenTest, ALessonWaitsForTheLargeTalkerAndTheTalkersBalloonForTheLe
   EXPECT_EQ(lesson->topic(), "town_lesson");
   EXPECT_EQ(town_->large_holder()->alpha(), 1.0f) << "the talker stands in the spotlight";
   EXPECT_EQ(town_->talker_balloon(), nullptr) << "one balloon at a time";
+  step(30);
+  EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "town_lesson_over_the_large_talker"));
   lesson->request_close();
   step(3);
   EXPECT_EQ(top<fh::TownScreen>(), town_);
