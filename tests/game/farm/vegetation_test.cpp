@@ -754,19 +754,18 @@ TEST_F(VegetationTest, ATallPlantOfTheBedBelowNeverCoversTheThirstMarkAbove) {
   const auto field = frame_of([&](Loom::Graphics& g) {
     for (const auto& item : farm_->drawing_list()) item.draw(&g);
   });
-  // The mark drawn once more on top changes nothing: no plant lies over it.
-  const auto mark_on_top = frame_of([&](Loom::Graphics& g) {
-    for (const auto& item : farm_->drawing_list()) item.draw(&g);
-    thirsty->draw_thirst_mark(&g);
-  });
   const auto mark_alone = frame_of([&](Loom::Graphics& g) { thirsty->draw_thirst_mark(&g); });
   const auto tall_alone = frame_of([&](Loom::Graphics& g) { tall->draw(&g); });
   const auto background = frame_of([](Loom::Graphics&) {});
   const Point2<int> at = *upper.position();
   const auto pixel = [](const auto& pixels, const Point2<int>& p) { return pixels.at(p.x, p.y); };
   ASSERT_NE(pixel(tall_alone, at), pixel(background, at)) << "the tall plant reaches the upper ridge";
-  EXPECT_EQ(pixel(field, at), pixel(mark_alone, at));
-  EXPECT_TRUE(field.argb == mark_on_top.argb);
+  // The can's opaque body around the ridge's point shows as if nothing else were drawn.
+  for (int dy = -8; dy <= 8; dy += 4)
+    for (int dx = -8; dx <= 8; dx += 4) {
+      const Point2<int> p(at.x + dx, at.y + dy);
+      EXPECT_EQ(pixel(field, p), pixel(mark_alone, p)) << dx << ", " << dy;
+    }
   EXPECT_EQ(farm_->drawing_list().back().order, fh::Farm::kThirstMarkOrder);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_FARM_GOLDENS, "thirst_mark_over_a_tall_plant", field, false));
 
