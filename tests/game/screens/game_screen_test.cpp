@@ -581,7 +581,8 @@ TEST_F(FarmDayScreenTest, AClickOnMenuUnderAFarmBalloonClosesItAndOpensTheMenu) 
   look.find_or_add_property("any_click_to_skip", "true", nullptr)->set_value("true");
   auto balloon = boost::shared_ptr<fh::TutorialScreen>(new fh::TutorialScreen(session_.get(), "flower"));
   screens().push_popup(balloon);
-  step(3);
+  // Past its fade-in.
+  step(30);
   ASSERT_EQ(top<fh::TutorialScreen>(), balloon);
   auto* panel = dynamic_cast<fh::ItemStatPanel*>(farm_->item_stat_control());
   ASSERT_NE(panel, nullptr);

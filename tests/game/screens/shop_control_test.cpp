@@ -404,7 +404,8 @@ TEST_F(ShopWaterTest, EachBalloonShowsOnlyWithItsSignAndNoneUnderTheWaterDialog)
   }
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_water_dialog_with_no_balloon_beneath"));
   water_dialog()->close();
-  step(40);
+  // Past the double-click time after a dialog, while presses on the shop still reach nothing.
+  step(100);
   EXPECT_TRUE(sell->is_visible()) << "back once the dialog has gone";
 }
 
