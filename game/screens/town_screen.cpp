@@ -280,7 +280,7 @@ void TownScreen::on_calculate() {
   const bool talker_settling = large_holder_ && large_holder_->is_visible() && large_holder_->fade_speed() > 0.0f &&
                                !large_holder_->fully_shown();
   const bool lesson = !talker_settling && game_->tutorial_trigger().show_pending(*session_, "town_" + town_->name());
-  if (!lesson && !talker_settling) {
+  if (!lesson) {
     if (show_farm_pending_) {
       show_farm_pending_ = false;
       open_show_farm_balloon_();
