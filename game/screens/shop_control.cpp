@@ -12,6 +12,7 @@
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/buy_water_control.h"
+#include "game/screens/controls_holder.h"
 #include "game/screens/place_tooltip.h"
 #include "game/screens/product_storage_shop_item.h"
 #include "game/screens/ridges_shop_item.h"
