@@ -201,7 +201,7 @@ void TutorialScreen::rebuild_balloon_() {
 
 void TutorialScreen::build_balloon_() {
   balloon_.reset(new quern::loom::Tooltip(baloon_base_, quern::loom::kCommonPropertyManagerId));
-  const bool with_button = topic_ != "flower" && topic_ != "water";
+  const bool with_button = !closes_by_farm_action();
   Game* game = session_ ? session_->game() : nullptr;
   boost::shared_ptr<quern::loom::Control> content(new tutorial_screen_detail::TextWithButton(
       this, game, topic_, quern::loom::skin().text("root/tutorial/@" + topic_), [this] { request_close(); },

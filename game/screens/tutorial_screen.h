@@ -39,6 +39,8 @@ class TutorialScreen : public FHBasicScreen {
   bool close_requested() const { return close_requested_; }
   float skip_timer() const { return skip_timer_; }
   bool any_click_to_skip() const { return any_click_to_skip_; }
+  // "flower" and "water" close once the player has done that on the farm: no close button.
+  bool closes_by_farm_action() const { return topic_ == "flower" || topic_ == "water"; }
   const Loom::MemoryImage& fader() const { return fader_; }
   Loom::MemoryImage& fader() { return fader_; }
   const boost::shared_ptr<quern::loom::Tooltip>& balloon() const { return balloon_; }

@@ -19,9 +19,9 @@ quern::loom::EventFilterResult TutorialScreenControl::filter_event(const quern::
 quern::loom::EventHandleResult TutorialScreenControl::handle_event(const quern::loom::events::Event& event) {
   using quern::loom::EventHandleResult;
   if (!screen_) return EventHandleResult(true);
-  // Closing: the veil is gone, so the release of the press that closed it reaches the button
-  // under it (the game menu's among them).
-  if (screen_->close_requested()) return EventHandleResult(false);
+  // A farm balloon closing: the veil is gone, so the release of the press that closed it
+  // reaches the button under it (the game menu's among them).
+  if (screen_->close_requested() && screen_->closes_by_farm_action()) return EventHandleResult(false);
   Loom::MemoryImage& fader = screen_->fader();
   if (dynamic_cast<const quern::loom::PositionEvent*>(&event)) {
     const quern::math::Point2<int>* p = static_cast<const quern::loom::PositionEvent&>(event).position();
@@ -31,11 +31,12 @@ quern::loom::EventHandleResult TutorialScreenControl::handle_event(const quern::
   }
   if (dynamic_cast<const quern::loom::SelectPressEvent*>(&event)) {
     if (screen_->skip_timer() > 0.0f) return EventHandleResult(false);
-    // A topic that any press closes lets the press go on as well: a press on Menu opens the
-    // menu instead of only taking the balloon away.
+    // A farm balloon has no button: any press lets the player out, and goes on to the farm's
+    // controls as well, so a press on Menu opens the menu instead of only closing the balloon.
+    // A balloon with a button keeps the press: it would act on the screen below unseen.
     if (screen_->any_click_to_skip()) {
       screen_->request_close();
-      return EventHandleResult(false);
+      return EventHandleResult(!screen_->closes_by_farm_action());
     }
     const quern::math::Point2<int>* p = static_cast<const quern::loom::SelectPressEvent&>(event).position();
     const quern::math::Point2<int> at = p ? *p : quern::math::Point2<int>{0, 0};

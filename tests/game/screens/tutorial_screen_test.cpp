@@ -304,9 +304,8 @@ TEST_F(TutorialScreenTest, PressesAreIgnoredDuringTheDelayThenSwallowedOnTheDark
       {"dark", "0", "false", "0.5", {300, 300}, true, false},
       {"cut", "0", "false", "0.5", {10, 20}, false, true},
       {"half_cut", "0", "false", "0.5", {12, 20}, true, false},
-      // Any press closes and goes on to what lies under it (the Menu button among them).
-      {"any_dark", "0", "true", "0.5", {300, 300}, false, true},
-      {"any_cut", "0", "true", "0.5", {10, 20}, false, true},
+      {"any_dark", "0", "true", "0.5", {300, 300}, true, true},
+      {"any_cut", "0", "true", "0.5", {10, 20}, true, true},
       {"clear_fader", "0", "false", "0", {300, 300}, false, true},
       {"outside", "0", "false", "0.5", {-40, 900}, true, false},
   };
@@ -320,8 +319,16 @@ TEST_F(TutorialScreenTest, PressesAreIgnoredDuringTheDelayThenSwallowedOnTheDark
     auto screen = make(topic);
     EXPECT_EQ(press(*screen, c.at.x, c.at.y), c.handled) << c.name;
     EXPECT_EQ(screen->close_requested(), c.closes) << c.name;
-    // Closing, the screen leaves the rest of the click to the controls under it.
-    if (c.closes) EXPECT_FALSE(press(*screen, 300, 300)) << c.name;
+  }
+  // The farm balloons have no button: any press closes them and goes on to the farm's controls.
+  for (const char* topic : {"flower", "water"}) {
+    set_topic(topic, "delay_to_any_click", "0");
+    set_topic(topic, "any_click_to_skip", "true");
+    auto screen = make(topic);
+    EXPECT_FALSE(press(*screen, 300, 300)) << topic;
+    EXPECT_TRUE(screen->close_requested()) << topic;
+    // Closing, it leaves the rest of the click to the controls under it.
+    EXPECT_FALSE(press(*screen, 300, 300)) << topic;
   }
 }
 
