@@ -10,7 +10,7 @@ find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS thread)
 find_package(PNG REQUIRED)
 set(ROOT "@FH_ROOT@")
-add_compile_options(-fsanitize=thread -g -O1)
+add_compile_options(-fsanitize=thread -g1 -O1)
 add_link_options(-fsanitize=thread)
 # The engine core and the platform layer under it, without the SDL back-ends, as the same three
 # libraries as the main build (so unity batches meet the same neighbours); the linker takes only

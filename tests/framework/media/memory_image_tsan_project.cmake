@@ -24,6 +24,6 @@ add_executable(memory_image_tsan
                "${ROOT}/tests/framework/media/shared_image_cache_tsan_stubs.cpp"
                "${ROOT}/tests/framework/media/shared_image_cache_threads_test.cpp")
 target_include_directories(memory_image_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests")
-target_compile_options(memory_image_tsan PRIVATE -fsanitize=thread -g -O1)
+target_compile_options(memory_image_tsan PRIVATE -fsanitize=thread -g1 -O1)
 target_link_options(memory_image_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(memory_image_tsan PRIVATE GTest::gtest GTest::gtest_main PkgConfig::LZ4 Threads::Threads)

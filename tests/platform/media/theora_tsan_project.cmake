@@ -15,6 +15,6 @@ add_executable(theora_kit_tsan ${KIT_SOURCES} "${ROOT}/tests/platform/media/ogv_
                "${ROOT}/tests/platform/media/theora_kit_test.cpp")
 target_include_directories(theora_kit_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests"
                            "${ROOT}/tests/platform/media")
-target_compile_options(theora_kit_tsan PRIVATE -fsanitize=thread -g -O1)
+target_compile_options(theora_kit_tsan PRIVATE -fsanitize=thread -g1 -O1)
 target_link_options(theora_kit_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(theora_kit_tsan PRIVATE GTest::gtest GTest::gtest_main PkgConfig::KIT Threads::Threads)

@@ -15,6 +15,6 @@ add_executable(raster_frame_tsan ${CORE_SOURCES} "${ROOT}/platform/d3d9/fvf.cpp"
                "${ROOT}/tests/platform/d3d9/raster/core_band_pool_test.cpp")
 target_include_directories(raster_frame_tsan PRIVATE "${ROOT}" "${ROOT}/platform/include" "${ROOT}/tests"
                            "${ROOT}/tests/platform/d3d9/raster")
-target_compile_options(raster_frame_tsan PRIVATE -fsanitize=thread -g -O1)
+target_compile_options(raster_frame_tsan PRIVATE -fsanitize=thread -g1 -O1)
 target_link_options(raster_frame_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(raster_frame_tsan PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
