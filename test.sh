@@ -12,7 +12,7 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFH_SANITIZE=ON -DFH
       -DFH_BUILD_BENCH=OFF >/dev/null
 cmake --build build-test -j"$(nproc)"
 # The long road's tree is optimised to play fast, not to be timed: -O1 compiles in two thirds of
-# -O3's time and plays the road about as fast.
+# -O3's time and plays the road an eighth slower.
 cmake -S . -B build-test-opt -G Ninja -DCMAKE_BUILD_TYPE=Release -DFH_UNITY="${FH_UNITY:-OFF}" \
       -DFH_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
 cmake --build build-test-opt -j"$(nproc)" --target game_main_tests
