@@ -20,9 +20,7 @@ PlayerNotices::~PlayerNotices() {
 }
 
 void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
-  if (!given_.insert(kind).second) return;
-  quern::log_warning << "Told the player: " << kind << std::endl;
-  if (!text.empty()) waiting_.push_back(text);
+  if (!given(kind)) add_every_time(kind, text);
 }
 
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
