@@ -81,7 +81,8 @@ TEST_F(ImageFontAllocationTest, DrawingAllocatesNothing) {
   font.DrawStringEx(&g, 10, 40, wide, color, g.GetClipRect(), nullptr, &width);
   font.DrawStringNarrow(&g, 10, 60, narrow, color, g.GetClipRect());
   const int whileDrawing = allocations;
-  delete new int(1);
+  // A call, not a new-expression: an optimiser may leave out a new-expression's allocation.
+  ::operator delete(::operator new(sizeof(int)));
   counting = false;
 
   EXPECT_EQ(whileDrawing, 0);
