@@ -481,8 +481,8 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
 }
 
 // The farm shop's start-day balloon, its text laid out in its font and padded by the balloon's
-// frame, stays on the screen, clear of every sign and button of every farm shop and of every bed
-// with the signs under it; and the flower shop's back button, which a popup shows over the farm
+// frame, stays on the screen with its tail on the start-day button, clear of every other sign and
+// button of every farm shop and of every bed with the signs under it; and the flower shop's back button, which a popup shows over the farm
 // shop, lies over none of the farm shop's buttons, or a double click on it reaches one.
 TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothing) {
   auto box_of = [&](const ql::xml::FlatXml& layout, const std::string& set, const std::string& size_key) {
@@ -524,6 +524,18 @@ TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothin
   std::vector<Box> farm_buttons;
   for (const char* button : {"to_town", "start_day"})
     farm_buttons.push_back(box_of(layout, std::string("shop_screen_farm/") + button, "dimensions"));
+  // It hangs below its tail, which ends 3 pixels in from its top right corner on the button's
+  // plank; the frame's body ends 16 pixels left of that corner, beside the button.
+  const Box& start_day = farm_buttons.back();
+  const int tail_x = balloon.right - 3 - start_day.left, tail_y = balloon.top + 3 - start_day.top;
+  std::shared_ptr<Loom::Image> plank = app_->LookupImage(layout.get("shop_screen_farm/start_day/@back_image"));
+  ASSERT_TRUE(plank);
+  auto* plank_pixels = dynamic_cast<Loom::MemoryImage*>(plank.get());
+  ASSERT_TRUE(plank_pixels);
+  ASSERT_TRUE(0 <= tail_x && tail_x < plank->GetWidth() && 0 <= tail_y && tail_y < plank->GetHeight())
+      << "the tail at " << tail_x << ", " << tail_y << " of the button";
+  EXPECT_GT(plank_pixels->GetBits()[tail_y * plank->GetWidth() + tail_x] >> 24, 128u) << "the tail on the plank";
+  EXPECT_FALSE(meet(Box{"body", balloon.left, balloon.top, balloon.right - 16, balloon.bottom}, start_day));
   // The beds and the signs hanging under them.
   BedSigns bed_sign;
   ASSERT_NO_FATAL_FAILURE(bed_signs(layout, &bed_sign));
@@ -531,7 +543,7 @@ TEST_F(GameScreensData, TheStartDayBalloonAndTheFlowerShopsBackButtonCoverNothin
   const std::shared_ptr<Loom::Image>& bed_picture = bed_sign.bed;
   for (const std::string& location : kLocations) {
     SCOPED_TRACE(location);
-    std::vector<Box> beneath = farm_buttons;
+    std::vector<Box> beneath = {farm_buttons.front()};
     const std::string signs = "locations/" + location + "/shop_control/click_obj_buttons/";
     for (const char* sign : {"product_storage/sell_prod", "water_storage/buy_water", "well"})
       beneath.push_back(box_of(layout, signs + sign, "buy_img"));

@@ -112,7 +112,7 @@ void FirstLocationTour::first_days() {
   std::vector<std::string> stops;
   std::map<std::string, Pixels> frames;
   std::string last_kind;
-  int on_top = 0, updates = 0;
+  int on_top = 0, updates = 0, start_day_balloon_frames = 0;
   bool named = false;
   // Where the road has got to.
   bool adventure = false, chooser_asked = false, quest_done = false, plant_bought = false, day_started = false, menu_seen = false,
@@ -244,6 +244,21 @@ void FirstLocationTour::first_days() {
     // steps of 10 ms between two frames, as a faster clock would give.
     if (waiting && on_top > 10 && !pour_pending && !gather_pending && !hit_pending)
       for (int n = 0; n < 20; ++n) farm()->update(0.01f);
+    // The shop left idle after the first plant brings up its start-day balloon; a few frames
+    // after it shows, the tour presses the button the balloon points at.
+    if (kind == "shop" && plant_bought && !day_started && on_top > settle_updates(kind)) {
+      const auto* balloon = boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_balloon();
+      start_day_balloon_frames = balloon && balloon->is_visible() ? start_day_balloon_frames + 1 : 0;
+      if (start_day_balloon_frames != 3) return;
+      stops.push_back("shop_start_day_balloon");
+      frames.emplace("shop_start_day_balloon", app.frame());
+      ledger.money_after_plant = game()->money();
+      day_started = true;
+      // The aphids come with a later quest of the town; here they come on the first day.
+      farm()->bug_arriver().set_pests_key("aphids");
+      app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
+      return;
+    }
     if (on_top != settle_updates(kind)) return;
     std::string stop = kind;
     if (kind == "day" && bug_hit) stop = noticed ? "day_notice" : "day_bug_hit";
@@ -297,11 +312,7 @@ void FirstLocationTour::first_days() {
         break;
       }
     } else if (kind == "shop" && !day_started) {
-      ledger.money_after_plant = game()->money();
-      day_started = true;
-      // The aphids come with a later quest of the town; here they come on the first day.
-      farm()->bug_arriver().set_pests_key("aphids");
-      app.click(boost::dynamic_pointer_cast<fh::ShopScreenFarm>(app.top())->start_day_button());
+      // Waiting for the start-day balloon.
     } else if (kind == "message") {
       app.click(boost::dynamic_pointer_cast<fh::MessageScreen>(app.top())->yes_button());
     } else if (kind.rfind("tutorial_", 0) == 0) {
@@ -366,7 +377,7 @@ void FirstLocationTour::first_days() {
   const std::vector<std::string> missed = required_misses(misses);
   for (const std::string& miss : missed) std::fprintf(stderr, "miss: %s\n", miss.c_str());
   EXPECT_TRUE(is_in_order(stops, {"logo", "loading", "new_user", "main_menu", "comics", "global_map", "town", "quest",
-                                  "town", "shop", "shop_chooser", "shop_plant_bought", "day",
+                                  "town", "shop", "shop_chooser", "shop_plant_bought", "shop_start_day_balloon", "day",
                                   "game_menu", "day", "pause", "day_bug_hit", "day_notice", "level_up",
                                   "continue_day", "shop_again", "game_menu", "main_menu"}))
       << joined(stops);
@@ -392,8 +403,8 @@ void FirstLocationTour::first_days() {
                ledger.water_before, ledger.water_after, ledger.exp_before_pour, ledger.exp_after_pour,
                ledger.exp_for_pour, ledger.products_before, ledger.products_after, ledger.exp_before_gather,
                ledger.exp_after_gather, ledger.bug_life_before, ledger.bug_life_after);
-  for (const char* name : {"comics", "global_map", "town", "quest", "shop", "shop_chooser", "shop_plant_bought", "day",
-                           "game_menu", "pause", "tutorial_water", "day_bug_hit", "day_notice", "level_up",
+  for (const char* name : {"comics", "global_map", "town", "quest", "shop", "shop_chooser", "shop_plant_bought",
+                           "shop_start_day_balloon", "day", "game_menu", "pause", "tutorial_water", "day_bug_hit", "day_notice", "level_up",
                            "continue_day", "town_again", "shop_again"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("tour_") + name, frames[name], false));
