@@ -785,8 +785,11 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
   struct Topic {
     const char* topic;
     const char* target;  // a box of the language layout, or empty for the cut-out alone
+    bool hangs_below = false;
   };
-  const Topic topics[] = {{"first_no_room", ""}, {"first_no_water", ""},
+  // The full boxes' balloon points at the first box below the top bar, too high for the
+  // balloon to stand above its point: it hangs below it.
+  const Topic topics[] = {{"first_no_room", "", true}, {"first_no_water", ""},
                           {"town_talker", "town_screen/large_quest_holder"},
                           {"box", ""}, {"barrel", ""}, {"new_ridge", ""},
                           {"start_day", "shop_screen_farm/start_day"}, {"well", ""},
@@ -796,9 +799,18 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
     SCOPED_TRACE(t.topic);
     const std::string set = std::string("tutorial/") + t.topic;
     const auto tail = tail_of(pair_of(common.get(set + "/@baloon_pos"), "%d, %d"),
-                              std::atoi(common.get(set + "/@baloon_x_offset").c_str()), false);
+                              std::atoi(common.get(set + "/@baloon_x_offset").c_str()), t.hangs_below);
     EXPECT_TRUE(inside(window, tail)) << tail.first << ", " << tail.second;
     if (*t.target) EXPECT_TRUE(inside(box_at(t.target), tail)) << tail.first << ", " << tail.second;
+    if (std::string(t.topic) == "first_no_room") {
+      std::shared_ptr<Loom::Image> box = app_->LookupImage("data/storages/box");
+      ASSERT_TRUE(box);
+      for (const std::string& location : kLocations) {
+        const auto at = pair_of(flat("xml/locations/" + location + ".xml").get("product_storage/box_1/@position"), "%d; %d");
+        EXPECT_TRUE(inside(Box{location, at.first, at.second, at.first + box->GetWidth(), at.second + box->GetHeight()}, tail))
+            << location << ": " << tail.first << ", " << tail.second;
+      }
+    }
     const std::string cut_out = common.get(set + "/@unfade_img_path");
     if (cut_out.empty()) continue;
     std::shared_ptr<Loom::Image> picture = app_->LookupImage(cut_out);
