@@ -795,8 +795,9 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
                           {"start_day", "shop_screen_farm/start_day"}, {"well", ""},
                           {"bouquets_1", ""}, {"bouquets_2", ""}, {"bouquets_3", ""}, {"bouquets_4", ""},
                           {"full_bouquet", ""}};
-  // The bouquet shop's topics about orders point at the first order: its vase stands in its
-  // column of the shelf, between its price line and the shelf's board.
+  // The bouquet shop's topics about orders point at the first order, as does the first full
+  // bouquet's (the tutorial fills the first order): its vase stands in its column of the shelf,
+  // between its price line and the shelf's board.
   const ql::xml::FlatXml points = flat("xml/en/skin_en.xml");
   const auto first_order = pair_of(points.get("bouquets_screen/bouquet_points/bp1/@position"), "%d, %d");
   const auto second_order = pair_of(points.get("bouquets_screen/bouquet_points/bp2/@position"), "%d, %d");
@@ -809,7 +810,8 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
                               std::atoi(common.get(set + "/@baloon_x_offset").c_str()), t.hangs_below);
     EXPECT_TRUE(inside(window, tail)) << tail.first << ", " << tail.second;
     if (*t.target) EXPECT_TRUE(inside(box_at(t.target), tail)) << tail.first << ", " << tail.second;
-    if (std::string(t.topic).rfind("bouquets_", 0) == 0 && std::string(t.topic) != "bouquets_1")
+    if ((std::string(t.topic).rfind("bouquets_", 0) == 0 && std::string(t.topic) != "bouquets_1") ||
+        std::string(t.topic) == "full_bouquet")
       EXPECT_TRUE(inside(first_vase, tail)) << tail.first << ", " << tail.second;
     if (std::string(t.topic) == "first_no_room") {
       std::shared_ptr<Loom::Image> box = app_->LookupImage("data/storages/box");
