@@ -184,7 +184,9 @@ BouquetsScreen::BouquetsScreen(GameSession* session)
   input_handler_->set_dimensions(root->dimensions());
   root->add_child(input_handler_.get());
   root->add_child(&sell_control_);
-  sell_control_.set_on_sold_all([this](int paid, const math::Point2<int>& at) { show_sold_all_balloon_(paid, at); });
+  // The sum hangs out to the right of the Sell all button, over the orders' shelf.
+  sell_control_.set_on_sold_all(
+      [this](int paid, const math::Point2<int>& at) { show_sum_balloon_("root/bouquets_screen/@sold_all", paid, at); });
   root->add_child(exit_button_.get());
 
   screen_caption_->text_spot()->set_text(skin.text(kPath + "/@flower_shop_caption"));
@@ -340,39 +342,28 @@ void BouquetsScreen::sell_bouquet_(Bouquet* bouquet) {
 }
 
 void BouquetsScreen::show_paid_balloon_(int paid, Bouquet* order) {
+  // Pointing up at the order's price label, which the new order now shows.
+  math::Point2<int> at(order->position().x, order->position().y - bouquets_screen_detail::kPriceLift);
+  if (const quern::loom::StringSpot* label = price_spot(order)) {
+    const quern::loom::BasicSpot::Rectangle& box = label->rectangle();
+    at = math::Point2<int>((box.left + box.right) / 2, box.bottom);
+  }
+  show_sum_balloon_("root/bouquets_screen/@paid", paid, at);
+}
+
+void BouquetsScreen::show_sum_balloon_(const std::string& text_path, int paid, const math::Point2<int>& at) {
   // The hints give way to the sum, which is what the player looks for after a sale: the back
   // hint goes, the sell balloon waits hidden until the sum has gone.
   reset_back_hint_();
   if (sell_balloon_) sell_balloon_->hide();
   PlaceholderMap values;
   values.set_int(L"%price%", paid);
-  paid_balloon_ = make_tutorial_balloon("root/bouquets_screen/@paid", values);
-  // Pointing up at the order's price label, which the new order now shows: hung below it, the
-  // balloon leaves the shop's sign and the captions above the orders in sight. It reaches out
-  // to the right, over the orders, unless that runs off the screen.
-  math::Point2<int> at(order->position().x, order->position().y - bouquets_screen_detail::kPriceLift);
-  if (const quern::loom::StringSpot* label = price_spot(order)) {
-    const quern::loom::BasicSpot::Rectangle& box = label->rectangle();
-    at = math::Point2<int>((box.left + box.right) / 2, box.bottom);
-  }
+  paid_balloon_ = make_tutorial_balloon(text_path, values);
+  // Hung below its point, the balloon leaves the shop's sign and the captions above the orders
+  // in sight. It reaches out to the right, over the orders, unless that runs off the screen.
   paid_balloon_->mirror_vertically();
   if (at.x - bouquets_screen_detail::kBalloonGap + paid_balloon_->dimensions().width <= control()->dimensions().width)
     paid_balloon_->mirror_horizontally();
-  place_tooltip(paid_balloon_.get(), at.x, at.y, bouquets_screen_detail::kBalloonGap);
-  control()->add_child(paid_balloon_.get());
-  paid_time_ = 0.0f;
-}
-
-void BouquetsScreen::show_sold_all_balloon_(int paid, const math::Point2<int>& at) {
-  reset_back_hint_();
-  if (sell_balloon_) sell_balloon_->hide();
-  PlaceholderMap values;
-  values.set_int(L"%price%", paid);
-  paid_balloon_ = make_tutorial_balloon("root/bouquets_screen/@sold_all", values);
-  // Hung out to the right of the button, over the orders' shelf: the shop's sign, the captions
-  // and the orders' prices stay in sight.
-  paid_balloon_->mirror_horizontally();
-  paid_balloon_->mirror_vertically();
   place_tooltip(paid_balloon_.get(), at.x, at.y, bouquets_screen_detail::kBalloonGap);
   control()->add_child(paid_balloon_.get());
   paid_time_ = 0.0f;

@@ -5,6 +5,7 @@
 // it. On the first farm the screen guides the first bouquet with balloons and tutorial topics.
 #include <map>
 #include <memory>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
@@ -94,7 +95,8 @@ class BouquetsScreen : public FHBasicScreen {
   void show_sell_balloon_();
   void place_sell_balloon_(const math::Point2<int>& at);
   void show_paid_balloon_(int paid, Bouquet* order);
-  void show_sold_all_balloon_(int paid, const math::Point2<int>& at);
+  // The sum a sale paid, in the words at the text path, pointing at the window point.
+  void show_sum_balloon_(const std::string& text_path, int paid, const math::Point2<int>& at);
   void drop_paid_balloon_();
   void fill_area_();
   void give_tutorial_flowers_();
