@@ -26,23 +26,16 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/half_filled_order.h"
+#include "game/start_up/stand_in_screens.h"
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
 #include "platform/include/platform/crt.h"
-#include "src/quern/loom/gui/basic_screen.h"
-#include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/string_button.h"
 
 namespace {
 
 using namespace game_main_test;
 namespace fh = quern::fern_hollow;
-
-// The farm shop under the popup.
-class ShopUnderBouquets : public quern::loom::BasicScreen {
- public:
-  ShopUnderBouquets() : BasicScreen("", new quern::loom::ScreenControl("", this)) {}
-};
 
 class BouquetsShopTour : public GameMainTest {
  protected:
@@ -64,8 +57,9 @@ void BouquetsShopTour::open_bouquets_instead_of_the_map(fh::GameSession*& sessio
     session = &s;
     s.game()->set_location("location_1");
     prepare(s);
-    // The stack alone holds it: its control goes with the application.
-    fh::screen_system()->push(boost::make_shared<ShopUnderBouquets>());
+    // A bare screen stands for the farm shop under the popup; the stack alone holds it, its
+    // control goes with the application.
+    fh::screen_system()->push(boost::make_shared<PictureScreen>());
     // The basket's free points are drawn from the generator: the same ones whatever ran before.
     platform::crt::srand(1);
     fh::screen_system()->push_popup(fh::bouquets_screen_maker().make(&s));

@@ -129,12 +129,7 @@ void DamagedSaveTour::continue_the_damaged_game() {
 
   EXPECT_TRUE(played);
   // The choice, then the new game: its opening story and its map, with the box over the map.
-  const std::vector<std::string> wanted = {"main_menu", "new_or_continue", "comics", "message", "global_map"};
-  auto at = stops.begin();
-  for (const std::string& stop : wanted) {
-    at = std::find(at, stops.end(), stop);
-    EXPECT_NE(at, stops.end()) << stop << " in order";
-  }
+  EXPECT_TRUE(is_in_order(stops, {"main_menu", "new_or_continue", "comics", "message", "global_map"})) << joined(stops);
   EXPECT_EQ(told,
             L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.");
   EXPECT_TRUE(platform::message_box_log().empty()) << "the system's box";

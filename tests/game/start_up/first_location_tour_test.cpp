@@ -75,23 +75,6 @@ constexpr int kAttackCursor = 6;
 // a second and takes clicks only once it is fully there.
 int settle_updates(const std::string& kind) { return kind == "town" ? 120 : kSettleUpdates; }
 
-// The stops hold the wanted ones in their order, others between them.
-bool is_in_order(const std::vector<std::string>& stops, const std::vector<std::string>& wanted) {
-  auto at = stops.begin();
-  for (const std::string& stop : wanted) {
-    at = std::find(at, stops.end(), stop);
-    if (at == stops.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += name + " ";
-  return text;
-}
-
 // The size of the silent stand-in the sound loader writes for a sound it cannot find.
 constexpr uintmax_t kSilentWavBytes = 50;
 

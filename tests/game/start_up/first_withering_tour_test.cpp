@@ -11,31 +11,20 @@
 #include "game/farm/farm.h"
 #include "game/farm/ridge.h"
 #include "game/progress/game.h"
-#include "game/progress/town.h"
 #include "game/progress/tutorial_trigger.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/screen_system_access.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/stand_in_screens.h"
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
-#include "src/quern/loom/gui/basic_screen.h"
-#include "src/quern/loom/gui/screen_control.h"
-#include "src/quern/loom/gui/skin.h"
 
 namespace {
 
 using namespace game_main_test;
 namespace fh = quern::fern_hollow;
-
-// The farm under the balloon: the first farm's picture.
-class FarmUnderTheBalloon : public quern::loom::BasicScreen {
- public:
-  FarmUnderTheBalloon() : BasicScreen("", new quern::loom::ScreenControl("", this)) {
-    control()->set_background_image(quern::loom::skin().load_image("data/game/farms/location_1", true));
-  }
-};
 
 class FirstWitheringTour : public GameMainTest {
  protected:
@@ -65,13 +54,10 @@ void FirstWitheringTour::visit() {
       fh::global_map_screen_maker().install([](fh::GameSession& s) {
         fh::Game& game = *s.game();
         game.set_location("location_1");
-        fh::QuestManager& quests = game.enter_town()->quest_manager();
-        quests.update_quests();
-        fh::QuestManager::SubQuestSet welcome;
-        quests.available_quests("mayor", welcome);
-        for (fh::QuestManager::SubQuest* sub_quest : welcome) sub_quest->do_actions(quests);
+        finish_the_welcome_quest(game);
         game.leave_town();
-        fh::screen_system()->push(boost::make_shared<FarmUnderTheBalloon>());
+        // The farm under the balloon: the first farm's picture.
+        fh::screen_system()->push(boost::make_shared<PictureScreen>("data/game/farms/location_1"));
         fh::TutorialTrigger& trigger = game.tutorial_trigger();
         trigger.add_topic("farm_location_1", "first_vegetation_dead");
         const fh::Farm::Ridges& ridges = game.current_farm()->ridges();

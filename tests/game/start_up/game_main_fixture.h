@@ -5,6 +5,7 @@
 // runs after every update's screen step; it reads the top screen, keeps frames and sends input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -233,6 +234,23 @@ class ScriptedApp : public fh::App {
   Script script_;
   int drawn_at_ = -1;
 };
+
+// A tour's stops hold the wanted ones in their order, others between them.
+inline bool is_in_order(const std::vector<std::string>& stops, const std::vector<std::string>& wanted) {
+  auto at = stops.begin();
+  for (const std::string& stop : wanted) {
+    at = std::find(at, stops.end(), stop);
+    if (at == stops.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+inline std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
 
 inline std::string kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
   if (!screen) return "none";

@@ -13,32 +13,21 @@
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
 #include "game/progress/game.h"
-#include "game/progress/town.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/quest_dialog_screen.h"
 #include "game/screens/screen_system_access.h"
 #include "game/screens/town_popup_makers.h"
 #include "game/start_up/game_main_fixture.h"
+#include "game/start_up/stand_in_screens.h"
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
-#include "src/quern/loom/gui/basic_screen.h"
-#include "src/quern/loom/gui/screen_control.h"
-#include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
 
 namespace {
 
 using namespace game_main_test;
 namespace fh = quern::fern_hollow;
-
-// The town under the dialog: the first town's picture, as the town screen draws it.
-class TownUnderTheDialog : public quern::loom::BasicScreen {
- public:
-  TownUnderTheDialog() : BasicScreen("", new quern::loom::ScreenControl("", this)) {
-    control()->set_background_image(quern::loom::skin().load_image("data/game/towns/location_1", true));
-  }
-};
 
 class QuestHandInTour : public GameMainTest {
  protected:
@@ -70,11 +59,7 @@ std::map<std::string, Pixels> QuestHandInTour::visit(int daisies) {
       fh::global_map_screen_maker().install([daisies](fh::GameSession& s) {
         fh::Game& game = *s.game();
         game.set_location("location_1");
-        fh::QuestManager& quests = game.enter_town()->quest_manager();
-        quests.update_quests();
-        fh::QuestManager::SubQuestSet welcome;
-        quests.available_quests("mayor", welcome);
-        for (fh::QuestManager::SubQuest* sub_quest : welcome) sub_quest->do_actions(quests);
+        fh::QuestManager& quests = finish_the_welcome_quest(game);
         quests.update_quests();
         fh::ProductStorage& boxes = game.current_farm()->product_storage();
         boxes.load_records();
@@ -85,7 +70,8 @@ std::map<std::string, Pixels> QuestHandInTour::visit(int daisies) {
         for (int i = 0; i < daisies; ++i) game.add_item(game.item_creator().create("p_romashka_1"));
         fh::QuestManager::SubQuestSet gardener;
         quests.available_quests("gardener", gardener);
-        fh::screen_system()->push(boost::make_shared<TownUnderTheDialog>());
+        // The town under the dialog: the first town's picture, as the town screen draws it.
+        fh::screen_system()->push(boost::make_shared<PictureScreen>("data/game/towns/location_1"));
         if (!gardener.empty())
           fh::screen_system()->push_popup(fh::quest_dialog_screen_maker().make(s.app(), *gardener.begin(), quests));
         return boost::shared_ptr<fh::GlobalMapScreen>();

@@ -55,12 +55,6 @@ const WholeGameSegment kWholeGameSegments[] = {
     {"starfall_downs", "", 0, {"restored_global_map", "win_message", "high_scores"}},
 };
 
-std::string whole_game_joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += name + " ";
-  return text;
-}
-
 class WholeGame : public DemoReplayTest {
  protected:
   void SetUp() override {
@@ -126,12 +120,12 @@ void WholeGame::check_segment(int segment, const WholeGamePlayer& player,
     for (const std::string& line : ledger.diary) kept << "  " << line << "\n";
   }
   for (const std::string& line : ledger.diary) std::fprintf(stderr, "  %s\n", line.c_str());
-  std::fprintf(stderr, "stops: %s\n", whole_game_joined(player.stops()).c_str());
+  std::fprintf(stderr, "stops: %s\n", joined(player.stops()).c_str());
   // What a failing child saw: its failure lines go with its quick exit.
   for (const std::string& fault : ledger.faults) std::fprintf(stderr, "fault: %s\n", fault.c_str());
   for (const std::string& miss : missed) std::fprintf(stderr, "miss: %s\n", miss.c_str());
   for (const auto& box : platform::message_box_log()) std::fprintf(stderr, "box: %s\n", box.request.text.c_str());
-  std::fprintf(stderr, "stack when back: %s\n", whole_game_joined(player.restored_stack()).c_str());
+  std::fprintf(stderr, "stack when back: %s\n", joined(player.restored_stack()).c_str());
   EXPECT_TRUE(player.goal_met()) << plan.name << " ended in " << player.last_location();
   EXPECT_EQ(ledger.faults, std::vector<std::string>{});
   EXPECT_EQ(missed, std::vector<std::string>{});

@@ -23,6 +23,7 @@
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "support/wait.h"
 #include "tests/animation/a3d_files.h"
 #include "tests/quern/loom/controls/widget_frame.h"
 
@@ -144,7 +145,7 @@ TEST_F(LoadingScreenTest, TheDisplayFollowsTheManagerAndTheScreenLeavesWhenAllIs
   // The loader works on its own thread at the machine's pace: frames count towards the guard only
   // once it is done, and until then each gives it a moment.
   int frames = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  const auto give_up = std::chrono::steady_clock::now() + test_support::kWaitGuard;
   while (system->top() != waiting && frames < 1000 && std::chrono::steady_clock::now() < give_up) {
     if (resources->is_loading_done())
       ++frames;
