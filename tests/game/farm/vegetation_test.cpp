@@ -670,14 +670,8 @@ TEST_F(VegetationTest, ARidgeSavesItsPlantAndTheKindDataIsReadAgainFromTheFile) 
 // Three sprouts at half, 85% and the last frame of their hunger countdowns: the red overlay at
 // alpha 0, 76 and close to 191, and the watering can over each hungry plant.
 TEST_F(VegetationTest, AFrameOfThreePlantsDryingWithTheirWateringCans) {
-  const std::string manifest = harness_.root() + "/vegetation_pictures.xml";
-  std::ofstream(manifest, std::ios::binary)
-      << "<ResourceManifest><Resources id=\"vegetation\">"
-         "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
-         "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
-         "</Resources></ResourceManifest>";
-  harness_.resources().ParseManifestFile(manifest);
-  ASSERT_TRUE(harness_.resources().LoadGroup("vegetation"));
+  ASSERT_TRUE(harness_.load_images("vegetation", {{"root/vegetations/sprout", "data/pictures/sprout.png"},
+                                                  {"root/waterpot", "data/pictures/waterpot.png"}}));
 
   const float shares[] = {0.51f, 0.85f, 0.999f};
   std::vector<boost::shared_ptr<fh::Vegetation>> plants;
@@ -725,15 +719,9 @@ TEST_F(VegetationTest, AFrameOfThreePlantsDryingWithTheirWateringCans) {
 // A thirsty plant's watering can stays on top although the plant of the bed below is drawn
 // after it and reaches over its ridge.
 TEST_F(VegetationTest, ATallPlantOfTheBedBelowNeverCoversTheThirstMarkAbove) {
-  const std::string manifest = harness_.root() + "/terrace_pictures.xml";
-  std::ofstream(manifest, std::ios::binary)
-      << "<ResourceManifest><Resources id=\"vegetation\">"
-         "<Image id=\"root/vegetations/sprout\" path=\"data/pictures/sprout.png\"/>"
-         "<Image id=\"root/vegetations/tall\" path=\"data/pictures/daisy.png\"/>"
-         "<Image id=\"root/waterpot\" path=\"data/pictures/waterpot.png\"/>"
-         "</Resources></ResourceManifest>";
-  harness_.resources().ParseManifestFile(manifest);
-  ASSERT_TRUE(harness_.resources().LoadGroup("vegetation"));
+  ASSERT_TRUE(harness_.load_images("vegetation", {{"root/vegetations/sprout", "data/pictures/sprout.png"},
+                                                  {"root/vegetations/tall", "data/pictures/daisy.png"},
+                                                  {"root/waterpot", "data/pictures/waterpot.png"}}));
   game_.set_location("terrace");
   farm_ = game_.current_farm();
   ASSERT_EQ(farm_->ridges().size(), 2u);
