@@ -22,9 +22,10 @@ extern std::string minidump_suffix;
 // Installs the library's unhandled-exception filter; only the first call in the process does.
 void install_minidump_filter();
 
-// Logs the call stack and writes the dump; false when no dump was written.
-bool write_minidump(EXCEPTION_POINTERS* pointers);
-bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers);
+// Logs the call stack and writes the dump; false when no dump was written. The file's path, as
+// the file was opened (a bare name goes to the output folder or a fallback), goes to *written.
+bool write_minidump(EXCEPTION_POINTERS* pointers, std::string* written = nullptr);
+bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers, std::string* written = nullptr);
 
 // One parameter of one frame: its display text and its values, outermost first.
 class TypeAndValue {

@@ -90,7 +90,8 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
     std::wstring text = L"Invalid command line parameter: ";
     for (unsigned char c : name) text += static_cast<wchar_t>(c);
     ShowFatalErrorW(text);
-    std::exit(0);
+    // A start that did not do what it was asked fails.
+    EndBeforeRunning_(2);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "framework/media/dsound_manager.h"
 #include "framework/shell/random.h"
 #include "framework/shell/widget.h"
+#include "q/log.h"
 #include "q/scope_profiler.h"
 #include "q/stopwatch.h"
 #include "win32/debug.h"
@@ -305,9 +306,21 @@ bool LoomAppBase::Process(bool allowSleep) {
 bool LoomAppBase::DoUpdateFrames() {
   if (mPlaying && !mLoadingMode && !mDemoUpdateReplayed && mUpdateCount == NextDemoRecordUpdate()) return false;
   mDemoUpdateReplayed = false;
-  if (mRecording) WriteDemoRecord(kDemoUpdate, nullptr);
+  if (mRecording) {
+    WriteDemoRecord(kDemoUpdate, nullptr);
+    if (mDemoStream.BitSize() / 8 >= mDemoLimitBytes) EndDemoAtLimit_();
+  }
   UpdateFrames();
   return true;
+}
+
+void LoomAppBase::EndDemoAtLimit_() {
+  // Closed as at a crash: a replay runs up to here, then live input takes over.
+  WriteDemoRecord(kDemoFiller, nullptr);
+  WriteDemoFile();
+  mRecording = false;
+  quern::log_info.record() << "demo recording stopped at " << mDemoStream.ByteLength() << " bytes, update "
+                           << mUpdateCount << ": " << mDemoFileName << std::endl;
 }
 
 void LoomAppBase::UpdateFrames() {

@@ -1,12 +1,18 @@
 #include "framework/shell/common_data_folder.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/fs.h"
 #include "q/file.h"
 #include "win32/errors.h"
+#include "win32/files.h"
 #include "win32/folders.h"
+#include "win32/handles.h"
 #include "win32/modules.h"
 #include "win32/sysinfo.h"
+#include "win32/threads.h"
 
 namespace Loom {
 
@@ -18,6 +24,19 @@ constexpr int kCommonAppDataFolder = 35;
 char g_run_files_folder[4096];
 
 using GetFolderPathFn = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+
+// Whether a new file can be made in the folder, which is made when missing: a file of our own
+// made and removed again, as no look at the permissions can tell (root, read-only mounts).
+bool CanWriteIn(const std::string& folder) {
+  if (folder.empty()) return false;
+  quern::create_file_directories(folder + "\\");
+  const std::string probe = folder + "\\.write-check-" + std::to_string(GetCurrentProcessId());
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  DeleteFileA(probe.c_str());
+  return true;
+}
 
 }  // namespace
 
@@ -42,6 +61,27 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
   }
   if (shell) FreeLibrary(shell);
   return data;
+}
+
+std::string WritableRunFilesFolder(const std::string& folder, const std::string& name) {
+  // Asked again for the same folder (by the program's entry, then by the set-up), the same answer
+  // without a second note.
+  static std::string asked, answer;
+  if (folder.empty()) return folder;
+  if (folder == asked) return answer;
+  asked = folder;
+  answer = folder;
+  if (CanWriteIn(folder)) return answer;
+  const std::string own = platform::fs::own_temp_folder(name);
+  if (own.empty() || !CanWriteIn(own)) {
+    std::fprintf(stderr, "%s cannot be written to, nor a folder of this user's made in the temporary folder: this "
+                 "run's logs and crash reports may be lost\n", folder.c_str());
+    return answer;
+  }
+  std::fprintf(stderr, "%s cannot be written to: this run's logs, recording and crash reports go to %s\n",
+               folder.c_str(), own.c_str());
+  answer = own;
+  return answer;
 }
 
 void SendRunFilesTo(const std::string& folder) {

@@ -15,6 +15,7 @@
 #include "framework/shell/string_utils.h"
 #include "platform/crash_target.h"
 #include "platform/fs.h"
+#include "platform/sysinfo.h"
 #include "q/file.h"
 #include "q/log.h"
 #include "q/minidump.h"
@@ -244,14 +245,8 @@ std::string report_text(EXCEPTION_POINTERS* pointers, DebugHelp& help, std::stri
   report += format("Flags:%08X\r\n", c.EFlags);
   report += "\r\n";
 
-  OSVERSIONINFOA version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  GetVersionExA(&version);
-  report += "Windows Ver: ";
-  report += version.dwPlatformId == VER_PLATFORM_WIN32_NT ? "NT " : "9x ";
-  report += format("%d.%d", static_cast<int>(version.dwMajorVersion), static_cast<int>(version.dwMinorVersion));
-  report += std::string(" ") + version.szCSDVersion + " " + "Build " +
-            format("%d", static_cast<int>(version.dwBuildNumber)) + "\r\n";
+  // The system the program really runs on, not the version the platform layer answers with.
+  report += "System: " + platform::system_description() + "\r\n";
 
   if (CrashReportApp* app = GetCrashReportApp()) {
     const std::string info = app->GetReportInfo() + app->GetCrashExtraText();
@@ -411,7 +406,8 @@ void ResolveMapNames(std::string& report) {
 }
 
 void HandleCrash(EXCEPTION_POINTERS* pointers) {
-  if (kCrashWriteDump) quern::write_minidump(pointers);
+  std::string dump;
+  if (kCrashWriteDump && !quern::write_minidump(pointers, &dump)) dump.clear();
   DebugHelp help;
   help.load();
   std::string title;
@@ -427,7 +423,9 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
       app->WriteDemoFile();
       gCrashDemoFile = app->GetDemoFileName();
     }
+    // Without a path set, the dump went where the run's files go: attached all the same.
     if (path_exists(quern::minidump_path)) gCrashDumpFile = quern::minidump_path;
+    else if (path_exists(dump)) gCrashDumpFile = full_report_path(dump);
     app->StopDemo();
   }
   if (kCrashShowWindow) {

@@ -103,6 +103,12 @@ HWND add_header(HWND parent, const char16_t* text) {
   return c;
 }
 
+// Where the report was saved, as the windows tell it after their own text; empty when nowhere.
+std::u16string saved_as() {
+  if (gCrashReportFile.empty()) return std::u16string();
+  return u"\r\n\r\nThe report was saved as\r\n" + platform::cp1251_to_utf16(gCrashReportFile);
+}
+
 void start_upload() {
   if (_beginthread(BuildReportPost, 0, nullptr) == static_cast<uintptr_t>(-1)) BuildReportPost(nullptr);
 }
@@ -129,7 +135,9 @@ LRESULT CALLBACK progress_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
           return 0;
         }
         gCrashTransfer.Reset();
-        if (MessageBoxW(hwnd, reinterpret_cast<LPCWSTR>(kFailurePrompt),
+        // The report stays where it was saved: the player can still send it by hand.
+        const std::u16string prompt = kFailurePrompt + saved_as();
+        if (MessageBoxW(hwnd, reinterpret_cast<LPCWSTR>(prompt.c_str()),
                         reinterpret_cast<LPCWSTR>(u"Connection Failed"), MB_RETRYCANCEL) == IDRETRY)
           start_upload();
         else
@@ -229,9 +237,7 @@ void RunFatalErrorWindow(const std::string& title, const std::string& report) {
   const bool offer_send = kCrashOfferSend && !gCrashReportHost.empty();
   g.fatal = open_window("SEHWindow", u"Fatal Error!", 64, 64, 400, 300);
   // Below the header, where the report was saved: the player finds it there to send by hand.
-  std::u16string header = kFatalHeader;
-  if (!gCrashReportFile.empty())
-    header += u"\r\n\r\nThe report was saved as\r\n" + platform::cp1251_to_utf16(gCrashReportFile);
+  const std::u16string header = kFatalHeader + saved_as();
   add_header(g.fatal, header.c_str());
   add_control(g.fatal, "EDIT", kHeaderStyle | WS_BORDER | WS_VSCROLL, 8, 92, 384, 168, report, g.font_fixed);
   if (offer_send)

@@ -60,7 +60,11 @@ public:
   virtual void Shutdown();
   virtual void ParseCommandLine();
   virtual void RestoreFromNotify(WPARAM wparam, LPARAM lparam);
+  // Another instance holds the single-instance mutex: asks it to come to the front, says on the
+  // error output whether it did, and ends this start (status 0 when it did, else 1).
   virtual void NotifyRunningInstance();
+  // The program's name in what it tells the user outside its windows; the product name here.
+  virtual std::string GetDisplayName() { return mProductName; }
   virtual void SetUpApp();
   // False: the framework makes the start folder current itself.
   virtual bool OverrideChangeDirectory(const std::string& folder) { return false; }
@@ -354,6 +358,10 @@ public:
   std::string mDemoFilePrefix = "loomapp";
   std::string mDemoFileName = "loomapp.dmo";
   std::atomic<bool> mRecording{false};
+  // A recording stops (and is written) once its stream reaches this many bytes: a long session
+  // must not grow it, in memory and on disk, without end. Some hours of play.
+  static constexpr int kDemoLimitBytes = 4 << 20;
+  int mDemoLimitBytes = kDemoLimitBytes;
   std::atomic<bool> mPlaying{false};
   std::atomic<int> mPlaybackMouseX{0};
   std::atomic<int> mPlaybackMouseY{0};
@@ -482,6 +490,11 @@ public:
   static constexpr int kUpdateStateDone = 3;
 
 protected:
+  // Ends the process before the application ran: writes nothing a running instance or the next
+  // run owns (settings, demo) and releases the Direct3D interface first.
+  [[noreturn]] void EndBeforeRunning_(int status);
+  // The recording reached its limit: it is closed, written and stopped.
+  void EndDemoAtLimit_();
   // The queue steps of a deferred message; answers the window procedure's result.
   LRESULT QueueMessage_(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   bool HasQueued_(bool (*match)(UINT)) const;

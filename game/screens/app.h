@@ -14,6 +14,8 @@ namespace quern::fern_hollow {
 // The game's maker and name: its registry key and its folders are named after them.
 constexpr const char* kCompanyName = "Stonebrook";
 constexpr const char* kProductName = "FernHollow";
+// The name the player knows it by, in what it says outside its windows.
+constexpr const char* kDisplayName = "Fern Hollow";
 
 class App : public quern::loom::App {
  public:
@@ -34,6 +36,7 @@ class App : public quern::loom::App {
   void UpdateFrames() override;
   // Only once the stack is empty and nothing waits to change it.
   bool should_quit() override;
+  std::string GetDisplayName() override { return kDisplayName; }
   // The farm screen system, with the cursor manager's control on top of every screen.
   quern::loom::ScreenSystem* create_screen_system() override;
 

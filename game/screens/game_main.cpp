@@ -203,7 +203,8 @@ int game_main(HINSTANCE instance, const AppMaker& make_app, const StepObserver& 
   quern::set_log_limits(7, static_cast<int>(0x80000001u));
   // The run's logs, dumps and reports go to the player's folder from the first record on: the
   // application object's construction already logs.
-  Loom::SendRunFilesTo(Loom::FindCommonDataFolder(kCompanyName, kProductName));
+  Loom::SendRunFilesTo(Loom::WritableRunFilesFolder(Loom::FindCommonDataFolder(kCompanyName, kProductName),
+                                                    std::string(kCompanyName) + "-" + kProductName));
   quern::loom::set_static_text_property_mode(true);
 
   note(observe, "application");

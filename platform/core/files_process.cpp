@@ -120,11 +120,40 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
   return TRUE;
 }
 
-DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+namespace {
+
+std::string temp_folder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string path = tmp && *tmp ? tmp : "/tmp";
   if (path.back() != '/') path += '/';
-  return copy_or_size(platform::utf8_to_cp1251(path), buffer, size);
+  return path;
+}
+
+// Ours alone: a real folder (not a link) that we own and nobody else may write to.
+bool owned_folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+namespace platform::fs {
+
+std::string own_temp_folder(const std::string& name) {
+  const std::string base = temp_folder() + platform::cp1251_to_utf8(name);
+  const std::string fixed = base + "-" + std::to_string(::getuid());
+  if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && owned_folder(fixed))
+    return platform::utf8_to_cp1251(fixed);
+  std::string fresh = base + "-XXXXXX";
+  if (!::mkdtemp(&fresh[0])) return std::string();
+  return platform::utf8_to_cp1251(fresh);
+}
+
+}  // namespace platform::fs
+
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+  return copy_or_size(platform::utf8_to_cp1251(temp_folder()), buffer, size);
 }
 
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part) {

@@ -23,6 +23,9 @@ namespace registry {
 namespace {
 
 const char kHiveFile[] = "HKEY_CURRENT_USER.reg";
+// Below the configuration home: the maker's and the product's folder names, as the game's data
+// and state folders have them.
+const char kSettingsFolder[] = "Stonebrook/FernHollow";
 
 class Store {
  public:
@@ -111,9 +114,11 @@ bool write_all_(int fd, const std::string& text) {
 
 class FileStore : public Store {
  public:
-  explicit FileStore(const std::string& dir)
+  // Until the first write makes the file, the hive is read from `legacy_dir`'s file when that
+  // one exists (an earlier version kept it there); that file is never changed.
+  explicit FileStore(const std::string& dir, const std::string& legacy_dir = std::string())
       : dir_(dir), path_(dir + "/" + kHiveFile), lock_path_(path_ + ".lock"),
-        temp_path_(path_ + ".tmp") {}
+        temp_path_(path_ + ".tmp"), legacy_path_(legacy_dir.empty() ? std::string() : legacy_dir + "/" + kHiveFile) {}
 
   std::string path() const override { return path_; }
 
@@ -161,18 +166,25 @@ class FileStore : public Store {
     return id;
   }
 
-  // Brings hive_ up to the file; false when the file exists but cannot be read.
+  // Brings hive_ up to the file (or the earlier version's); false when the file exists but
+  // cannot be read. An earlier version's file that cannot be read counts as none: the settings
+  // start afresh in the new file.
   bool load_() {
     struct stat st;
-    if (::stat(path_.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      hive_ = Hive();
-      loaded_ = Identity();
+    if (::stat(path_.c_str(), &st) == 0) return load_from_(path_, st);
+    if (errno != ENOENT) return false;
+    if (!legacy_path_.empty() && ::stat(legacy_path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        load_from_(legacy_path_, st))
       return true;
-    }
+    hive_ = Hive();
+    loaded_ = Identity();
+    return true;
+  }
+
+  bool load_from_(const std::string& from, const struct stat& st) {
     Identity id = identity_of_(st);
     if (id == loaded_) return true;
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;
     std::string text;
     char buf[8192];
@@ -186,7 +198,7 @@ class FileStore : public Store {
     int bad = 0;
     hive_ = Hive::from_text(text, &bad);
     if (bad > 0)
-      std::fprintf(stderr, "platform: registry %s: %d unreadable lines left out\n", path_.c_str(), bad);
+      std::fprintf(stderr, "platform: registry %s: %d unreadable lines left out\n", from.c_str(), bad);
     loaded_ = id;
     return true;
   }
@@ -222,7 +234,7 @@ class FileStore : public Store {
     return ERROR_SUCCESS;
   }
 
-  std::string dir_, path_, lock_path_, temp_path_;
+  std::string dir_, path_, lock_path_, temp_path_, legacy_path_;
   Hive hive_;
   Identity loaded_;
 };
@@ -239,7 +251,7 @@ Store& current_locked_() {
     if (kind && std::strcmp(kind, "memory") == 0) {
       s.store.reset(new MemoryStore);
     } else {
-      s.store.reset(new FileStore(default_directory()));
+      s.store.reset(new FileStore(default_directory(), legacy_directory()));
     }
   }
   return *s.store;
@@ -262,21 +274,30 @@ void use_memory_store() {
   state().store.reset(new MemoryStore);
 }
 
-void use_file_store(const std::string& directory) {
+void use_file_store(const std::string& directory, const std::string& legacy) {
   std::lock_guard<std::mutex> guard(state().mutex);
-  state().store.reset(new FileStore(directory));
+  state().store.reset(new FileStore(directory, legacy));
 }
+
+namespace {
+
+std::string config_home_() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  return config && *config == '/' ? std::string(config) : home_() + "/.config";
+}
+
+}  // namespace
 
 std::string default_directory() {
   const char* home = std::getenv("PLATFORM_HOME");
-  std::string base;
-  if (home && *home) {
-    base = home;
-  } else {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    base = (config && *config == '/' ? std::string(config) : home_() + "/.config") + "/fernhollow/platform";
-  }
-  return base + "/registry";
+  if (home && *home) return std::string(home) + "/registry";
+  return config_home_() + "/" + kSettingsFolder;
+}
+
+std::string legacy_directory() {
+  const char* home = std::getenv("PLATFORM_HOME");
+  if (home && *home) return std::string();
+  return config_home_() + "/fernhollow/platform/registry";
 }
 
 std::string hive_path() {

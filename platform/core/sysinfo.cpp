@@ -1,5 +1,6 @@
 #include "platform/sysinfo.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -78,6 +79,60 @@ DWORD processors_() {
 }
 
 }  // namespace
+
+namespace {
+
+// One value of os-release: the text after "KEY=", unquoted, its backslash escapes undone.
+std::string os_release_value_(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+    std::string raw = line.substr(key.size() + 1);
+    if (raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0])
+      raw = raw.substr(1, raw.size() - 2);
+    std::string value;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+      value += raw[i];
+    }
+    return value;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string describe_system(const std::string& kernel, const std::string& release, const std::string& machine,
+                            const std::string& os_release) {
+  std::string out = kernel;
+  for (const std::string* part : {&release, &machine})
+    if (!part->empty()) out += (out.empty() ? "" : " ") + *part;
+  std::string distribution = os_release_value_(os_release, "PRETTY_NAME");
+  if (distribution.empty()) {
+    distribution = os_release_value_(os_release, "NAME");
+    const std::string version = os_release_value_(os_release, "VERSION");
+    if (!distribution.empty() && !version.empty()) distribution += " " + version;
+  }
+  if (!distribution.empty()) out += (out.empty() ? "" : ", ") + distribution;
+  return out.empty() ? "unknown" : out;
+}
+
+std::string system_description() {
+  struct utsname names{};
+  const bool named = ::uname(&names) == 0;
+  std::string os_release;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    os_release = text.str();
+    break;
+  }
+  return describe_system(named ? names.sysname : "", named ? names.release : "", named ? names.machine : "",
+                         os_release);
+}
 
 void set_os_version(const OsVersion& version) {
   Facts& f = facts();

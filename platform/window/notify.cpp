@@ -3,10 +3,13 @@
 // of that message in another process sends the name and both parameters there, and the
 // receiver's pump posts its own id for the name to its windows.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/running_instance.h"
 #include "platform/text.h"
 #include "platform/window/window_state.h"
 
@@ -84,6 +88,71 @@ void notify_bind(const std::u16string& name) {
   l.sockets[key] = fd;
 }
 
+namespace {
+
+constexpr char kAnswerMark[4] = {'F', 'H', 'O', 'K'};
+
+std::string payload_of(const std::u16string& name, WPARAM wparam, LPARAM lparam) {
+  std::string payload;
+  put_u64(payload, static_cast<uint64_t>(wparam));
+  put_u64(payload, static_cast<uint64_t>(lparam));
+  return payload + utf16_to_utf8(name);
+}
+
+}  // namespace
+
+RunningInstanceAnswer notify_ask(const std::u16string& name, WPARAM wparam, LPARAM lparam, int wait_ms) {
+  RunningInstanceAnswer answer;
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return answer;
+  // An address of its own, chosen by the kernel, for the answer to come back to.
+  sockaddr_un own{};
+  own.sun_family = AF_UNIX;
+  sockaddr_un addr;
+  const socklen_t len = address_of(name, &addr);
+  const std::string payload = payload_of(name, wparam, lparam);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof(sa_family_t)) != 0 ||
+      sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len) <
+          0) {
+    close(fd);
+    return answer;
+  }
+  answer.delivered = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < static_cast<ssize_t>(sizeof kAnswerMark) || std::memcmp(buffer, kAnswerMark, sizeof kAnswerMark) != 0)
+      continue;
+    answer.answered = true;
+    answer.display.assign(buffer + sizeof kAnswerMark, static_cast<size_t>(n) - sizeof kAnswerMark);
+    break;
+  }
+  close(fd);
+  return answer;
+}
+
+void notify_answer(const NotifyMessage& m) {
+  if (m.from_length <= sizeof(sa_family_t)) return;
+  int fd = -1;
+  {
+    Listeners& l = listeners();
+    std::lock_guard<std::mutex> g(l.lock);
+    auto it = l.sockets.find(utf16_fold(m.name));
+    if (it == l.sockets.end()) return;
+    fd = it->second;
+  }
+  const std::string reply = std::string(kAnswerMark, sizeof kAnswerMark) + platform::own_display();
+  sendto(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&m.from),
+         m.from_length);
+}
+
 void notify_broadcast(const std::u16string& name, WPARAM wparam, LPARAM lparam) {
   {
     // This process hears the name itself; its windows already have the message.
@@ -95,10 +164,7 @@ void notify_broadcast(const std::u16string& name, WPARAM wparam, LPARAM lparam) 
   if (fd < 0) return;
   sockaddr_un addr;
   const socklen_t len = address_of(name, &addr);
-  std::string payload;
-  put_u64(payload, static_cast<uint64_t>(wparam));
-  put_u64(payload, static_cast<uint64_t>(lparam));
-  payload += utf16_to_utf8(name);
+  const std::string payload = payload_of(name, wparam, lparam);
   // Nobody listening is not an error: there is no running instance.
   sendto(fd, payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
   close(fd);
@@ -111,10 +177,12 @@ std::vector<NotifyMessage> notify_receive() {
   for (auto& [key, fd] : l.sockets) {
     char buffer[1024];
     for (;;) {
-      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      NotifyMessage m;
+      m.from_length = sizeof m.from;
+      const ssize_t n =
+          recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&m.from), &m.from_length);
       if (n < 0) break;
       if (n < 16) continue;
-      NotifyMessage m;
       m.wparam = static_cast<WPARAM>(get_u64(buffer));
       m.lparam = static_cast<LPARAM>(get_u64(buffer + 8));
       m.name = utf8_to_utf16(std::string(buffer + 16, static_cast<size_t>(n) - 16));
@@ -139,4 +207,12 @@ void notify_reset() {
 }
 
 }  // namespace window
+
+std::string own_display() {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) return display;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland && *wayland ? wayland : "";
+}
+
 }  // namespace platform

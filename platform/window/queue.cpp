@@ -144,7 +144,10 @@ void poll_generated() {
       if (it != s.registered.end()) id = it->second;
     }
     if (!id) continue;
-    for (HWND h : top_levels()) post_message(h, id, n.wparam, n.lparam);
+    const std::vector<HWND> windows = top_levels();
+    for (HWND h : windows) post_message(h, id, n.wparam, n.lparam);
+    // A sender that waits hears that the message reached windows, not merely this process.
+    if (!windows.empty()) notify_answer(n);
   }
 }
 
@@ -494,6 +497,14 @@ void set_drop_handler(DropHandler handler) {
 }
 
 }  // namespace window
+
+RunningInstanceAnswer ask_running_instance(UINT registered_message, WPARAM wparam, LPARAM lparam, int wait_ms) {
+  const std::u16string name =
+      registered_message >= 0xC000 ? window::registered_name(registered_message) : std::u16string();
+  if (name.empty()) return RunningInstanceAnswer();
+  return window::notify_ask(name, wparam, lparam, wait_ms);
+}
+
 }  // namespace platform
 
 using platform::window::State;

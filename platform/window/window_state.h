@@ -2,6 +2,9 @@
 // The window manager's records: classes, windows, per-thread queues, timers, registered
 // messages, the translator and the chosen back-end, all under one lock. Window procedures and
 // back-end calls that may block are never made with the lock held.
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/running_instance.h"
 #include "platform/window/backend.h"
 #include "platform/window/key_table.h"
 #include "platform/window/translator.h"
@@ -211,13 +215,20 @@ LRESULT def_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, b
 // Registered-message notification between processes of the user.
 void notify_bind(const std::u16string& name);
 void notify_broadcast(const std::u16string& name, WPARAM wparam, LPARAM lparam);
-// Messages other processes broadcast: name, wparam, lparam.
+// Messages other processes broadcast: name, wparam, lparam, and the sender's address.
 struct NotifyMessage {
   std::u16string name;
   WPARAM wparam = 0;
   LPARAM lparam = 0;
+  sockaddr_un from{};
+  socklen_t from_length = 0;
 };
 std::vector<NotifyMessage> notify_receive();
+// Tells the sender of a message that asked (notify_ask) that this process handed it to its
+// windows, and on which display they are.
+void notify_answer(const NotifyMessage& m);
+// Sends like a broadcast, from an address of its own, and waits at most `wait_ms` for an answer.
+RunningInstanceAnswer notify_ask(const std::u16string& name, WPARAM wparam, LPARAM lparam, int wait_ms);
 bool notify_listening();
 void notify_reset();
 

@@ -172,7 +172,7 @@ void CallStackLogger::log_call_stack(std::ostream& out) {
   out.flush();
 }
 
-bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers) {
+bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers, std::string* written) {
   CallStackLogger logger;
   logger.context = pointers ? pointers->ContextRecord : nullptr;
   // The crash helper leaves the log alone: opening it there would truncate the faulting
@@ -180,18 +180,20 @@ bool write_minidump_to(const char* path, EXCEPTION_POINTERS* pointers) {
   if (!platform::debug::crash_target_process())
     if (LogStream* log = main_log_stream()) logger.log_call_stack(*log);
   File file;
-  if (!open_file(file, path, kFileWrite)) return false;
+  std::string opened;
+  if (!open_file(file, path, kFileWrite, &opened)) return false;
   // The crash helper dumps the process that faulted (platform/crash_target.h).
   MINIDUMP_EXCEPTION_INFORMATION info{platform::debug::crash_thread_id(), pointers, FALSE};
-  const bool written = MiniDumpWriteDump(logger.process, platform::debug::crash_process_id(), file.handle(),
+  const bool dumped = MiniDumpWriteDump(logger.process, platform::debug::crash_process_id(), file.handle(),
                                          MiniDumpNormal, &info, nullptr, nullptr) != FALSE;
   file.close();
-  return written;
+  if (written) *written = opened;
+  return dumped;
 }
 
-bool write_minidump(EXCEPTION_POINTERS* pointers) {
+bool write_minidump(EXCEPTION_POINTERS* pointers, std::string* written) {
   std::string path = minidump_path.empty() ? module_base_name() + minidump_suffix + ".dmp" : minidump_path;
-  return write_minidump_to(path.c_str(), pointers);
+  return write_minidump_to(path.c_str(), pointers, written);
 }
 
 }  // namespace quern

@@ -45,6 +45,11 @@ std::string strip_cwd_prefix(const std::string& path);
 // positions stay byte offsets in the file. Folders do not open (EACCES). errno and GetLastError
 // are set on failure.
 FILE* fopen(const char* path, const char* mode);
+// A folder of this user's alone in the temporary folder ($TMPDIR, else /tmp): "<name>-<uid>",
+// made with mode 0700 and kept from run to run, or a fresh "<name>-XXXXXX" when that name is
+// taken by anything else than a folder of ours that nobody else may write to. Narrow
+// (windows-1251) path and name, without a trailing separator; empty when none can be made.
+std::string own_temp_folder(const std::string& name);
 // The run-time's mkdir and rmdir: 0, or -1 with errno.
 int mkdir(const char* path);
 int rmdir(const char* path);

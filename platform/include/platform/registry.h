@@ -1,7 +1,10 @@
 #pragma once
 // Where the registry of win32/registry.h lives. By default: the file
-// "$PLATFORM_HOME/registry/HKEY_CURRENT_USER.reg" (PLATFORM_HOME defaults to
-// "${XDG_CONFIG_HOME:-~/.config}/fernhollow/platform"), or memory when PLATFORM_REGISTRY=memory.
+// "${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/HKEY_CURRENT_USER.reg" (with
+// PLATFORM_HOME set, "$PLATFORM_HOME/registry/HKEY_CURRENT_USER.reg"), or memory when
+// PLATFORM_REGISTRY=memory. Until that file is first written, the default store reads the one
+// an earlier version kept in "${XDG_CONFIG_HOME:-~/.config}/fernhollow/platform/registry", and
+// leaves it as it is.
 //
 // The file is UTF-8 text shaped like a .reg export, one section per key:
 //   [HKEY_CURRENT_USER\SOFTWARE\Stonebrook\FernHollow]
@@ -25,10 +28,12 @@ namespace registry {
 // From now on the registry is an empty store in memory: for tests.
 void use_memory_store();
 // From now on the registry lives in "<directory>/HKEY_CURRENT_USER.reg"; the directory is made
-// on the first write.
-void use_file_store(const std::string& directory);
+// on the first write. Until then it reads the file of the same name in `legacy` when there is one.
+void use_file_store(const std::string& directory, const std::string& legacy = std::string());
 // The default file store's directory, from the environment.
 std::string default_directory();
+// Where an earlier version kept the default store; empty with PLATFORM_HOME set.
+std::string legacy_directory();
 // The current-user file of the file store; empty for the memory store.
 std::string hive_path();
 

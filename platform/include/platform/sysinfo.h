@@ -19,6 +19,14 @@ struct OsVersion {
 void set_os_version(const OsVersion& version);
 OsVersion os_version();
 
+// The system the program really runs on, for reports: kernel name, release and machine, then
+// the distribution's name from os-release ("Linux 6.1.0-18-amd64 x86_64, Debian GNU/Linux 12
+// (bookworm)"); "unknown" when nothing is known.
+std::string system_description();
+// The same from given parts: uname's three fields and the text of an os-release file.
+std::string describe_system(const std::string& kernel, const std::string& release, const std::string& machine,
+                            const std::string& os_release);
+
 // Overrides one metric; reset_system_metrics returns to the headless defaults.
 void set_system_metric(int index, int value);
 void reset_system_metrics();

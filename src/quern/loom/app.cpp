@@ -170,7 +170,8 @@ void App::SetUpApp() {
   m->property_manager_selecter.register_property_manager(kCommonPropertyManagerId, m->common_property_file);
   m->property_manager_selecter.register_property_manager(kLangPropertyManagerId, m->language_property_file);
 
-  if (Loom::DSoundManager* sound = GetSoundManager()) sound->SetCacheFolder(user_path("cached"));
+  // The decoded-sound cache stays where the sound manager puts it, in the folder of what a run
+  // writes for itself: it is no player's data and is made again when missing.
 
   // Memory images draw their triangle lists and matrix blits through the software rasterizer.
   TriangleRasterizer::InitDrawTable();

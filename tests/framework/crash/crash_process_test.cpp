@@ -24,6 +24,7 @@
 #include "q/log.h"
 #include "q/minidump.h"
 #include "support/crash_report_modules.h"
+#include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
 #include "win32/dbghelp.h"
@@ -148,6 +149,49 @@ TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowAndTheLogNameIt
     const std::string text = quern_test::read_bytes(log);
     EXPECT_NE(text.find("\nCrash report: " + c.saved_as + "\n"), std::string::npos) << text;
   }
+}
+
+// A state folder no one can write to: the run's files go to a folder of the user's own in the
+// temporary folder, which the error output names once. The report and the dump both land there,
+// the window names the report and the upload takes the dump along.
+TEST_F(CrashProcessTest, AnUnwritableStateFolderSendsReportAndDumpToTheUsersTemporaryFolder) {
+  test_support::EnvGuard temp("TMPDIR");
+  std::filesystem::create_directories(folder_ / "tmp");
+  setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
+  std::ofstream(folder_ / "a-file") << "in the way";
+  const std::string state = folder_ / "a-file\\Stonebrook\\FernHollow";
+  const std::string own = folder_ / ("tmp/Stonebrook-FernHollow-" + std::to_string(getuid()));
+  testing::internal::CaptureStderr();
+  const std::string chosen = Loom::WritableRunFilesFolder(state, "Stonebrook-FernHollow");
+  EXPECT_EQ(Loom::WritableRunFilesFolder(state, "Stonebrook-FernHollow"), chosen);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            state + " cannot be written to: this run's logs, recording and crash reports go to " + own + "\n");
+  ASSERT_EQ(chosen, own);
+  EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+  Loom::SendRunFilesTo(chosen);
+  crash_test::RecordingCrashApp app;
+  Loom::gCrashReportHost.clear();
+  platform::unregister_module("IMAGEHLP.DLL");
+  alignas(16) uint64_t frame[2] = {0, 0};
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = 0xC0000005;
+  CONTEXT context{};
+  context.Rbp = reinterpret_cast<uint64_t>(frame);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  std::string header;
+  std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
+  Loom::CrashFilter(&pointers);
+  user.join();
+
+  EXPECT_EQ(Loom::gCrashReportFile, own + "/crash.txt");
+  EXPECT_EQ(header, "An unexpected error has occured!\r\n\r\nThe report was saved as\r\n" + own + "/crash.txt");
+  EXPECT_EQ(quern_test::read_bytes(own + "/crash.txt"), as_text_file(Loom::gCrashText) + "\r\n");
+  EXPECT_EQ(Loom::gCrashDumpFile, own + "/framework_crash_tests.dmp");
+  platform::debug::Dump dump;
+  EXPECT_TRUE(platform::debug::read_dump(quern_test::read_bytes(Loom::gCrashDumpFile), &dump));
+  EXPECT_NE(Loom::BuildReportBody().find("name=\"dumpfile\"; filename=\"" + own + "/framework_crash_tests.dmp\""),
+            std::string::npos);
 }
 
 // In a child process started in a scratch folder: crashes for real there by `fault`. The child

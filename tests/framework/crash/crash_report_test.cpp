@@ -68,13 +68,14 @@ struct SyntheticCrash {
   }
 };
 
+// The system line names the system the test runs on (the platform's own table of cases).
 const std::string kTail =
     "EAX:00000001 EBX:0000000B ECX:0000000C EDX:0000000D ESI:00000051 EDI:000000D1\r\n"
     "EIP:00000010 ESP:00005000  EBP:00006000\r\n"
     "CS:0033 SS:002B DS:0000 ES:0000 FS:0000 GS:0000\r\n"
     "Flags:00000246\r\n"
     "\r\n"
-    "Windows Ver: NT 6.1 Service Pack 1 Build 7601\r\n";
+    "System: " + platform::system_description() + "\r\n";
 
 // Runs without the debug-help library unless a test puts it back.
 class CrashReportTest : public testing::Test {
@@ -112,7 +113,9 @@ TEST_F(CrashReportTest, UnlistedCodeTakesTheUnnamedLine) {
   const std::string report = Loom::BuildCrashReport(&crash.pointers, nullptr);
   EXPECT_EQ(report.substr(0, report.find("\r\n") + 2),
             "Unknown exception: (code 0xe06d7363) at address 00000010 in thread " + thread() + "\r\n");
-  EXPECT_EQ(report.substr(report.rfind("Windows Ver:")), "Windows Ver: 9x 4.10 A Build 2222\r\n");
+  // Whatever version the platform answers the program with, the report names the real system.
+  EXPECT_EQ(report.substr(report.rfind("System: ")), "System: " + platform::system_description() + "\r\n");
+  EXPECT_EQ(report.find("Windows"), std::string::npos) << report;
 }
 
 TEST_F(CrashReportTest, ApplicationPartAndClipboard) {

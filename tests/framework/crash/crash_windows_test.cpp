@@ -38,7 +38,8 @@ class CrashWindowsTest : public testing::Test {
     }
     gCrashTransfer.Reset();
     Loom::gCrashReportHost = saved_host_;
-    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashUserText}) s->clear();
+    for (std::string* s : {&Loom::gCrashTitle, &Loom::gCrashText, &Loom::gCrashUserText, &Loom::gCrashReportFile})
+      s->clear();
     headless::reset();
   }
 
@@ -180,9 +181,11 @@ TEST_F(CrashWindowsTest, SendReportAsksForDetailsThenUploads) {
   EXPECT_EQ(line[1].text, "Abort");
 }
 
+// The prompt repeats where the report was saved: the player can still send it by hand.
 TEST_F(CrashWindowsTest, FailedUploadOffersRetryUntilCancelled) {
   crash_test::RecordingCrashApp app;
   Loom::gCrashReportHost = "127.0.0.1:" + std::to_string(LoopbackHttpServer::closed_port());
+  Loom::gCrashReportFile = "/home/farmer/.local/state/Stonebrook/FernHollow/crash.txt";
   platform::push_message_box_answer(IDRETRY);
   platform::push_message_box_answer(IDCANCEL);
   open();
@@ -191,7 +194,8 @@ TEST_F(CrashWindowsTest, FailedUploadOffersRetryUntilCancelled) {
   const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 2u);
   for (const platform::MessageBoxRecord& b : boxes) {
-    EXPECT_EQ(b.request.text, "Failed to connect to server.");
+    EXPECT_EQ(b.request.text, "Failed to connect to server.\r\n\r\nThe report was saved as\r\n"
+                              "/home/farmer/.local/state/Stonebrook/FernHollow/crash.txt");
     EXPECT_EQ(b.request.caption, "Connection Failed");
     EXPECT_EQ(b.request.type, MB_RETRYCANCEL);
     EXPECT_TRUE(b.request.wide);

@@ -427,6 +427,30 @@ TEST_F(DemoTest, AnAbsoluteDemoPathKeepsThePreviousRecordingBesideIt) {
   EXPECT_EQ(current[29], 2);
 }
 
+// A long session stops recording at the limit: the file is written then, closed as at a crash,
+// and nothing is added to the stream afterwards.
+TEST_F(DemoTest, ARecordingStopsAndIsWrittenAtItsLimit) {
+  const std::string path = folder_ / "long.dmo";
+  DemoApp app;
+  app.mRecording = true;
+  app.mDemoFileName = path;
+  app.mDemoLimitBytes = 64;
+  // Each update adds a ten-bit marker: the limit falls on the 52nd.
+  for (int update = 0; update < 200; ++update) app.DoUpdateFrames();
+  EXPECT_FALSE(app.mRecording);
+  EXPECT_EQ(app.mUpdateCount, 200);
+  const Bytes kept = app.Stream();
+  // 52 markers and the closing filler: 530 bits.
+  EXPECT_EQ(app.mDemoStream.BitSize(), 530);
+
+  DemoApp replay;
+  replay.mDemoFileName = path;
+  std::string error;
+  ASSERT_TRUE(replay.OpenDemoFile(&error)) << error;
+  EXPECT_EQ(replay.Stream(), kept);
+  EXPECT_EQ(replay.mDemoEnd, 51);
+}
+
 TEST_F(DemoTest, AReplayedBufferIsBoundedByWhatTheStreamHolds) {
   DemoApp app;
   Loom::Buffer recorded;

@@ -294,10 +294,11 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
   EXPECT_TRUE(Loom::FileExists(folder / "loomapp2.dmo"));
 }
 
+// The start failed: its status says so.
 TEST_F(SettingsTest, AnUnknownSwitchEndsTheProgramAfterTheFatalBox) {
   SettingsApp app;
   // The box of a fatal error: its caption and the error icon.
-  EXPECT_EXIT(app.HandleCommandLineSwitch("-bogus", "1"), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(app.HandleCommandLineSwitch("-bogus", "1"), ::testing::ExitedWithCode(2),
               "message box \"FATAL ERROR\" \\(type 0x00000010\\) ---\nInvalid command line parameter: -bogus\n");
 }
 

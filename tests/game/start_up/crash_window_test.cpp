@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -145,8 +146,10 @@ class CrashWindowTest : public ::testing::Test {
     if (game_ > 0) ::waitpid(game_, nullptr, 0);
   }
 
-  // The game's error output goes to `errors` when given; `extra` joins its environment.
-  pid_t start_game(const std::string& errors = std::string(), const std::map<std::string, std::string>& extra = {}) {
+  // The game's error output goes to `errors` when given; `extra` joins its environment and
+  // `switches` follow the program's name.
+  pid_t start_game(const std::string& errors = std::string(), const std::map<std::string, std::string>& extra = {},
+                   const std::vector<std::string>& switches = {}) {
     std::map<std::string, std::string> own{{"HOME", scratch_ / "home"},
                                            {"XDG_DATA_HOME", scratch_ / "data"},
                                            {"XDG_CONFIG_HOME", scratch_ / "config"},
@@ -182,8 +185,10 @@ class CrashWindowTest : public ::testing::Test {
           ::mount(run_.c_str(), run_.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0)
         ::mount(nullptr, run_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
       if (::chdir(run_.c_str()) == 0) {
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, env.data());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& s : switches) argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        ::execve(program.c_str(), argv.data(), env.data());
       }
       _exit(127);
     }
@@ -221,7 +226,7 @@ class CrashWindowTest : public ::testing::Test {
     EXPECT_EQ(title, "Fatal Error!");
     // The game waits for the window: its map is the one it faulted with.
     maps_ = test_support::ReadWholeFile("/proc/" + std::to_string(game_) + "/maps");
-    *report = test_support::ReadWholeFile(state_ + "/crash.txt");
+    *report = test_support::ReadWholeFile(report_folder_ + "/crash.txt");
     const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
     EXPECT_EQ(report->compare(0, first.size(), first), 0) << *report;
     if (with_the_games_part)
@@ -243,8 +248,14 @@ class CrashWindowTest : public ::testing::Test {
   }
 
   // A start that shows its first frames and quits by itself; its exit status.
-  int run_game_until_it_quits() {
-    const pid_t pid = start_game(std::string(), {{"PLATFORM_SMOKE_FRAMES", "30"}});
+  int run_game_until_it_quits(const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> environment{{"PLATFORM_SMOKE_FRAMES", "30"}};
+    environment.insert(extra.begin(), extra.end());
+    return exit_status_of(start_game(std::string(), environment));
+  }
+
+  // The status a start ended with; -1 when a signal ended it.
+  static int exit_status_of(pid_t pid) {
     int status = 0;
     pid_t ended = -1;
     while ((ended = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
@@ -265,6 +276,8 @@ class CrashWindowTest : public ::testing::Test {
   const std::string shown_ = scratch_ / "shown.txt";
   // Where the player's state goes: the crash report, the dump and the logs.
   const std::string state_ = scratch_ / "state/Stonebrook/FernHollow";
+  // Where the crash report is looked for.
+  std::string report_folder_ = state_;
   std::string maps_;
   // The game runs from a run folder it cannot write to.
   bool read_only_run_ = false;
@@ -358,25 +371,124 @@ TEST_F(CrashWindowTest, ASegvSentFromOutsideShowsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(expect_crash_window_then_the_end(&report, false));
 }
 
-// A second start while the game runs ends at once with status 0. The first one's threads
-// are already running in it (the resource loaders): its end must not pull their state away
-// from under them.
+// A second start while the game runs ends at once with status 0 and says why: the running game
+// brought its window to the front. The first one's threads are already running in it (the
+// resource loaders): its end must not pull their state away from under them.
 TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
   ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
   const std::string errors = scratch_ / "second.err";
   const pid_t second = start_game(errors);
   ASSERT_GT(second, 0);
-  int status = 0;
-  pid_t ended = -1;
-  while ((ended = ::waitpid(second, &status, 0)) < 0 && errno == EINTR) {
-  }
-  ASSERT_EQ(ended, second);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(exit_status_of(second), 0);
   const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_NE(text.find("Fern Hollow is already running: its window was brought to the front\n"), std::string::npos)
+      << text;
+  // Nothing it made is left over at its end.
+  EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
   EXPECT_EQ(text.find("AddressSanitizer"), std::string::npos) << text;
   EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
   EXPECT_TRUE(windows_shown(shown_).count(second) == 0) << "the second start showed a window";
+}
+
+// The single-instance lock is held but nobody answers (a game hung or ending, or on another
+// desktop that does not share our messages): the start fails and says so.
+TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
+  const std::string lock = scratch_ / "run/FernHollowMutex.lock";
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const std::string errors = scratch_ / "second.err";
+  const pid_t start = start_game(errors);
+  ASSERT_GT(start, 0);
+  EXPECT_EQ(exit_status_of(start), 1);
+  ::close(fd);
+  const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
+  EXPECT_TRUE(windows_shown(shown_).count(start) == 0) << "the start showed a window";
+}
+
+// A switch the game does not know fails the start after the fatal box names it.
+TEST_F(CrashWindowTest, ABadSwitchFailsTheStart) {
+  const std::string errors = scratch_ / "bad.err";
+  const pid_t start = start_game(errors, {}, {"-bogus=1"});
+  ASSERT_GT(start, 0);
+  EXPECT_EQ(exit_status_of(start), 2);
+  const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_NE(text.find("Invalid command line parameter: -bogus"), std::string::npos) << text;
+  EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
+  EXPECT_TRUE(windows_shown(shown_).count(start) == 0) << "the start showed a window";
+}
+
+// Every file where the README says: the settings in the configuration folder (read from the
+// earlier version's folder when only that one exists, which stays as it was), what a run writes
+// about itself in the state folder, and nothing of either among the player's data. The three
+// share the maker's and the product's folder names.
+TEST_F(CrashWindowTest, EveryFileLandsInTheFolderTheReadmeNames) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  const std::string earlier = scratch_ / "config/fernhollow/platform/registry/HKEY_CURRENT_USER.reg";
+  fs::create_directories(fs::path(earlier).parent_path());
+  const std::string earlier_text = "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\FernHollow]\n\"MusicVolume\"=dword:00000021\n";
+  std::ofstream(earlier) << earlier_text;
+
+  ASSERT_EQ(run_game_until_it_quits({{"PLATFORM_REGISTRY", "file"}}), 0);
+
+  const std::string settings = test_support::ReadWholeFile(scratch_ / "config/Stonebrook/FernHollow/HKEY_CURRENT_USER.reg");
+  EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000021\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"InProgress\"=dword:00000000\n"), std::string::npos) << settings;
+  EXPECT_EQ(test_support::ReadWholeFile(earlier), earlier_text);
+  for (const char* file : {"fernhollow.log", "d3d.log", "mem_leaks.txt", "loomapp.dmo"})
+    EXPECT_TRUE(fs::is_regular_file(state_ + "/" + file)) << file;
+  for (const char* home : {"config", "state", "data"}) {
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(scratch_ / home))
+      if (entry.path().filename() != "fernhollow") top.push_back(entry.path().filename());
+    EXPECT_EQ(top, std::vector<std::string>{"Stonebrook"}) << home;
+  }
+  // The player's data folder holds the player's data only: no log, dump, recording or cache.
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_ / "data")) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name != "cached" && entry.path().extension() != ".log" && entry.path().extension() != ".dmo" &&
+                entry.path().extension() != ".dmp")
+        << entry.path();
+  }
+}
+
+// The player's state folder cannot be written to: the game says so once on its error output and
+// every file of the run and of its crash goes to the user's own folder in the temporary folder,
+// where the crash window says the report is and the crashed run's log names it.
+TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  // Nobody makes a folder below a file, root neither.
+  const std::string locked = scratch_ / "locked-state";
+  std::ofstream(locked) << "in the way";
+  const std::string own = scratch_ / ("tmp/Stonebrook-FernHollow-" + std::to_string(::getuid()));
+  report_folder_ = own;
+  const std::string errors = scratch_ / "game.err";
+  game_ = start_game(errors, {{"XDG_STATE_HOME", locked}});
+  ASSERT_GT(game_, 0);
+  ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
+      << "the game never showed its window";
+  const std::string program = fs::canonical(run_ + "/fernhollow");
+  ASSERT_TRUE(test_support::eventually([&] { return fault_in_program_code(game_, program); }))
+      << "the game's main thread was never found in its own code";
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(expect_crash_window(&report));
+  const std::string kept = own + "/fernhollow.crash.log";
+  EXPECT_TRUE(test_support::eventually([&] {
+    return test_support::ReadWholeFile(kept).find("\nCrash report: " + own + "/crash.txt\n") != std::string::npos;
+  })) << test_support::ReadWholeFile(kept);
+  ASSERT_NO_FATAL_FAILURE(close_crash_window_and_expect_the_end());
+  EXPECT_FALSE(test_support::ReadWholeFile(own + "/fernhollow.dmp").empty());
+  EXPECT_FALSE(test_support::ReadWholeFile(own + "/d3d.log").empty());
+  EXPECT_TRUE(fs::is_regular_file(own + "/loomapp.dmo"));
+  const std::string said = test_support::ReadWholeFile(errors);
+  const std::string line = " cannot be written to: this run's logs, recording and crash reports go to " + own + "\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
+  // Nothing of the run went among the player's data.
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_ / "data"))
+    EXPECT_TRUE(entry.path().extension() != ".log" && entry.path().extension() != ".dmp") << entry.path();
 }
 
 }  // namespace

@@ -179,16 +179,19 @@ TEST_F(RegistryFileTest, CrashBeforeReplaceLeavesTheOldFile) {
   EXPECT_EQ(value("Software\\A", "Value"), std::string("\4\0\0\0", 4));
 }
 
+// The settings share the maker's and product's folder names with the data and state folders; the
+// folder of an earlier version is read from until the new file exists.
 TEST(RegistryDirectory, FollowsTheEnvironment) {
   struct Case {
     const char* platform_home;
     const char* xdg_config;
     const char* want;
+    const char* legacy;
   } cases[] = {
-      {"/p/home", "/x/config", "/p/home/registry"},
-      {nullptr, "/x/config", "/x/config/fernhollow/platform/registry"},
-      {nullptr, nullptr, "/h/.config/fernhollow/platform/registry"},
-      {"", "relative", "/h/.config/fernhollow/platform/registry"},
+      {"/p/home", "/x/config", "/p/home/registry", ""},
+      {nullptr, "/x/config", "/x/config/Stonebrook/FernHollow", "/x/config/fernhollow/platform/registry"},
+      {nullptr, nullptr, "/h/.config/Stonebrook/FernHollow", "/h/.config/fernhollow/platform/registry"},
+      {"", "relative", "/h/.config/Stonebrook/FernHollow", "/h/.config/fernhollow/platform/registry"},
   };
   auto set_or_unset = [](const char* name, const char* value) {
     if (value) setenv(name, value, 1);
@@ -200,7 +203,33 @@ TEST(RegistryDirectory, FollowsTheEnvironment) {
     set_or_unset("PLATFORM_HOME", c.platform_home);
     set_or_unset("XDG_CONFIG_HOME", c.xdg_config);
     EXPECT_EQ(platform::registry::default_directory(), c.want);
+    EXPECT_EQ(platform::registry::legacy_directory(), c.legacy);
   }
+}
+
+// A player's settings from the earlier folder: read as they are, the first change writes the whole
+// hive to the new file, and the earlier file stays untouched.
+TEST_F(RegistryFileTest, SettingsOfTheEarlierFolderCarryOverAndStay) {
+  const std::string legacy = root_ + "/old/registry";
+  fs::create_directories(legacy);
+  const std::string earlier =
+      "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\FernHollow]\n\"MusicVolume\"=dword:00000021\n";
+  std::ofstream(legacy + "/HKEY_CURRENT_USER.reg", std::ios::binary) << earlier;
+  platform::registry::use_file_store(dir_, legacy);
+
+  EXPECT_EQ(value("SOFTWARE\\Stonebrook\\FernHollow", "MusicVolume"), std::string("\x21\0\0\0", 4));
+  EXPECT_FALSE(fs::exists(file()));
+  ASSERT_EQ(set_dword("SOFTWARE\\Stonebrook\\FernHollow", "SfxVolume", 50), ERROR_SUCCESS);
+  // The new file alone holds both.
+  platform::registry::use_file_store(dir_);
+  EXPECT_EQ(value("SOFTWARE\\Stonebrook\\FernHollow", "MusicVolume"), std::string("\x21\0\0\0", 4));
+  EXPECT_EQ(value("SOFTWARE\\Stonebrook\\FernHollow", "SfxVolume"), std::string("\x32\0\0\0", 4));
+  EXPECT_EQ(test_support::ReadWholeFile(legacy + "/HKEY_CURRENT_USER.reg"), earlier);
+
+  // From then on the new file holds: a change there is not undone by the earlier one.
+  ASSERT_EQ(set_dword("SOFTWARE\\Stonebrook\\FernHollow", "MusicVolume", 7), ERROR_SUCCESS);
+  platform::registry::use_file_store(dir_, legacy);
+  EXPECT_EQ(value("SOFTWARE\\Stonebrook\\FernHollow", "MusicVolume"), std::string("\7\0\0\0", 4));
 }
 
 }  // namespace

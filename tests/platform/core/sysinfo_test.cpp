@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -81,6 +82,29 @@ TEST(SysInfo, MetricsDefaultToTheHeadlessScreenAndCanBeSet) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   platform::reset_system_metrics();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+}
+
+// Reports name the real system: uname's fields and the distribution from os-release.
+TEST(SysInfo, SystemDescriptionNamesKernelAndDistribution) {
+  struct Case {
+    const char* os_release;
+    const char* want;
+  } cases[] = {
+      {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+       "Linux 6.1.0-18-amd64 x86_64, Debian GNU/Linux 12 (bookworm)"},
+      // No pretty name: the name and the version; single quotes and escapes undone.
+      {"NAME='Fern \\\"OS\\\"'\nVERSION=3\n", "Linux 6.1.0-18-amd64 x86_64, Fern \"OS\" 3"},
+      {"PRETTY_NAME=Plain\n", "Linux 6.1.0-18-amd64 x86_64, Plain"},
+      {"", "Linux 6.1.0-18-amd64 x86_64"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::describe_system("Linux", "6.1.0-18-amd64", "x86_64", c.os_release), c.want) << c.os_release;
+  EXPECT_EQ(platform::describe_system("", "", "", ""), "unknown");
+
+  struct utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  const std::string here = platform::system_description();
+  EXPECT_EQ(here.rfind(std::string(names.sysname) + " " + names.release + " " + names.machine, 0), 0u) << here;
 }
 
 }  // namespace

@@ -108,8 +108,10 @@ inline std::vector<std::string> order_log() {
 class LoomAppTest : public AppTest {
  protected:
   void SetUp() override {
-    // The application's folder and the player's data folder are the test's own.
+    // The application's folder, the player's data folder and the run's state folder are the
+    // test's own.
     setenv("XDG_DATA_HOME", (cwd_.folder() / "appdata").c_str(), 1);
+    setenv("XDG_STATE_HOME", (cwd_.folder() / "state").c_str(), 1);
     quern::loom::reset_paths(cwd_.folder().path() + "/");
     AppTest::SetUp();
     // The application lives in the framework's own widget manager.
