@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 . tools/run_tree.sh
 
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+config_home="${XDG_CONFIG_HOME:-$HOME/.config}"
 state_home="${XDG_STATE_HOME:-$HOME/.local/state}"
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   cat <<HELP
@@ -20,11 +21,16 @@ The game runs from $FH_RUN_FOLDER/: the executable, main.pak, xml.pak, the loose
 and fernhollow.desktop (copy it to ~/.local/share/applications/ for a menu entry; nothing is
 installed system-wide).
 
-The player's files (profiles, saved games, the user configuration) go to
-\${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here $data_home/Stonebrook/FernHollow/;
-what a run writes about itself (logs, the demo recording, the decoded-sound cache, and after a
-crash the report crash.txt, the dump and the crashed run's log fernhollow.crash.log) goes to
-\${XDG_STATE_HOME:-~/.local/state}/Stonebrook/FernHollow/, here $state_home/Stonebrook/FernHollow/.
+The player's files go to three folders:
+- profiles, saved games and the user configuration to
+  \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here $data_home/Stonebrook/FernHollow/;
+- the settings changed in the game (volumes, mute, window place) to
+  \${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/, here $config_home/Stonebrook/FernHollow/;
+- what a run writes about itself (logs, the demo recording loomapp.dmo, the decoded-sound cache,
+  and after a crash the report crash.txt, the dump and the crashed run's log fernhollow.crash.log)
+  to \${XDG_STATE_HOME:-~/.local/state}/Stonebrook/FernHollow/, here $state_home/Stonebrook/FernHollow/
+  (when that cannot be written, to \${TMPDIR:-/tmp}/Stonebrook-FernHollow-<user id>/, and the game
+  says so).
 Nothing goes into the repository; the run folder gets only publisher/app.xml, saved back at
 each start.
 HELP
