@@ -193,7 +193,8 @@ void LoomAppBase::SetUpApp() {
   RegisterResourceLoaders();
   LoadSettings();
 
-  // A folder that cannot be written to would lose the recording, the logs and the reports.
+  // A folder that cannot be written to, or none, would lose the recording, the logs and the
+  // reports.
   const std::string data =
       WritableRunFilesFolder(FindCommonDataFolder(mCompanyName, mProductName), mCompanyName + "-" + mProductName);
   if (!data.empty()) {

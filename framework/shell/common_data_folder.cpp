@@ -66,20 +66,22 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
 std::string WritableRunFilesFolder(const std::string& folder, const std::string& name) {
   // Asked again for the same folder (by the program's entry, then by the set-up), the same answer
   // without a second note.
-  static std::string asked, answer;
-  if (folder.empty()) return folder;
-  if (folder == asked) return answer;
-  asked = folder;
+  static bool asked = false;
+  static std::string asked_for, answer;
+  if (asked && folder == asked_for) return answer;
+  asked = true;
+  asked_for = folder;
   answer = folder;
   if (CanWriteIn(folder)) return answer;
+  const std::string what =
+      folder.empty() ? std::string("No folder for the run's own files could be made") : folder + " cannot be written to";
   const std::string own = platform::fs::own_temp_folder(name);
   if (own.empty() || !CanWriteIn(own)) {
-    std::fprintf(stderr, "%s cannot be written to, nor a folder of this user's made in the temporary folder: this "
-                 "run's logs and crash reports may be lost\n", folder.c_str());
+    std::fprintf(stderr, "%s, nor a folder of this user's made in the temporary folder: this run's logs and crash "
+                 "reports may be lost\n", what.c_str());
     return answer;
   }
-  std::fprintf(stderr, "%s cannot be written to: this run's logs, recording and crash reports go to %s\n",
-               folder.c_str(), own.c_str());
+  std::fprintf(stderr, "%s: this run's logs, recording and crash reports go to %s\n", what.c_str(), own.c_str());
   answer = own;
   return answer;
 }

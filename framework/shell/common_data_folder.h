@@ -10,9 +10,9 @@ namespace Loom {
 // where the system has no such folder.
 std::string FindCommonDataFolder(const std::string& company, const std::string& product);
 
-// The folder when the run's files can be written there (made when missing); otherwise a folder of
-// the user's alone in the temporary folder ("<name>-<uid>", platform::fs::own_temp_folder), which
-// the error output names once. An empty folder stays empty.
+// The folder when the run's files can be written there (made when missing); otherwise, and when
+// the system named none (empty), a folder of the user's alone in the temporary folder
+// ("<name>-<uid>", platform::fs::own_temp_folder), which the error output names once.
 std::string WritableRunFilesFolder(const std::string& folder, const std::string& name);
 
 // Sends the run's logs, dumps, crash and leak reports to the folder; empty: back to their

@@ -167,6 +167,12 @@ TEST_F(CrashProcessTest, AnUnwritableStateFolderSendsReportAndDumpToTheUsersTemp
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             state + " cannot be written to: this run's logs, recording and crash reports go to " + own + "\n");
   ASSERT_EQ(chosen, own);
+  // No folder at all (the system could not make its own): the same.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Loom::WritableRunFilesFolder("", "Stonebrook-FernHollow"), own);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "No folder for the run's own files could be made: this run's logs, recording and crash reports go to " +
+                own + "\n");
   EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
   Loom::SendRunFilesTo(chosen);

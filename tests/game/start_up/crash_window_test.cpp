@@ -146,8 +146,8 @@ class CrashWindowTest : public ::testing::Test {
     if (game_ > 0) ::waitpid(game_, nullptr, 0);
   }
 
-  // The game's error output goes to `errors` when given; `extra` joins its environment and
-  // `switches` follow the program's name.
+  // The game's error output goes to `errors` when given; `extra` joins its environment (over the
+  // test's own folders) and `switches` follow the program's name.
   pid_t start_game(const std::string& errors = std::string(), const std::map<std::string, std::string>& extra = {},
                    const std::vector<std::string>& switches = {}) {
     std::map<std::string, std::string> own{{"HOME", scratch_ / "home"},
@@ -159,7 +159,7 @@ class CrashWindowTest : public ::testing::Test {
                                            {"PLATFORM_BACKEND", "headless"},
                                            {"SDL_AUDIODRIVER", "dummy"},
                                            {"PLATFORM_HEADLESS_SHOWN", shown_}};
-    own.insert(extra.begin(), extra.end());
+    for (const auto& [name, value] : extra) own[name] = value;
     // The first of two entries of one name is the one a program reads: ours replace the test's.
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
@@ -428,13 +428,14 @@ TEST_F(CrashWindowTest, EveryFileLandsInTheFolderTheReadmeNames) {
   std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
   const std::string earlier = scratch_ / "config/fernhollow/platform/registry/HKEY_CURRENT_USER.reg";
   fs::create_directories(fs::path(earlier).parent_path());
-  const std::string earlier_text = "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\FernHollow]\n\"MusicVolume\"=dword:00000021\n";
+  // A value the game never writes itself: it can only come from the earlier file.
+  const std::string earlier_text = "\n[HKEY_CURRENT_USER\\SOFTWARE\\Stonebrook\\FernHollow]\n\"Earlier\"=dword:00000021\n";
   std::ofstream(earlier) << earlier_text;
 
   ASSERT_EQ(run_game_until_it_quits({{"PLATFORM_REGISTRY", "file"}}), 0);
 
   const std::string settings = test_support::ReadWholeFile(scratch_ / "config/Stonebrook/FernHollow/HKEY_CURRENT_USER.reg");
-  EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000021\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"Earlier\"=dword:00000021\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"InProgress\"=dword:00000000\n"), std::string::npos) << settings;
   EXPECT_EQ(test_support::ReadWholeFile(earlier), earlier_text);
   for (const char* file : {"fernhollow.log", "d3d.log", "mem_leaks.txt", "loomapp.dmo"})
@@ -483,7 +484,8 @@ TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
   EXPECT_FALSE(test_support::ReadWholeFile(own + "/d3d.log").empty());
   EXPECT_TRUE(fs::is_regular_file(own + "/loomapp.dmo"));
   const std::string said = test_support::ReadWholeFile(errors);
-  const std::string line = " cannot be written to: this run's logs, recording and crash reports go to " + own + "\n";
+  const std::string line =
+      "No folder for the run's own files could be made: this run's logs, recording and crash reports go to " + own + "\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
   // Nothing of the run went among the player's data.
