@@ -215,10 +215,13 @@ void ProductOnVegetation::update(float seconds) {
     Product* product = entry->first;
     Game* game = owner_->game();
     const Ridge* ridge = owner_->ridge();
-    if (game && ridge && ridge->farm()) {
+    // The picking lesson calls what it points at a bloom: a dew drop or another bonus is not
+    // one. It points at the bloom that queued it, on the plant it acts on: a later bloom
+    // queued in the same frame moves neither.
+    if (game && ridge && ridge->farm() && product->bonuses().empty()) {
       const std::string group = "farm_" + ridge->farm()->name();
       const bool added = game->tutorial_trigger().add_topic(group, "flower");
-      game->tutorial_trigger().set_topic_target(group, "flower", product->position());
+      if (added) game->tutorial_trigger().set_topic_target(group, "flower", product->position());
       // Headless play has no session or user to keep the flag.
       GameSession* session = game->session();
       if (session && session->has_user()) session->user()->set_flag("first_flower");

@@ -167,6 +167,19 @@ void ShopControl::show_one_balloon_() {
   if (buy_water_balloon_) buy_water_balloon_->set_visible(allowed && !first && water_sign_shown_());
   const bool water = buy_water_balloon_ && buy_water_balloon_->is_visible();
   if (sell_balloon_) sell_balloon_->set_visible(allowed && !first && !water);
+  retire_seen_balloon_(buy_water_balloon_, "buy_water");
+  retire_seen_balloon_(sell_balloon_, "sell_prod");
+}
+
+void ShopControl::retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag) {
+  // A lesson shows once: seen, it stays until the player turns to a dialog and is not built
+  // again, though the boxes or the barrels ask for it after every purchase.
+  User* user = game_().session() ? game_().session()->user() : nullptr;
+  if (!balloon || !user) return;
+  if (balloon->is_visible())
+    user->set_flag(flag);
+  else if (dialog_open() && user->has_flag(flag))
+    balloon.reset();
 }
 
 bool ShopControl::water_sign_shown_() const {

@@ -96,6 +96,8 @@ class ShopControl : public quern::loom::Control {
   void show_buy_water_balloon_();
   // The shop's balloons show one at a time: the first plant's, then buying water, then selling.
   void show_one_balloon_();
+  // A balloon the player has seen raises its flag and goes with the next dialog.
+  void retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag);
   bool water_sign_shown_() const;
 
   Farm* farm_;

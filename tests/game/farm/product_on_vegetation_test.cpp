@@ -33,6 +33,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/registrations.h"
+#include "game/progress/tutorial_trigger.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/support/game_harness.h"
@@ -295,10 +296,16 @@ TEST_F(ProductOnVegetationTest, AGrownProductSitsCentredOnAFreeNodeAndPopsUpOnce
   EXPECT_GE(products.node_states()[2].swing_speed, -8.0f);
   EXPECT_LE(products.node_states()[2].swing_speed, -3.0f);
 
-  // The pop-up: 0.2 at first, full size within 0.16 s; the flower topic and flag once it is.
-  products.new_day();
-  products.grow();
+  // The pop-up: 0.2 at first, full size within 0.16 s; the flower topic and flag once a bloom
+  // is (a berry: the first node's drops are no bloom).
+  for (unsigned seed = 1; seed < 30; ++seed) {
+    products.new_day();
+    platform::crt::srand(seed);
+    products.grow();
+    if (products.products().front()->name() == "berry") break;
+  }
   const fh::Product* fresh = products.products().front().get();
+  ASSERT_EQ(fresh->name(), "berry");
   EXPECT_EQ(products.growth(fresh), 0.2f);
   products.update(0.1f);
   EXPECT_FLOAT_EQ(products.growth(fresh), 0.7f);
@@ -319,6 +326,39 @@ TEST_F(ProductOnVegetationTest, AGrownProductSitsCentredOnAFreeNodeAndPopsUpOnce
   products.grow();
   products.update(1.0f);
   EXPECT_EQ(products.growth(products.products().front().get()), 1.0f);
+  session.set_user(nullptr);
+}
+
+// The picking lesson calls what it points at a bloom: a dew drop popping up first queues
+// nothing. Two blooms popping up in one frame leave it on the first, its point and its plant.
+TEST_F(ProductOnVegetationTest, ThePickingLessonWaitsForABloomAndStaysOnTheFirstOne) {
+  fh::GameSession session(nullptr);
+  std::shared_ptr<fh::User> user = session.users().create_user("ann");
+  session.set_user(user);
+  game_->set_session(&session);
+  fh::TutorialTrigger& trigger = game_->tutorial_trigger();
+
+  auto dewy = plant("dewy", add_ridge(100, 200));
+  dewy->products().grow();
+  dewy->products().update(1.0f);
+  ASSERT_EQ(slot_names(*dewy), (std::vector<std::string>{"dew"}));
+  Point2<int> target(-1, -1);
+  EXPECT_FALSE(trigger.topic_target("farm_storage_yard", "flower", target));
+  EXPECT_FALSE(user->has_flag("first_flower"));
+  EXPECT_EQ(game_->tutorial_vegetation(), nullptr);
+  EXPECT_EQ(trigger.queue().count("farm_storage_yard"), 0u) << "not queued by the drop";
+
+  auto first = plant("kind_listed", add_ridge(200, 200));
+  auto second = plant("weighted", add_ridge(300, 200));
+  first->products().grow();
+  second->products().grow();
+  first->products().update(1.0f);
+  second->products().update(1.0f);
+  ASSERT_TRUE(trigger.topic_target("farm_storage_yard", "flower", target));
+  EXPECT_EQ(target, first->products().products().front()->position());
+  EXPECT_NE(target, second->products().products().front()->position());
+  EXPECT_EQ(game_->tutorial_vegetation(), first.get());
+  EXPECT_TRUE(user->has_flag("first_flower"));
   session.set_user(nullptr);
 }
 

@@ -847,6 +847,144 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
   }
 }
 
+// The balloons that follow what they name. The picking lesson points at the bloom that queued
+// it, the centre of the bloom's picture: whichever way the balloon turns to stay in the window
+// (its tail in any corner of its frame), the tail ends on an opaque pixel of every bloom on every
+// node of every plant, turned about its node as it is drawn, and the veil opens there. The
+// level-up balloon, turned to the right of its point, ends its tail on a skill a player can learn
+// at once and keeps its body, the frame above the tail's strip, inside the window and clear of
+// the skill dialog's controls.
+TEST_F(GameScreensData, TheBalloonsThatFollowABloomOrTheSkillDialogEndTheirTailsOnThem) {
+  const ql::xml::FlatXml common = flat("xml/properties.xml");
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  constexpr double kPi = 3.14159265358979323846;
+  // A tail ends 3 pixels in from its corner: gap - 3 right of the point (left when turned), 3
+  // above it (below when hanging).
+  const auto tails = [](const std::pair<int, int>& at, int gap) {
+    std::vector<std::pair<int, int>> out;
+    for (int side : {1, -1})
+      for (int up : {-1, 1}) out.emplace_back(at.first + side * (gap - 3), at.second + up * 3);
+    return out;
+  };
+
+  {
+    SCOPED_TRACE("flower");
+    const ql::xml::FlatXml vegetation = flat("xml/vegetation.xml");
+    const ql::xml::FlatXml products = flat("xml/product.xml");
+    const auto offset = pair_of(common.get("tutorial/flower/@baloon_pos"), "%d, %d");
+    const std::vector<std::pair<int, int>> ends =
+        tails(offset, std::atoi(common.get("tutorial/flower/@baloon_x_offset").c_str()));
+    // The veil's cut-out lies at its offset from the balloon's point.
+    std::shared_ptr<Loom::Image> cut_out = app_->LookupImage(common.get("tutorial/flower/@unfade_img_path"));
+    ASSERT_TRUE(cut_out);
+    auto* cut_pixels = dynamic_cast<Loom::MemoryImage*>(cut_out.get());
+    ASSERT_TRUE(cut_pixels);
+    const auto corner = pair_of(common.get("tutorial/flower/@unfade_img_pos"), "%d, %d");
+    for (const auto& tail : ends) {
+      const int x = tail.first - offset.first - corner.first, y = tail.second - offset.second - corner.second;
+      if (x < 0 || x >= cut_out->GetWidth() || y < 0 || y >= cut_out->GetHeight()) {
+        ADD_FAILURE() << "the tail outside the cut-out";
+        continue;
+      }
+      EXPECT_GT(cut_pixels->GetBits()[y * cut_out->GetWidth() + x] >> 24, 0u) << "the veil opens at the tail";
+    }
+
+    std::istringstream kinds(vegetation.get("vegetations/@vegetations"));
+    int blooms = 0;
+    for (std::string kind; std::getline(kinds, kind, ';');) {
+      kind.erase(0, kind.find_first_not_of(' '));
+      const std::string base = "vegetations/" + kind;
+      const int nodes = std::atoi(vegetation.get(base + "/nodes/@nodes_count").c_str());
+      ASSERT_GT(nodes, 0) << kind;
+      for (int n = 1; n <= nodes; ++n) {
+        const std::string node = base + "/nodes/node_" + std::to_string(n);
+        const double angle = std::atof(vegetation.get(node + "/@base_angle").c_str()) * kPi / 180.0;
+        const std::string list = vegetation.get(node + "/@available_products").empty() ? base + "/products" : node;
+        const int count = std::atoi(vegetation.get(list + "/@available_products").c_str());
+        for (int p = 1; p <= count; ++p) {
+          const std::string name = vegetation.get(list + "/product_" + std::to_string(p) + "/@product");
+          const std::string product = "products/" + name;
+          if (!products.get(product + "/@bonuses").empty() || products.get(product + "/@shooting") == "true") continue;
+          SCOPED_TRACE(kind + " node " + std::to_string(n) + " " + name);
+          ++blooms;
+          const auto found = manager_->GetImages().find("root/products/" + name);
+          ASSERT_NE(found, manager_->GetImages().end());
+          std::shared_ptr<Loom::Image> picture = app_->LookupImage(found->second->mPath);
+          ASSERT_TRUE(picture);
+          auto* pixels = dynamic_cast<Loom::MemoryImage*>(picture.get());
+          ASSERT_TRUE(pixels);
+          // The picture hangs from its node at its offset and turns about the node; the lesson's
+          // point is the middle of the unturned picture.
+          const auto hang = pair_of(products.get(product + "/" + name + "/@offset"), "%d; %d");
+          const int w = picture->GetWidth(), h = picture->GetHeight();
+          std::string misses;
+          for (const auto& tail : ends) {
+            const double vx = hang.first + w / 2 + tail.first, vy = hang.second + h / 2 + tail.second;
+            for (double turn : {angle, -angle}) {
+              const int px = static_cast<int>(std::floor(std::cos(turn) * vx + std::sin(turn) * vy - hang.first));
+              const int py = static_cast<int>(std::floor(-std::sin(turn) * vx + std::cos(turn) * vy - hang.second));
+              if (px < 0 || px >= w || py < 0 || py >= h || (pixels->GetBits()[py * w + px] >> 24) <= 128u)
+                misses += " (" + std::to_string(px) + ", " + std::to_string(py) + ")";
+            }
+          }
+          EXPECT_EQ(misses, "") << "tails off the bloom's opaque pixels, in its picture";
+        }
+      }
+    }
+    EXPECT_GT(blooms, 0);
+  }
+
+  {
+    SCOPED_TRACE("level_up");
+    // The dialog is its picture's size, centred in the window.
+    std::shared_ptr<Loom::Image> back = app_->LookupImage("data/game/level_up/level_up_back");
+    ASSERT_TRUE(back);
+    const int left = (800 - back->GetWidth()) / 2, top = (600 - back->GetHeight()) / 2;
+    const auto box_in_dialog = [&](const std::string& set, const std::pair<int, int>& size) {
+      const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
+      return Box{set, left + at.first, top + at.second, left + at.first + size.first, top + at.second + size.second};
+    };
+    const auto box_of = [&](const std::string& set) {
+      return box_in_dialog(set, pair_of(layout.get(set + "/@dimensions"), "%d, %d"));
+    };
+    std::vector<Box> controls, learnable;
+    for (const char* skill : kSkillGroups) {
+      controls.push_back(box_of(std::string("level_up/progresses/") + skill));
+      // A helper's skill waits for the helper.
+      if (std::string(skill).rfind("helper", 0) != 0) learnable.push_back(controls.back());
+    }
+    for (const char* control : {"girl", "helper", "description", "level_up_button", "ok"})
+      controls.push_back(box_of(std::string("level_up/") + control));
+
+    const std::string font_id = layout.get("tutorial/@text_font");
+    ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+    const auto text_dim = pair_of(layout.get("tutorial/@text_dim"), "%d, %d");
+    ql::TextSpot text;
+    text.set_font(manager_->GetFontOrThrow(font_id));
+    text.set_dimensions({text_dim.first, text_dim.second});
+    text.set_text(skin().text("root/tutorial/@level_up"));
+    text.fit_to_text();
+    int w = text.dimensions().width, h = text.dimensions().height;
+    for (const char* side : {"left", "right"}) w += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+    for (const char* side : {"top", "bottom"}) h += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+    // Turned to the right of its point: its frame's left edge 20 pixels left of the point, its
+    // bottom on the point's line, its tail in the bottom left corner; the tail's strip is the
+    // bottom 22 rows of the frame.
+    const auto at = pair_of(layout.get("tutorial/level_up/@level_up_tt_pos"), "%d, %d");
+    const Box body{"body", at.first - 20, at.second - h, at.first - 20 + w, at.second - 22};
+    const std::pair<int, int> tail(at.first - 17, at.second - 3);
+    const auto inside = [](const Box& box, const std::pair<int, int>& p) {
+      return box.left <= p.first && p.first < box.right && box.top <= p.second && p.second < box.bottom;
+    };
+    EXPECT_TRUE(std::any_of(learnable.begin(), learnable.end(), [&](const Box& box) { return inside(box, tail); }))
+        << "the tail at " << tail.first << ", " << tail.second;
+    EXPECT_GE(body.left, 0);
+    EXPECT_GE(body.top, 0);
+    EXPECT_LE(body.right, 800);
+    for (const Box& control : controls) EXPECT_FALSE(meet(body, control)) << control.name;
+  }
+}
+
 // The dialogs drawn on the parchment roll (440 x 290, its dashed border 34 pixels in on every side
 // but the 34 below it) keep their buttons inside that border, and three answers of a quest's
 // question, stacked up from the answer line 25 pixels apart as the dialog stacks them, end inside

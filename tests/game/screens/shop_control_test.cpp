@@ -278,7 +278,11 @@ TEST_F(ShopControlTest, APressAnotherControlHandledNeverReachesTheItems) {
   EXPECT_EQ(logs["well"].clicks, 1) << "beside the button the well takes it";
 }
 
-TEST_F(ShopControlTest, TheSellBalloonWaitsForProductsInTheFirstCrateUntilThePlayerSold) {
+// The sell balloon waits for flowers in the first crate and shows once: seen, it raises its flag
+// and goes with the next dialog, and the purchases after it, which build the items again, do not
+// bring it back.
+TEST_F(ShopControlTest, TheSellBalloonWaitsForFlowersInTheFirstCrateAndShowsOnce) {
+  game_->set_money(500);
   open_shop();
   EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "an empty crate";
   auto product = boost::make_shared<fh::Product>();
@@ -291,12 +295,22 @@ TEST_F(ShopControlTest, TheSellBalloonWaitsForProductsInTheFirstCrateUntilThePla
   ASSERT_NE(balloon, nullptr);
   EXPECT_TRUE(balloon->is_mirrored_vertically());
   EXPECT_EQ(balloon->parent(), &shop_control());
+  EXPECT_FALSE(user_->has_flag("sell_prod"));
+  step();
+  EXPECT_TRUE(balloon->is_visible());
+  EXPECT_TRUE(user_->has_flag("sell_prod")) << "seen";
 
-  user_->set_flag("sell_prod");
+  click(170, 260);
+  ASSERT_TRUE(shop_control().popup().is_open());
+  step();
+  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "gone with the dialog";
+  shop_control().close_dialog();
+  step(60);
   game_->add_money(5);
   game_->add_money(-1);
   shop_control().on_activated();
-  EXPECT_EQ(shop_control().sell_balloon(), nullptr);
+  step();
+  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "not back after the purchase";
 }
 
 TEST_F(ShopControlTest, TheBuyWaterBalloonShowsOnceWaterCanBeBoughtUntilThePlayerBoughtSome) {
@@ -400,13 +414,14 @@ TEST_F(ShopWaterTest, EachBalloonShowsOnlyWithItsSignAndNoneUnderTheWaterDialog)
   ASSERT_NE(water_dialog(), nullptr);
   for (int frame = 0; frame < 20; ++frame) {
     step(1);
-    EXPECT_FALSE(sell->is_visible()) << "under the dialog, frame " << frame;
+    EXPECT_TRUE(!shop_control().sell_balloon() || !shop_control().sell_balloon()->is_visible())
+        << "under the dialog, frame " << frame;
   }
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "shop_water_dialog_with_no_balloon_beneath"));
   water_dialog()->close();
   // Past the double-click time after a dialog, while presses on the shop still reach nothing.
   step(100);
-  EXPECT_TRUE(sell->is_visible()) << "back once the dialog has gone";
+  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "seen before the water balloon's turn, it does not come back";
 }
 
 TEST_F(ShopWaterTest, TheWaterBoxsButtonOpensTheWaterDialogRisingFromTheButton) {
