@@ -129,8 +129,9 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts"
                      << std::endl;
   const bool kept = !game_file->damaged_aside().empty();
-  const std::wstring text = kept ? profile_text("save_damaged", L"%file%", game_file->damaged_aside(), kDamagedSaveText)
-                                 : profile_text("save_damaged_left", L"%file%", game_file->path(mode), kDamagedSaveLeftText);
+  const std::wstring text =
+      kept ? profile_text("save_damaged", L"%file%", game_file->damaged_aside(), kDamagedSaveText)
+           : profile_text("save_damaged_left", L"%file%", game_file->path(mode), kDamagedSaveLeftText);
   // Told in the game's box, as the new game's map comes on top.
   notices.add_every_time("save_damaged", text);
   game_file->new_game(mode);

@@ -202,7 +202,8 @@ TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
                                           over_the_main_menu(*choice.control()), false));
 
   quern::PlaceholderMap values;
-  values.set(L"%file%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0/adventure.game.damaged");
+  values.set(L"%file%",
+             L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0/adventure.game.damaged");
   fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
                         ql::skin().text_with_placeholders("root/profiles/@save_damaged", values),
                         fh::MessageScreen::OnAnswer());

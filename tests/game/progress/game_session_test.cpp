@@ -327,7 +327,8 @@ TEST_F(GameSessionTest, ADamagedSaveThatCannotBeSetAsideIsNeverSavedOver) {
   log_in("ann");
   const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
   profile_bytes::write_file(saved_game_path(), garbage);
-  for (int n = 1; n <= fh::kDamagedNames; ++n) profile_bytes::write_file(fh::damaged_name(saved_game_path(), n), "older");
+  for (int n = 1; n <= fh::kDamagedNames; ++n)
+    profile_bytes::write_file(fh::damaged_name(saved_game_path(), n), "older");
   platform::clear_message_box_log();
   session_->start("adventure", false);
   ASSERT_NE(session_->game(), nullptr);
