@@ -1,11 +1,14 @@
 // Entries that use what they read the way the game goes on to: a saved game loaded and then
 // played for part of a day on a farm, saved and loaded again; and the profile files read, used
-// and written in their folder, with nothing outside that folder touched.
+// and written in their folder, with nothing outside that folder touched, no folder shared or
+// wrongly deleted and no damaged file lost.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "framework/shell/app_data_folder.h"
@@ -17,6 +20,7 @@
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/profile_files.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
@@ -102,13 +106,106 @@ std::string read_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every file under the folder with its bytes, and every folder (as "/").
+std::map<std::string, std::string> files_under(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    const std::string path = slashes(it->path().string());
+    files[path] = it->is_directory(ignored) ? "/" : read_bytes(path);
+  }
+  return files;
+}
+
+bool holds(const std::map<std::string, std::string>& files, const std::string& bytes) {
+  for (const auto& file : files)
+    if (file.second == bytes) return true;
+  return false;
+}
+
+// What a profile file's input lies beside: nothing, an older copy of a damaged file under the
+// first damaged name, a folder there, or every damaged name taken by older copies.
+enum InTheWay { nothing, older_copy, folder_first, every_name };
+
+// Puts what lies in the way of the file's copy and notes the bytes each older copy must keep.
+void put_in_the_way(const std::string& file, int way, std::map<std::string, std::string>& kept) {
+  const int taken = way == every_name ? fh::kDamagedNames : way == older_copy ? 1 : 0;
+  for (int n = 1; n <= taken; ++n) kept[fh::damaged_name(file, n)] = "an older copy of " + file;
+  if (way == folder_first) kept[fh::damaged_name(file, 1) + "/in_the_way"] = "in the way";
+  for (const auto& copy : kept) write_bytes(copy.first, copy.second.data(), copy.second.size());
+}
+
+// The bytes read as the game reads the file: the stream header first (a file without one is read
+// from its start); true when the read ended cleanly.
+bool reads_as_file(const std::string& bytes, const std::function<void(quern::io::IStream&)>& read) {
+  return read_progress_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             [&](quern::io::IStream& in) {
+                               in.read_header();
+                               read(in);
+                             });
+}
+
+// The list read as the game's reader reads it: sound when it ends cleanly and every record has
+// a folder of its own in the game's form.
+bool sound_users_list(const std::string& bytes) {
+  return reads_as_file(bytes, [](quern::io::IStream& in) {
+    int32_t next = 0;
+    in.read_int32(&next);
+    if (next < 0) throw std::runtime_error("negative counter");
+    std::set<std::string> folders;
+    for (int32_t count = fh::read_profile_count(in, false); count > 0; --count) {
+      std::string name, folder;
+      in.read_string(name);
+      in.read_string(folder);
+      if (!fh::is_user_folder_name(folder) || !folders.insert(folder).second) throw std::runtime_error("record");
+    }
+  });
+}
+
+// Each loaded player's folder: two on one folder would load, save over and delete each other's
+// games.
+std::map<std::string, std::string> folders_of(fh::UsersList& list) {
+  std::map<std::string, std::string> folders;
+  std::set<std::string> taken;
+  for (const std::string& name : list.names()) {
+    std::shared_ptr<fh::User> user = list.load_user(name);
+    if (!user) continue;
+    if (!taken.insert(user->folder()).second) std::abort();
+    folders[name] = user->folder();
+  }
+  return folders;
+}
+
+// A removal deletes the player's folder and writes the list; nothing else in the profiles
+// folder may change.
+void remove_player(fh::UsersList& list, const std::string& profiles, const std::string& name,
+                   const std::string& folder) {
+  const std::string own = profiles + "/" + folder;
+  const std::string list_file = slashes(fh::users_id_path());
+  const auto others = [&] {
+    std::map<std::string, std::string> files = files_under(profiles);
+    for (auto it = files.begin(); it != files.end();)
+      it = (it->first == list_file || it->first == own || it->first.rfind(own + "/", 0) == 0) ? files.erase(it) : ++it;
+    return files;
+  };
+  const std::map<std::string, std::string> before = others();
+  list.remove_user(name);
+  if (others() != before) std::abort();
+}
+
 }  // namespace
 
-// Bytes 0-5: the lengths (two bytes each, little-endian, cut to what is there) of "users.id",
-// of the "user.dat" put into the folders 0 and 1, and of "last_logged_user.dat"; then those
-// files and, with the rest, the adventure mode's high-score table. The players are loaded,
-// changed, saved, made and removed as the user screens do; nothing outside the profiles folder
-// may change.
+// Bytes 0-5: three little-endian words, for "users.id", for the "user.dat" put into the folders
+// 0 and 1, and for "last_logged_user.dat". The low 13 bits of each are the file's length (cut to
+// what is there); the top two bits say what lies in the way of a copy of "users.id", of the
+// folder 0's "user.dat" and of the high-score table (see InTheWay); bit 13 of the first makes
+// "users.id" a folder. Then those files and, with the rest, the adventure mode's high-score
+// table. The players are loaded, changed, saved, made and removed as the user screens do. Then:
+// nothing outside the profiles folder changed; no two players of a list share a folder; a
+// removal changed nothing but the removed player's folder and the list; and the bytes of every
+// file the game could not read lie somewhere in the profiles folder (those of "user.dat" in its
+// own folder), with every older copy as it was.
 bool profile_folder(const uint8_t* data, size_t size) {
   const std::string& home = profile_home();
   if (home.empty() || size < 6) return false;
@@ -123,31 +220,39 @@ bool profile_folder(const uint8_t* data, size_t size) {
 
   const char* bytes = reinterpret_cast<const char*>(data) + 6;
   size_t left = size - 6;
+  const auto word = [&](size_t at) { return static_cast<size_t>(data[at] | (data[at + 1] << 8)); };
   const auto take = [&](size_t at, const std::string& path) {
-    const size_t wanted = data[at] | (data[at + 1] << 8);
+    const size_t wanted = word(at) & 0x1FFF;
     const size_t length = wanted < left ? wanted : left;
     write_bytes(path, bytes, length);
-    return std::string(bytes, length);
+    const std::string taken(bytes, length);
+    bytes += length;
+    left -= length;
+    return taken;
   };
+  const bool list_is_folder = (word(0) & 0x2000) != 0;
   const std::string users_id = take(0, profiles + "/users.id");
-  bytes += users_id.size();
-  left -= users_id.size();
+  if (list_is_folder) {
+    fs::remove(profiles + "/users.id");
+    write_bytes(profiles + "/users.id/inside", users_id.data(), users_id.size());
+  }
   const std::string user_dat = take(2, profiles + "/0/user.dat");
   write_bytes(profiles + "/1/user.dat", user_dat.data(), user_dat.size());
-  bytes += user_dat.size();
-  left -= user_dat.size();
-  const std::string last = take(4, profiles + "/last_logged_user.dat");
-  bytes += last.size();
-  left -= last.size();
+  take(4, profiles + "/last_logged_user.dat");
+  const std::string scores(bytes, left);
   write_bytes(profiles + "/adventure.hs", bytes, left);
+  std::map<std::string, std::string> kept;
+  put_in_the_way(profiles + "/users.id", static_cast<int>(word(0) >> 14), kept);
+  put_in_the_way(profiles + "/0/user.dat", static_cast<int>(word(2) >> 14), kept);
+  put_in_the_way(profiles + "/adventure.hs", static_cast<int>(word(4) >> 14), kept);
 
   bool any = false;
   {
     fh::UsersList list;
-    const std::set<std::string> names = list.names();
-    any = !names.empty();
-    for (const std::string& name : names) {
-      if (std::shared_ptr<fh::User> user = list.load_user(name)) {
+    std::map<std::string, std::string> folders = folders_of(list);
+    any = !folders.empty();
+    for (const auto& player : folders) {
+      if (std::shared_ptr<fh::User> user = list.load_user(player.first)) {
         user->set_flag("fuzzed");
         list.save_user(*user);
       }
@@ -157,15 +262,36 @@ bool profile_folder(const uint8_t* data, size_t size) {
     list.set_last_user(last_user);
     std::shared_ptr<fh::User> made = list.create_user("fuzz");
     list.save_user(*made);
-    if (!names.empty()) list.remove_user(*names.begin());
-    list.remove_user("fuzz");
-    const fh::UsersList again;
-    (void)again.names();
-  }
-  {
+    for (const auto& player : folders)
+      if (player.second == made->folder()) std::abort();
+    {
+      fh::HighScores table;
+      table.load("adventure");
+      table.insert(fh::HighScores::Entry("fuzz", 3, 10));
+    }
+
+    // A file the game could not read: its bytes are still there. (The last player's name is not
+    // among them: the next log-in writes it anew, and it holds nothing of a player's.)
+    const std::map<std::string, std::string> files = files_under(profiles);
+    for (const auto& copy : kept)
+      if (read_bytes(copy.first) != copy.second) std::abort();
+    if (!list_is_folder && !users_id.empty() && (list.damaged() || !sound_users_list(users_id)) &&
+        !holds(files, users_id))
+      std::abort();
+    fh::User probe("", "0");
+    if (!user_dat.empty() && !reads_as_file(user_dat, [&](quern::io::IStream& in) { probe.read(in); })) {
+      for (const char* folder : {"0", "1"})
+        if (!holds(files_under(profiles + "/" + folder), user_dat)) std::abort();
+    }
     fh::HighScores table;
-    table.load("adventure");
-    table.insert(fh::HighScores::Entry("fuzz", 3, 10));
+    if (!scores.empty() && !reads_as_file(scores, [&](quern::io::IStream& in) { table.read(in); }) &&
+        !holds(files, scores))
+      std::abort();
+
+    if (!folders.empty()) remove_player(list, profiles, folders.begin()->first, folders.begin()->second);
+    remove_player(list, profiles, "fuzz", made->folder());
+    fh::UsersList again;
+    folders_of(again);
   }
 
   // Only the profiles folder changed: the canaries keep their bytes, and nothing new lies
@@ -203,17 +329,27 @@ std::vector<std::string> profile_folder_seeds() {
     table.load("adventure");
     table.insert(fh::HighScores::Entry("ann", 12, 1500));
   }
-  const std::string parts[] = {read_bytes(profiles + "/users.id"), read_bytes(profiles + "/0/user.dat"),
-                               read_bytes(profiles + "/last_logged_user.dat")};
-  std::string seed;
-  for (const std::string& part : parts) {
-    seed.push_back(static_cast<char>(part.size() & 0xFF));
-    seed.push_back(static_cast<char>(part.size() >> 8));
-  }
-  for (const std::string& part : parts) seed += part;
-  seed += read_bytes(profiles + "/adventure.hs");
+  const std::string users_id = read_bytes(profiles + "/users.id");
+  const std::string user_dat = read_bytes(profiles + "/0/user.dat");
+  const std::string last = read_bytes(profiles + "/last_logged_user.dat");
+  const std::string scores = read_bytes(profiles + "/adventure.hs");
   fs::remove_all(home + "/Stonebrook", ignored);
-  return {seed};
+  // The files as written, then a list cut in half, whose copy meets an older one, beside a
+  // user record whose every damaged name is taken and a high-score table with a folder in the way.
+  const auto seed = [&](const std::string& list, int list_way, int record_way, int scores_way) {
+    const std::string parts[] = {list, user_dat, last};
+    const int ways[] = {list_way, record_way, scores_way};
+    std::string bytes;
+    for (int i = 0; i < 3; ++i) {
+      const size_t word = parts[i].size() | static_cast<size_t>(ways[i]) << 14;
+      bytes.push_back(static_cast<char>(word & 0xFF));
+      bytes.push_back(static_cast<char>(word >> 8));
+    }
+    for (const std::string& part : parts) bytes += part;
+    return bytes + scores;
+  };
+  return {seed(users_id, nothing, nothing, nothing),
+          seed(users_id.substr(0, users_id.size() / 2), older_copy, every_name, folder_first)};
 }
 
 }  // namespace fuzz

@@ -46,24 +46,25 @@ bool GameFile::load(const std::string& mode) {
   damaged_aside_.clear();
   if (!failure.empty()) {
     // The player's only copy of a damaged game is set aside, never deleted: under the first free
-    // name of "<file>.damaged", ".damaged.2"...; where none can be made (a read-only folder) it
-    // stays as it is. The next play starts a new game.
+    // damaged name; where none can be had (every name taken, a read-only folder) it stays as it
+    // is and the new game is not saved over it. The next play starts a new game.
     if (damaged_) damaged_aside_ = set_aside_(file);
-    if (!damaged_aside_.empty())
+    if (!damaged_aside_.empty()) {
       OutputDebugStringA(("\nUnreadable saved game (" + failure + ") kept as " + damaged_aside_ + "\n").c_str());
-    else
+    } else {
       OutputDebugStringA(("\nUnreadable saved game (" + failure + ") left as it is: " + file + "\n").c_str());
+      if (damaged_) unkept_.add(file);
+    }
     close();
   }
   return has_game();
 }
 
 std::string GameFile::set_aside_(const std::string& file) {
-  // The first name is replaced when it holds an older damaged game, as before; a folder or
-  // anything else of that name that is in the way moves the copy on to the next name.
-  for (int n = 1; n <= kAsideNames; ++n) {
-    const std::string aside = file + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
-    if (MoveFileExA(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) return aside;
+  // Never over anything: an older damaged game keeps its name and the move takes the next.
+  for (int n = 1; n <= kDamagedNames; ++n) {
+    const std::string aside = damaged_name(file, n);
+    if (MoveFileExA(file.c_str(), aside.c_str(), 0)) return aside;
     if (!quern::file_exists(file)) return std::string();
   }
   return std::string();
@@ -71,6 +72,10 @@ std::string GameFile::set_aside_(const std::string& file) {
 
 bool GameFile::save() {
   if (!game_) return true;
+  if (save_held_back()) {
+    OutputDebugStringA(("\nThe game is not saved over the unreadable " + path(name_) + "\n").c_str());
+    return false;
+  }
   const Game& game = *game_;
   if (write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); })) return true;
   OutputDebugStringA(("\nThe game could not be saved to " + path(name_) + "\n").c_str());

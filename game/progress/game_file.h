@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "game/progress/profile_files.h"
+
 namespace quern::fern_hollow {
 
 class Game;
@@ -23,16 +25,20 @@ class GameFile {
   bool exists(const std::string& mode) const;
   // The old game goes once the new one is built.
   void new_game(const std::string& mode);
-  // A file that cannot be read is moved to "<file>.damaged" (replacing an older one; past a
-  // folder or anything else in the way, to ".damaged.2" and on) and no game is held; where it
-  // cannot be moved it stays as it is, never deleted. True when a game was read.
+  // A file that cannot be read is moved to the first free damaged name ("<file>.damaged", then
+  // ".damaged.2" ... ; anything in the way, an older copy too, stays) and no game is held; where
+  // it cannot be moved it stays as it is, never deleted, and no save of this file object writes
+  // over it while it lies there. True when a game was read.
   bool load(const std::string& mode);
   // The last load found a file it could not read (rather than no file).
   bool load_damaged() const { return damaged_; }
   // Where the last load set the damaged file aside; empty when it stayed where it was.
   const std::string& damaged_aside() const { return damaged_aside_; }
-  // A failed write leaves the previous file and the running game as they were; false then.
+  // A failed write leaves the previous file and the running game as they were; false then. A
+  // damaged file that could not be set aside is not written over: false too.
   bool save();
+  // The next save would write over a damaged file that could not be set aside.
+  bool save_held_back() { return !name_.empty() && unkept_.holds_back(path(name_)); }
   void close();
   // Deletes the file, then closes.
   void discard();
@@ -44,11 +50,11 @@ class GameFile {
   std::string folder_;
   std::unique_ptr<Game> game_;
   std::string name_;
-  static constexpr int kAsideNames = 9;
   std::string set_aside_(const std::string& file);
 
   bool damaged_ = false;
   std::string damaged_aside_;
+  UnkeptFiles unkept_;
 };
 
 }  // namespace quern::fern_hollow

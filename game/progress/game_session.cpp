@@ -31,16 +31,15 @@ namespace {
 // No patch server is configured unless the common data names one.
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
 // The words of a damaged save when the game's texts lack them: the player is told all the same.
-constexpr wchar_t kDamagedSaveText[] =
-    L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+constexpr wchar_t kDamagedSaveText[] = L"The saved game could not be read and is kept as %file%. A new game starts.";
 constexpr wchar_t kDamagedSaveLeftText[] =
-    L"The saved game could not be read: it may be damaged. It could not be set aside and stays as it is; a new "
-    L"game starts.";
+    L"The saved game could not be read. It stays as it is at %file%; a new game starts, and it is not saved while "
+    L"that file is there.";
 
-// A skin text of the profile notices with one placeholder filled.
-// Empty without the game's texts (the notice is then only logged). Paths show as the system
-// writes them, with forward slashes.
-std::wstring profile_text(const char* name, const wchar_t* key, std::string value) {
+// A skin text of the profile notices with one placeholder filled; without the game's texts, the
+// fallback's words, else empty (the notice is then only logged). Paths show as the system writes
+// them, with forward slashes.
+std::wstring profile_text(const char* name, const wchar_t* key, std::string value, const wchar_t* fallback = nullptr) {
   for (char& c : value)
     if (c == '\\') c = '/';
   PlaceholderMap values;
@@ -48,8 +47,10 @@ std::wstring profile_text(const char* name, const wchar_t* key, std::string valu
   try {
     return quern::loom::skin().text_with_placeholders(std::string("root/profiles/@") + name, values);
   } catch (...) {
-    return std::wstring();
   }
+  std::wstring text = fallback ? fallback : L"";
+  values.apply(text);
+  return text;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -128,8 +129,9 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   quern::log_warning << "The saved game of " << game_file->folder() << " could not be read; a new game starts"
                      << std::endl;
   const bool kept = !game_file->damaged_aside().empty();
-  std::wstring text = profile_text(kept ? "save_damaged" : "save_damaged_left", L"%folder%", game_file->folder());
-  if (text.empty()) text = kept ? kDamagedSaveText : kDamagedSaveLeftText;
+  const std::wstring text =
+      kept ? profile_text("save_damaged", L"%file%", game_file->damaged_aside(), kDamagedSaveText)
+           : profile_text("save_damaged_left", L"%file%", game_file->path(mode), kDamagedSaveLeftText);
   // Told in the game's box, as the new game's map comes on top.
   notices.add_every_time("save_damaged", text);
   game_file->new_game(mode);
@@ -170,7 +172,10 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
   quern::loom::patches::install_default_patches_downloader_maker();
   const UsersList& users = impl_->users;
   if (users.damaged()) {
-    std::wstring text = profile_text("users_damaged", L"%file%", "users.id.damaged");
+    // The words name the file that holds the list's bytes, and no copy that was not made.
+    const UsersList::DamagedFile& list = users.damaged_list();
+    std::wstring text = list.copy.empty() ? profile_text("users_damaged_left", L"%file%", list.path)
+                                          : profile_text("users_damaged", L"%file%", list.copy);
     if (!users.recovered().empty()) text += L"\n" + profile_text("users_back", L"%names%", joined(users.recovered()));
     if (!users.set_aside().empty())
       text += L"\n" + profile_text("users_left_out", L"%names%", joined(users.set_aside()));
@@ -222,6 +227,12 @@ void GameSession::set_user(std::shared_ptr<User> user) {
   }
   std::unique_ptr<GameFile> file = std::make_unique<GameFile>(profiles_folder() + "/" + folder);
   impl_->game_file = std::move(file);
+  const UsersList::DamagedFile record = impl_->users.take_damaged_record();
+  if (!record.path.empty()) {
+    impl_->notices.add_every_time("user_damaged", record.copy.empty()
+                                                      ? profile_text("user_damaged_left", L"%file%", record.path)
+                                                      : profile_text("user_damaged", L"%file%", record.copy));
+  }
 }
 
 void GameSession::save() {
@@ -229,7 +240,13 @@ void GameSession::save() {
   impl_->users.save_user(*impl_->user);
   const bool game_saved = !impl_->game_file || impl_->game_file->save();
   const std::string folder = profiles_folder() + "/" + impl_->user->folder();
-  if (!game_saved) impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", folder));
+  // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
+  if (!game_saved && impl_->game_file->save_held_back()) {
+    impl_->notices.add("save_failed", profile_text("save_held_back", L"%file%",
+                                                   impl_->game_file->path(impl_->game_file->name())));
+  } else if (!game_saved) {
+    impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", folder));
+  }
   impl_->report_failed_writes("save_failed", folder);
 }
 

@@ -73,7 +73,7 @@ int32_t HighScores::insert(const Entry& entry) {
 }
 
 void HighScores::save() {
-  if (path_.empty()) return;
+  if (path_.empty() || unkept_.holds_back(path_)) return;
   write_profile_file(path_, [this](io::OStream& out) { write(out); });
 }
 
@@ -103,7 +103,7 @@ void HighScores::load(const std::string& mode) {
     return;
   } catch (...) {
   }
-  keep_damaged_profile_file(path_);
+  if (keep_damaged_profile_file(path_).empty()) unkept_.add(path_);
   entries_.clear();
   read_defaults_(mode);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/progress/profile_files.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
 
@@ -43,7 +44,9 @@ class HighScores {
   int32_t insert(const Entry& entry);
   // Nothing until loaded; failures leave the previous file as it was.
   void save();
-  // The mode's file; when missing or damaged, the language's default table (written then).
+  // The mode's file; when missing or damaged, the language's default table (written then). A
+  // damaged file is kept first (see keep_damaged_profile_file); one that cannot be is never
+  // written over while it lies there.
   void load(const std::string& mode);
   // The file's record: the count, then each entry. A damaged record throws under the stream's
   // exception mask and leaves the entries as they were.
@@ -60,6 +63,7 @@ class HighScores {
   std::vector<Entry> entries_;
   int32_t max_entries_ = 10;
   std::string path_;
+  UnkeptFiles unkept_;
 };
 
 }  // namespace quern::fern_hollow

@@ -31,13 +31,30 @@ bool write_profile_file(const std::string& path, const std::function<void(io::OS
   return false;
 }
 
-void keep_damaged_profile_file(const std::string& path) {
-  if (path.empty() || !quern::file_exists(path)) return;
-  const std::string copy = path + ".damaged";
-  if (quern::copy_file(path.c_str(), copy.c_str(), true))
-    OutputDebugStringA(("\nUnreadable profile file kept as " + copy + "\n").c_str());
-  else
-    OutputDebugStringA(("\nUnreadable profile file: " + path + "\n").c_str());
+std::string damaged_name(const std::string& path, int n) {
+  return path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
+std::string keep_damaged_profile_file(const std::string& path) {
+  if (path.empty() || !quern::file_exists(path)) return std::string();
+  // The copy never replaces what is there: a name in use (a file, a folder) moves it on.
+  for (int n = 1; n <= kDamagedNames; ++n) {
+    const std::string copy = damaged_name(path, n);
+    if (quern::file_exists(copy)) continue;
+    if (quern::copy_file(path.c_str(), copy.c_str(), false)) {
+      OutputDebugStringA(("\nUnreadable profile file kept as " + copy + "\n").c_str());
+      return copy;
+    }
+  }
+  OutputDebugStringA(("\nUnreadable profile file could not be kept and stays as it is: " + path + "\n").c_str());
+  return std::string();
+}
+
+bool UnkeptFiles::holds_back(const std::string& path) {
+  if (!paths_.count(path)) return false;
+  if (quern::file_exists(path)) return true;
+  paths_.erase(path);
+  return false;
 }
 
 int32_t read_profile_count(io::IStream& in, bool escape) {

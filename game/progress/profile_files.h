@@ -2,6 +2,7 @@
 // Helpers shared by the player's profile files (users list, user records, high-score tables).
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "q/io/istream.h"
@@ -19,9 +20,28 @@ constexpr int kProfileExceptions = 13;
 // whether the file now holds the new bytes.
 bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write);
 
-// A file that could not be read is about to be replaced: a copy stays beside it as
-// "<path>.damaged" (an older copy is overwritten) and the debug output says so.
-void keep_damaged_profile_file(const std::string& path);
+// The names a damaged file is kept under, in the order they are tried: "<path>.damaged", then
+// "<path>.damaged.2" to "<path>.damaged.9".
+constexpr int kDamagedNames = 9;
+std::string damaged_name(const std::string& path, int n);
+
+// A file that could not be read is about to be replaced: its bytes are copied to the first free
+// damaged name (an older copy is never replaced) and the debug output says so. Returns the
+// copy's path; empty when none could be made (a folder read as the file, every name taken, a
+// folder that cannot be written), and then the file must not be written over.
+std::string keep_damaged_profile_file(const std::string& path);
+
+// Damaged files that could not be kept: none is written over while something lies in its place.
+// Once the player takes it away, the path is free for good.
+class UnkeptFiles {
+ public:
+  void add(const std::string& path) { paths_.insert(path); }
+  // True when a write to the path must not happen.
+  bool holds_back(const std::string& path);
+
+ private:
+  std::set<std::string> paths_;
+};
 
 // A stored int32 count. A negative count throws, except the -2 escape when `escape` is set,
 // which is followed by the real count.

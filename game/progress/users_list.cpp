@@ -42,6 +42,9 @@ struct UsersList::Impl {
   std::vector<std::string> set_aside;
   std::vector<std::string> recovered;
   bool damaged = false;
+  DamagedFile damaged_list;
+  DamagedFile damaged_record;
+  UnkeptFiles unkept;
   std::string failed_write;
 
   void read_users() {
@@ -87,13 +90,27 @@ struct UsersList::Impl {
         names.insert(name);
       }
       // The next write drops the skipped records: the list as it was stays beside it.
-      if (skipped) keep_damaged_profile_file(path);
       damaged = skipped;
     } catch (...) {
-      keep_damaged_profile_file(path);
       damaged = true;
     }
-    if (damaged) recover_folders();
+    if (!damaged) return;
+    damaged_list = keep(path);
+    recover_folders();
+  }
+
+  // A damaged file about to be replaced keeps its bytes in a copy, or stays where it is.
+  DamagedFile keep(const std::string& path) {
+    DamagedFile kept{path, keep_damaged_profile_file(path)};
+    if (kept.copy.empty()) unkept.add(path);
+    return kept;
+  }
+
+  // A damaged file that could not be kept is left alone: the player was told it stays as it is.
+  bool held_back(const std::string& path) {
+    if (!unkept.holds_back(path)) return false;
+    OutputDebugStringA(("\nNot written over the unreadable " + path + "\n").c_str());
+    return true;
   }
 
   // After damage, every user folder no record holds that has a readable "user.dat" is a player
@@ -103,8 +120,9 @@ struct UsersList::Impl {
     const std::string& profiles = profiles_folder();
     if (profiles.empty()) return;
     std::vector<int64_t> numbers;
-    // The stored counter of a damaged list means nothing: new folders go past every folder there is.
-    int64_t highest = -1;
+    // A counter read from a damaged list may be behind the folders, the folders may be gone while
+    // the counter still says which numbers were given: new folders go past both.
+    int64_t highest = static_cast<int64_t>(next_id) - 1;
     for (const auto& record : records) highest = std::max<int64_t>(highest, std::stoll(record.second));
     quern::DirectoryIterator search((profiles + "/*.*").c_str(), quern::DirectoryIterator::kFolders);
     for (auto entry = search.begin(); entry != search.end(); ++entry) {
@@ -147,6 +165,7 @@ struct UsersList::Impl {
   }
 
   void write_users() {
+    if (held_back(users_id_path())) return;
     note_write(users_id_path(), write_profile_file(users_id_path(), [this](io::OStream& out) {
       const int32_t count = static_cast<int32_t>(records.size());
       out.write_int32(&next_id);
@@ -163,8 +182,12 @@ struct UsersList::Impl {
     if (!written) failed_write = path;
   }
 
+  // A number the legacy profiles folder uses is not free either: the new player would be handed
+  // that player's record and games by the one-time copies.
   bool folder_free(const std::string& folder) const {
-    return !find_folder(folder) && !quern::file_exists(users_list_file::user_folder_path(folder));
+    if (find_folder(folder) || quern::file_exists(users_list_file::user_folder_path(folder))) return false;
+    const std::string& legacy = legacy_profiles_folder();
+    return legacy.empty() || !quern::file_exists(legacy + "/" + folder);
   }
 
   // A folder number no record holds and no folder on disk uses: after a damaged list the stored
@@ -226,8 +249,9 @@ std::shared_ptr<User> UsersList::load_user(const std::string& name) {
   } catch (...) {
   }
   OutputDebugStringA(("\nRecreate User: " + name + "\n\n").c_str());
-  // The folder holds the saved games: only the record file is made afresh.
-  keep_damaged_profile_file(path);
+  // The folder holds the saved games: only the record file is made afresh. A missing record is
+  // no damage.
+  if (!path.empty() && quern::file_exists(path)) impl_->damaged_record = impl_->keep(path);
   auto user = std::make_shared<User>(name, folder);
   save_user(*user);
   return user;
@@ -252,12 +276,20 @@ void UsersList::save_user(const User& user) {
     path = users_list_file::user_dat_path(user.folder());
   } catch (...) {
   }
+  if (impl_->held_back(path)) return;
   impl_->note_write(path, write_profile_file(path, [&user](io::OStream& out) { user.write(out); }));
 }
 
 bool UsersList::damaged() const { return impl_->damaged; }
 const std::vector<std::string>& UsersList::set_aside() const { return impl_->set_aside; }
 const std::vector<std::string>& UsersList::recovered() const { return impl_->recovered; }
+const UsersList::DamagedFile& UsersList::damaged_list() const { return impl_->damaged_list; }
+
+UsersList::DamagedFile UsersList::take_damaged_record() {
+  DamagedFile record;
+  std::swap(record, impl_->damaged_record);
+  return record;
+}
 
 std::string UsersList::take_failed_write() {
   std::string path;

@@ -13,10 +13,19 @@ namespace quern::fern_hollow {
 
 class UsersList {
  public:
+  // A damaged file the list met: where it lay, and the copy of its bytes under the first free
+  // damaged name ("users.id.damaged", ".damaged.2" ...). No copy (a folder in the file's place,
+  // every name taken) leaves the file as it is, and it is not written over while it lies there.
+  struct DamagedFile {
+    std::string path;  // empty: nothing was damaged
+    std::string copy;
+  };
+
   // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing). A
   // damaged list (unreadable, or a record in a foreign form or on a folder an earlier record
-  // holds) keeps its bytes as "users.id.damaged", and every user folder no record holds that has
-  // a readable "user.dat" comes back as a player named after its number ("Player 3").
+  // holds) keeps its bytes (see damaged_list), and every user folder no record holds that has
+  // a readable "user.dat" comes back as a player named after its number ("Player 3"). New
+  // folders then go past both the counter read and every folder there is.
   UsersList();
   ~UsersList();
   UsersList(const UsersList&) = delete;
@@ -28,7 +37,8 @@ class UsersList {
   // and "user.dat" appear with the first save_user. Names are not checked for uniqueness.
   std::shared_ptr<User> create_user(const std::string& name);
   // Null when no record has the name. A missing or damaged "user.dat" is replaced by a fresh one
-  // without flags in the same folder; the user keeps the record and the saved games.
+  // without flags in the same folder (a damaged one is kept first, see DamagedFile); the user
+  // keeps the record and the saved games.
   std::shared_ptr<User> load_user(const std::string& name);
   // Deletes the user's folder with everything in it and writes "users.id" (also when no record
   // had the name). The last record takes the removed one's place.
@@ -40,6 +50,9 @@ class UsersList {
   bool damaged() const;
   const std::vector<std::string>& set_aside() const;
   const std::vector<std::string>& recovered() const;
+  const DamagedFile& damaged_list() const;
+  // The user record the last load_user found damaged; the call forgets it, so it is told once.
+  DamagedFile take_damaged_record();
   // The path of the last list or user record that could not be written (empty when none); the
   // call forgets it, so a failure is told once.
   std::string take_failed_write();

@@ -201,30 +201,68 @@ TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "new_or_continue_game",
                                           over_the_main_menu(*choice.control()), false));
 
-  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only, ql::skin().text("root/profiles/@save_damaged"),
+  quern::PlaceholderMap values;
+  values.set(L"%file%",
+             L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0/adventure.game.damaged");
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
+                        ql::skin().text_with_placeholders("root/profiles/@save_damaged", values),
                         fh::MessageScreen::OnAnswer());
   EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
                                           over_the_main_menu(*box.control()), false));
 }
 
-// The other notices about the player's files share the box: the longest of them, a failed save
-// naming its folder as a player's home gives it, lies inside the box's text area.
-TEST_F(DialogsData, TheLongestPlayerNoticeFitsTheGamesBox) {
-  quern::PlaceholderMap values;
-  values.set(L"%folder%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0");
-  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
-                        ql::skin().text_with_placeholders("root/profiles/@save_failed", values),
-                        fh::MessageScreen::OnAnswer());
+// The other notices about the player's files share the box: each, with the folder or file a
+// player's home gives it (a damaged list with a player found again and one left out too), lies
+// inside the box's text area. The longest is kept as a picture.
+TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
+  const std::wstring profiles = L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles";
+  struct Notice {
+    const char* name;
+    const wchar_t* key;
+    std::wstring value;
+    bool with_players;  // followed by the players found again and left out
+  };
+  const Notice notices[] = {
+      {"save_failed", L"%folder%", profiles + L"/0", false},
+      {"new_user_failed", L"%folder%", profiles + L"/0", false},
+      {"save_damaged", L"%file%", profiles + L"/0/adventure.game.damaged.2", false},
+      {"save_damaged_left", L"%file%", profiles + L"/0/adventure.game", false},
+      {"save_held_back", L"%file%", profiles + L"/0/adventure.game", false},
+      {"users_damaged", L"%file%", profiles + L"/users.id.damaged.2", true},
+      {"users_damaged_left", L"%file%", profiles + L"/users.id", true},
+      {"user_damaged", L"%file%", profiles + L"/0/user.dat.damaged.2", false},
+      {"user_damaged_left", L"%file%", profiles + L"/0/user.dat", false},
+  };
   int w = 0, h = 0;
   ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "dimensions").c_str(), "%d, %d", &w, &h), 2);
   ql::TextSpot measured;
   measured.set_font(ql::skin().font(flat_value("message_screen/text", "font")));
   measured.set_dimensions({w, h});
-  measured.set_text(box.text());
-  EXPECT_LE(measured.text_size().width, w);
-  EXPECT_LE(measured.text_size().height, h);
-  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "save_failed_message",
+  std::wstring longest;
+  int longest_height = 0;
+  for (const Notice& notice : notices) {
+    SCOPED_TRACE(notice.name);
+    quern::PlaceholderMap values;
+    values.set(notice.key, notice.value);
+    std::wstring told = ql::skin().text_with_placeholders(std::string("root/profiles/@") + notice.name, values);
+    ASSERT_EQ(told.find(L'%'), std::wstring::npos) << "every placeholder filled";
+    if (notice.with_players) {
+      values.set(L"%names%", L"Player 2");
+      told += L"\n" + ql::skin().text_with_placeholders("root/profiles/@users_back", values);
+      values.set(L"%names%", L"Bob");
+      told += L"\n" + ql::skin().text_with_placeholders("root/profiles/@users_left_out", values);
+    }
+    measured.set_text(told);
+    EXPECT_LE(measured.text_size().width, w);
+    EXPECT_LE(measured.text_size().height, h);
+    if (measured.text_size().height >= longest_height) {
+      longest = told;
+      longest_height = measured.text_size().height;
+    }
+  }
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only, longest, fh::MessageScreen::OnAnswer());
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "longest_player_notice",
                                           over_the_main_menu(*box.control()), false));
 }
 

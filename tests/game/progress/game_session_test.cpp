@@ -25,6 +25,7 @@
 #include "game/progress/high_scores.h"
 #include "game/progress/users_list.h"
 #include "game/progress/player_notices.h"
+#include "game/progress/profile_files.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "game/support/game_harness.h"
@@ -190,8 +191,11 @@ std::vector<std::string> take_boxes() {
   return shown;
 }
 
-const wchar_t kDamagedNotice[] =
-    L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.";
+// The game's own words when its texts are missing, naming where the bytes are.
+std::wstring damaged_notice(const std::string& kept_as) {
+  return L"The saved game could not be read and is kept as " + quern::to_wstring(profile_bytes::slashes(kept_as)) +
+         L". A new game starts.";
+}
 
 // A damaged save is told in the game's own box (a notice the new game's map shows), never in the
 // system's.
@@ -205,10 +209,11 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage)
   EXPECT_FALSE(fs::exists(saved_game_path()));
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), garbage);
   EXPECT_EQ(maps_made_, 1);
-  EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{damaged_notice(saved_game_path() + ".damaged")});
   EXPECT_TRUE(take_boxes().empty());
 
-  // A real save cut short, as a full disk leaves it, through the continue button: the same.
+  // A real save cut short, as a full disk leaves it, through the continue button: the same, and
+  // the first damaged game keeps its name.
   session_->save();
   session_->end_game();
   const std::string whole = test_support::ReadWholeFile(saved_game_path());
@@ -218,9 +223,10 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage)
   ASSERT_NE(choice_, nullptr);
   choice_->callback(Choice::continue_game);
   ASSERT_NE(session_->game(), nullptr);
-  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), cut);
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged.2"), cut);
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), garbage);
   EXPECT_EQ(maps_made_, 2);
-  EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{damaged_notice(saved_game_path() + ".damaged.2")});
   EXPECT_TRUE(take_boxes().empty());
 
   // No saved game at all is not damage: nothing is said and nothing starts.
@@ -256,6 +262,7 @@ TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {
   const std::string bo_game = profile_bytes::slashes(fh::profiles_folder() + "/" + bo->folder() + "/adventure.game");
   profile_bytes::write_file(bo_game, "bo's game");
   log_in("ann");
+  int copies = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     session_->start("adventure", true);
@@ -275,8 +282,10 @@ TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {
     session_->start("adventure", false);
     ASSERT_NE(session_->game(), nullptr);
     EXPECT_NE(session_->game()->money(), kMoney) << "a new game, not the damaged one";
-    EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".damaged"), bytes);
-    EXPECT_EQ(take_notices(), std::vector<std::wstring>{kDamagedNotice});
+    // Each beside the ones before.
+    const std::string kept = fh::damaged_name(saved_game_path(), ++copies);
+    EXPECT_EQ(test_support::ReadWholeFile(kept), bytes);
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{damaged_notice(kept)});
     EXPECT_TRUE(take_boxes().empty());
     EXPECT_EQ(maps_made_, maps_before + 1);
     EXPECT_EQ(test_support::ReadWholeFile(bo_game), "bo's game");
@@ -312,43 +321,36 @@ TEST_F(GameSessionTest, AFailedSaveKeepsThePreviousFileAndTheRunningGame) {
   fs::remove_all(saved_game_path() + ".tmp");
 }
 
-// A damaged save that cannot take the usual name beside it moves on to the next free one; where
-// none can be made it stays as it is, with its bytes: never deleted, and the words say which.
-TEST_F(GameSessionTest, ADamagedSaveIsNeverDeletedAndTheWordsSayWhereItIs) {
+// A damaged save that cannot be set aside (every name beside it taken) stays as it is: the new
+// game is not saved over it, and the words say so; once the player moves it away, saves go on.
+TEST_F(GameSessionTest, ADamagedSaveThatCannotBeSetAsideIsNeverSavedOver) {
   log_in("ann");
   const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
-  const std::wstring kLeftNotice =
-      L"The saved game could not be read: it may be damaged. It could not be set aside and stays as it "
-      L"is; a new game starts.";
-  struct Case {
-    const char* what;
-    int folders_in_the_way;  // ".damaged", ".damaged.2", ... made folders first
-    std::string kept_as;     // "" for the file left where it is
-    std::wstring notice;
-  };
-  const Case cases[] = {
-      {"a folder in the way of the first name", 1, ".damaged.2", kDamagedNotice},
-      {"every name taken", 9, "", kLeftNotice},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    session_->end_game();
-    for (const auto& entry : fs::directory_iterator(fs::path(saved_game_path()).parent_path()))
-      if (entry.path().filename().string().rfind("adventure.game", 0) == 0) fs::remove_all(entry.path());
-    profile_bytes::write_file(saved_game_path(), garbage);
-    for (int n = 1; n <= c.folders_in_the_way; ++n)
-      fs::create_directories(saved_game_path() + ".damaged" + (n == 1 ? "" : "." + std::to_string(n)));
-    platform::clear_message_box_log();
-    session_->start("adventure", false);
-    ASSERT_NE(session_->game(), nullptr);
-    EXPECT_EQ(take_notices(), std::vector<std::wstring>{c.notice});
-    EXPECT_TRUE(take_boxes().empty());
-    if (c.kept_as.empty()) {
-      EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), garbage);
-    } else {
-      EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + c.kept_as), garbage);
-    }
-  }
+  profile_bytes::write_file(saved_game_path(), garbage);
+  for (int n = 1; n <= fh::kDamagedNames; ++n)
+    profile_bytes::write_file(fh::damaged_name(saved_game_path(), n), "older");
+  platform::clear_message_box_log();
+  session_->start("adventure", false);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The saved game could not be read. It stays as it is at " +
+                                                      quern::to_wstring(saved_game_path()) +
+                                                      L"; a new game starts, and it is not saved while that file "
+                                                      L"is there."});
+  EXPECT_TRUE(take_boxes().empty());
+  session_->game()->add_money(5);
+  session_->save();
+  session_->end_game();
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), garbage);
+  EXPECT_TRUE(session_->notices().given("save_failed"));
+  for (int n = 1; n <= fh::kDamagedNames; ++n)
+    EXPECT_EQ(test_support::ReadWholeFile(fh::damaged_name(saved_game_path(), n)), "older");
+
+  // Moved away by the player: the next game is saved where the damaged one lay.
+  session_->start("adventure", true);
+  fs::rename(saved_game_path(), saved_game_path() + ".mine");
+  EXPECT_TRUE(session_->game_file()->save());
+  EXPECT_NE(test_support::ReadWholeFile(saved_game_path()), garbage);
+  EXPECT_EQ(test_support::ReadWholeFile(saved_game_path() + ".mine"), garbage);
   session_->end_game();
 }
 
@@ -393,9 +395,16 @@ TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {
 }
 
 TEST_F(GameSessionTest, ALegacyGameIsCopiedOnlyWhenTheProfilesFolderHasNone) {
+  using profile_bytes::le32;
+  using profile_bytes::str;
+  // Ann's list and farm in the legacy folder only.
   const std::string legacy = profile_bytes::slashes(fh::legacy_profiles_folder() + "/0/adventure.game");
   profile_bytes::write_file(legacy, "legacy");
-  log_in("ann");
+  profile_bytes::write_file(fh::legacy_profiles_folder() + "/users.id",
+                            profile_bytes::header() + le32(1) + le32(1) + str("ann") + str("0"));
+  session_.reset();
+  session_ = std::make_unique<fh::GameSession>(app_);
+  session_->set_user(session_->users().load_user("ann"));
   EXPECT_EQ(test_support::ReadWholeFile(saved_game_path()), "legacy");
 
   session_->set_user(nullptr);

@@ -115,6 +115,7 @@ TEST_F(HighScoresFileTest, TheTableFileHoldsTheCountAndTheEntryRecords) {
 TEST_F(HighScoresFileTest, DefaultsReplaceAMissingOrDamagedFileCutToTheBestTen) {
   write_defaults(12);
   const std::string damaged = header() + le32(-5);
+  int copies = 0;
   for (const std::string& stored : {std::string(), damaged, header() + le32(0x7FFFFFFF)}) {
     SCOPED_TRACE(stored.size());
     const std::string path = profile_bytes::slashes(fh::high_scores_path("adventure"));
@@ -129,8 +130,30 @@ TEST_F(HighScoresFileTest, DefaultsReplaceAMissingOrDamagedFileCutToTheBestTen) 
     fh::HighScores again;
     again.load("adventure");
     EXPECT_EQ(summary(again), best);
-    if (!stored.empty()) EXPECT_EQ(read(path + ".damaged"), stored);
+    // Each copy beside the ones before.
+    if (!stored.empty()) {
+      EXPECT_EQ(read(fh::damaged_name(path, ++copies)), stored);
+    }
   }
+  EXPECT_EQ(read(profile_bytes::slashes(fh::high_scores_path("adventure")) + ".damaged"), damaged);
+}
+
+// With every name for a copy taken, the damaged table stays as it is: the defaults are shown but
+// never written over it.
+TEST_F(HighScoresFileTest, ADamagedTableThatCannotBeKeptIsNotWrittenOver) {
+  write_defaults(3);
+  const std::string path = profile_bytes::slashes(fh::high_scores_path("adventure"));
+  const std::string damaged = header() + le32(-5);
+  profile_bytes::write_file(path, damaged);
+  for (int n = 1; n <= fh::kDamagedNames; ++n) profile_bytes::write_file(fh::damaged_name(path, n), "older");
+  {
+    fh::HighScores table;
+    table.load("adventure");
+    EXPECT_EQ(table.entries().size(), 4u) << "the three defaults and odd";
+    table.insert(Entry("ann", 1, 5));
+  }
+  EXPECT_EQ(read(path), damaged);
+  for (int n = 1; n <= fh::kDamagedNames; ++n) EXPECT_EQ(read(fh::damaged_name(path, n)), "older");
 }
 
 TEST_F(HighScoresFileTest, NoDefaultFileLeavesTheTableEmpty) {

@@ -118,7 +118,7 @@ TEST_F(UsersListTest, AMissingOrDamagedUserRecordIsMadeAfreshInTheSameFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ec;
-    fs::remove_all(fh::profiles_folder(), ec);
+    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
     fh::UsersList list;
     auto ann = list.create_user("ann");
     ann->set_flag("first_flower");
@@ -166,6 +166,33 @@ TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
   EXPECT_EQ(read(fh::users_id_path() + ".damaged"), damaged);
 }
 
+// A list cut after its counter still says which numbers were given, with no folder left on disk;
+// a number the legacy profiles folder still uses is not free either (its record and farm would
+// be copied to the new player).
+TEST_F(UsersListTest, NoFolderNumberIsGivenTwiceAfterACutList) {
+  profile_bytes::write_file(profile("users.id"), header() + le32(7) + le32(2) + str("ann"));
+  {
+    fh::UsersList list;
+    EXPECT_TRUE(list.damaged());
+    EXPECT_EQ(list.create_user("bo")->folder(), "7");
+  }
+  fs::remove_all(profile_bytes::slashes(fh::profiles_folder()));
+  profile_bytes::write_file(profile("users.id"), header() + le32(7));
+  profile_bytes::write_file(fh::legacy_profiles_folder() + "/0/user.dat", header() + le32(0) + le32(1) + str("theirs"));
+  profile_bytes::write_file(fh::legacy_profiles_folder() + "/7/adventure.game", "their farm");
+  fh::UsersList list;
+  EXPECT_TRUE(list.damaged());
+  EXPECT_EQ(list.create_user("cy")->folder(), "8");
+  // Nothing read at all: the numbers of the legacy folders are passed over.
+  fs::remove_all(profile_bytes::slashes(fh::profiles_folder()));
+  profile_bytes::write_file(profile("users.id"), "cut");
+  fh::UsersList cut;
+  auto dee = cut.create_user("dee");
+  EXPECT_EQ(dee->folder(), "1");
+  cut.save_user(*dee);
+  EXPECT_FALSE(cut.load_user("dee")->has_flag("theirs"));
+}
+
 // Two records on one folder (a flipped bit in the list): the later one is set aside like any
 // damaged record, the folder stays the earlier player's, and the player whose record was lost
 // comes back from their own folder; deleting them deletes that folder alone.
@@ -200,12 +227,14 @@ TEST_F(UsersListTest, AnUnreadableListGivesThePlayersBackFromTheirFolders) {
   struct Case {
     const char* what;
     std::string bytes;
+    std::string next_folder;  // past every folder there is, and past a counter that could be read
   };
   const Case cases[] = {
-      {"a negative counter", header() + le32(-1) + le32(3)},
-      {"junk", "not a list at all"},
-      {"an empty file", ""},
-      {"cut in its first record", header() + le32(3) + le32(3) + str("ann")},
+      {"a negative counter", header() + le32(-1) + le32(3), "8"},
+      {"junk, read as a counter", "not a list at all", std::to_string(0x20746F6E)},
+      {"an empty file", "", "8"},
+      {"cut in its first record", header() + le32(3) + le32(3) + str("ann"), "8"},
+      {"cut in its first record, with a counter past the folders", header() + le32(12) + le32(3) + str("ann"), "12"},
   };
   const fs::path outside = fs::path(profile_bytes::slashes(game_test::GameAppScope::data_folder())) / "outside";
   for (const Case& c : cases) {
@@ -225,7 +254,7 @@ TEST_F(UsersListTest, AnUnreadableListGivesThePlayersBackFromTheirFolders) {
     EXPECT_TRUE(list.load_user("Player 3")->has_flag("flag2"));
     EXPECT_EQ(read(fh::users_id_path() + ".damaged"), c.bytes);
     // New folders go past every folder there is (the link's name counts too).
-    EXPECT_EQ(list.create_user("dee")->folder(), "8");
+    EXPECT_EQ(list.create_user("dee")->folder(), c.next_folder);
     fh::UsersList again;
     EXPECT_FALSE(again.damaged());
     EXPECT_EQ(again.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3", "dee"}));

@@ -3,8 +3,10 @@
 // player, the exit, and the background that lives only while the menu can be seen.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/player_notices.h"
+#include "game/progress/profile_files.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/fh_basic_screen.h"
@@ -34,6 +37,7 @@
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -224,6 +228,90 @@ TEST_F(MainMenuScreenTest, TheBackgroundLivesOnlyWhileTheMenuIsSeen) {
   EXPECT_EQ(menu->background()->GetWidth(), 800);
 }
 
+// A damaged file is never lost, whatever lies in the way of its copy: once the game has handled
+// it and the new game was saved, its bytes are in the data home, every older copy keeps its own,
+// and the box names the file that holds them (and no copy that was not made).
+TEST_F(MainMenuScreenTest, ADamagedFilesBytesStayInTheDataHomeWhereTheBoxSays) {
+  using profile_bytes::le32;
+  using profile_bytes::str;
+  const std::string header = profile_bytes::header();
+  const std::string profiles = forward_slashes(fh::profiles_folder());
+  enum InTheWay { nothing, older_copy, folder, every_name };
+  struct Case {
+    const char* what;
+    std::string file;  // under the profiles folder
+    InTheWay in_the_way;
+    bool file_is_folder;
+    std::string kept_as;            // where the bytes are, under the profiles folder
+    std::vector<std::string> told;  // "%p%" for the profiles folder
+  };
+  const std::string game = "0/adventure.game";
+  const std::string back = "\nBack: Player 1.";
+  const Case cases[] = {
+      {"a save with an older copy", game, older_copy, false, game + ".damaged.2",
+       {"Kept as %p%/" + game + ".damaged.2."}},
+      {"a save with a folder in the way", game, folder, false, game + ".damaged.2",
+       {"Kept as %p%/" + game + ".damaged.2."}},
+      {"a save with every name taken", game, every_name, false, game,
+       {"Stays at %p%/" + game + "; not saved there.", "Not saved over %p%/" + game + "."}},
+      {"a list with an older copy", "users.id", older_copy, false, "users.id.damaged.2",
+       {"The list was damaged; a copy is %p%/users.id.damaged.2." + back}},
+      {"a list with a folder in the way", "users.id", folder, false, "users.id.damaged.2",
+       {"The list was damaged; a copy is %p%/users.id.damaged.2." + back}},
+      {"a list with every name taken", "users.id", every_name, false, "users.id",
+       {"The list stays at %p%/users.id." + back}},
+      {"a list that is a folder", "users.id", nothing, true, "users.id", {"The list stays at %p%/users.id." + back}},
+      {"a record with an older copy", "0/user.dat", older_copy, false, "0/user.dat.damaged.2",
+       {"Record kept as %p%/0/user.dat.damaged.2."}},
+      {"a record with a folder in the way", "0/user.dat", folder, false, "0/user.dat.damaged.2",
+       {"Record kept as %p%/0/user.dat.damaged.2."}},
+      {"a record with every name taken", "0/user.dat", every_name, false, "0/user.dat",
+       {"Record stays at %p%/0/user.dat."}},
+  };
+  const std::string damaged = header + le32(4) + le32(-3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_.reset();
+    clear_profiles();
+    // Ann in folder 0 with her record; then the damaged file and what lies in the way of its copy.
+    profile_bytes::write_file(profiles + "/users.id", header + le32(1) + le32(1) + str("Ann") + str("0"));
+    profile_bytes::write_file(profiles + "/0/user.dat", header + le32(0) + le32(1) + str("seen_map"));
+    const std::string file = profiles + "/" + c.file;
+    if (c.file_is_folder) {
+      fs::remove(file);
+      profile_bytes::write_file(file + "/inside", damaged);
+    } else {
+      profile_bytes::write_file(file, damaged);
+    }
+    std::map<std::string, std::string> others;
+    const int taken = c.in_the_way == every_name ? fh::kDamagedNames : c.in_the_way == older_copy ? 1 : 0;
+    for (int n = 1; n <= taken; ++n) others[fh::damaged_name(file, n)] = "older copy " + std::to_string(n);
+    if (c.in_the_way == folder) others[fh::damaged_name(file, 1) + "/inside"] = "in a folder in the way";
+    for (const auto& other : others) profile_bytes::write_file(other.first, other.second);
+
+    session_ = std::make_unique<fh::GameSession>(&app());
+    ASSERT_EQ(session_->users().names().size(), 1u);
+    session_->set_user(session_->users().load_user(*session_->users().names().begin()));
+    ASSERT_TRUE(session_->has_user());
+    // The damaged save through the continue button, else a new game.
+    session_->start("adventure", c.file != game);
+    ASSERT_NE(session_->game(), nullptr);
+    session_->end_game();
+    const std::deque<std::wstring> told = session_->notices().waiting_texts();
+    session_.reset();
+
+    const std::string where = profiles + "/" + c.kept_as;
+    EXPECT_EQ(test_support::ReadWholeFile(c.file_is_folder ? where + "/inside" : where), damaged);
+    for (const auto& other : others) EXPECT_EQ(test_support::ReadWholeFile(other.first), other.second);
+    std::vector<std::wstring> expected;
+    for (std::string text : c.told) {
+      text.replace(text.find("%p%"), 3, profiles);
+      expected.push_back(quern::to_wstring(text));
+    }
+    EXPECT_EQ(std::vector<std::wstring>(told.begin(), told.end()), expected);
+  }
+}
+
 }  // namespace
 
 // A screen that goes away from under a still cursor leaves the menu's buttons as a move of the
@@ -277,7 +365,8 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   auto menu = show_menu();
   auto box = top<fh::MessageScreen>();
   ASSERT_NE(box, nullptr) << "the notice over the player selection";
-  EXPECT_EQ(box->text(), L"The list was damaged; a copy is users.id.damaged.\nBack: Player 2.\nLeft out: Bob.");
+  EXPECT_EQ(box->text(), L"The list was damaged; a copy is " + quern::to_wstring(profiles + "/users.id.damaged") +
+                            L".\nBack: Player 2.\nLeft out: Bob.");
   box->answer(fh::MessageScreen::ok);
   step(3);
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr);

@@ -20,6 +20,7 @@
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
+#include "q/text.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -31,6 +32,17 @@ constexpr char kSavedPlayerVariable[] = "FH_DAMAGED_SAVE_PLAYER";
 std::string saved_player_folder() {
   const char* folder = std::getenv(kSavedPlayerVariable);
   return folder ? folder : "";
+}
+
+// The frame with the box's words covered: they name the file in this run's scratch folder, and
+// say the same whatever it is (the words themselves are checked apart). The words' area is the
+// layout's "message_screen/text" (50, 50; 340 by 150) in the box.
+Pixels without_the_words(Pixels frame, const fh::MessageScreen& box) {
+  const auto at = box.control()->absolute_position();
+  for (int y = std::max(0, at.y + 50); y < std::min(frame.height, at.y + 200); ++y)
+    for (int x = std::max(0, at.x + 50); x < std::min(frame.width, at.x + 390); ++x)
+      frame.argb[static_cast<size_t>(y) * frame.width + x] = 0xFF808080u;
+  return frame;
 }
 
 std::string damaged_kind_of(const boost::shared_ptr<quern::screens::Screen>& screen) {
@@ -108,7 +120,8 @@ void DamagedSaveTour::continue_the_damaged_game() {
     last_kind = kind;
     if (on_top != kSettleUpdates) return;
     stops.push_back(kind);
-    frames.emplace(kind, app.frame());
+    const auto box = boost::dynamic_pointer_cast<fh::MessageScreen>(app.top());
+    frames.emplace(kind, box ? without_the_words(app.frame(), *box) : app.frame());
     dump_tour_frame(std::to_string(stops.size()) + "_" + kind, app.frame());
     if (skip_to_a_named_player(app, kind, named, on_top)) return;
     if (kind == "main_menu" && !playing) {
@@ -117,7 +130,6 @@ void DamagedSaveTour::continue_the_damaged_game() {
     } else if (kind == "new_or_continue") {
       app.click(boost::dynamic_pointer_cast<fh::NewOrContinueGameScreen>(app.top())->continue_button());
     } else if (kind == "message") {
-      auto box = boost::dynamic_pointer_cast<fh::MessageScreen>(app.top());
       told = box->text();
       app.click(box->ok_button());
     } else {
@@ -130,8 +142,8 @@ void DamagedSaveTour::continue_the_damaged_game() {
   EXPECT_TRUE(played);
   // The choice, then the new game: its opening story and its map, with the box over the map.
   EXPECT_TRUE(is_in_order(stops, {"main_menu", "new_or_continue", "comics", "message", "global_map"})) << joined(stops);
-  EXPECT_EQ(told,
-            L"The saved game could not be read: it may be damaged. A copy is kept beside it, and a new game starts.");
+  EXPECT_EQ(told, L"The saved game could not be read and is kept as " + quern::to_wstring(saved + ".damaged") +
+                      L". A new game starts.");
   EXPECT_TRUE(platform::message_box_log().empty()) << "the system's box";
   EXPECT_TRUE(fs::exists(saved + ".damaged"));
   EXPECT_TRUE(
