@@ -26,7 +26,7 @@ what a run writes about itself (logs, the demo recording, the decoded-sound cach
 crash the report crash.txt, the dump and the crashed run's log fernhollow.crash.log) goes to
 \${XDG_STATE_HOME:-~/.local/state}/Stonebrook/FernHollow/, here $state_home/Stonebrook/FernHollow/.
 Nothing goes into the repository; the run folder gets only publisher/app.xml, saved back at
-each start.
+each start, and config/config.cfg.xml when a key is missing from it.
 HELP
   exit 0
 fi
