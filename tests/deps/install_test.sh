@@ -18,19 +18,22 @@ calls="$scratch/calls"
 cat > "$bin/dpkg-query" <<STUB
 #!/usr/bin/env bash
 echo "dpkg-query \$*" >> "$calls"
+declare -A missing=() removed=()
+while read -r p; do [ -n "\$p" ] && missing[\$p]=1; done < "$scratch/missing"
+while read -r p; do [ -n "\$p" ] && removed[\$p]=1; done < "$scratch/removed"
 format='\${Package}\n' status=0
 for arg in "\$@"; do
   case "\$arg" in
     -f=*) format="\${arg#-f=}" ;;
     -*) ;;
     *)
-      if grep -qx "\$arg" "$scratch/missing"; then
+      if [ -n "\${missing[\$arg]:-}" ]; then
         echo "dpkg-query: no packages found matching \$arg" >&2
         status=1
         continue
       fi
       state='install ok installed'
-      grep -qx "\$arg" "$scratch/removed" && state='deinstall ok config-files'
+      [ -n "\${removed[\$arg]:-}" ] && state='deinstall ok config-files'
       line="\${format//'\${Package}'/\$arg}"
       line="\${line//'\${binary:Package}'/\$arg:amd64}"
       printf '%b' "\${line//'\${Status}'/\$state}"
