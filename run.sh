@@ -32,15 +32,20 @@ The player's files go to three folders:
   (when that cannot be written, to \${TMPDIR:-/tmp}/Stonebrook-FernHollow-<user id>/, and the game
   says so).
 Nothing goes into the repository; the run folder gets only publisher/app.xml, saved back at
-each start.
+each start, and config/config.cfg.xml when a key is missing from it.
 HELP
   exit 0
 fi
 
 bash deps/install.sh
-mkdir -p "$FH_RUN_TREE"
+[ -d "$FH_RUN_TREE" ] || mkdir -p "$FH_RUN_TREE"
 log="$FH_RUN_TREE/build.log"
 : > "$log"
+# A run with nothing to build should start the game at once: the stages below count their lines
+# in this shell (lastpipe) rather than in helper processes.
+shopt -s lastpipe
+logged=0
+jobs=$(nproc)
 
 # One line per stage: rewritten in place on a terminal, a line per tenth otherwise.
 show() {
@@ -50,7 +55,8 @@ finish_line() { if [ -t 1 ]; then printf '\n'; fi; }
 
 # Configures when the tree is new or the options changed; ninja re-runs CMake itself otherwise.
 options="${FH_RUN_CMAKE_OPTIONS[*]}"
-if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ "$(cat "$FH_RUN_TREE/run-options" 2>/dev/null)" != "$options" ]; then
+if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ ! -f "$FH_RUN_TREE/run-options" ] ||
+   [ "$(< "$FH_RUN_TREE/run-options")" != "$options" ]; then
   show "configuring the build"
   if ! cmake -S . -B "$FH_RUN_TREE" "${FH_RUN_CMAKE_OPTIONS[@]}" >>"$log" 2>&1; then
     finish_line
@@ -60,36 +66,36 @@ if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ "$(cat "$FH_RUN_TREE/run-options" 2>
     exit 1
   fi
   printf '%s' "$options" > "$FH_RUN_TREE/run-options"
+  logged=$(wc -l < "$log")
   finish_line
 fi
 
 # Runs ninja for one stage, its output into the log, showing "LABEL: N of M" from its status
 # lines; the build files' own checks (globs, a CMake re-run) are not counted as the stage's steps.
 build_stage() {
-  local label="$1" targets="$2" first status
-  first=$(($(wc -l < "$log") + 1))
+  local label="$1" targets="$2" first=$((logged + 1)) steps=0 shown=-1 status line done_steps total
   show "$label"
   set +e
+  exec 3>>"$log"
   # shellcheck disable=SC2086  # the stage's targets, one word each
-  NINJA_STATUS='[%f/%t] ' ninja -C "$FH_RUN_TREE" -j"$(nproc)" $targets 2>&1 | {
-    shown=-1
-    while IFS= read -r line; do
-      printf '%s\n' "$line" >>"$log"
-      [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\ (.*)$ ]] || continue
-      case "${BASH_REMATCH[3]}" in "Re-checking globbed directories..." | "Re-running CMake...") continue ;; esac
-      done_steps="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
-      if [ -t 1 ]; then
-        show "$label: $done_steps of $total"
-      elif [ $((done_steps * 10 / total)) != "$shown" ]; then
-        shown=$((done_steps * 10 / total))
-        show "$label: $done_steps of $total"
-      fi
-    done
-  }
+  NINJA_STATUS='[%f/%t] ' ninja -C "$FH_RUN_TREE" -j"$jobs" $targets 2>&1 | while IFS= read -r line; do
+    printf '%s\n' "$line" >&3
+    logged=$((logged + 1))
+    [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\ (.*)$ ]] || continue
+    case "${BASH_REMATCH[3]}" in "Re-checking globbed directories..." | "Re-running CMake...") continue ;; esac
+    steps=$((steps + 1))
+    done_steps="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
+    if [ -t 1 ]; then
+      show "$label: $done_steps of $total"
+    elif [ $((done_steps * 10 / total)) != "$shown" ]; then
+      shown=$((done_steps * 10 / total))
+      show "$label: $done_steps of $total"
+    fi
+  done
   status=${PIPESTATUS[0]}
+  exec 3>&-
   set -e
-  if [ "$status" -eq 0 ] && [ "$(awk -v first="$first" 'NR >= first && /^\[[0-9]+\/[0-9]+\] / &&
-         !/\] (Re-checking globbed directories|Re-running CMake)\.\.\.$/ { n++ } END { print n + 0 }' "$log")" = 0 ]; then
+  if [ "$status" -eq 0 ] && [ "$steps" -eq 0 ]; then
     show "$label: up to date"
   fi
   finish_line

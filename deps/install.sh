@@ -6,9 +6,16 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export DEBIAN_FRONTEND=noninteractive
 mapfile -t pkgs < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
+# One query for the whole list (every script starts here, so a query per package would cost
+# seconds on each run); a name dpkg does not know is left out of its answer, and a package
+# removed with its configuration kept answers another status.
+declare -A installed=()
+while IFS=$'\t' read -r name qualified status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1 installed[$qualified]=1; fi
+done < <(dpkg-query -W -f='${Package}\t${binary:Package}\t${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 if [ "$(id -u)" -ne 0 ]; then
