@@ -5,6 +5,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/player_notices.h"
 #include "game/progress/town.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
