@@ -5,6 +5,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/player_notices.h"
 #include "game/progress/town.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
@@ -183,14 +184,18 @@ void GlobalMapScreen::drop_game_screen() { game_screen_.reset(); }
 void GlobalMapScreen::on_activated() {
   FHBasicScreen::on_activated();
   if (!game_) return;
+  bool telling = false;
   if (is_top()) {
     if (show_game_end_()) return;
     if (game_->comics_shown()) show_first_town_balloon();
+    telling = session_->notices().waiting();
     session_->show_notices();
   }
   message_screen_.reset();
   high_scores_screen_.reset();
-  if (!game_->comics_shown()) {
+  // What happened to the player's files (a damaged save that made this new game) is told before
+  // the opening story: the story waits for the box's OK, which brings the map back on top.
+  if (!game_->comics_shown() && !telling) {
     game_->set_comics_shown();
     comics_screen_ = boost::shared_ptr<ComicsScreen>(new ComicsScreen(*session_));
     if (quern::screens::ScreenSystem* system = screen_system()) system->push(comics_screen_);

@@ -138,7 +138,11 @@ void NewUserScreen::load_background(Loom::Graphics* g) {
     background_ = quern::loom::skin().load_image("data/select_user/new_user", true);
     root->set_background_image(background_);
   }
-  header_->draw(g);
 }
+
+// The question stands on the picture's title ribbon, as every dialog's title does. Drawn before
+// the picture it would need a window in it onto the screen below, where the darkened list of
+// players (names and all) showed around the words.
+void NewUserScreen::on_draw(Loom::Graphics* g) { header_->draw(g); }
 
 }  // namespace quern::fern_hollow

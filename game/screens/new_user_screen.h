@@ -49,6 +49,7 @@ class NewUserScreen : public FHBasicScreen {
   void on_calculate() override;
   void on_escape() override;
   void on_enter() override;
+  void on_draw(Loom::Graphics* g) override;
 
  private:
   GameSession* session_;

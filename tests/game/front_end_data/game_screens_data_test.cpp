@@ -480,6 +480,74 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
   }
 }
 
+// A sign's label stands on its button's green: in the shop buttons' font, centred, it keeps 5
+// pixels of the button on either side (the flower shop's name is the longest). Every farm's signs,
+// the buy box's both labels (a box's and a barrel's) and a bed's three buttons.
+TEST_F(GameScreensData, EverySignsLabelFitsItsButton) {
+  constexpr int kLabelInset = 5;
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string font_id = layout.get("button_styles/shop/@normal_font");
+  ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+  std::shared_ptr<Loom::Font> font = manager_->GetFontOrThrow(font_id);
+  const std::vector<std::pair<std::string, std::vector<const char*>>> buttons = {
+      {"product_storage/buy_box/button", {"buy_box", "buy_barrel"}},
+      {"product_storage/sell_prod/button", {"shop_button_sell_prod"}},
+      {"water_storage/buy_water/button", {"shop_button_buy_water"}},
+      {"well/button", {"buy_well"}},
+      {"ridges/buy_veg", {"buy_veg"}},
+      {"ridges/sell_veg", {"sell_veg"}},
+      {"ridges/buy_ridge", {"buy_ridge"}}};
+  int checked = 0;
+  for (const std::string& location : kLocations)
+    for (const auto& button : buttons) {
+      const std::string set = "locations/" + location + "/shop_control/click_obj_buttons/" + button.first;
+      if (layout.get(set + "/@dimensions").empty()) continue;
+      const int width = pair_of(layout.get(set + "/@dimensions"), "%d, %d").first;
+      for (const char* label : button.second) {
+        ++checked;
+        const std::wstring text = skin().text(std::string("root/button/") + label + "/@label");
+        EXPECT_LE(font->StringWidth(text) + 2 * kLabelInset, width) << set << ": " << label;
+      }
+    }
+  EXPECT_GE(checked, 8 + 3 * 3) << "the first farm's eight labels and each later farm's three";
+}
+
+// The flower shop's captions stand on bare wall: no row of the picture behind a caption's words
+// (laid out in its font, centred in its place) shows anything but the wall's own even colour, so
+// nothing painted there (the potted flowers, the shelf) runs into them.
+TEST_F(GameScreensData, TheFlowerShopsCaptionsStandOnBareWall) {
+  constexpr int kWallTolerance = 8;
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  std::shared_ptr<Loom::Image> wall = app_->LookupImage("data/game/bouquets/bouquets_back");
+  ASSERT_TRUE(wall);
+  for (const char* caption : {"bouquet_shop_caption", "bouquet_orders_caption", "own_basket_caption"}) {
+    SCOPED_TRACE(caption);
+    const std::string set = std::string("bouquets_screen/") + caption;
+    const std::string font_id = layout.get(set + "/@font");
+    ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+    std::shared_ptr<Loom::Font> font = manager_->GetFontOrThrow(font_id);
+    const auto at = pair_of(layout.get(set + "/@position"), "%d, %d");
+    const auto size = pair_of(layout.get(set + "/@dimensions"), "%d, %d");
+    const int words = font->StringWidth(skin().text(std::string("root/bouquets_screen/@") + caption));
+    ASSERT_GT(words, 0);
+    ASSERT_LE(words, size.first) << "the words fit their place";
+    const int left = at.first + (size.first - words) / 2;
+    const int bottom = std::min(at.second + std::max(size.second, font->GetHeight()), wall->GetHeight());
+    for (int row = at.second; row < bottom; ++row) {
+      const Loom::Color first = wall->GetPixel(left, row);
+      for (int col = left; col < left + words; ++col) {
+        const Loom::Color c = wall->GetPixel(col, row);
+        const int apart = std::max({std::abs(c.mRed - first.mRed), std::abs(c.mGreen - first.mGreen),
+                                    std::abs(c.mBlue - first.mBlue)});
+        if (apart > kWallTolerance) {
+          ADD_FAILURE() << "something painted behind the words at " << col << ", " << row;
+          col = left + words, row = bottom;
+        }
+      }
+    }
+  }
+}
+
 // The farm shop's start-day balloon, its text laid out in its font and padded by the balloon's
 // frame, stays on the screen with its tail on the start-day button, clear of every other sign and
 // button of every farm shop and of every bed with the signs under it; and the flower shop's back button, which a popup shows over the farm

@@ -19,6 +19,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/player_notices.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/comics_screen.h"
@@ -295,6 +296,36 @@ TEST_F(GlobalMapTest, TheGameStarterOpensTheMapAndANewGameShowsTheComicsOnce) {
   step(2);
   EXPECT_EQ(stack_names(), (std::vector<std::string>{"map"}));
   EXPECT_EQ(map_->first_town_balloon(), nullptr);
+}
+
+// What the player must hear of their files (here the damaged save a continued game fell back
+// from) comes over the new game's map before its opening story; the story follows the box's OK.
+TEST_F(GlobalMapTest, ANoticeWaitingForANewGameIsToldBeforeTheComics) {
+  fh::install_global_map_screen_maker();
+  session_->notices().add_every_time("save_damaged", L"The saved game could not be read.");
+  session_->start("adventure", true);
+  game_ = session_->game();
+  step(3);
+  ASSERT_GE(stack().size(), 3u);
+  map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().at(1));
+  ASSERT_NE(map_, nullptr);
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr) << "the box is on top";
+  EXPECT_EQ(box->text(), L"The saved game could not be read.");
+  EXPECT_EQ(stack_names(), (std::vector<std::string>{"map", "other"})) << "no story under the box";
+  EXPECT_FALSE(game_->comics_shown());
+  EXPECT_EQ(map_->first_town_balloon(), nullptr);
+
+  const Point2<int> ok = box->ok_button().absolute_position();
+  click(ok.x + 10, ok.y + 10);
+  step(3);
+  EXPECT_EQ(stack_names(), (std::vector<std::string>{"map", "comics"}));
+  EXPECT_TRUE(game_->comics_shown());
+  EXPECT_FALSE(session_->notices().waiting());
+  key(sc::Return);
+  step(2);
+  EXPECT_EQ(stack_names(), (std::vector<std::string>{"map"}));
+  EXPECT_NE(map_->first_town_balloon(), nullptr) << "the balloon after the story, as ever";
 }
 
 TEST_F(GlobalMapTest, TheComicsCloseByTheirButtonEscapeOrEnterAndComeUpAtOnce) {

@@ -140,8 +140,8 @@ void DamagedSaveTour::continue_the_damaged_game() {
   EXPECT_EQ(run(script), 0);
 
   EXPECT_TRUE(played);
-  // The choice, then the new game: its opening story and its map, with the box over the map.
-  EXPECT_TRUE(is_in_order(stops, {"main_menu", "new_or_continue", "comics", "message", "global_map"})) << joined(stops);
+  // The choice, then the new game: the box told before its opening story, then its map.
+  EXPECT_TRUE(is_in_order(stops, {"main_menu", "new_or_continue", "message", "comics", "global_map"})) << joined(stops);
   EXPECT_EQ(told, L"The saved game could not be read and is kept as " + quern::to_wstring(saved + ".damaged") +
                       L". A new game starts.");
   EXPECT_TRUE(platform::message_box_log().empty()) << "the system's box";
