@@ -103,6 +103,12 @@ std::string payload_of(const std::u16string& name, WPARAM wparam, LPARAM lparam)
 
 RunningInstanceAnswer notify_ask(const std::u16string& name, WPARAM wparam, LPARAM lparam, int wait_ms) {
   RunningInstanceAnswer answer;
+  {
+    // This process hears the name itself: no other one does.
+    Listeners& l = listeners();
+    std::lock_guard<std::mutex> g(l.lock);
+    if (l.sockets.count(utf16_fold(name))) return answer;
+  }
   const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return answer;
   // An address of its own, chosen by the kernel, for the answer to come back to.

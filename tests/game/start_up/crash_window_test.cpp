@@ -390,22 +390,31 @@ TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
   EXPECT_TRUE(windows_shown(shown_).count(second) == 0) << "the second start showed a window";
 }
 
-// The single-instance lock is held but nobody answers (a game hung or ending, or on another
-// desktop that does not share our messages): the start fails and says so.
+// The single-instance lock is held but nobody answers: a lock some other process holds, or a game
+// that hangs (stopped here). The start fails and says so, whichever it is.
 TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
+  auto expect_failed_start = [&](const char* which) {
+    const std::string errors = scratch_ / "second.err";
+    const pid_t start = start_game(errors);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(exit_status_of(start), 1) << which;
+    const std::string text = test_support::ReadWholeFile(errors);
+    EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos)
+        << which << "\n" << text;
+    EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
+    EXPECT_TRUE(windows_shown(shown_).count(start) == 0) << which << ": the start showed a window";
+  };
   const std::string lock = scratch_ / "run/FernHollowMutex.lock";
   const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  const std::string errors = scratch_ / "second.err";
-  const pid_t start = start_game(errors);
-  ASSERT_GT(start, 0);
-  EXPECT_EQ(exit_status_of(start), 1);
+  expect_failed_start("a lock held elsewhere");
   ::close(fd);
-  const std::string text = test_support::ReadWholeFile(errors);
-  EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos) << text;
-  EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
-  EXPECT_TRUE(windows_shown(shown_).count(start) == 0) << "the start showed a window";
+
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  ASSERT_EQ(::kill(game_, SIGSTOP), 0);
+  expect_failed_start("a game that hangs");
+  ASSERT_EQ(::kill(game_, SIGCONT), 0);
 }
 
 // A switch the game does not know fails the start after the fatal box names it.
