@@ -114,6 +114,10 @@ class SdlBackend : public Backend {
   bool start() {
     // Windows captures the mouse only when asked to.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // The click that brings a window to the front acts on Windows; SDL would drop it (and its
+    // release) when it comes with the focus gain, as it does whenever a window manager focuses
+    // on click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An OpenGL that runs on the processor is only tried, never drawn with (see create_): its

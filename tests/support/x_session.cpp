@@ -155,6 +155,23 @@ bool XSession::window_manager_runs() {
   return found;
 }
 
+unsigned long XSession::open_window(const std::string& title, const XRect& at) {
+  Display* d = impl_->display;
+  const int screen = DefaultScreen(d);
+  const Window window = XCreateSimpleWindow(d, impl_->root, at.x, at.y, static_cast<unsigned>(at.width),
+                                            static_cast<unsigned>(at.height), 0, BlackPixel(d, screen),
+                                            WhitePixel(d, screen));
+  XStoreName(d, window, title.c_str());
+  XMapRaised(d, window);
+  XSync(d, False);
+  return window;
+}
+
+void XSession::focus(unsigned long window) {
+  XSetInputFocus(impl_->display, window, RevertToParent, CurrentTime);
+  XSync(impl_->display, False);
+}
+
 void XSession::move_pointer(int x, int y) {
   xtest().motion(impl_->display, -1, x, y, 0);
   XSync(impl_->display, False);

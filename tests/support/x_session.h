@@ -1,10 +1,11 @@
 #pragma once
 // What a person does to a program's windows through the X server, and what the screen then shows:
-// windows found by title and resized or maximised as a window manager or a hand would, the pointer
-// and the keys moved through the XTest extension (as a real mouse and keyboard: the server's own
-// keyboard state moves too), key events sent straight to a window as another program sends them
-// (XSendEvent), and pixels read back from the root window. X errors (a window gone meanwhile) are
-// counted, never fatal. No X header reaches the tests; Xlib's names stay in its source file.
+// windows found by title and resized or maximised as a window manager or a hand would, a window of
+// its own that takes the focus as another program's does, the pointer and the keys moved through
+// the XTest extension (as a real mouse and keyboard: the server's own keyboard state moves too),
+// key events sent straight to a window as another program sends them (XSendEvent), and pixels
+// read back from the root window. X errors (a window gone meanwhile) are counted, never fatal.
+// No X header reaches the tests; Xlib's names stay in its source file.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,13 @@ class XSession {
   void maximise(unsigned long window);
   // Whether a window manager runs (EWMH's supporting-window check).
   bool window_manager_runs();
+
+  // A plain window of this session's own, as another program's window is to the program under
+  // test: mapped with the title given where the window manager (or, without one, `at`) places it.
+  // It goes with the session.
+  unsigned long open_window(const std::string& title, const XRect& at);
+  // Gives a viewable window the keyboard focus, as a program that takes it does.
+  void focus(unsigned long window);
 
   void move_pointer(int x, int y);
   bool pointer(int* x, int* y);

@@ -4,7 +4,8 @@
 // read back from the screen: wherever the window shows it, the picture keeps its 4:3 shape, as
 // large as it fits and centred, a button lights under the pointer and a click on it acts, and a
 // point on the black bars reaches nothing. One Alt+Enter switches once, whether its keys come
-// through the keyboard, held down, or sent to the window by another program.
+// through the keyboard, held down, or sent to the window by another program. Back from another
+// program's window, the first click on a button acts, with and without a window manager.
 //
 // Each run starts an X server of its own size (and for one, a window manager) and plays in a
 // process of its own, which re-runs the test's body up to its block: the server outlives it.
@@ -37,6 +38,8 @@ constexpr const char* kTitle = "Fern Hollow";
 // The display the parent started, named to the processes it starts.
 constexpr const char* kDisplayVariable = "FH_WINDOW_SIZES_DISPLAY";
 constexpr int kPictureWidth = 800, kPictureHeight = 600;
+// The window of another program.
+constexpr const char* kOtherTitle = "Another program";
 
 // Where the picture shows in a window's inside: the largest 4:3 area, centred.
 XRect picture_in(const XRect& window) {
@@ -183,6 +186,7 @@ class GameWindowSizesTest : public GameMainTest {
   void resized_full_screen_and_alt_enter();
   void full_screen();
   void window_manager();
+  void back_from_another_window();
   // One run on a screen of the size given; skipped where no server (or manager) can start.
   void play_on(int width, int height, bool window_manager, void (GameWindowSizesTest::*run)()) {
     std::string why;
@@ -321,6 +325,21 @@ class Player {
       EXPECT_NEAR(py, pointed->y, 1) << name;
       return true;
     });
+  }
+
+  // Another program's window opens beside the game's and takes the focus: the game hears it go.
+  void focus_elsewhere(Steps& steps, const std::string& name) {
+    auto other = std::make_shared<unsigned long>(0);
+    steps.add(name + ": another window opens", [this, other](CountingApp&) {
+      *other = x_.open_window(kOtherTitle, XRect{0, 0, 160, 80});
+      return true;
+    });
+    steps.add(name + ": it shows", [this](CountingApp&) { return x_.find_window(kOtherTitle) != 0; });
+    steps.add(name + ": it takes the focus", [this, other](CountingApp&) {
+      x_.focus(*other);
+      return true;
+    });
+    steps.add(name + ": the game lost the focus", [](CountingApp& app) { return !app.mHasFocus; });
   }
 
   // A point on a bar beside Options is outside the game's window: nothing lights, the game's
@@ -521,6 +540,22 @@ void GameWindowSizesTest::window_manager() {
   play(steps);
 }
 
+// Back from another program's window: the one click on Options opens them, whether it is the
+// click that brings the window back (a window manager gives the focus with it) or one that
+// reaches the window while the other keeps the focus (no window manager gives it).
+void GameWindowSizesTest::back_from_another_window() {
+  XSession x;
+  ASSERT_TRUE(x.ready());
+  const bool managed = x.window_manager_runs();
+  Player player(x);
+  Steps steps;
+  player.settle(steps, "the first window", kPictureWidth, kPictureHeight);
+  player.focus_elsewhere(steps, "another window");
+  player.options_round(steps, "back");
+  if (managed) steps.add("the window manager gave the focus back", [](CountingApp& app) { return app.mHasFocus; });
+  play(steps);
+}
+
 TEST_F(GameWindowSizesTest, AResizedWindowFullScreenAndAltEnterOnA16x9Screen) {
   play_on(1920, 1080, false, &GameWindowSizesTest::resized_full_screen_and_alt_enter);
 }
@@ -531,6 +566,14 @@ TEST_F(GameWindowSizesTest, FullScreenOnA4x3Screen) { play_on(1024, 768, false, 
 
 TEST_F(GameWindowSizesTest, FullScreenAndBackUnderAWindowManager) {
   play_on(1280, 1024, true, &GameWindowSizesTest::window_manager);
+}
+
+TEST_F(GameWindowSizesTest, BackFromAnotherWindowTheFirstClickActsUnderAWindowManager) {
+  play_on(1024, 768, true, &GameWindowSizesTest::back_from_another_window);
+}
+
+TEST_F(GameWindowSizesTest, BackFromAnotherWindowTheFirstClickActsWithoutAWindowManager) {
+  play_on(1024, 768, false, &GameWindowSizesTest::back_from_another_window);
 }
 
 }  // namespace

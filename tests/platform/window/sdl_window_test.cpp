@@ -1,12 +1,14 @@
 // A real SDL window under an X display (xvfb-run): it opens, shows a frame, hears a click and
-// closes; full screen it letterboxes the frame and maps the pointer into it. Without a display
-// the test skips. With no display reachable the back-end refuses.
+// closes; it hears the click that gives it the focus back; full screen it letterboxes the frame
+// and maps the pointer into it. Without a display the test skips. With no display reachable the
+// back-end refuses.
 #include <gtest/gtest.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/window/window_system.h"
 #include "support/env_guard.h"
 #include "support/x_display.h"
+#include "support/x_session.h"
 #include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/sysinfo.h"
@@ -66,18 +69,24 @@ class SdlWindow : public ::testing::Test {
     ASSERT_NE(RegisterClassW(&wc), 0);
   }
 
-  // A click at window pixel (x, y), its messages pumped until the button is up again.
-  static void click(HWND hwnd, int x, int y) {
-    ASSERT_TRUE(platform::window::synthesize_click(hwnd, x, y));
+  // Pumps the messages until `done` holds; false when the failure guard ran out first.
+  static bool pump_until(const std::function<bool()>& done) {
     const uint64_t deadline = platform::clock::now_ms() + test_support::kWaitGuardMs;
     MSG msg;
-    while (!saw(WM_LBUTTONUP) && platform::clock::now_ms() < deadline) {
+    while (!done() && platform::clock::now_ms() < deadline) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
       Sleep(5);
     }
+    return done();
+  }
+
+  // A click at window pixel (x, y), its messages pumped until the button is up again.
+  static void click(HWND hwnd, int x, int y) {
+    ASSERT_TRUE(platform::window::synthesize_click(hwnd, x, y));
+    pump_until([] { return saw(WM_LBUTTONUP); });
     ASSERT_TRUE(saw(WM_LBUTTONDOWN));
   }
 };
@@ -123,6 +132,39 @@ TEST_F(SdlWindow, OpensHearsAClickAndCloses) {
   SendMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(saw(WM_DESTROY));
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Another program's window takes the focus; a click through the X server that gives it back
+// (the focus and the press come together, as a window manager that focuses on click sends them)
+// is heard with its release, as on Windows, where the click that activates a window reaches it.
+TEST_F(SdlWindow, TheClickThatComesWithTheFocusIsHeard) {
+  test_support::XSession x;
+  ASSERT_TRUE(x.ready());
+  register_class(u"FocusSmoke");
+  HWND hwnd = CreateWindowExW(0, u"FocusSmoke", u"Focus smoke", WS_POPUP, 200, 150, 320, 240, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  unsigned long window = 0;
+  test_support::XRect shown;
+  ASSERT_TRUE(pump_until([&] {
+    window = x.find_window("Focus smoke");
+    return window && x.geometry(window, &shown) && GetForegroundWindow() == hwnd;
+  }));
+
+  x.focus(x.open_window("Another program", test_support::XRect{0, 0, 100, 60}));
+  ASSERT_TRUE(pump_until([] { return GetForegroundWindow() == nullptr; })) << "the window kept the focus";
+
+  x.move_pointer(shown.x + 40, shown.y + 30);
+  x.focus(window);
+  x.click();
+  pump_until([] { return saw(WM_LBUTTONUP); });
+  EXPECT_TRUE(saw(WM_LBUTTONDOWN));
+  EXPECT_TRUE(saw(WM_LBUTTONUP));
+  EXPECT_EQ(GetForegroundWindow(), hwnd);
+  for (const MSG& m : received())
+    if (m.message == WM_LBUTTONDOWN) EXPECT_EQ(m.lParam, MAKELPARAM(40, 30));
+  DestroyWindow(hwnd);
 }
 
 // The screen the program is told of is 4:3 whatever the desktop's shape; the full-screen window
