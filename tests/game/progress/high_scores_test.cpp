@@ -129,7 +129,7 @@ TEST_F(HighScoresFileTest, DefaultsReplaceAMissingOrDamagedFileCutToTheBestTen) 
     fh::HighScores again;
     again.load("adventure");
     EXPECT_EQ(summary(again), best);
-    if (!stored.empty()) EXPECT_EQ(read(path + ".damaged"), stored);
+    if (!stored.empty()) { EXPECT_EQ(read(path + ".damaged"), stored); }
   }
 }
 

@@ -143,8 +143,9 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   // Off by configuration: no editor, so no holder registers and edit mode never starts.
   EXPECT_EQ(quern::loom::visual_holders_manager(), nullptr);
   EXPECT_FALSE(quern::loom::is_visual_edit_mode());
-  if (Loom::DSoundManager* sound = app->GetSoundManager())
+  if (Loom::DSoundManager* sound = app->GetSoundManager()) {
     EXPECT_EQ(sound->GetCacheFolder(), cwd_.folder() / "appdata/Stonebrook/LoomTest/stonebrook/cached");
+  }
   ASSERT_NE(quern::loom::common_property_manager(), nullptr);
   ASSERT_NE(quern::loom::lang_property_manager(), nullptr);
   EXPECT_EQ(quern::loom::common_property_manager()->path(), "xml/properties.xml");
