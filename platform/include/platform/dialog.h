@@ -13,7 +13,7 @@ struct Action {
   enum Kind { SetText, Click, DoubleClick, Close };
   Kind kind = Close;
   int id = 0;
-  std::string text;  // SetText
+  std::string text{};  // SetText
   int index = 0;     // DoubleClick: the list entry
 };
 

@@ -6,7 +6,9 @@
 
 namespace quern {
 
-namespace {
+// FactoryRegistry has external linkage, so the hash it holds needs it too (GCC warns when a batch
+// includes this file); the namespace keeps its name apart from other files'.
+namespace factory_registry_detail {
 
 // h = 5h + c over the name's bytes as signed chars.
 struct NameHash {
@@ -17,7 +19,7 @@ struct NameHash {
   }
 };
 
-}  // namespace
+}  // namespace factory_registry_detail
 
 // Name -> newest factory; older ones of a name hang off it through `next`. No lock: factories
 // come and go during static initialisation and destruction, on one thread.
@@ -65,7 +67,7 @@ class FactoryRegistry {
   }
 
  private:
-  std::unordered_map<std::string, AbstractFactory*, NameHash> heads_;
+  std::unordered_map<std::string, AbstractFactory*, factory_registry_detail::NameHash> heads_;
 };
 
 AbstractFactory::AbstractFactory(const char* name) : name_(name ? name : "") {

@@ -254,7 +254,7 @@ TEST(StretchedBlit, SmoothBlendsInEveryModeButACopyOfAFullColourSource) {
   };
   for (const Case& c : cases) {
     Loose source(std::vector<uint32_t>(2, 0x80C86432u), 2, 1);
-    if (c.palette) ASSERT_TRUE(source.Palletize());
+    if (c.palette) { ASSERT_TRUE(source.Palletize()); }
     Loose dest(std::vector<uint32_t>(2, 0xFF000000u), 2, 1);
     dest.BlitStretched(&source, Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Color::White, c.mode, false);
     EXPECT_EQ(Bits(dest), std::vector<uint32_t>(2, c.expected)) << c.name;

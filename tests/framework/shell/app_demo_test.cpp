@@ -133,7 +133,7 @@ TEST_F(DemoTest, ReplaysTheGoldenRecordsAtTheirUpdate) {
   for (int update = 0; update <= 40; ++update) {
     app.mUpdateCount = update;
     app.ReplayDemoStep();
-    if (update < 40) EXPECT_TRUE(calls().empty()) << update;
+    if (update < 40) { EXPECT_TRUE(calls().empty()) << update; }
   }
   EXPECT_EQ(calls(), (CallLog{"wm.MouseMove 131,69", "wm.MouseMove 163,69", "wm.MouseMove 163,69",
                               "wm.MouseDown 163,69 -2", "wm.KeyChar 9786"}));

@@ -112,7 +112,7 @@ TEST_F(WindowAppTest, MouseButtonsMapToClickCountsAndKeepTheCaptureWhileAnotherI
     if (s.message != WM_MOUSEWHEEL) {
       ASSERT_GE(calls().size(), 2u);
       EXPECT_EQ(calls()[0], "wm.MouseMove 10,20");
-      if (first) EXPECT_TRUE(Logged("demo 7"));  // the mouse entered the window
+      if (first) { EXPECT_TRUE(Logged("demo 7")); }  // the mouse entered the window
       first = false;
     }
     EXPECT_EQ(calls().back(), s.call);
@@ -289,8 +289,11 @@ TEST_F(WindowAppTest, ApplyCursorChoosesByKind) {
     SCOPED_TRACE(r.kind);
     app.SetCursorKind(r.kind);
     EXPECT_EQ(GetCursor() != nullptr, r.visible);
-    if (r.shape) EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, r.shape));
-    else if (r.visible) EXPECT_EQ(platform::window::headless::cursor_id(), 0);  // a mask cursor
+    if (r.shape) {
+      EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, r.shape));
+    } else if (r.visible) {
+      EXPECT_EQ(platform::window::headless::cursor_id(), 0);  // a mask cursor
+    }
   }
 
   // An image cursor applies with custom cursors on, and the system cursor goes away.

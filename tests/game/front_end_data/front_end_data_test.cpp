@@ -361,7 +361,7 @@ TEST_F(FrontEndData, NoServerAddressIsShipped) {
   EXPECT_EQ(common.get("common/url_for_patches/@url"), "");
   const std::regex address(R"re(://|localhost|\b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b)re", std::regex::icase);
   std::vector<std::string> files;
-  for (const std::string root : {std::string(FH_ASSET_STAGE_DIR) + "/xml", std::string(FH_GAME_DIR)}) {
+  for (const std::string& root : {std::string(FH_ASSET_STAGE_DIR) + "/xml", std::string(FH_GAME_DIR)}) {
     const fs::path base = root;
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
       const std::string name = entry.path().generic_string();

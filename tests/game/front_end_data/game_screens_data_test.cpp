@@ -476,7 +476,7 @@ TEST_F(GameScreensData, EveryFarmShopsSignsStayApartAndOnTheScreen) {
       for (const Box& box : boxes) EXPECT_FALSE(meet(barrel, box)) << barrel.name << " " << box.name;
     for (size_t a = 0; a < all.size(); ++a)
       for (size_t b = barrels.size() + boxes.size(); b < all.size(); ++b)
-        if (a != b) EXPECT_FALSE(meet(all[a], all[b])) << all[a].name << " " << all[b].name;
+        if (a != b) { EXPECT_FALSE(meet(all[a], all[b])) << all[a].name << " " << all[b].name; }
   }
 }
 
@@ -818,7 +818,7 @@ TEST_F(GameScreensData, TextsStandApartFromWhatLiesBehindThem) {
     const Rgb fill = colour_of(text.colour);
     const Edge edge = edge_of(text.font);
     // An edge in the fill's own tone clogs the letters.
-    if (edge.width > 0) EXPECT_GE(contrast(fill, edge.colour), 3.0) << "the fill against its edge";
+    if (edge.width > 0) { EXPECT_GE(contrast(fill, edge.colour), 3.0) << "the fill against its edge"; }
     const double plain = contrast(fill, text.background);
     if (plain >= 3.0) continue;
     EXPECT_GE(edge.width, 2) << "the fill stands " << plain << ":1 from the background, with no broad edge";
@@ -877,10 +877,11 @@ TEST_F(GameScreensData, EveryFixedBalloonEndsItsTailOnWhatItNames) {
     const auto tail = tail_of(pair_of(common.get(set + "/@baloon_pos"), "%d, %d"),
                               std::atoi(common.get(set + "/@baloon_x_offset").c_str()), t.hangs_below);
     EXPECT_TRUE(inside(window, tail)) << tail.first << ", " << tail.second;
-    if (*t.target) EXPECT_TRUE(inside(box_at(t.target), tail)) << tail.first << ", " << tail.second;
+    if (*t.target) { EXPECT_TRUE(inside(box_at(t.target), tail)) << tail.first << ", " << tail.second; }
     if ((std::string(t.topic).rfind("bouquets_", 0) == 0 && std::string(t.topic) != "bouquets_1") ||
-        std::string(t.topic) == "full_bouquet")
+        std::string(t.topic) == "full_bouquet") {
       EXPECT_TRUE(inside(first_vase, tail)) << tail.first << ", " << tail.second;
+    }
     if (std::string(t.topic) == "first_no_room") {
       std::shared_ptr<Loom::Image> box = app_->LookupImage("data/storages/box");
       ASSERT_TRUE(box);
@@ -1219,7 +1220,7 @@ TEST_F(GameScreensData, TheQuestScreensFindEverything) {
   // The answer buttons take their fonts from their own style, the OK button from the normal one.
   const std::string answers = layout.get("quest_dialog/@answer_style");
   ASSERT_EQ(answers.rfind("root/button_styles/", 0), 0u) << answers;
-  for (const std::string style : {std::string("button_styles/normal"), answers.substr(5)})
+  for (const std::string& style : {std::string("button_styles/normal"), answers.substr(5)})
     for (const char* font : {"normal_font", "active_font", "disabled_font"})
       EXPECT_NE(group_of_font(layout.get(style + "/@" + font)), "<undeclared>") << style << " " << font;
 
@@ -1243,9 +1244,9 @@ TEST_F(GameScreensData, EveryTutorialTopicHasItsSettingsAndText) {
     EXPECT_FALSE(common.get(set + "/@baloon_pos").empty());
     EXPECT_FALSE(common.get(set + "/@fader_alpha").empty());
     const std::string cut_out = common.get(set + "/@unfade_img_path");
-    if (!cut_out.empty()) EXPECT_TRUE(picture_packed(cut_out)) << cut_out;
+    if (!cut_out.empty()) { EXPECT_TRUE(picture_packed(cut_out)) << cut_out; }
     // Without a cut-out, only a click anywhere can close the screen.
-    if (cut_out.empty()) EXPECT_EQ(common.get(set + "/@any_click_to_skip"), "true");
+    if (cut_out.empty()) { EXPECT_EQ(common.get(set + "/@any_click_to_skip"), "true"); }
     texts.push_back(std::string("root/tutorial/@") + topic);
   }
   for (const char* topic : {"flower", "water"}) {
@@ -1297,8 +1298,9 @@ TEST_F(GameScreensData, TheComicAndTheBouquetShopFindEverything) {
     const int bouquets = count.empty() ? 0 : std::stoi(count);
     EXPECT_GT(bouquets, 0);
     for (int n = 1; n <= bouquets; ++n) {
-      if (n <= 4)
+      if (n <= 4) {
         EXPECT_TRUE(s.value_exist_at("root/bouquets_screen/bouquet_points/bp" + std::to_string(n), "position")) << n;
+      }
       std::istringstream flowers(common.get(set + "/bouquet." + std::to_string(n) + "/@bouquet"));
       std::vector<std::string> names;
       for (std::string flower; std::getline(flowers, flower, ';');) {

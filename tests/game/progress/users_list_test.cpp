@@ -144,7 +144,7 @@ TEST_F(UsersListTest, AMissingOrDamagedUserRecordIsMadeAfreshInTheSameFolder) {
     EXPECT_EQ(read(profile("0/adventure.game")), "saved game");
     EXPECT_EQ(read(fh::users_id_path()), users_id);
     EXPECT_EQ(read(profile("0/user.dat")), header() + le32(0) + le32(0));
-    if (!c.bytes.empty()) EXPECT_EQ(read(profile("0/user.dat.damaged")), c.bytes);
+    if (!c.bytes.empty()) { EXPECT_EQ(read(profile("0/user.dat.damaged")), c.bytes); }
   }
 }
 
@@ -344,7 +344,7 @@ TEST_F(UsersListTest, HostileFolderNamesNeverLeadOutsideTheProfilesFolder) {
     }
     EXPECT_EQ(files_under(data, profiles), outside);
     EXPECT_EQ(read(profile("1/adventure.game")), "bo's game");
-    if (!c.listed) EXPECT_EQ(read(fh::users_id_path() + ".damaged"), list_bytes);
+    if (!c.listed) { EXPECT_EQ(read(fh::users_id_path() + ".damaged"), list_bytes); }
 
     fh::UsersList again;
     EXPECT_TRUE(again.names().count("cy") && again.names().count("dee"));

@@ -152,7 +152,7 @@ class FarmDayScreenTest : public game_test::SessionScreenHarness {
     screens().push(game_screen_);
     step(2);
     // Unless the day's bugs are loading above it.
-    if (!fh::is_bugs_loading_shown()) ASSERT_EQ(top<fh::GameScreen>(), game_screen_);
+    if (!fh::is_bugs_loading_shown()) { ASSERT_EQ(top<fh::GameScreen>(), game_screen_); }
   }
 
   // Steps until the day has ended; the number of steps taken.
@@ -636,8 +636,9 @@ TEST_F(FarmDayScreenTest, TheLoaderReportsAThirdUntilTheFirstKindThenItsShare) {
     loader.stop.store(true);
     EXPECT_EQ(fh::bugs_loading::LS::loader_thread(&loader), 0);
     EXPECT_FLOAT_EQ(loader.progress.load(), c.after_first) << c.kinds.size();
-    if (c.kinds.size() == 1)
+    if (c.kinds.size() == 1) {
       EXPECT_FALSE(fh::Bug::type_images_loaded(farm_, "k1")) << "the caches wait for the main thread";
+    }
     loader.stop.store(false);
     EXPECT_EQ(fh::bugs_loading::LS::loader_thread(&loader), 0);
     EXPECT_FLOAT_EQ(loader.progress.load(), 1.0f);
@@ -696,9 +697,9 @@ TEST_F(FarmDayScreenTest, TheBugsPopupHoldsTheDayAtLeastFiveSecondsAndAFailingKi
   while (fh::is_bugs_loading_shown() && steps < 2000) {
     step();
     ++steps;
-    if (steps == 250) EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bugs_loading_halfway"));
+    if (steps == 250) { EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "bugs_loading_halfway")); }
     // Off a demo's count: the loader's speed decides how long it stays.
-    if (steps == 250) EXPECT_TRUE(app().mLoadingMode);
+    if (steps == 250) { EXPECT_TRUE(app().mLoadingMode); }
   }
   EXPECT_FALSE(fh::is_bugs_loading_shown());
   EXPECT_FALSE(app().mLoadingMode);

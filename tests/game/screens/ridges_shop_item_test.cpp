@@ -697,7 +697,7 @@ TEST_F(BuyVegetationControlTest, NothingOnSaleMakesAnEmptyChooserAndNoBalloon) {
 class SellShopVegetationTest : public RidgesShopTest {};
 
 TEST_F(SellShopVegetationTest, TheTextColumnSetsTheWidthAndTheButtonsStandBelowPriceAndPicture) {
-  for (const std::wstring price : {std::wstring(L"You get 12 gold"), std::wstring(L"You get 12 gold, and a handshake too")}) {
+  for (const std::wstring& price : {std::wstring(L"You get 12 gold"), std::wstring(L"You get 12 gold, and a handshake too")}) {
     SCOPED_TRACE(std::string(price.begin(), price.end()));
     fh::SellShopVegetation dialog(picture("data/pictures/daisy"), L"Daisy", price);
     const int text_left = 8 + 96 + 20;

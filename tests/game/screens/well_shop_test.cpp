@@ -192,7 +192,7 @@ TEST_F(WellShopItemTest, OnlyOpaquePixelsOfTheWellOrOfThePailHit) {
     SCOPED_TRACE(c.what);
     // The fixture's pictures are as the case says.
     ASSERT_EQ(c.well_alpha, alpha(well, c.at, kWellAt));
-    if (c.pail_alpha >= 0) ASSERT_EQ(c.pail_alpha, alpha(pail, c.at, kPailAt));
+    if (c.pail_alpha >= 0) { ASSERT_EQ(c.pail_alpha, alpha(pail, c.at, kPailAt)); }
     EXPECT_EQ(item->hit_test(c.at), c.hits);
   }
 }

@@ -229,8 +229,9 @@ class CrashWindowTest : public ::testing::Test {
     *report = test_support::ReadWholeFile(report_folder_ + "/crash.txt");
     const std::string first = "Exception: Access Violation (code 0xc0000005) at address ";
     EXPECT_EQ(report->compare(0, first.size(), first), 0) << *report;
-    if (with_the_games_part)
+    if (with_the_games_part) {
       EXPECT_NE(report->find("\r\r\nPrimary ThreadId: "), std::string::npos) << *report;
+    }
   }
 
   // The crashed game waits for the window; once it is gone, the game ends by its fault.

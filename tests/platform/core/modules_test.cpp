@@ -181,7 +181,7 @@ TEST_F(Modules, GetModuleFileNameAnswersForTheHandleItIsGiven) {
     SetLastError(0);
     const DWORD n = GetModuleFileNameA(c.handle, name, MAX_PATH);
     EXPECT_EQ(std::string(name, n), c.file);
-    if (c.file.empty()) EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    if (c.file.empty()) { EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND)); }
     wchar_t wide[MAX_PATH] = {};
     EXPECT_EQ(GetModuleFileNameW(c.handle, wide, MAX_PATH), n);
   }

@@ -69,7 +69,7 @@ TEST(OwnMessageBox, ShowsTheTextAndAButtonPerAnswerAndAnswersThePressOrTheClose)
       EXPECT_EQ(button.text, c.labels[i]);
       EXPECT_TRUE(inside(button.rect, client));
       EXPECT_GE(button.rect.top, words.rect.bottom) << "below the text";
-      if (i > 0) EXPECT_GT(button.rect.left, box.items[i].rect.right - 1) << "side by side";
+      if (i > 0) { EXPECT_GT(button.rect.left, box.items[i].rect.right - 1) << "side by side"; }
     }
   }
 }

@@ -134,7 +134,7 @@ TEST_F(HostileInputTest, AnObjectOwnedThroughACountBlockTakesNoSecondOne) {
         EXPECT_NE(in.state() & Stream::fail, 0);
         EXPECT_FALSE(second);
         EXPECT_EQ(Counted::alive, 1);
-        if (!boost_first) EXPECT_EQ(first.use_count(), 1);
+        if (!boost_first) { EXPECT_EQ(first.use_count(), 1); }
       }
     }
   }

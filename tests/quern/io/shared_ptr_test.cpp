@@ -292,7 +292,7 @@ TEST_F(SharedPtrTest, DamagedCountBlocksLoseNothingAndFreeNothingTwice) {
     quern::io::read_ptr(in, second);
     EXPECT_EQ(in.state(), c.state);
     EXPECT_EQ(static_cast<bool>(first), c.first_kept);
-    if (first) EXPECT_EQ(first->value, 5);
+    if (first) { EXPECT_EQ(first->value, 5); }
     EXPECT_EQ(static_cast<bool>(second), c.second_kept);
     EXPECT_EQ(first.use_count(), first ? 1 : 0);
   }

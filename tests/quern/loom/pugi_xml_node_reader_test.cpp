@@ -138,7 +138,7 @@ TEST(PugiOverlays, MergeByPathAddListEntriesAndExtendValues) {
   // nothing, and no unnamed element was made for the overlay's document or its text.
   const pugi::xml_node list = element_by_path(reader, "root/list");
   int entries = 0;
-  for (pugi::xml_node item : list.children("item.")) ++entries;
+  for (pugi::xml_node item = list.child("item."); item; item = item.next_sibling("item.")) ++entries;
   EXPECT_EQ(entries, 2);
   EXPECT_STREQ(list.last_child().attribute("name").value(), "second");
   EXPECT_STREQ(list.last_child().child("sub").attribute("v").value(), "1");

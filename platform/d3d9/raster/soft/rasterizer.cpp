@@ -41,6 +41,12 @@ constexpr uint32_t kNoState = UINT32_MAX;
 
 using Palette = std::array<PaletteEntry, 256>;
 
+}  // namespace
+
+// Rasterizer::Impl has external linkage, so the types it holds need it too (GCC warns when a
+// batch includes this file); the namespace keeps their names apart from other files'.
+namespace rasterizer_detail {
+
 // A recorded draw as its caller made it: its states, textures and a copy of its vertices and
 // indices. Written by the recording thread.
 struct FrameDraw {
@@ -84,6 +90,14 @@ struct alignas(64) ThreadSetups {
   PipelineConfig scratch;  // a large draw's config while this thread sets it up for all
   std::atomic<uint64_t> strips_filled{0};  // written by this thread only
 };
+
+}  // namespace rasterizer_detail
+
+namespace {
+
+using rasterizer_detail::DrawSetup;
+using rasterizer_detail::FrameDraw;
+using rasterizer_detail::ThreadSetups;
 
 bool overlaps(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
   return a < b + b_size && b < a + a_size;

@@ -14,7 +14,9 @@
 
 namespace quern::loom {
 
-namespace {
+// CellLayout::Grid has external linkage, so the types it holds need it too (GCC warns when a batch
+// includes this file); the namespace keeps their names apart from other files'.
+namespace cell_layout_detail {
 
 using Edge = std::shared_ptr<int>;
 
@@ -64,6 +66,14 @@ struct Cell {
     return {0, 0};
   }
 };
+
+}  // namespace cell_layout_detail
+
+namespace {
+
+using cell_layout_detail::Cell;
+using cell_layout_detail::Edge;
+using cell_layout_detail::Style;
 
 using CellPtr = std::shared_ptr<Cell>;
 using Row = std::vector<CellPtr>;

@@ -34,6 +34,7 @@ POINT app_screen_offset() { return Loom::CurrentApp ? Loom::CurrentApp->GetScree
 }  // namespace
 
 struct ScreenControl::Impl {
+  Impl(const std::string& skin_path, BasicScreen* screen) : skin_path(skin_path), screen(screen) {}
   std::string skin_path;
   BasicScreen* screen;
   std::string heat_map_group;

@@ -146,6 +146,7 @@ void StaticText::on_dimensions_changing(math::Dimensions2<int>& requested) { imp
 // ---- StaticImage
 
 struct StaticImage::Impl {
+  explicit Impl(StaticImage* owner, std::string path = std::string()) : owner(owner), path(std::move(path)) {}
   StaticImage* owner;
   std::string path;
   ImageSpot spot;

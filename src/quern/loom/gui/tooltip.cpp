@@ -37,10 +37,22 @@ enum Piece {
 const char* const kPieceNames[kPieceCount] = {"left",     "top",       "right",       "bottom",      "center",
                                           "left_top", "right_top", "left_bottom", "right_bottom"};
 
+}  // namespace
+
+// Tooltip::Impl has external linkage, so the types it holds need it too (GCC warns when a batch
+// includes this file); the namespace keeps their names apart from other files'.
+namespace tooltip_detail {
+
 // Where a piece lies in the frame image.
 struct PieceRectangle {
   float x = 0, y = 0, width = 0, height = 0;
 };
+
+}  // namespace tooltip_detail
+
+namespace {
+
+using tooltip_detail::PieceRectangle;
 
 // A border of 0, or an image smaller than its borders, leaves pieces without area: they are
 // neither drawn nor scaled.

@@ -74,14 +74,14 @@ TEST(RasterBandPool, BackgroundTasksAtMostOncePerWorkerThenRunsAgain) {
       // Even rounds let every worker begin; odd ones end the tasks at once, taking back the
       // tasks of workers not yet awake.
       const bool wait_for_all = round % 2 == 0;
-      if (wait_for_all) ASSERT_TRUE(test_support::eventually([&] { return began.load() == threads - 1; }));
+      if (wait_for_all) { ASSERT_TRUE(test_support::eventually([&] { return began.load() == threads - 1; })); }
       release.store(true);  // the caller is free while the tasks run
       pool.end_background();
       const int ran = began.load();
       EXPECT_EQ(tasks[0].load(), 0) << "the caller runs no task";
       for (int w = 1; w < threads; ++w) {
         ASSERT_LE(tasks[w].load(), 1) << threads << " threads, round " << round;
-        if (wait_for_all) ASSERT_EQ(tasks[w].load(), 1) << threads << " threads, round " << round;
+        if (wait_for_all) { ASSERT_EQ(tasks[w].load(), 1) << threads << " threads, round " << round; }
       }
       // A worker waking after the end finds its task taken back.
       pool.run(1, [](int, int) {});

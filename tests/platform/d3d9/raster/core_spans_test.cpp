@@ -206,8 +206,9 @@ TEST(RasterSpans, UprightSixteenBitRowsReadInPlaceAgreeWithTheGenericPath) {
         const platform::d3d9::soft::SpanCounts counts = platform::d3d9::soft::span_counts();
         const Canvas generic = draw(s, &tex, target, v, false);
         ASSERT_EQ(fast.bytes, generic.bytes) << "blend " << b.on << " ref " << ref << " target " << target;
-        if (platform::d3d9::soft::span_counting())
+        if (platform::d3d9::soft::span_counting()) {
           EXPECT_GT(counts.of(platform::d3d9::soft::SpanRoutine::kTexelsInPlace), 0u) << "the rows were not read in place";
+        }
       }
   set_span_isa(platform::best_vector_isa());
 }

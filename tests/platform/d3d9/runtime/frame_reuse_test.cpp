@@ -170,7 +170,7 @@ class FrameReuseTest : public D3dTest {
         quad(float(1 + f.inner), 9, 3, 3);
         EXPECT_EQ(device_->SetRenderTarget(0, screen.get()), D3D_OK);
       }
-      if (f.start == Start::Clear) EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+      if (f.start == Start::Clear) { EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK); }
       if (f.start == Start::Corner) {
         const D3DRECT corner = {0, 0, 8, 8};
         EXPECT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
@@ -226,7 +226,7 @@ TEST_F(FrameReuseTest, RepeatedFramesAreNeitherFilledNorPresentedAndEveryFrameSh
       EXPECT_GE(reused[i].draws, all[i].draws);
     else
       EXPECT_EQ(reused[i].draws, 0);
-    if (i > 0) EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].new_picture);
+    if (i > 0) { EXPECT_EQ(all[i].window != all[i - 1].window, kScript[i].new_picture); }
   }
 }
 
