@@ -73,7 +73,7 @@ class CrashProcessTest : public testing::Test {
     EXCEPTION_POINTERS pointers{&record, &context};
     std::string header;
     std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
-    Loom::CrashFilter(&pointers);
+    EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
     user.join();
     return header;
   }
@@ -92,15 +92,7 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   Loom::gCrashReportHost.clear();
   platform::unregister_module("IMAGEHLP.DLL");
 
-  alignas(16) uint64_t frame[2] = {0, 0};
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = 0xC0000005;
-  CONTEXT context{};
-  context.Rbp = reinterpret_cast<uint64_t>(frame);
-  EXCEPTION_POINTERS pointers{&record, &context};
-  std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
-  EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
-  user.join();
+  crash_through_the_filter();
 
   EXPECT_EQ(SetErrorMode(0), SEM_NOGPFAULTERRORBOX);
   ASSERT_FALSE(Loom::gCrashText.empty());
