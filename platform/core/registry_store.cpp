@@ -244,6 +244,11 @@ std::string home_() {
   return home.empty() ? "/tmp" : home;
 }
 
+std::string config_home_() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  return config && *config == '/' ? std::string(config) : home_() + "/.config";
+}
+
 Store& current_locked_() {
   State& s = state();
   if (!s.store) {
@@ -278,15 +283,6 @@ void use_file_store(const std::string& directory, const std::string& legacy) {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().store.reset(new FileStore(directory, legacy));
 }
-
-namespace {
-
-std::string config_home_() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  return config && *config == '/' ? std::string(config) : home_() + "/.config";
-}
-
-}  // namespace
 
 std::string default_directory() {
   const char* home = std::getenv("PLATFORM_HOME");

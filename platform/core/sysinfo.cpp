@@ -78,10 +78,6 @@ DWORD processors_() {
   return static_cast<DWORD>(n > 32 ? 32 : n);
 }
 
-}  // namespace
-
-namespace {
-
 // One value of os-release: the text after "KEY=", unquoted, its backslash escapes undone.
 std::string os_release_value_(const std::string& text, const std::string& key) {
   std::istringstream lines(text);

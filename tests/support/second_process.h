@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "support/env_guard.h"
@@ -16,18 +17,33 @@ extern char** environ;
 
 namespace test_support {
 
-// Runs `test` (a DISABLED_ test of this program) in a child process with the current
-// environment; answers its exit status, or -1 when it could not run or did not exit.
-inline int run_test_in_child(const std::string& test) {
+// Starts `test` (a DISABLED_ test of this program) in a child process with the current
+// environment; its process id, or -1 when it could not start.
+inline pid_t start_test_in_child(const std::string& test) {
   std::string filter = "--gtest_filter=" + test;
   char* argv[] = {const_cast<char*>("test-child"), &filter[0],
                   const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for the child, doing `meanwhile` (when given) again and again until it ends; its exit
+// status, or -1 when it did not exit.
+inline int wait_for_child(pid_t pid, const std::function<void()>& meanwhile = nullptr) {
+  if (pid <= 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, meanwhile ? WNOHANG : 0)) == 0) {
+    meanwhile();
+    usleep(1000);
+  }
+  if (ended != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+
+// Runs `test` in a child process (start_test_in_child) and waits for it.
+inline int run_test_in_child(const std::string& test) { return wait_for_child(start_test_in_child(test)); }
 
 // A fresh XDG_RUNTIME_DIR for the object's life; the previous value comes back afterwards.
 class ScratchRuntimeDir {

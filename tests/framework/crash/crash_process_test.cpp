@@ -62,6 +62,22 @@ class CrashProcessTest : public testing::Test {
     ASSERT_EQ(chdir(old_cwd_), 0);
   }
 
+  // An access violation through the filter, its frame chain ending at once; the user closes the
+  // fatal-error window. Its header's text.
+  static std::string crash_through_the_filter() {
+    alignas(16) uint64_t frame[2] = {0, 0};
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = 0xC0000005;
+    CONTEXT context{};
+    context.Rbp = reinterpret_cast<uint64_t>(frame);
+    EXCEPTION_POINTERS pointers{&record, &context};
+    std::string header;
+    std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
+    EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+    user.join();
+    return header;
+  }
+
   test_support::ScratchFolder folder_{"fh-crash"};
   std::string saved_host_ = Loom::gCrashReportHost;
   char old_cwd_[4096];
@@ -76,15 +92,7 @@ TEST_F(CrashProcessTest, FilterWritesCrashTxtAndHandsOverDemoAndDump) {
   Loom::gCrashReportHost.clear();
   platform::unregister_module("IMAGEHLP.DLL");
 
-  alignas(16) uint64_t frame[2] = {0, 0};
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = 0xC0000005;
-  CONTEXT context{};
-  context.Rbp = reinterpret_cast<uint64_t>(frame);
-  EXCEPTION_POINTERS pointers{&record, &context};
-  std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
-  EXPECT_EQ(Loom::CrashFilter(&pointers), EXCEPTION_CONTINUE_SEARCH);
-  user.join();
+  crash_through_the_filter();
 
   EXPECT_EQ(SetErrorMode(0), SEM_NOGPFAULTERRORBOX);
   ASSERT_FALSE(Loom::gCrashText.empty());
@@ -128,17 +136,8 @@ TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowAndTheLogNameIt
     SCOPED_TRACE(c.folder);
     std::filesystem::remove(folder_ / "crash.txt");
     Loom::SendRunFilesTo(c.folder);
-    alignas(16) uint64_t frame[2] = {0, 0};
     EXPECT_EQ(Loom::CrashReportPath(), c.folder == locked ? locked + "/crash.txt" : c.saved_as);
-    EXCEPTION_RECORD record{};
-    record.ExceptionCode = 0xC0000005;
-    CONTEXT context{};
-    context.Rbp = reinterpret_cast<uint64_t>(frame);
-    EXCEPTION_POINTERS pointers{&record, &context};
-    std::string header;
-    std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
-    Loom::CrashFilter(&pointers);
-    user.join();
+    const std::string header = crash_through_the_filter();
 
     EXPECT_EQ(Loom::gCrashReportFile, c.saved_as);
     EXPECT_EQ(quern_test::read_bytes(c.saved_as), as_text_file(Loom::gCrashText) + "\r\n");
@@ -179,16 +178,7 @@ TEST_F(CrashProcessTest, AnUnwritableStateFolderSendsReportAndDumpToTheUsersTemp
   crash_test::RecordingCrashApp app;
   Loom::gCrashReportHost.clear();
   platform::unregister_module("IMAGEHLP.DLL");
-  alignas(16) uint64_t frame[2] = {0, 0};
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = 0xC0000005;
-  CONTEXT context{};
-  context.Rbp = reinterpret_cast<uint64_t>(frame);
-  EXCEPTION_POINTERS pointers{&record, &context};
-  std::string header;
-  std::thread user([&header] { crash_test::close_fatal_window_when_shown("", &header); });
-  Loom::CrashFilter(&pointers);
-  user.join();
+  const std::string header = crash_through_the_filter();
 
   EXPECT_EQ(Loom::gCrashReportFile, own + "/crash.txt");
   EXPECT_EQ(header, "An unexpected error has occured!\r\n\r\nThe report was saved as\r\n" + own + "/crash.txt");

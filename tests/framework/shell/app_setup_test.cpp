@@ -19,6 +19,7 @@
 #include "platform/modules.h"
 #include "platform/testing/audio.h"
 #include "support/scratch_folder.h"
+#include "support/second_process.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
@@ -212,7 +213,8 @@ TEST_F(AppTest, DialogYesAndNoBecomeButtonIds) {
                               "OnButtonDown 3040"}));
 }
 
-// The second copy: it must end with exit code 0 inside SetUpApp, before its window exists.
+// The second copy: it must end with exit code 0 inside SetUpApp, before its window exists, once
+// the first one answered.
 TEST_F(AppTest, DISABLED_SecondInstance) {
   struct NoWindowExpected : RecordingDirect3D {
     bool OpenDevice(HWND window, bool windowed) override { std::_Exit(9); }
@@ -235,10 +237,13 @@ TEST_F(AppTest, SecondInstanceEndsAtOnceAndTheFirstComesForward) {
   ASSERT_TRUE(IsIconic(app.GetMainWindow()));
   calls().clear();
 
-  EXPECT_EQ(test_support::run_test_in_child("AppTest.DISABLED_SecondInstance"), 0);
-
+  // The first copy's message loop runs meanwhile: the second one waits for its answer.
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  const auto pump = [&msg] {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  EXPECT_EQ(test_support::wait_for_child(test_support::start_test_in_child("AppTest.DISABLED_SecondInstance"), pump), 0);
+  pump();
   EXPECT_EQ(std::count(calls().begin(), calls().end(), "RestoreFromNotify"), 1);
   EXPECT_FALSE(IsIconic(app.GetMainWindow()));
   EXPECT_EQ(GetForegroundWindow(), app.GetMainWindow());
