@@ -167,18 +167,22 @@ void ShopControl::show_one_balloon_() {
   if (buy_water_balloon_) buy_water_balloon_->set_visible(allowed && !first && water_sign_shown_());
   const bool water = buy_water_balloon_ && buy_water_balloon_->is_visible();
   if (sell_balloon_) sell_balloon_->set_visible(allowed && !first && !water);
-  retire_seen_balloon_(buy_water_balloon_, "buy_water");
-  retire_seen_balloon_(sell_balloon_, "sell_prod");
+  // A bed's plant chooser counts as a dialog, and so does a screen over the shop (the flower
+  // shop, a message, another lesson).
+  const bool turned_away = !balloons_allowed_ || dialog_open() || (ridges_item_ && ridges_item_->is_balloon_open());
+  retire_seen_balloon_(buy_water_balloon_, "buy_water", turned_away);
+  retire_seen_balloon_(sell_balloon_, "sell_prod", turned_away);
 }
 
-void ShopControl::retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag) {
+void ShopControl::retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag,
+                                       bool turned_away) {
   // A lesson shows once: seen, it stays until the player turns to a dialog and is not built
   // again, though the boxes or the barrels ask for it after every purchase.
   User* user = game_().session() ? game_().session()->user() : nullptr;
   if (!balloon || !user) return;
   if (balloon->is_visible())
     user->set_flag(flag);
-  else if (dialog_open() && user->has_flag(flag))
+  else if (turned_away && user->has_flag(flag))
     balloon.reset();
 }
 

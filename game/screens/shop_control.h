@@ -74,7 +74,8 @@ class ShopControl : public quern::loom::Control {
   bool dialog_open() const;
   // One of the shop's tutorial balloons shows (the ridges item's own among them).
   bool balloon_shown() const;
-  // While a screen lies above the shop (a tutorial topic, a message) its balloons wait hidden.
+  // While a screen lies above the shop (a tutorial topic, a message) its balloons wait hidden;
+  // one the player has seen goes.
   void set_balloons_allowed(bool allowed) { balloons_allowed_ = allowed; }
   const ControllerList& controllers() const { return controllers_; }
   quern::loom::Tooltip* first_vegetation_balloon() const { return first_vegetation_balloon_.get(); }
@@ -96,8 +97,8 @@ class ShopControl : public quern::loom::Control {
   void show_buy_water_balloon_();
   // The shop's balloons show one at a time: the first plant's, then buying water, then selling.
   void show_one_balloon_();
-  // A balloon the player has seen raises its flag and goes with the next dialog.
-  void retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag);
+  // A balloon the player has seen raises its flag and goes once the player turns away to a dialog.
+  void retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag, bool turned_away);
   bool water_sign_shown_() const;
 
   Farm* farm_;

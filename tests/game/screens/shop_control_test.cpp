@@ -3,6 +3,8 @@
 // of selling and of water, and the button box's fading move.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
 
@@ -279,38 +281,50 @@ TEST_F(ShopControlTest, APressAnotherControlHandledNeverReachesTheItems) {
 }
 
 // The sell balloon waits for flowers in the first crate and shows once: seen, it raises its flag
-// and goes with the next dialog, and the purchases after it, which build the items again, do not
-// bring it back.
-TEST_F(ShopControlTest, TheSellBalloonWaitsForFlowersInTheFirstCrateAndShowsOnce) {
-  game_->set_money(500);
-  open_shop();
-  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "an empty crate";
-  auto product = boost::make_shared<fh::Product>();
-  product->set_type("daisy");
-  game_->add_item(product);
-  game_->add_money(5);
-  game_->add_money(-1);
-  shop_control().on_activated();
-  ql::Tooltip* balloon = shop_control().sell_balloon();
-  ASSERT_NE(balloon, nullptr);
-  EXPECT_TRUE(balloon->is_mirrored_vertically());
-  EXPECT_EQ(balloon->parent(), &shop_control());
-  EXPECT_FALSE(user_->has_flag("sell_prod"));
-  step();
-  EXPECT_TRUE(balloon->is_visible());
-  EXPECT_TRUE(user_->has_flag("sell_prod")) << "seen";
+// and goes as soon as the player turns away from it, to a dialog or to a screen over the shop,
+// and the purchases after it, which build the items again, do not bring it back.
+class ShopSellBalloonTest : public ShopControlTest {
+ protected:
+  void expect_shown_once(const std::function<void()>& turn_away, const std::function<void()>& come_back) {
+    game_->set_money(500);
+    open_shop();
+    EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "an empty crate";
+    auto product = boost::make_shared<fh::Product>();
+    product->set_type("daisy");
+    game_->add_item(product);
+    game_->add_money(5);
+    game_->add_money(-1);
+    shop_control().on_activated();
+    ql::Tooltip* balloon = shop_control().sell_balloon();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->is_mirrored_vertically());
+    EXPECT_EQ(balloon->parent(), &shop_control());
+    EXPECT_FALSE(user_->has_flag("sell_prod"));
+    step();
+    EXPECT_TRUE(balloon->is_visible());
+    EXPECT_TRUE(user_->has_flag("sell_prod")) << "seen";
 
-  click(170, 260);
-  ASSERT_TRUE(shop_control().popup().is_open());
-  step();
-  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "gone with the dialog";
-  shop_control().close_dialog();
-  step(60);
-  game_->add_money(5);
-  game_->add_money(-1);
-  shop_control().on_activated();
-  step();
-  EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "not back after the purchase";
+    turn_away();
+    step();
+    EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "gone once the player turned away";
+    come_back();
+    step(60);
+    EXPECT_EQ(shop_control().sell_balloon(), nullptr);
+    game_->add_money(5);
+    game_->add_money(-1);
+    shop_control().on_activated();
+    step();
+    EXPECT_EQ(shop_control().sell_balloon(), nullptr) << "not back after a purchase";
+  }
+};
+
+TEST_F(ShopSellBalloonTest, ADialogTakesTheSeenBalloonAwayForGood) {
+  expect_shown_once([this] { click(170, 260); }, [this] { shop_control().close_dialog(); });
+}
+
+TEST_F(ShopSellBalloonTest, AScreenOverTheShopTakesTheSeenBalloonAwayForGood) {
+  expect_shown_once([this] { screens().push_popup(boost::make_shared<TownStandIn>()); },
+                    [this] { screens().pop_top(); });
 }
 
 TEST_F(ShopControlTest, TheBuyWaterBalloonShowsOnceWaterCanBeBoughtUntilThePlayerBoughtSome) {
