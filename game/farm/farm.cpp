@@ -133,7 +133,10 @@ void Farm::field_step_(float seconds) {
       if (group) group->regroup();
     }
     vegetation->update(seconds);
-    if (vegetation->is_withered()) ridge->remove_vegetation();
+    if (!vegetation->is_withered()) continue;
+    // The pests take a plant's whole life; one that withers with life left died of thirst.
+    if (vegetation->current_life() > 0.0f) ++lost_to_thirst_;
+    ridge->remove_vegetation();
   }
   for (auto it = bugs_.begin(); it != bugs_.end();) {
     if ((*it)->is_finished()) {
@@ -243,6 +246,7 @@ void Farm::new_day() {
 
 void Farm::start_day() {
   inventory_manager_.on_new_day();
+  lost_to_thirst_ = 0;
   if (Helper* helper = game_->helper()) helper->drop_task();
   water_storage_.refresh_fill();
   product_storage_.refresh_fill();

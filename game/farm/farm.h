@@ -208,6 +208,8 @@ class Farm {
   void disable_buy_vegetation(const std::string& name);
   bool has_products_to_gather() const;
   bool has_hungry_vegetation() const;
+  // Plants that withered of thirst since the day started; the day's end tells the player.
+  int lost_to_thirst() const { return lost_to_thirst_; }
   // Takes plants marked removed off their ridges first.
   bool has_empty_ridge();
   void pour_all();
@@ -307,6 +309,7 @@ class Farm {
   // Last of the bouquet members: its updaters write into them.
   std::shared_ptr<quern::loom::LoomPropertyHolder> bouquet_set_holder_;
   bool bug_topic_queued_ = false;
+  int lost_to_thirst_ = 0;
   // While a read farm binds its bouquet set again.
   bool rebinding_bouquets_ = false;
 };

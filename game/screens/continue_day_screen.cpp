@@ -1,11 +1,14 @@
 #include "game/screens/continue_day_screen.h"
 
+#include "game/farm/farm.h"
 #include "game/progress/game.h"
 #include "game/progress/game_session.h"
 #include "game/screens/app.h"
+#include "q/placeholder_map.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
 
 namespace quern::fern_hollow {
@@ -13,6 +16,13 @@ namespace quern::fern_hollow {
 namespace continue_day_screen_detail {
 
 const char kSkinPath[] = "root/continue_day_screen";
+constexpr int kCentre = 1;
+
+int lost_to_thirst(GameSession& session) {
+  Game* game = session.game();
+  const boost::shared_ptr<Farm> farm = game ? game->current_farm() : boost::shared_ptr<Farm>();
+  return farm ? farm->lost_to_thirst() : 0;
+}
 
 }  // namespace continue_day_screen_detail
 
@@ -24,6 +34,15 @@ ContinueDayScreen::ContinueDayScreen(GameSession* session)
       control(), std::string(continue_day_screen_detail::kSkinPath) + "/cancel", std::string("root/button/normal"), nullptr);
   cancel_button_->set_text(quern::loom::skin().text("root/button/cancel_day/@label"));
   cancel_button_->set_on_click([this] { leave_requested_ = true; });
+  const int lost = continue_day_screen_detail::lost_to_thirst(*session);
+  if (lost <= 0) return;
+  quern::loom::Skin& skin = quern::loom::skin();
+  losses_ = std::make_unique<quern::loom::StaticText>(control(), std::string(continue_day_screen_detail::kSkinPath) + "/losses");
+  losses_->text_spot().set_align(continue_day_screen_detail::kCentre);
+  PlaceholderMap values;
+  values.set_int(L"%count%", lost);
+  losses_->set_text(lost == 1 ? skin.text("root/continue_day/@lost_to_thirst_one")
+                              : skin.text_with_placeholders("root/continue_day/@lost_to_thirst", values));
 }
 
 ContinueDayScreen::~ContinueDayScreen() = default;

@@ -362,6 +362,51 @@ TEST_F(VegetationTest, ThePlantAboutToWitherWaitsForTheUsersFirstExplanation) {
   clear_profiles();
 }
 
+// The first plant to run dry is spared and explained; after that one lost to thirst vanishes from
+// its bed, and the farm counts it for the day's end to tell. A plant the pests ate is not counted
+// (the player saw them at it), and a new day counts afresh.
+TEST_F(VegetationTest, APlantLostToThirstAfterTheFirstWitheringIsCountedForTheDaysEnd) {
+  use_scratch_profiles();
+  fh::GameSession session(nullptr);
+  std::shared_ptr<fh::User> user = session.users().create_user("ann");
+  session.set_user(user);
+  game_.set_session(&session);
+  fh::Ridge& dry = add_ridge(1);
+  fh::Ridge& eaten = add_ridge(2);
+  dry.remove_vegetation();
+  eaten.remove_vegetation();
+  auto sprout = plant("sprout", dry);
+  auto bud = plant("bud", eaten);
+  auto run_dry = [&] {
+    sprout->update(0.0f);
+    sprout->update(sprout->hunger_time() - 0.1f);
+    farm_->update(0.2f);
+  };
+
+  run_dry();
+  EXPECT_EQ(dry.vegetation(), sprout) << "spared";
+  EXPECT_EQ(farm_->lost_to_thirst(), 0);
+  ASSERT_TRUE(game_.tutorial_trigger().show_pending(session, "farm_location_1"));
+  ASSERT_TRUE(user->has_flag("first_vegetation_dead"));
+
+  run_dry();
+  EXPECT_EQ(dry.vegetation(), nullptr);
+  EXPECT_EQ(farm_->lost_to_thirst(), 1);
+  bud->take_damage(bud->current_life());
+  farm_->update(0.05f);
+  EXPECT_EQ(eaten.vegetation(), nullptr);
+  EXPECT_EQ(farm_->lost_to_thirst(), 1) << "the pests' plant is not thirst's";
+
+  // The day's end reads the count after the farm prepared the next day; starting it clears it.
+  farm_->new_day();
+  EXPECT_EQ(farm_->lost_to_thirst(), 1);
+  game_.set_session(nullptr);
+  session.set_user(nullptr);
+  farm_->start_day();
+  EXPECT_EQ(farm_->lost_to_thirst(), 0);
+  clear_profiles();
+}
+
 // Frames differ in length. Whichever frame a countdown runs out in, longer than the one before
 // or not, the first plant to run dry waits for its explanation, which the farm's next frame shows;
 // after it plants wither of thirst.

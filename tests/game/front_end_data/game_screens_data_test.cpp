@@ -163,7 +163,8 @@ TEST_F(GameScreensData, TheFarmDaysControlsHaveTheirLayout) {
   const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
   std::vector<std::string> sets = {"game_screen/item_stat", "game_screen/whether_time_ctrl",
                                    "game_screen/special_skill_up", "game_screen/special_skill_up/text",
-                                   "continue_day_screen", "continue_day_screen/cancel", "pause_screen",
+                                   "continue_day_screen", "continue_day_screen/cancel", "continue_day_screen/losses",
+                                   "pause_screen",
                                    "level_up/girl", "level_up/helper", "level_up/description",
                                    "level_up/level_up_button", "level_up/ok"};
   for (const char* label : {"money_title", "money_count", "day_title", "day_count", "water_title", "water_count",
@@ -209,7 +210,8 @@ TEST_F(GameScreensData, TheFarmDaysTextsExist) {
                                     "root/skill_up/@new_product_specific_text", "root/skill_up/@attack_specific_text",
                                     "root/bonus_events/@econom_pour", "root/events/@no_room", "root/events/@no_water",
                                     "root/events/@gather_quest_item", "root/tutorial/@first_flower",
-                                    "root/tutorial/@well_tt", "root/tutorial/@level_up"};
+                                    "root/tutorial/@well_tt", "root/tutorial/@level_up",
+                                    "root/continue_day/@lost_to_thirst_one", "root/continue_day/@lost_to_thirst"};
   for (const char* button : {"game_menu", "game_menu_back", "game_menu_options", "game_menu_exit", "cancel_day",
                              "level_up", "ok", "start_new_day"})
     paths.push_back(std::string("root/button/") + button + "/@label");
@@ -222,6 +224,7 @@ TEST_F(GameScreensData, TheFarmDaysTextsExist) {
   expect_texts(paths);
   ql::Skin& s = skin();
   EXPECT_NE(s.text("root/events/@gather_quest_item").find(L"%current%"), std::wstring::npos);
+  EXPECT_NE(s.text("root/continue_day/@lost_to_thirst").find(L"%count%"), std::wstring::npos);
   EXPECT_NE(s.text("root/skill_up/@text").find(L"%skill_characteristic_name%"), std::wstring::npos);
 }
 

@@ -116,8 +116,11 @@ struct PlayTotals {
   int talks = 0;
   int saves = 0;
   std::vector<std::string> dead_ends;
-  // One line per day: where, money, level and what the quests stand at.
+  // One line per day: where, money, level, what the quests stand at and the flowers in the boxes
+  // at night.
   std::vector<std::string> diary;
+  // The night each quest was done: the talks after that day's farm.
+  std::map<std::string, int> done_on_night;
   std::vector<PlayDay> ledger;
 
   int actions() const { return clicks + purchases + sales + bouquets + talks; }
@@ -172,6 +175,7 @@ class AutoPlayer : private fh::GameEventsListener {
   // The water ran out while plants were thirsty.
   bool water_short_ = false;
   bool ran_dry_ = false;
+  std::string last_location_;
 };
 
 // The newest town open: its quests move the game on.
@@ -184,9 +188,14 @@ std::string AutoPlayer::current_location_() const {
 
 void AutoPlayer::play_day() {
   const std::string location = current_location_();
+  // Before moving on to a new town the player sells what the farm left behind still holds.
+  if (!last_location_.empty() && last_location_ != location) sell_(*game_->farm(last_location_), Wanted());
+  last_location_ = location;
   game_->set_location(location);
   fh::Town& town = *game_->enter_town();
   totals_.talks += test_support::talk_until_quiet(town.quest_manager(), 12);
+  for (const auto& named : town.quest_manager().quest_map())
+    if (named.second->status() == 1) totals_.done_on_night.emplace(named.first, game_->day());
   if (won()) return;
   ASSERT_TRUE(game_->farm_enabled(location)) << "the farm of " << location << " is closed on day " << game_->day();
   fh::Farm& farm = *game_->current_farm();
@@ -206,6 +215,11 @@ void AutoPlayer::play_day() {
   ++totals_.days;
   ran_dry_ = false;
   farm_day_(farm);
+  std::string held_at_night;
+  const auto products = farm.inventory_manager().groups().find("product");
+  if (products != farm.inventory_manager().groups().end())
+    for (const auto& named : products->second.items)
+      if (!named.second.empty()) held_at_night += " " + named.first + " " + std::to_string(named.second.size());
   today.day = game_->day();
   today.ran_dry = ran_dry_;
   today.water_night = water_held_();
@@ -221,7 +235,7 @@ void AutoPlayer::play_day() {
        << game_->level()
        << ", boxes " << farm.product_storage().box_count() << ", barrels " << farm.water_storage().barrel_count()
        << ", ridges " << farm.installed_ridge_count() << "/" << farm.planted_ridge_count() << " planted"
-       << (farm.well_control() ? ", well" : "") << "; " << quest_state_();
+       << (farm.well_control() ? ", well" : "") << "; " << quest_state_() << "; held at night:" << held_at_night;
   totals_.diary.push_back(line.str());
 }
 
@@ -655,38 +669,54 @@ TEST_F(PlayThrough, TheFirstWeekKeepsEveryPlantThatIsWateredAlive) {
 }
 
 // The slowest reasonable rhythm of a new player: a click a second, a plant watered only once it
-// shows its thirst and is near the end of its patience, the dew drops left where they grow, one
-// bouquet order filled a day and the other flowers sold in the shop. Every night of the first week
-// leaves the coins for the water the next day pours beyond what the barrels still hold, so no
-// plant waits on empty barrels.
+// shows its thirst and is near the end of its patience, every flower picked as it opens whatever
+// its kind, one bouquet order filled a day and the flowers the quests do not ask for sold in the
+// shop each evening. Every night of the first week leaves the coins for the water the next day
+// pours beyond what the barrels still hold, so no plant waits on empty barrels, also when the dew
+// drops are left where they grow; and the gardener's buttercups are handed in within the week,
+// without picking buttercups alone, with a day to spare: the generator's luck moves that night by
+// a day either way.
 TEST_F(PlayThrough, ALateWatererCanPayForEveryDaysWaterThroughTheFirstWeek) {
   staged_data::StagedLanguageSkin skin;
-  PlayPace pace{20, 1.5f, 2};
-  pace.waters_early_when_full = false;
-  pace.picks_dew = false;
-  pace.bouquets_a_day = 1;
-  PlayTotals totals;
-  {
-    AutoPlayer player(totals, pace);
-    // The eighth day tells what the seventh night had to pay for.
-    while (player.game().day() < 8 && !HasFatalFailure()) player.play_day();
+  struct Case {
+    const char* name;
+    bool picks_dew;
+  };
+  for (const Case& c : {Case{"leaves the dew drops", false}, Case{"picks everything that grows", true}}) {
+    SCOPED_TRACE(c.name);
+    platform::crt::srand(2024);
+    PlayPace pace{20, 1.5f, 2};
+    pace.waters_early_when_full = false;
+    pace.picks_dew = c.picks_dew;
+    pace.bouquets_a_day = 1;
+    PlayTotals totals;
+    {
+      AutoPlayer player(totals, pace);
+      // The eighth day tells what the seventh night had to pay for.
+      while (player.game().day() < 8 && !HasFatalFailure()) player.play_day();
+    }
+    std::string diary;
+    for (const std::string& line : totals.diary) diary += line + "\n";
+    const auto buttercups = totals.done_on_night.find("q3_buttercups");
+    std::cout << "late waterer who " << c.name << ": " << totals.poured << " waterings, " << totals.water_bought
+              << " units bought, " << totals.bouquets << " bouquets, " << totals.withered
+              << " withered of thirst, buttercups handed in on night "
+              << (buttercups == totals.done_on_night.end() ? 0 : buttercups->second) << "\n"
+              << diary;
+    ASSERT_EQ(totals.ledger.size(), 8u) << diary;
+    EXPECT_EQ(totals.withered_dry, 0) << diary;
+    EXPECT_TRUE(totals.dead_ends.empty()) << diary;
+    for (size_t d = 0; d + 1 < totals.ledger.size(); ++d) {
+      const PlayDay& night = totals.ledger[d];
+      const PlayDay& next = totals.ledger[d + 1];
+      SCOPED_TRACE("night of day " + std::to_string(night.day));
+      EXPECT_FALSE(night.ran_dry) << diary;
+      EXPECT_GE(night.money_night, night.water_price * std::max(0, next.water_used() - night.water_night)) << diary;
+    }
+    EXPECT_FALSE(totals.ledger.back().ran_dry) << diary;
+    ASSERT_NE(buttercups, totals.done_on_night.end()) << "the buttercups are not handed in in the first week\n" << diary;
+    EXPECT_LE(buttercups->second, 6) << diary;
   }
-  std::string diary;
-  for (const std::string& line : totals.diary) diary += line + "\n";
-  std::cout << "late waterer: " << totals.poured << " waterings, " << totals.water_bought << " units bought, "
-            << totals.bouquets << " bouquets, " << totals.withered << " withered of thirst\n"
-            << diary;
-  ASSERT_EQ(totals.ledger.size(), 8u) << diary;
-  EXPECT_EQ(totals.withered_dry, 0) << diary;
-  EXPECT_TRUE(totals.dead_ends.empty()) << diary;
-  for (size_t d = 0; d + 1 < totals.ledger.size(); ++d) {
-    const PlayDay& night = totals.ledger[d];
-    const PlayDay& next = totals.ledger[d + 1];
-    SCOPED_TRACE("night of day " + std::to_string(night.day));
-    EXPECT_FALSE(night.ran_dry) << diary;
-    EXPECT_GE(night.money_night, night.water_price * std::max(0, next.water_used() - night.water_night)) << diary;
-  }
-  EXPECT_FALSE(totals.ledger.back().ran_dry) << diary;
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ TEST_F(FarmDayScreenTest, TheDayEndsOnceAndTheContinueDayButtonLeavesTheFarm) {
   EXPECT_EQ(day_ends_.count, 1) << "nothing more happens under the popup";
   EXPECT_EQ(farm_->time_left(), farm_->day_length());
   EXPECT_EQ(popup->cancel_button().text(), L"Next day");
+  EXPECT_EQ(popup->losses(), nullptr) << "no plant was lost";
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "continue_day_over_the_farm"));
 
   ASSERT_TRUE(game_->on_farm());
@@ -245,6 +246,27 @@ TEST_F(FarmDayScreenTest, TheDayEndsOnceAndTheContinueDayButtonLeavesTheFarm) {
   ASSERT_EQ(stack().size(), 1u) << "the popup and the game screen went, the base stayed";
   EXPECT_EQ(top<BaseScreen>(), base_);
   EXPECT_EQ(day_ends_.count, 1);
+}
+
+// Once the first withering was explained, plants lost to thirst leave their beds empty without a
+// word during the day: the day's end popup says how many.
+TEST_F(FarmDayScreenTest, TheDaysEndTellsThePlantsLostToThirst) {
+  // The thirsty plants' water lesson would stand over the day.
+  for (const char* seen : {"first_vegetation_dead", "water"}) user_->set_flag(seen);
+  open_day();
+  for (int x : {100, 200}) {
+    const boost::shared_ptr<fh::Vegetation> plant = plant_at(x, 300);
+    farm_->ridges().back()->attach(farm_, farm_->way_map(), "location_1");
+    plant->update(0.0f);
+    plant->update(plant->hunger_time() - 0.001f);
+  }
+  step(2);
+  ASSERT_EQ(farm_->lost_to_thirst(), 2);
+  run_to_day_end();
+  auto popup = game_screen_->continue_day_screen();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(popup->losses(), nullptr);
+  EXPECT_EQ(popup->losses()->text(), L"2 plants withered of thirst.");
 }
 
 TEST_F(FarmDayScreenTest, EscapeAndEnterCloseTheContinueDayPopupLikeItsButton) {
