@@ -67,14 +67,17 @@ for side in figures:
                 if key in standard or not isinstance(value, (int, float)):
                     continue
                 figures[side].setdefault(name, {}).setdefault(key, []).append(float(value))
-print(f"this tree against {commit}: medians of {runs} runs each, load {before} before, {after} after")
-print(f"{'benchmark':44} {'figure':22} {'this tree':>12} {commit:>12} {'ratio':>7}")
+print(f"this tree against {commit}: medians (and ranges) of {runs} runs each, load {before} before, {after} after")
+width = max([len(n) for n in order] + [9])
+print(f"{'benchmark':{width}} {'figure':20} {'this tree':>26} {commit:>26} {'ratio':>6}")
+def cell(values):
+    return f"{statistics.median(values):.4g} ({min(values):.4g} to {max(values):.4g})"
 for name in order:
     here, there = figures["head"].get(name, {}), figures[commit].get(name, {})
     for key in here:
         if key not in there:
             continue
         a, b = statistics.median(here[key]), statistics.median(there[key])
-        ratio = f"{a / b:7.2f}" if b else "      -"
-        print(f"{name:44} {key:22} {a:12.4g} {b:12.4g} {ratio}")
+        ratio = f"{a / b:6.2f}" if b else "     -"
+        print(f"{name:{width}} {key:20} {cell(here[key]):>26} {cell(there[key]):>26} {ratio}")
 PY
