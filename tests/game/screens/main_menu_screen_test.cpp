@@ -224,8 +224,6 @@ TEST_F(MainMenuScreenTest, TheBackgroundLivesOnlyWhileTheMenuIsSeen) {
   EXPECT_EQ(menu->background()->GetWidth(), 800);
 }
 
-}  // namespace
-
 // A screen that goes away from under a still cursor leaves the menu's buttons as a move of the
 // cursor would: the one under it hovered at once.
 TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAboveLeaves) {
@@ -303,3 +301,5 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "told once";
   std::filesystem::remove_all(saved + ".tmp");
 }
+
+}  // namespace
