@@ -49,8 +49,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-}  // namespace
-
 TEST_F(AssertionBoxTest, AnswersAndTheDetailText) {
   const quern::ThrowSite site{"farm.cpp", 42, "quern::Farm::grow"};
   struct Case {
@@ -161,3 +159,5 @@ TEST_F(AssertionBoxTest, ASecondThreadWaitsForTheOpenBox) {
   second.join();
   EXPECT_EQ(order, (std::vector<std::string>{"open first", "close first", "open second", "close second"}));
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ std::string read_all(quern::File& f, int chunk) {
   return out;
 }
 
-}  // namespace
-
 TEST_F(FileTest, OpenModes) {
   struct Case {
     int mode;
@@ -292,8 +290,6 @@ TEST(FilePathTest, SpecialPaths) {
   EXPECT_EQ(fixed.size(), quern::FixedPath::kCapacity - 1);
 }
 
-namespace {
-
 // Points the application-data and temporary folders into a scratch folder.
 class OpenFileTest : public FileTest {
  protected:
@@ -329,8 +325,6 @@ std::string base36(unsigned n) {
   } while (n /= 36);
   return s;
 }
-
-}  // namespace
 
 TEST_F(OpenFileTest, ARewrittenFileKeepsItsFormerVersionAsPrev) {
   write_bytes(folder / "game.log", "previous run");
@@ -452,3 +446,5 @@ TEST_F(FileTest, TheWriteTimeIsAFiletimeCount) {
   ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
   EXPECT_EQ(quern::file_write_time(a.c_str()), 11644473600ull * 10000000ull + 1000000000ull * 10000000ull + 5000000ull);
 }
+
+}  // namespace

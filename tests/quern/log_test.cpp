@@ -31,8 +31,6 @@ class LogTest : public testing::Test {
   }
 };
 
-}  // namespace
-
 TEST(LogLevelsTest, RaiseLowerAndCopy) {
   quern::LogLevels l;
   EXPECT_TRUE(l.inherited);
@@ -235,3 +233,5 @@ TEST(MainLogTest, ThrowRuntimeErrorReportsItsSiteBeforeItThrows) {
             "                       no state\n");
   EXPECT_EQ(quern::last_throw_site.line, 12);
 }
+
+}  // namespace

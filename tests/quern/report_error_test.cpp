@@ -60,8 +60,6 @@ class ReportErrorTest : public testing::Test {
   quern_test::LogRulesGuard rules;
 };
 
-}  // namespace
-
 TEST_F(ReportErrorTest, ButtonSetsAndAnswers) {
   struct Case {
     int buttons;
@@ -121,3 +119,5 @@ TEST_F(ReportErrorTest, AFailingBoxIsLoggedAndAnsweredWithOne) {
             "[] error: q::report_error() failed with std::exception: no display\n"
             "[] error: q::report_error() failed\n");
 }
+
+}  // namespace

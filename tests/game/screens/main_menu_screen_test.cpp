@@ -312,8 +312,6 @@ TEST_F(MainMenuScreenTest, ADamagedFilesBytesStayInTheDataHomeWhereTheBoxSays) {
   }
 }
 
-}  // namespace
-
 // A screen that goes away from under a still cursor leaves the menu's buttons as a move of the
 // cursor would: the one under it hovered at once.
 TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAboveLeaves) {
@@ -392,3 +390,5 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "told once";
   std::filesystem::remove_all(saved + ".tmp");
 }
+
+}  // namespace

@@ -361,8 +361,6 @@ TEST_F(PlayerScreens, WithASavedGameTheSessionAsksOnThisScreenAndContinuesIt) {
   fh::CommonParam::reset_instance();
 }
 
-}  // namespace
-
 // With the game's own cursor pictures on, the name box still shows the text beam: the system's
 // cursor comes back over it, since no picture of the game's stands for a text cursor.
 TEST_F(PlayerScreens, OverTheNameBoxTheTextBeamShowsInPlaceOfTheGamesPicture) {
@@ -387,3 +385,5 @@ TEST_F(PlayerScreens, OverTheNameBoxTheTextBeamShowsInPlaceOfTheGamesPicture) {
   app().apply_custom_cursor_option();
   fh::set_custom_cursor_option(option_before);
 }
+
+}  // namespace

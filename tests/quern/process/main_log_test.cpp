@@ -48,8 +48,6 @@ class MainLogProcessTest : public testing::Test {
   const std::string base_ = quern_test::exe_folder() + "/quern_process_tests";
 };
 
-}  // namespace
-
 TEST_F(MainLogProcessTest, EntryLimitsWithoutRuleFileWriteNothing) {
   EXPECT_EXIT(
       {
@@ -142,3 +140,5 @@ TEST_F(MainLogProcessTest, WithTheMainLogNeverWrittenTheBoxHasNoRecentEntries) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+}  // namespace
