@@ -176,7 +176,7 @@ void ShopControl::show_one_balloon_() {
 
 void ShopControl::retire_seen_balloon_(std::unique_ptr<quern::loom::Tooltip>& balloon, const char* flag,
                                        bool turned_away) {
-  // A lesson shows once: seen, it stays until the player turns to a dialog and is not built
+  // A lesson shows once: seen, it stays until the player turns away from it and is not built
   // again, though the boxes or the barrels ask for it after every purchase.
   User* user = game_().session() ? game_().session()->user() : nullptr;
   if (!balloon || !user) return;

@@ -1036,9 +1036,11 @@ TEST_F(GameScreensData, TheBalloonsThatFollowABloomOrTheSkillDialogEndTheirTails
     text.set_dimensions({text_dim.first, text_dim.second});
     text.set_text(skin().text("root/tutorial/@level_up"));
     text.fit_to_text();
-    int w = text.dimensions().width, h = text.dimensions().height;
-    for (const char* side : {"left", "right"}) w += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
-    for (const char* side : {"top", "bottom"}) h += std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+    const auto padding = [&](const char* side) {
+      return std::atoi(common.get(std::string("tutorial/baloon/padding/@") + side).c_str());
+    };
+    const int w = text.dimensions().width + padding("left") + padding("right");
+    const int h = text.dimensions().height + padding("top") + padding("bottom");
     // Turned to the right of its point: its frame's left edge 20 pixels left of the point, its
     // bottom on the point's line, its tail in the bottom left corner; the tail's strip is the
     // bottom 22 rows of the frame.

@@ -387,8 +387,8 @@ void FirstLocationTour::first_days() {
                ledger.exp_for_pour, ledger.products_before, ledger.products_after, ledger.exp_before_gather,
                ledger.exp_after_gather, ledger.bug_life_before, ledger.bug_life_after);
   for (const char* name : {"comics", "global_map", "town", "quest", "shop", "shop_chooser", "shop_plant_bought",
-                           "shop_start_day_balloon", "day", "game_menu", "pause", "tutorial_water", "day_bug_hit", "day_notice", "level_up",
-                           "continue_day", "town_again", "shop_again"}) {
+                           "shop_start_day_balloon", "day", "game_menu", "pause", "tutorial_flower", "tutorial_water",
+                           "day_bug_hit", "day_notice", "level_up", "continue_day", "town_again", "shop_again"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(d3d9_golden::matches_golden(FH_START_UP_GOLDENS, std::string("tour_") + name, frames[name], false));
   }
