@@ -334,22 +334,33 @@ std::vector<std::string> profile_folder_seeds() {
   const std::string last = read_bytes(profiles + "/last_logged_user.dat");
   const std::string scores = read_bytes(profiles + "/adventure.hs");
   fs::remove_all(home + "/Stonebrook", ignored);
-  // The files as written, then a list cut in half, whose copy meets an older one, beside a
-  // user record whose every damaged name is taken and a high-score table with a folder in the way.
-  const auto seed = [&](const std::string& list, int list_way, int record_way, int scores_way) {
-    const std::string parts[] = {list, user_dat, last};
-    const int ways[] = {list_way, record_way, scores_way};
+  // The files as written; then damaged ones (cut in half), with what may lie in the way of
+  // their copies; a list that is a folder; and two players on one folder.
+  const auto seed = [&](const std::string& list, const std::string& record, const std::string& table,
+                        int list_way, int record_way, int table_way, bool list_folder) {
+    const std::string parts[] = {list, record, last};
+    const int ways[] = {list_way, record_way, table_way};
     std::string bytes;
     for (int i = 0; i < 3; ++i) {
-      const size_t word = parts[i].size() | static_cast<size_t>(ways[i]) << 14;
+      const size_t word = parts[i].size() | static_cast<size_t>(ways[i]) << 14 | (i == 0 && list_folder ? 0x2000 : 0);
       bytes.push_back(static_cast<char>(word & 0xFF));
       bytes.push_back(static_cast<char>(word >> 8));
     }
     for (const std::string& part : parts) bytes += part;
-    return bytes + scores;
+    return bytes + table;
   };
-  return {seed(users_id, nothing, nothing, nothing),
-          seed(users_id.substr(0, users_id.size() / 2), older_copy, every_name, folder_first)};
+  const auto half = [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); };
+  std::string shared = users_id;
+  const std::string folder_one("\x01\0\0\0" "1", 5);
+  shared.replace(shared.rfind(folder_one), folder_one.size(), std::string("\x01\0\0\0" "0", 5));
+  return {seed(users_id, user_dat, scores, nothing, nothing, nothing, false),
+          seed(half(users_id), user_dat, scores, older_copy, nothing, nothing, false),
+          seed(half(users_id), user_dat, scores, folder_first, nothing, nothing, false),
+          seed(half(users_id), user_dat, scores, every_name, nothing, nothing, false),
+          seed(half(users_id), user_dat, scores, nothing, nothing, nothing, true),
+          seed(users_id, half(user_dat), half(scores), nothing, older_copy, older_copy, false),
+          seed(users_id, half(user_dat), half(scores), nothing, every_name, folder_first, false),
+          seed(shared, user_dat, scores, nothing, nothing, nothing, false)};
 }
 
 }  // namespace fuzz
