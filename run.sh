@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game in its own optimised tree and starts it; ./run.sh --help says more.
 set -euo pipefail
-cd "$(dirname "$0")"
+case "$0" in */*) cd "${0%/*}" ;; esac
 . tools/run_tree.sh
 
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
@@ -41,8 +41,8 @@ bash deps/install.sh
 [ -d "$FH_RUN_TREE" ] || mkdir -p "$FH_RUN_TREE"
 log="$FH_RUN_TREE/build.log"
 : > "$log"
-# A run with nothing to build should start the game at once: the stages below count their lines
-# in this shell (lastpipe) rather than in helper processes.
+# A run with nothing to build should start the game at once, and each process started costs
+# time on a busy machine: the stages below count their lines in this shell (lastpipe).
 shopt -s lastpipe
 logged=0
 jobs=$(nproc)
@@ -55,8 +55,9 @@ finish_line() { if [ -t 1 ]; then printf '\n'; fi; }
 
 # Configures when the tree is new or the options changed; ninja re-runs CMake itself otherwise.
 options="${FH_RUN_CMAKE_OPTIONS[*]}"
-if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ ! -f "$FH_RUN_TREE/run-options" ] ||
-   [ "$(< "$FH_RUN_TREE/run-options")" != "$options" ]; then
+configured=
+[ ! -f "$FH_RUN_TREE/run-options" ] || IFS= read -r configured < "$FH_RUN_TREE/run-options" || true
+if [ ! -f "$FH_RUN_TREE/build.ninja" ] || [ "$configured" != "$options" ]; then
   show "configuring the build"
   if ! cmake -S . -B "$FH_RUN_TREE" "${FH_RUN_CMAKE_OPTIONS[@]}" >>"$log" 2>&1; then
     finish_line

@@ -3,12 +3,17 @@
 # root it names the missing ones and fails; with nothing missing it needs no root and calls no
 # apt-get.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Every script starts here, so with nothing missing it starts one process, a single query for
+# the whole list (a query per package cost seconds on each run; so do helper processes on a busy
+# machine). A name dpkg does not know is left out of its answer, and a package removed with its
+# configuration kept answers another status.
+here="${BASH_SOURCE[0]%/*}"
+[ "$here" != "${BASH_SOURCE[0]}" ] || here=.
 export DEBIAN_FRONTEND=noninteractive
-mapfile -t pkgs < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
-# One query for the whole list (every script starts here, so a query per package would cost
-# seconds on each run); a name dpkg does not know is left out of its answer, and a package
-# removed with its configuration kept answers another status.
+pkgs=()
+while read -r line || [ -n "$line" ]; do
+  case "$line" in '' | '#'*) ;; *) pkgs+=("$line") ;; esac
+done < "$here/debian-packages.txt"
 declare -A installed=()
 while IFS=$'\t' read -r name qualified status; do
   if [ "$status" = "install ok installed" ]; then installed[$name]=1 installed[$qualified]=1; fi
