@@ -305,7 +305,7 @@ TEST_F(GlobalMapTest, ANoticeWaitingForANewGameIsToldBeforeTheComics) {
   session_->notices().add_every_time("save_damaged", L"The saved game could not be read.");
   session_->start("adventure", true);
   game_ = session_->game();
-  step(3);
+  step(kFadeSteps);
   ASSERT_GE(stack().size(), 3u);
   map_ = boost::dynamic_pointer_cast<fh::GlobalMapScreen>(stack().at(1));
   ASSERT_NE(map_, nullptr);
