@@ -8,13 +8,15 @@ bash deps/install.sh
 export LC_ALL=C.UTF-8 TZ=UTC
 # FH_UNITY=ON compiles in batches: a cold build costs far less, a one-file change more (CI sets it).
 # Benchmarks time nothing under sanitizers: a Release tree builds them (see the README).
+# FH_WERROR=ON makes every warning an error (CI sets it).
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFH_SANITIZE=ON -DFH_UNITY="${FH_UNITY:-OFF}" \
-      -DFH_BUILD_BENCH=OFF >/dev/null
+      -DFH_WERROR="${FH_WERROR:-OFF}" -DFH_BUILD_BENCH=OFF >/dev/null
 cmake --build build-test -j"$(nproc)"
 # The long road's tree is optimised to play fast, not to be timed: -O1 compiles in two thirds of
 # -O3's time and plays the road an eighth slower.
 cmake -S . -B build-test-opt -G Ninja -DCMAKE_BUILD_TYPE=Release -DFH_UNITY="${FH_UNITY:-OFF}" \
-      -DFH_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
+      -DFH_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
+      -DFH_WERROR="${FH_WERROR:-OFF}" >/dev/null
 cmake --build build-test-opt -j"$(nproc)" --target game_main_tests
 # Tests never touch the user's real folders.
 scratch="$(mktemp -d)"

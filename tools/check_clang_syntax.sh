@@ -7,7 +7,9 @@
 #   tools/check_clang_syntax.sh [build folder, default build-test]
 #
 # CLANGXX (default clang++-14, else clang++) and JOBS (default the processor count) choose the
-# compiler and the parallel runs. Exits non-zero when any unit fails, after listing each one.
+# compiler and the parallel runs. Each unit keeps the build's warning options (and its -Werror,
+# which CI's FH_WERROR adds). Exits non-zero when any unit fails, after listing each one; the
+# warnings of the others are shown too (tools/compiler_warnings.sh counts them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-test}"
@@ -24,8 +26,7 @@ command -v "$clangxx" >/dev/null || { echo "$clangxx is not installed (Debian: c
 jobs="${JOBS:-$(nproc)}"
 
 # One run per source: the compiler's arguments with the output dropped, the source named and the
-# standard fixed. Only errors are reported: warnings differ between compilers, except C++20
-# extensions, which are errors here as the project is C++17.
+# standard fixed. C++20 extensions are errors here whatever the build says, as the project is C++17.
 exec python3 - "$commands" "$clangxx" "$jobs" "${FH_CLANG_EACH_SOURCE:-0}" <<'PYTHON'
 import concurrent.futures, glob, json, os, re, shlex, subprocess, sys
 
@@ -70,7 +71,7 @@ for entry in json.load(open(commands)):
     else:
         units.append((folder, flags, source))
 
-runs = [(folder, [clangxx, *flags, "-std=c++17", "-fsyntax-only", "-Wno-everything", "-Werror=c++20-extensions",
+runs = [(folder, [clangxx, *flags, "-std=c++17", "-fsyntax-only", "-Werror=c++20-extensions",
                   "-Werror=c++20-designator", unit]) for folder, flags, unit in units]
 
 def check(run):
@@ -84,6 +85,8 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         if code != 0:
             failed.append(source)
             sys.stderr.write(f"FAILED {source}\n{output}\n")
+        elif output:
+            sys.stderr.write(f"WARNED {source}\n{output}\n")
 print(f"clang C++17 syntax check: {len(runs)} translation units, {len(failed)} failed ({clangxx}, {jobs} jobs)")
 sys.exit(1 if failed else 0)
 PYTHON

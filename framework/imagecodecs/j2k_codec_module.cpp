@@ -66,12 +66,16 @@ J2KState GetJ2KEntryPoints(J2KEntryPoints* entries) {
     codec.firstUse = false;
     J2KEntryPoints& e = codec.entries;
     const HMODULE m = codec.module;
-    const bool found = Find(m, j2k::kGetVersion, &e.getVersion) & Find(m, j2k::kOpenCustom, &e.openCustom) &
-                       Find(m, j2k::kOpenFile, &e.openFile) & Find(m, j2k::kClose, &e.close) &
-                       Find(m, j2k::kGetInfo, &e.getInfo) &
-                       Find(m, j2k::kGetResolutionDimensions, &e.getResolutionDimensions) &
-                       Find(m, j2k::kDecode, &e.decode) & Find(m, j2k::kGetLastError, &e.getLastError) &
-                       Find(m, j2k::kGetErrorStr, &e.getErrorStr);
+    // Every entry is looked up, also past a missing one.
+    bool found = Find(m, j2k::kGetVersion, &e.getVersion);
+    found &= Find(m, j2k::kOpenCustom, &e.openCustom);
+    found &= Find(m, j2k::kOpenFile, &e.openFile);
+    found &= Find(m, j2k::kClose, &e.close);
+    found &= Find(m, j2k::kGetInfo, &e.getInfo);
+    found &= Find(m, j2k::kGetResolutionDimensions, &e.getResolutionDimensions);
+    found &= Find(m, j2k::kDecode, &e.decode);
+    found &= Find(m, j2k::kGetLastError, &e.getLastError);
+    found &= Find(m, j2k::kGetErrorStr, &e.getErrorStr);
     if (!found || e.getVersion() < j2k::kVersion) {
       FreeLocked(codec);
       return J2KState::Unusable;

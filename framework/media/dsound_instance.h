@@ -57,7 +57,8 @@ private:
   void ApplyPan_();
 
   DSoundManager* mOwner;
-  IDirectSoundBuffer* mSourceBuffer;
+  // The record keeps the sound's buffer beside the duplicate, though nothing here reads it.
+  [[maybe_unused]] IDirectSoundBuffer* mSourceBuffer;
   IDirectSoundBuffer* mBuffer = nullptr;
   bool mAutoRelease = false;
   bool mHasPlayed = false;

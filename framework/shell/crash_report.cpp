@@ -114,10 +114,15 @@ struct DebugHelp {
   void load() {
     library = LoadLibraryA("IMAGEHLP.DLL");
     if (!library) return;
-    const bool complete = take("SymInitialize", initialize) & take("SymSetOptions", set_options) &
-                          take("SymCleanup", cleanup) & take("UnDecorateSymbolName", undecorate) &
-                          take("StackWalk", stack_walk) & take("SymFunctionTableAccess", table_access) &
-                          take("SymGetModuleBase", module_base) & take("SymGetSymFromAddr", symbol_from_address);
+    // Every name is looked up, also past a missing one.
+    bool complete = take("SymInitialize", initialize);
+    complete &= take("SymSetOptions", set_options);
+    complete &= take("SymCleanup", cleanup);
+    complete &= take("UnDecorateSymbolName", undecorate);
+    complete &= take("StackWalk", stack_walk);
+    complete &= take("SymFunctionTableAccess", table_access);
+    complete &= take("SymGetModuleBase", module_base);
+    complete &= take("SymGetSymFromAddr", symbol_from_address);
     if (!complete) return;
     set_options(SYMOPT_DEFERRED_LOADS);
     char path[MAX_PATH] = {};

@@ -51,7 +51,7 @@ class Helper : public VisualObject {
   void drop_task();
   // Off its farm, with no mark and no task.
   void detach();
-  void update(float seconds);
+  void update(float seconds) override;
   // Up to 20 random cells; nothing changes when all are taken.
   void place_randomly();
   // Round the path's next cell while walking, else round its own point.

@@ -74,7 +74,8 @@ class LS : public FHBasicScreen {
   void on_draw(Loom::Graphics* g) override;
 
  private:
-  GameSession* session_;
+  // A field of the shared design; this screen reaches its application without it.
+  [[maybe_unused]] GameSession* session_;
   float step_;
   LoadingView view_;
   float approach_time_ = 5.0f;

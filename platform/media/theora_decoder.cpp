@@ -41,7 +41,6 @@ void TheoraDecoder::close_() {
     ogg_sync_clear(&sync_);
   }
   sync_ready_ = false;
-  have_pending_ = false;
 }
 
 // More bytes from the source into the page sync; false at the end.

@@ -58,8 +58,6 @@ class TheoraDecoder {
   th_comment comment_{};
   th_setup_info* setup_ = nullptr;
   th_dec_ctx* decoder_ = nullptr;
-  ogg_packet pending_{};
-  bool have_pending_ = false;
   int next_number_ = 0;
   bool sync_ready_ = false;
   PlaneGeometry geometry_;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 13;
-constexpr DWORD kTypeCharWidth = 6;
 // The height of a list box's entry, in pixels: the painter draws the entries at this pitch.
 constexpr int kListItemHeight = 16;
 constexpr UINT kGetItemHeight = 0x01A1;  // LB_GETITEMHEIGHT

@@ -107,7 +107,7 @@ bool File::open_(const char* path, int mode) {
 
 bool File::create_(const char* path, int mode) {
   OpenForm form;
-  open_form(mode, form);
+  if (!open_form(mode, form)) return false;
   DWORD attributes = form.access == GENERIC_READ ? 0 : FILE_ATTRIBUTE_NORMAL;
   HANDLE h = CreateFileA(path, form.access, form.share, nullptr, form.disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -101,7 +101,8 @@ TEST(Registration, ThirtyNineNamesInTableOrderMakeTwentyEightClasses) {
     ASSERT_TRUE(factory) << name;
     EXPECT_EQ(factory->name(), name);
     std::unique_ptr<quern::io::Object> made(static_cast<quern::io::Object*>(factory->create()));
-    const std::string first = quern::type_name(typeid(*made));
+    const quern::io::Object& object = *made;
+    const std::string first = quern::type_name(typeid(object));
     if (first == name) {
       ++rows;
       row = name;
@@ -164,8 +165,10 @@ TEST(Registration, CopiesGoThroughEachControllersOwnFactory) {
   Material copy(m);
   ASSERT_EQ(copy.controllers().size(), 2u);
   // The copy's list runs in reverse.
-  EXPECT_EQ(typeid(*copy.controllers().front()), typeid(MaterialAlphaController));
-  EXPECT_EQ(typeid(*copy.controllers().back()), typeid(MaterialColorController));
+  const auto& first = *copy.controllers().front();
+  const auto& last = *copy.controllers().back();
+  EXPECT_EQ(typeid(first), typeid(MaterialAlphaController));
+  EXPECT_EQ(typeid(last), typeid(MaterialColorController));
 }
 
 TEST(Registration, ObjectCopiesKeepSharedControllersShared) {

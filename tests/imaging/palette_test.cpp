@@ -111,7 +111,8 @@ TEST(PelFmt, PaletteOwnership) {
     ASSERT_NE(owner.palette(), &borrowed);
     EXPECT_EQ(owner.palette()->convert_entry(0, format_rgb888), 0x010203u);
 
-    owner = owner;  // self-assignment changes nothing
+    const PelFmt& same = owner;
+    owner = same;  // self-assignment changes nothing
     EXPECT_TRUE(owner.owns_palette());
     EXPECT_EQ(owner.palette()->count(), 1u);
 

@@ -3,6 +3,7 @@
 // draws and the clipper's passes never touch the heap.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace quern::g::d3d {
 
@@ -24,7 +25,11 @@ class VertexList {
   ~VertexList() { free_heap_(); }
 
   void push_back(const V& vertex) {
-    if (count_ == capacity_) grow_(capacity_ * 2);
+    if (count_ == capacity_) {
+      // Doubled past 2^31 the capacity would wrap to 0.
+      if (capacity_ > UINT32_MAX / 2) throw std::length_error("VertexList: too many vertices");
+      grow_(capacity_ * 2);
+    }
     data_[count_++] = vertex;
   }
   void reserve(uint32_t n) {

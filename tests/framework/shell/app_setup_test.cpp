@@ -121,7 +121,8 @@ TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindo
   ASSERT_NE(app.GetSoundManager(), nullptr);
   EXPECT_FALSE(app.GetSoundManager()->IsReady());
   ASSERT_NE(app.GetMusicInterface(), nullptr);
-  EXPECT_EQ(typeid(*app.GetMusicInterface()), typeid(Loom::MusicInterface));
+  const auto& music = *app.GetMusicInterface();
+  EXPECT_EQ(typeid(music), typeid(Loom::MusicInterface));
   EXPECT_EQ(Loom::gBassInstance, nullptr);
 }
 

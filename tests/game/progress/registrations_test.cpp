@@ -88,7 +88,8 @@ TEST(SavableClassesTest, EachClassIsWrittenUnderItsNameAndReadBackAsItsClass) {
     std::unique_ptr<quern::io::Object> read(in.read_object());
     EXPECT_EQ(in.state(), 0);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(typeid(*read), c.type);
+    const quern::io::Object& object = *read;
+    EXPECT_EQ(typeid(object), c.type);
   }
 }
 

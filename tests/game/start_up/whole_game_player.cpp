@@ -144,7 +144,10 @@ std::string game_screen_kind(const boost::shared_ptr<quern::screens::Screen>& sc
   if (auto tutorial = boost::dynamic_pointer_cast<fh::TutorialScreen>(screen)) return "tutorial_" + tutorial->topic();
   if (boost::dynamic_pointer_cast<fh::bugs_loading::LS>(screen)) return "bugs_loading";
   const std::string kind = kind_of(screen);
-  if (kind == "other" && screen) return std::string("other:") + typeid(*screen).name();
+  if (kind == "other" && screen) {
+    const auto& shown = *screen;
+    return std::string("other:") + typeid(shown).name();
+  }
   return kind;
 }
 

@@ -85,8 +85,12 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
   const std::string& align_value() const;
 
   // The control and the label take the size. Taken by value, so the property holder's own
-  // set_dimensions (which stores the property, and through it lands here) stays as it is.
+  // set_dimensions (which stores the property, and through it lands here) stays as it is: hiding
+  // it from callers of the button is the point, which clang warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   void set_dimensions(math::Dimensions2<int> dimensions);
+#pragma GCC diagnostic pop
 
   // The on-screen text editor's caret in the label text.
   void set_caret_position(int position) { caret_position_ = position; }

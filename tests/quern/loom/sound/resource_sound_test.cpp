@@ -39,7 +39,8 @@ TEST_F(ResourceSoundTest, ALoadedSoundReportsItsBytesAndAMissingOneIsEmpty) {
   EXPECT_FALSE(ping->is_empty());
   EXPECT_EQ(ping->memory_size(), 12u);
   EXPECT_FALSE(ping->is_in_use());
-  EXPECT_EQ(quern::type_name(typeid(*ping)), "class quern::loom::ResourceSound");
+  const auto& sound = *ping;
+  EXPECT_EQ(quern::type_name(typeid(sound)), "class quern::loom::ResourceSound");
 
   std::shared_ptr<ResourceSound> missing = load("sfx/none");
   ASSERT_NE(missing, nullptr);
