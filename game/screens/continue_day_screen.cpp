@@ -10,6 +10,7 @@
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/statics.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/text_spot.h"
 
 namespace quern::fern_hollow {
 

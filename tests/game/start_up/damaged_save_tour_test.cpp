@@ -21,6 +21,7 @@
 #include "game/start_up/tour_frames.h"
 #include "platform/d3d9/golden.h"
 #include "q/text.h"
+#include "src/quern/loom/gui/screen_control.h"
 #include "support/scratch_folder.h"
 
 namespace {

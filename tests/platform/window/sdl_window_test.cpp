@@ -163,7 +163,9 @@ TEST_F(SdlWindow, TheClickThatComesWithTheFocusIsHeard) {
   EXPECT_TRUE(saw(WM_LBUTTONUP));
   EXPECT_EQ(GetForegroundWindow(), hwnd);
   for (const MSG& m : received())
-    if (m.message == WM_LBUTTONDOWN) EXPECT_EQ(m.lParam, MAKELPARAM(40, 30));
+    if (m.message == WM_LBUTTONDOWN) {
+      EXPECT_EQ(m.lParam, MAKELPARAM(40, 30));
+    }
   DestroyWindow(hwnd);
 }
 
