@@ -32,6 +32,11 @@ namespace {
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
 // The words of a damaged save when the game's texts lack them: the player is told all the same.
 constexpr wchar_t kDamagedSaveText[] = L"The saved game could not be read and is kept as %file%. A new game starts.";
+// The high-score tables are told likewise.
+constexpr wchar_t kDamagedScoresText[] =
+    L"The high scores could not be read and are kept as %file%. The table starts afresh.";
+constexpr wchar_t kDamagedScoresLeftText[] =
+    L"The high scores could not be read. They stay as they are at %file%, and new scores are not stored there.";
 constexpr wchar_t kDamagedSaveLeftText[] =
     L"The saved game could not be read. It stays as it is at %file%; a new game starts, and it is not saved while "
     L"that file is there.";
@@ -114,8 +119,7 @@ void GameSession::Impl::run_starter(const std::string& mode) {
 void GameSession::Impl::start(const std::string& mode, bool new_game) {
   if (!game_file) return;
   if (new_game) {
-    HighScores& table = HighScores::table(mode);
-    table.save();
+    session->high_scores(mode).save();
     game_file->new_game(mode);
   } else {
     load_or_start_anew(mode);
@@ -256,6 +260,18 @@ void GameSession::created_user(const User& user) {
 
 void GameSession::show_notices() { impl_->notices.show_next(); }
 PlayerNotices& GameSession::notices() { return impl_->notices; }
+
+HighScores& GameSession::high_scores(const std::string& mode) {
+  HighScores& table = HighScores::table(mode);
+  const DamagedProfileFile damaged = table.take_damaged();
+  if (!damaged.path.empty()) {
+    impl_->notices.add_every_time("scores_damaged",
+                                  damaged.copy.empty()
+                                      ? profile_text("scores_damaged_left", L"%file%", damaged.path, kDamagedScoresLeftText)
+                                      : profile_text("scores_damaged", L"%file%", damaged.copy, kDamagedScoresText));
+  }
+  return table;
+}
 
 void GameSession::end_game() {
   save();

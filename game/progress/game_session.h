@@ -13,6 +13,7 @@ namespace quern::fern_hollow {
 class App;
 class Game;
 class GameFile;
+class HighScores;
 class PlayerNotices;
 class User;
 class UsersList;
@@ -44,6 +45,8 @@ class GameSession {
   // call it as they come on top).
   void show_notices();
   PlayerNotices& notices();
+  // The mode's high-score table; a damaged file it replaced waits as a notice.
+  HighScores& high_scores(const std::string& mode);
   // The main menu's play button: asks when a saved game exists, else starts a new one.
   void new_or_continue(const std::string& mode);
   void start(const std::string& mode, bool new_game);

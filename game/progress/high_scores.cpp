@@ -6,6 +6,7 @@
 
 #include "game/progress/profile_files.h"
 #include "game/screens/paths.h"
+#include "q/file.h"
 #include "q/io/file_stream.h"
 #include "src/quern/loom/pugi_xml_node_reader.h"
 
@@ -103,9 +104,19 @@ void HighScores::load(const std::string& mode) {
     return;
   } catch (...) {
   }
-  if (keep_damaged_profile_file(path_).empty()) unkept_.add(path_);
+  // A missing file is no damage: the defaults take its place.
+  if (quern::file_exists(path_)) {
+    damaged_ = {path_, keep_damaged_profile_file(path_)};
+    if (damaged_.copy.empty()) unkept_.add(path_);
+  }
   entries_.clear();
   read_defaults_(mode);
+}
+
+DamagedProfileFile HighScores::take_damaged() {
+  DamagedProfileFile damaged;
+  std::swap(damaged, damaged_);
+  return damaged;
 }
 
 void HighScores::read_defaults_(const std::string& mode) {

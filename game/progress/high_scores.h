@@ -56,6 +56,8 @@ class HighScores {
   const std::vector<Entry>& entries() const { return entries_; }
   int32_t max_entries() const { return max_entries_; }
   const std::string& path() const { return path_; }
+  // The damaged file the last load replaced with the defaults, once: the session tells it.
+  DamagedProfileFile take_damaged();
 
  private:
   void read_defaults_(const std::string& mode);
@@ -64,6 +66,7 @@ class HighScores {
   int32_t max_entries_ = 10;
   std::string path_;
   UnkeptFiles unkept_;
+  DamagedProfileFile damaged_;
 };
 
 }  // namespace quern::fern_hollow

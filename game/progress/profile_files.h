@@ -30,6 +30,11 @@ std::string damaged_name(const std::string& path, int n);
 // copy's path; empty when none could be made (a folder read as the file, every name taken, a
 // folder that cannot be written), and then the file must not be written over.
 std::string keep_damaged_profile_file(const std::string& path);
+// What the reading of a damaged file did, for the player's notice.
+struct DamagedProfileFile {
+  std::string path;  // empty: nothing was damaged
+  std::string copy;  // empty: no copy was made, and the file stays where it is
+};
 
 // Damaged files that could not be kept: none is written over while something lies in its place.
 // Once the player takes it away, the path is free for good.

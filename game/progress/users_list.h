@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/progress/profile_files.h"
 #include "game/progress/user.h"
 
 namespace quern::fern_hollow {
@@ -16,10 +17,7 @@ class UsersList {
   // A damaged file the list met: where it lay, and the copy of its bytes under the first free
   // damaged name ("users.id.damaged", ".damaged.2" ...). No copy (a folder in the file's place,
   // every name taken) leaves the file as it is, and it is not written over while it lies there.
-  struct DamagedFile {
-    std::string path;  // empty: nothing was damaged
-    std::string copy;
-  };
+  using DamagedFile = DamagedProfileFile;
 
   // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing). A
   // damaged list (unreadable, or a record in a foreign form or on a folder an earlier record

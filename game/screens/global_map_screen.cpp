@@ -226,7 +226,7 @@ bool GlobalMapScreen::show_game_end_() {
     game_->set_mark("highscored");
     User* user = session_->user();
     const HighScores::Entry entry(user ? user->name() : std::string(), game_->day(), game_->total_earned());
-    const int position = HighScores::table(game_->mode()).insert(entry);
+    const int position = session_->high_scores(game_->mode()).insert(entry);
     high_scores_screen_ = boost::shared_ptr<HighScoresScreen>(
         new HighScoresScreen(session_->app(), game_->mode(), position, entry));
     if (system) system->push_popup(high_scores_screen_);

@@ -74,9 +74,11 @@ MainMenuScreen::MainMenuScreen(GameSession& session)
   });
   exit_->set_text(skin.text("root/button/menu_exit/@label"));
   highscores_->set_on_click([this] {
-    // From the menu no line is the player's own.
+    // From the menu no line is the player's own. A damaged table is told over the list.
+    session_->high_scores("adventure");
     high_scores_screen_ = boost::make_shared<HighScoresScreen>(session_->app(), "adventure", -1, HighScores::Entry());
     if (auto* system = screen_system()) system->push_popup(high_scores_screen_);
+    session_->show_notices();
   });
   highscores_->set_text(skin.text("root/button/menu_highscores/@label"));
   App* app = session.app();

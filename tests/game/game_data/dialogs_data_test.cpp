@@ -233,6 +233,8 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
       {"users_damaged_left", L"%file%", profiles + L"/users.id", true},
       {"user_damaged", L"%file%", profiles + L"/0/user.dat.damaged.2", false},
       {"user_damaged_left", L"%file%", profiles + L"/0/user.dat", false},
+      {"scores_damaged", L"%file%", profiles + L"/adventure.hs.damaged.2", false},
+      {"scores_damaged_left", L"%file%", profiles + L"/adventure.hs", false},
   };
   int w = 0, h = 0;
   ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "dimensions").c_str(), "%d, %d", &w, &h), 2);

@@ -238,6 +238,35 @@ TEST_F(GameSessionTest, ADamagedSaveIsKeptAsideAndANewGameStartsAfterOneMessage)
   EXPECT_TRUE(take_boxes().empty());
 }
 
+// A damaged high-score table is told like a damaged save, naming the copy, or the file that stays
+// where it is when no copy could be made; the table itself starts from the defaults.
+TEST_F(GameSessionTest, ADamagedHighScoreTableIsTold) {
+  log_in("ann");
+  const std::string path = profile_bytes::slashes(fh::high_scores_path("adventure"));
+  const std::string garbage("\3\0\0\0\x40\0\0\0adv", 11);
+  profile_bytes::write_file(path, garbage);
+  session_->start("adventure", true);
+  EXPECT_EQ(test_support::ReadWholeFile(path + ".damaged"), garbage);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The high scores could not be read and are kept as " +
+                                                      quern::to_wstring(path) +
+                                                      L".damaged. The table starts afresh."});
+  // Told once: the loaded table is sound now.
+  session_->high_scores("adventure");
+  EXPECT_TRUE(take_notices().empty());
+  session_->end_game();
+
+  fh::HighScores::reset_tables();
+  profile_bytes::write_file(path, garbage);
+  for (int n = 1; n <= fh::kDamagedNames; ++n) profile_bytes::write_file(fh::damaged_name(path, n), "older");
+  session_->high_scores("adventure").insert(fh::HighScores::Entry("ann", 3, 40));
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The high scores could not be read. They stay as they are at " +
+                                                      quern::to_wstring(path) +
+                                                      L", and new scores are not stored there."});
+  EXPECT_EQ(test_support::ReadWholeFile(path), garbage);
+  fh::HighScores::reset_tables();
+  EXPECT_EQ(test_support::ReadWholeFile(path), garbage);
+}
+
 // Values that a saved game never holds: each loads as a damaged file, which is kept aside while
 // the player is told and a new game starts; the other player's files stay as they were.
 TEST_F(GameSessionTest, ASavedValueOutOfItsRangeIsADamagedSave) {

@@ -5,6 +5,7 @@
 // frames of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,8 +23,10 @@
 #include "game/screens/message_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/options_screen.h"
+#include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
 #include "platform/window/events.h"
+#include "q/text.h"
 #include "player_screens_fixture.h"
 #include "framework/media/memory_image.h"
 #include "src/quern/loom/gui/animation_spot.h"
@@ -549,6 +552,28 @@ TEST_F(MainMenuButtonsTest, TheOptionsHighScoresAndVersionButtonsOpenTheirScreen
   key(sc::Escape);
   step(40);
   EXPECT_EQ(top<fh::MainMenuScreen>(), menu);
+}
+
+// A high-score table that cannot be read is told over the list the button opens, which shows the
+// defaults; the list is on top again after the box's OK.
+TEST_F(MainMenuButtonsTest, ADamagedHighScoreTableIsToldOverTheList) {
+  ASSERT_NE(menu, nullptr);
+  fh::HighScores::reset_tables();
+  // The game's paths may hold backslashes, which the platform layer reads as slashes.
+  std::string path = fh::high_scores_path("adventure");
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << std::string("\3\0\0\0\x40\0\0\0adv", 11);
+  menu->highscores_button().set_selected(true);
+  step(40);
+  ASSERT_NE(menu->high_scores_screen(), nullptr);
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Scores kept as " + quern::to_wstring(path) + L".damaged.");
+  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  key(sc::Return);
+  step(40);
+  EXPECT_EQ(top<fh::HighScoresScreen>(), menu->high_scores_screen());
 }
 
 // The notice the game shows once the background downloads are over, over the menu.
