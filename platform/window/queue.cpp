@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/waits.h"
+#include "platform/window/end_session.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_state.h"
 #include "win32/errors.h"
@@ -460,11 +461,16 @@ void deliver(std::vector<OutMessage> messages) {
 void pump_backend() {
   State& s = state();
   std::vector<Event> events;
+  std::vector<HWND> ending;
   {
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.backend) return;
     s.backend->pump(events);
+    if (take_end_session_signal() != 0) ending = s.top_level_windows();
   }
+  // The session ends whatever the windows answer, as a log-off that is not cancelled.
+  for (HWND hwnd : ending) send_message(hwnd, WM_QUERYENDSESSION, 0, 0, true);
+  for (HWND hwnd : ending) send_message(hwnd, WM_ENDSESSION, TRUE, 0, true);
   for (const Event& e : events) {
     std::vector<OutMessage> out;
     DropHandler drop;

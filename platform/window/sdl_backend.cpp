@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/window/backend.h"
+#include "platform/window/end_session.h"
 #include "platform/window/letterbox.h"
 #include "platform/window/sdl_message_box.h"
 #include "platform/window/sdl_x11_keys.h"
@@ -119,6 +120,7 @@ class SdlBackend : public Backend {
     // on click.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL would make SIGTERM a quit event; the window layer makes it the end of the session.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An OpenGL that runs on the processor is only tried, never drawn with (see create_): its
     // threads would only wait, for the whole run. Unless the player asks for them.
@@ -134,6 +136,7 @@ class SdlBackend : public Backend {
     SDL_StartTextInput();
     X11Keys::enable();
     set_sdl_message_boxes(this);
+    catch_end_session_signals();
     return true;
   }
 

@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/window/end_session.h"
 #include "platform/window/window_system.h"
 #include "support/env_guard.h"
 #include "support/x_display.h"
@@ -35,7 +37,8 @@ std::vector<MSG>& received() {
 }
 
 LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_DESTROY) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_DESTROY || message == WM_QUERYENDSESSION ||
+      message == WM_ENDSESSION) {
     received().push_back(MSG{hwnd, message, wparam, lparam, 0, {0, 0}});
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -172,6 +175,42 @@ TEST_F(SdlWindow, TheClickThatComesWithTheFocusIsHeard) {
 // The screen the program is told of is 4:3 whatever the desktop's shape; the full-screen window
 // covers the desktop and shows the frame letterboxed on black, and a click lands on the frame
 // pixel shown under the pointer.
+// The session manager's SIGTERM and a closed terminal's SIGHUP reach the window as the end of the
+// session, the question first, as at a log-off; a signal the caller ignores stays ignored.
+TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
+  register_class(u"EndingWindow");
+  HWND hwnd = CreateWindowExW(0, u"EndingWindow", u"Ending", 0x82CA0000u, 64, 64, 200, 150, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    received().clear();
+    platform::window::catch_end_session_signals();
+    ASSERT_EQ(std::raise(signal), 0);
+    ASSERT_TRUE(pump_until([] { return saw(WM_ENDSESSION); }));
+    std::vector<UINT> order;
+    for (const MSG& m : received()) {
+      if (m.hwnd == hwnd) order.push_back(m.message);
+      if (m.message == WM_ENDSESSION) {
+        EXPECT_EQ(m.wParam, static_cast<WPARAM>(TRUE));
+      }
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_QUERYENDSESSION, WM_ENDSESSION}));
+  }
+
+  struct sigaction ignored = {};
+  ignored.sa_handler = SIG_IGN;
+  struct sigaction before = {};
+  ASSERT_EQ(sigaction(SIGHUP, &ignored, &before), 0);
+  platform::window::catch_end_session_signals();
+  struct sigaction now = {};
+  ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &before, nullptr);
+  DestroyWindow(hwnd);
+}
+
 TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   ASSERT_GT(sw, 0);
