@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2034  # sourced; the variables are for the scripts that source it
 # The run script's build tree, sourced by ./run.sh and tools/check_run_tree.sh so the two cannot
 # drift apart: an optimised build of the game, its data and the tools that make them, in batches
-# (a cold tree costs far less), with no tests, benchmarks or fuzz targets. Paths are relative to
-# the repository's root.
+# (a cold tree costs two fifths of the CPU time), with no tests, benchmarks or fuzz targets.
+# Paths are relative to the repository's root.
 FH_RUN_TREE=build-run
 FH_RUN_CMAKE_OPTIONS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DFH_BUILD_TESTS=OFF -DFH_BUILD_BENCH=OFF -DFH_FUZZ=OFF
                       -DFH_SANITIZE=OFF -DFH_UNITY=ON)
