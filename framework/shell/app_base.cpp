@@ -16,10 +16,10 @@
 #include "framework/shell/pak_store.h"
 #include "framework/shell/path_utils.h"
 #include "framework/shell/random.h"
+#include "framework/shell/single_instance.h"
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/crt.h"
-#include "platform/running_instance.h"
 #include "q/stopwatch.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -42,10 +42,6 @@ AppServiceFactories& GetAppServiceFactories() {
 }
 
 namespace {
-
-// How long a second start waits for the running instance's answer: that one answers from its
-// message loop, which a loading step may hold up for a while.
-constexpr int kRunningInstanceWaitMs = 5000;
 
 std::u16string Widen(const std::string& text) {
   std::u16string out;
@@ -266,23 +262,7 @@ void LoomAppBase::SetUpApp() {
 
 void LoomAppBase::NotifyRunningInstance() {
   if (!mSingleInstanceEnforced) return;
-  // The broadcast's way to the other process, with its answer: this process has no windows yet.
-  platform::RunningInstanceAnswer answer;
-  if (mNotifyMessage != 0) answer = platform::ask_running_instance(mNotifyMessage, 0, 0, kRunningInstanceWaitMs);
-  const std::string name = GetDisplayName();
-  if (!answer.answered) {
-    std::fprintf(stderr,
-                 "%s is already running for this user but did not answer (it may be starting, ending or stuck); "
-                 "this start ends\n",
-                 name.c_str());
-    EndBeforeRunning_(1);
-  }
-  if (answer.display == platform::own_display())
-    std::fprintf(stderr, "%s is already running: its window was brought to the front\n", name.c_str());
-  else
-    std::fprintf(stderr, "%s is already running on display %s: its window was brought to the front there\n",
-                 name.c_str(), answer.display.empty() ? "(none)" : answer.display.c_str());
-  EndBeforeRunning_(0);
+  EndBeforeRunning_(AskRunningInstance(mProductName, GetDisplayName()));
 }
 
 void LoomAppBase::EndBeforeRunning_(int status) {

@@ -7,6 +7,7 @@
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/common_data_folder.h"
 #include "framework/shell/pak_loose_index.h"
+#include "framework/shell/single_instance.h"
 #include "game/progress/config_values.h"
 #include "game/progress/registrations.h"
 #include "game/progress/game_session.h"
@@ -198,6 +199,8 @@ int game_main(HINSTANCE instance) {
 }
 
 int game_main(HINSTANCE instance, const AppMaker& make_app, const StepObserver& observe) {
+  // A second start ends here, before its first record could rotate the running game's logs.
+  Loom::EndIfAlreadyRunning(kProductName, kDisplayName);
   start_up_clock() = StartUpClock{GetTickCount(), true};
   note(observe, "log limits");
   quern::set_log_limits(7, static_cast<int>(0x80000001u));

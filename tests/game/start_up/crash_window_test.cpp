@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -374,13 +375,23 @@ TEST_F(CrashWindowTest, ASegvSentFromOutsideShowsTheWindow) {
 
 // A second start while the game runs ends at once with status 0 and says why: the running game
 // brought its window to the front. The first one's threads are already running in it (the
-// resource loaders): its end must not pull their state away from under them.
+// resource loaders): its end must not pull their state away from under them. With logging on, the
+// running game's logs stay where they are: the second start writes and moves nothing.
 TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
   ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(state_)) found.insert(entry.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> before = names();
+  ASSERT_TRUE(before.count("fernhollow.log") && before.count("d3d.log")) << "the running game's logs";
   const std::string errors = scratch_ / "second.err";
   const pid_t second = start_game(errors);
   ASSERT_GT(second, 0);
   EXPECT_EQ(exit_status_of(second), 0);
+  EXPECT_EQ(names(), before) << "the second start wrote or moved a file of the running game's";
   const std::string text = test_support::ReadWholeFile(errors);
   EXPECT_NE(text.find("Fern Hollow is already running: its window was brought to the front\n"), std::string::npos)
       << text;

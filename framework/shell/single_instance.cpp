@@ -1,0 +1,62 @@
+#include "framework/shell/single_instance.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/running_instance.h"
+#include "win32/errors.h"
+#include "win32/handles.h"
+#include "win32/messages.h"
+#include "win32/sync.h"
+
+namespace Loom {
+
+namespace {
+
+// How long a second start waits for the running instance's answer: that one answers from its
+// message loop, which a loading step may hold up for a while.
+constexpr int kInstanceAnswerWaitMs = 5000;
+
+std::u16string InstanceName16(const std::string& text) {
+  std::u16string out;
+  for (unsigned char c : text) out += static_cast<char16_t>(c);
+  return out;
+}
+
+}  // namespace
+
+int AskRunningInstance(const std::string& product, const std::string& display_name) {
+  // The broadcast's way to the other process, with its answer: this process has no windows yet.
+  const UINT notify = RegisterWindowMessageW((u"Notify" + InstanceName16(product)).c_str());
+  platform::RunningInstanceAnswer answer;
+  if (notify != 0) answer = platform::ask_running_instance(notify, 0, 0, kInstanceAnswerWaitMs);
+  const char* name = display_name.c_str();
+  if (!answer.answered) {
+    std::fprintf(stderr,
+                 "%s is already running for this user but did not answer (it may be starting, ending or stuck); "
+                 "this start ends\n",
+                 name);
+    return 1;
+  }
+  if (answer.display == platform::own_display())
+    std::fprintf(stderr, "%s is already running: its window was brought to the front\n", name);
+  else
+    std::fprintf(stderr, "%s is already running on display %s: its window was brought to the front there\n", name,
+                 answer.display.empty() ? "(none)" : answer.display.c_str());
+  return 0;
+}
+
+void EndIfAlreadyRunning(const std::string& product, const std::string& display_name) {
+  // Not owned: closed at once, the name is free again for the set-up's own claim.
+  SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (InstanceName16(product) + u"Mutex").c_str());
+  const bool running = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (mutex) CloseHandle(mutex);
+  if (!running) return;
+  const int status = AskRunningInstance(product, display_name);
+  std::fflush(nullptr);
+  // No exit handlers: they would write this run's leak report and logs.
+  std::_Exit(status);
+}
+
+}  // namespace Loom
