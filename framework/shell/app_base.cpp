@@ -41,16 +41,6 @@ AppServiceFactories& GetAppServiceFactories() {
   return factories;
 }
 
-namespace {
-
-std::u16string Widen(const std::string& text) {
-  std::u16string out;
-  for (unsigned char c : text) out += static_cast<char16_t>(c);
-  return out;
-}
-
-}  // namespace
-
 LoomAppBase::LoomAppBase() {
   CurrentApp = this;
   SetCrashReportApp(this);
@@ -213,9 +203,9 @@ void LoomAppBase::SetUpApp() {
 
   if (PakStore* store = GetPakStore()) store->RegisterPakFile("main.pak");
 
-  mNotifyMessage = RegisterWindowMessageW((u"Notify" + Widen(mProductName)).c_str());
+  mNotifyMessage = RegisterWindowMessageW(InstanceNotifyName(mProductName).c_str());
   SetLastError(ERROR_SUCCESS);
-  mMutex = CreateMutexW(nullptr, TRUE, (Widen(mProductName) + u"Mutex").c_str());
+  mMutex = CreateMutexW(nullptr, TRUE, InstanceMutexName(mProductName).c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
 
   mRandomSeed = ((mRecording || mPlaying) && !mLoadingMode) ? 1u : GetTickCount();

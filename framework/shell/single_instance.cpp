@@ -17,7 +17,7 @@ namespace {
 // message loop, which a loading step may hold up for a while.
 constexpr int kInstanceAnswerWaitMs = 5000;
 
-std::u16string InstanceName16(const std::string& text) {
+std::u16string Widened(const std::string& text) {
   std::u16string out;
   for (unsigned char c : text) out += static_cast<char16_t>(c);
   return out;
@@ -25,9 +25,12 @@ std::u16string InstanceName16(const std::string& text) {
 
 }  // namespace
 
+std::u16string InstanceMutexName(const std::string& product) { return Widened(product) + u"Mutex"; }
+std::u16string InstanceNotifyName(const std::string& product) { return u"Notify" + Widened(product); }
+
 int AskRunningInstance(const std::string& product, const std::string& display_name) {
   // The broadcast's way to the other process, with its answer: this process has no windows yet.
-  const UINT notify = RegisterWindowMessageW((u"Notify" + InstanceName16(product)).c_str());
+  const UINT notify = RegisterWindowMessageW(InstanceNotifyName(product).c_str());
   platform::RunningInstanceAnswer answer;
   if (notify != 0) answer = platform::ask_running_instance(notify, 0, 0, kInstanceAnswerWaitMs);
   const char* name = display_name.c_str();
@@ -49,7 +52,7 @@ int AskRunningInstance(const std::string& product, const std::string& display_na
 void EndIfAlreadyRunning(const std::string& product, const std::string& display_name) {
   // Not owned: closed at once, the name is free again for the set-up's own claim.
   SetLastError(ERROR_SUCCESS);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, (InstanceName16(product) + u"Mutex").c_str());
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, InstanceMutexName(product).c_str());
   const bool running = GetLastError() == ERROR_ALREADY_EXISTS;
   if (mutex) CloseHandle(mutex);
   if (!running) return;

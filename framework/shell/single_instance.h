@@ -5,6 +5,11 @@
 
 namespace Loom {
 
+// The names a product's instance goes by: its mutex, held while it runs, and its notify message,
+// which asks it to come to the front.
+std::u16string InstanceMutexName(const std::string& product);
+std::u16string InstanceNotifyName(const std::string& product);
+
 // Asks the product's running instance (through its notify message) to come to the front and
 // tells the error output which happened; returns the status the start ends with: 0 when it
 // answered, 1 when it did not.
