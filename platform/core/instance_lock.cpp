@@ -1,7 +1,6 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +16,10 @@ namespace platform {
 
 namespace {
 
-// The lock files this process holds, shared by every InstanceLock of the same name: flock
-// belongs to an open file, so a second open here would see our own lock as someone else's.
+// The lock files this process holds, shared by every InstanceLock of the same name. The lock is a
+// record lock of the process: a child it forks (a message box's helper) does not inherit it, so it
+// ends with this process whatever its children do. Closing any descriptor of the file here drops
+// it, so each file is opened once.
 struct Held {
   int fd;
   int users;
@@ -32,6 +33,14 @@ std::mutex& held_mutex_() {
 std::map<std::string, Held>& held_files_() {
   static std::map<std::string, Held>* files = new std::map<std::string, Held>;
   return *files;
+}
+
+// A write lock over the whole file.
+struct flock whole_file_(short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
 }
 
 bool starts_with_(const std::u16string& s, const char* prefix) {
@@ -63,19 +72,20 @@ InstanceLock::InstanceLock(const std::u16string& name) : path_(lock_path(name)) 
     held_ = true;
     return;
   }
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     // Without a lock file the name stays local to this process; say so rather than fail.
     std::fprintf(stderr, "platform: cannot open lock file %s: %s\n", path_.c_str(),
                  std::strerror(errno));
     return;
   }
+  struct flock lock = whole_file_(F_WRLCK);
   int rc;
   do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    rc = ::fcntl(fd, F_SETLK, &lock);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    held_elsewhere_ = errno == EWOULDBLOCK;
+    held_elsewhere_ = errno == EACCES || errno == EAGAIN;
     if (!held_elsewhere_)
       std::fprintf(stderr, "platform: cannot lock %s: %s\n", path_.c_str(), std::strerror(errno));
     ::close(fd);
@@ -83,6 +93,19 @@ InstanceLock::InstanceLock(const std::u16string& name) : path_(lock_path(name)) 
   }
   held_files_()[path_] = Held{fd, 1};
   held_ = true;
+}
+
+pid_t InstanceLock::holder(const std::u16string& name) {
+  const std::string path = lock_path(name);
+  std::lock_guard<std::mutex> guard(held_mutex_());
+  // Opening and closing the file here would drop our own lock.
+  if (held_files_().count(path)) return ::getpid();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct flock lock = whole_file_(F_WRLCK);
+  const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+  ::close(fd);
+  return asked && lock.l_type != F_UNLCK ? lock.l_pid : 0;
 }
 
 InstanceLock::~InstanceLock() {

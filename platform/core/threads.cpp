@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -62,6 +63,25 @@ struct Self {
   }
 };
 thread_local Self t_self;
+
+// A process forked from this one (the helper that shows a message box, say) runs only the forking
+// thread, and a lock another thread held at the fork stays held in it for ever. Its end must not
+// run this process's bookkeeping, which takes such locks and writes this process's files (the
+// thread records, the logs, the leak report): it is another process's. The exit handler is
+// registered at each fork, so that in the child it is the last one and runs first; in this
+// process it does nothing.
+void end_forked_child_(int status, void* parent) {
+  if (::getpid() != static_cast<pid_t>(reinterpret_cast<intptr_t>(parent))) ::_exit(status);
+}
+
+void before_fork_() { ::on_exit(end_forked_child_, reinterpret_cast<void*>(static_cast<intptr_t>(::getpid()))); }
+
+// The forking thread's record is the parent's: the child's end leaves it alone.
+void in_forked_child_() { t_self.obj = nullptr; }
+
+struct ForkHandlers {
+  ForkHandlers() { pthread_atfork(before_fork_, nullptr, in_forked_child_); }
+} g_fork_handlers;
 
 struct Start {
   ThreadObject* thread;  // one reference, the thread's own

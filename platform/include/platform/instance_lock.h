@@ -1,7 +1,10 @@
 #pragma once
 // A kernel object name made visible to the user's other processes: while an InstanceLock lives,
-// this process holds a flock on "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one,
-// so a second copy of the program sees the first one's mutex as already existing.
+// this process holds a write lock (fcntl's, which a forked child does not inherit) on
+// "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one, so a second copy of the program
+// sees the first one's mutex as already existing.
+#include <sys/types.h>
+
 #include <string>
 
 namespace platform {
@@ -18,6 +21,9 @@ class InstanceLock {
 
   // The lock file of a name: a "Global\" or "Local\" prefix is dropped, separators become '_'.
   static std::string lock_path(const std::u16string& name);
+  // The process that holds the name's lock (this one's id when it is this one), or 0 when none
+  // does or it cannot be told.
+  static pid_t holder(const std::u16string& name);
 
  private:
   std::string path_;

@@ -1,16 +1,26 @@
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/handle.h"
 #include "platform/instance_lock.h"
 #include "platform/text.h"
-#include "win32/errors.h"
+#include "platform/waits.h"
+#include "support/scratch_folder.h"
 #include "support/second_process.h"
+#include "support/wait.h"
+#include "win32/errors.h"
 #include "win32/sync.h"
 
 namespace {
@@ -48,6 +58,7 @@ TEST_F(InstanceLockTest, SecondProcessSeesTheMutexAsExisting) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_TRUE(fs::exists(dir_ + "/" + name + ".lock"));
 
+  EXPECT_EQ(platform::InstanceLock::holder(wide), getpid());
   EXPECT_EQ(second_instance(name, ERROR_ALREADY_EXISTS), 0);
 
   // Within this process the name is the same object, and no other process is involved.
@@ -58,7 +69,42 @@ TEST_F(InstanceLockTest, SecondProcessSeesTheMutexAsExisting) {
 
   ASSERT_TRUE(ReleaseMutex(first));
   ASSERT_TRUE(CloseHandle(first));
+  EXPECT_EQ(platform::InstanceLock::holder(wide), 0);
   EXPECT_EQ(second_instance(name, ERROR_SUCCESS), 0);
+}
+
+// A process the holder forks (a message box's helper) shares none of its lock and none of its
+// exit: the holder's end frees the name while the child lives on, and the child's exit ends it
+// with its own status, although a lock of the platform's waits was held at the fork by a thread
+// the child does not have.
+TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorBlocksAtItsExit) {
+  const std::string name = "FernHollowForkMutex" + std::to_string(getpid());
+  // The holder's orphaned child comes to this process, which can then wait for it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  setenv(kChildName, name.c_str(), 1);
+  const int status = test_support::run_test_in_child("InstanceLockChild.DISABLED_ForksWhileTheWaitsAreLocked");
+  unsetenv(kChildName);
+  EXPECT_EQ(status, 0);
+  const pid_t forked = static_cast<pid_t>(std::atol(test_support::ReadWholeFile(dir_ + "/forked").c_str()));
+  ASSERT_GT(forked, 0) << "the holder did not fork";
+
+  EXPECT_EQ(kill(forked, 0), 0) << "the forked child should still live";
+  {
+    platform::InstanceLock lock(platform::utf8_to_utf16(name));
+    EXPECT_FALSE(lock.held_elsewhere()) << "the forked child kept the holder's lock";
+  }
+
+  std::ofstream(dir_ + "/go").close();
+  int child_status = 0;
+  const bool ended = test_support::eventually([&] { return waitpid(forked, &child_status, WNOHANG) == forked; });
+  if (!ended) {
+    kill(forked, SIGKILL);
+    waitpid(forked, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(ended) << "the forked child blocked in its exit";
+  ASSERT_TRUE(WIFEXITED(child_status));
+  EXPECT_EQ(WEXITSTATUS(child_status), 7);
 }
 
 TEST_F(InstanceLockTest, LocksOfOneNameInOneProcessShareTheFile) {
@@ -86,7 +132,41 @@ TEST(InstanceLockChild, DISABLED_CreatesTheMutex) {
   DWORD error = GetLastError();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(error, static_cast<DWORD>(std::atoi(expect)));
+  if (error == ERROR_ALREADY_EXISTS) {
+    EXPECT_EQ(platform::InstanceLock::holder(wide), getppid());
+  }
   CloseHandle(h);
+}
+
+// Runs only as the holder started by AForkedChildNeitherKeepsTheLockNorBlocksAtItsExit: takes the
+// name, forks while another thread holds the waits' lock, and ends; the child waits for the word
+// "go" in the shared folder, then exits with 7.
+TEST(InstanceLockChild, DISABLED_ForksWhileTheWaitsAreLocked) {
+  const char* name = std::getenv(kChildName);
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!name || !dir) GTEST_SKIP() << "started by InstanceLockTest only";
+  const std::u16string wide = platform::utf8_to_utf16(name);
+  HANDLE h = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(wide.c_str()));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+
+  std::atomic<bool> locked{false}, release{false};
+  std::thread holder([&] {
+    std::lock_guard<std::mutex> g(platform::wait_mutex());
+    locked = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!locked) std::this_thread::yield();
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string go = std::string(dir) + "/go";
+    test_support::eventually([&] { return access(go.c_str(), F_OK) == 0; });
+    std::exit(7);
+  }
+  release = true;
+  holder.join();
+  ASSERT_GT(child, 0);
+  std::ofstream(std::string(dir) + "/forked") << child;
 }
 
 }  // namespace
