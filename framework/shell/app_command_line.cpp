@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/shell/command_line_switches.h"
 #include "framework/shell/crash_report.h"
 #include "framework/shell/loom_app_base.h"
 #include "win32/command_line.h"
@@ -17,44 +18,12 @@ int ToInt(const std::string& text) { return std::atoi(text.c_str()); }
 }  // namespace
 
 void LoomAppBase::ParseCommandLine() {
-  const std::string line = GetCommandLineA();
   mCommandLineParsed = true;
-  size_t start = 0;
-  if (!line.empty() && line[0] == '"') {
-    const size_t close = line.find('"', 1);
-    if (close == std::string::npos) return;
-    start = close + 1;
-  }
-  const size_t space = line.find(' ', start);
-  if (space != std::string::npos) ParseCommandLineString(line.substr(space + 1));
+  ParseCommandLineString(CommandLineArguments(GetCommandLineA()));
 }
 
 void LoomAppBase::ParseCommandLineString(const std::string& text) {
-  std::string name;
-  std::string value;
-  bool inValue = false;
-  bool quoted = false;
-  auto finish = [&] {
-    if (!name.empty()) HandleCommandLineSwitch(name, value);
-    name.clear();
-    value.clear();
-    inValue = false;
-  };
-  for (char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      if (!quoted) finish();
-    } else if (c == ' ' && !quoted) {
-      finish();
-    } else if (c == '=') {
-      inValue = true;
-    } else if (inValue) {
-      value += c;
-    } else {
-      name += c;
-    }
-  }
-  finish();
+  for (const CommandLineSwitch& s : SplitCommandLine(text)) HandleCommandLineSwitch(s.name, s.value);
 }
 
 void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::string& value) {
@@ -87,9 +56,7 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
   } else if (name == "-changedir") {
     mStartFolder = value;
   } else if (!HandleUnknownSwitch(name, value)) {
-    std::wstring text = L"Invalid command line parameter: ";
-    for (unsigned char c : name) text += static_cast<wchar_t>(c);
-    ShowFatalErrorW(text);
+    ShowFatalErrorW(InvalidSwitchText(name));
     // A start that did not do what it was asked fails.
     EndBeforeRunning_(2);
   }

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/shell/command_line_switches.h"
+#include "platform/instance_lock.h"
 #include "platform/running_instance.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
+#include "win32/command_line.h"
 #include "win32/messages.h"
+#include "win32/msgbox.h"
 #include "win32/sync.h"
 
 namespace Loom {
@@ -39,6 +43,12 @@ int AskRunningInstance(const std::string& product, const std::string& display_na
                  "%s is already running for this user but did not answer (it may be starting, ending or stuck); "
                  "this start ends\n",
                  name);
+    // The lock may be held by a stuck process that shows no window: the player can end it.
+    const std::u16string mutex = InstanceMutexName(product);
+    if (const pid_t holder = platform::InstanceLock::holder(mutex))
+      std::fprintf(stderr, "Process %d holds its lock %s; if no window of %s is open, end that process (kill %d)\n",
+                   static_cast<int>(holder), platform::InstanceLock::lock_path(mutex).c_str(), name,
+                   static_cast<int>(holder));
     return 1;
   }
   if (answer.display == platform::own_display())
@@ -50,6 +60,18 @@ int AskRunningInstance(const std::string& product, const std::string& display_na
 }
 
 void EndIfAlreadyRunning(const std::string& product, const std::string& display_name) {
+  // The command line first, in the set-up's order and acting on nothing: a bad switch fails the
+  // start whether or not the product runs, and a screen saver's start is not held to one instance
+  // (the set-up tells its bad switches in its own way).
+  for (const CommandLineSwitch& s : SplitCommandLine(CommandLineArguments(GetCommandLineA()))) {
+    if (s.name == "-screensaver") return;
+    if (IsFrameworkSwitch(s.name)) continue;
+    const std::wstring text = InvalidSwitchText(s.name);
+    MessageBoxW(nullptr, std::u16string(text.begin(), text.end()).c_str(), u"FATAL ERROR", MB_OK | MB_ICONERROR);
+    std::fflush(nullptr);
+    // A start that did not do what it was asked fails; no exit handlers, as below.
+    std::_Exit(2);
+  }
   // Not owned: closed at once, the name is free again for the set-up's own claim.
   SetLastError(ERROR_SUCCESS);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, InstanceMutexName(product).c_str());

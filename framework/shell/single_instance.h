@@ -15,10 +15,12 @@ std::u16string InstanceNotifyName(const std::string& product);
 // answered, 1 when it did not.
 int AskRunningInstance(const std::string& product, const std::string& display_name);
 
-// A program's first step, before anything of its run is written: when the product already runs
-// for this user, asks it as above and ends this process at once with that status, its run files
-// untouched (a log opened here would rotate the running one's away, a leak report would land in
-// the current folder). Otherwise returns, and the application's set-up takes the instance.
+// A program's first step, before anything of its run is written: a switch the application
+// object does not take fails the start (its fatal box, status 2), and a screen saver's start goes
+// on to the set-up. Then, when the product already runs for this user, asks it as above and ends
+// this process at once with that status, its run files untouched (a log opened here would rotate
+// the running one's away, a leak report would land in the current folder). Otherwise returns, and
+// the application's set-up takes the instance.
 void EndIfAlreadyRunning(const std::string& product, const std::string& display_name);
 
 }  // namespace Loom

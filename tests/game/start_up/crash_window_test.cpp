@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -403,9 +402,11 @@ TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
 }
 
 // The single-instance lock is held but nobody answers: a lock some other process holds, or a game
-// that hangs (stopped here). The start fails and says so, whichever it is.
+// that hangs (stopped here). The start fails and says so, whichever it is, naming the process that
+// holds the lock so that the player can end it.
 TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
-  auto expect_failed_start = [&](const char* which) {
+  const std::string lock = scratch_ / "run/FernHollowMutex.lock";
+  auto expect_failed_start = [&](const char* which, pid_t holder) {
     const std::string errors = scratch_ / "second.err";
     const pid_t start = start_game(errors);
     ASSERT_GT(start, 0);
@@ -413,20 +414,54 @@ TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
     const std::string text = test_support::ReadWholeFile(errors);
     EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos)
         << which << "\n" << text;
+    const std::string id = std::to_string(holder);
+    EXPECT_NE(text.find("Process " + id + " holds its lock " + lock + "; if no window of Fern Hollow is open, "
+                        "end that process (kill " + id + ")\n"),
+              std::string::npos)
+        << which << "\n" << text;
     EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
     EXPECT_TRUE(windows_shown(shown_).count(start) == 0) << which << ": the start showed a window";
   };
-  const std::string lock = scratch_ / "run/FernHollowMutex.lock";
-  const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  expect_failed_start("a lock held elsewhere");
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &whole), 0);
+  expect_failed_start("a lock held elsewhere", ::getpid());
   ::close(fd);
 
   ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
   ASSERT_EQ(::kill(game_, SIGSTOP), 0);
-  expect_failed_start("a game that hangs");
+  expect_failed_start("a game that hangs", game_);
   ASSERT_EQ(::kill(game_, SIGCONT), 0);
+}
+
+// With the game running, the command line still comes first: a bad switch fails its start with
+// the box and status 2 (not "already running" and 0), and a screen saver's start, which is not
+// held to one instance, goes on to show its window.
+TEST_F(CrashWindowTest, WithTheGameRunningTheCommandLineStillComesFirst) {
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
+  const std::string errors = scratch_ / "bad.err";
+  const pid_t bad = start_game(errors, {}, {"-record", "-bogus=1", "-screensaver"});
+  ASSERT_GT(bad, 0);
+  EXPECT_EQ(exit_status_of(bad), 2);
+  const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_NE(text.find("--- message box \"FATAL ERROR\" (type 0x00000010) ---\n"
+                      "Invalid command line parameter: -bogus\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("already running"), std::string::npos) << text;
+
+  const pid_t saver = start_game(scratch_ / "saver.err", {}, {"-screensaver"});
+  ASSERT_GT(saver, 0);
+  const bool shown = test_support::eventually([&] {
+    return windows_shown(shown_).count(saver) > 0 || ::waitpid(saver, nullptr, WNOHANG) == saver;
+  });
+  EXPECT_TRUE(shown && windows_shown(shown_).count(saver) > 0)
+      << "the screen saver's start ended before its window\n" << test_support::ReadWholeFile(scratch_ / "saver.err");
+  ::kill(saver, SIGKILL);
+  ::waitpid(saver, nullptr, 0);
 }
 
 // A switch the game does not know fails the start after the fatal box names it.
