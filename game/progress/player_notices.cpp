@@ -15,7 +15,10 @@ PlayerNotices::~PlayerNotices() {
   if (waiting_.empty()) return;
   std::wstring all;
   for (const std::wstring& text : waiting_) all += (all.empty() ? L"" : L"\n\n") + text;
-  MessageBoxA(nullptr, platform::utf16_to_cp1251(std::u16string(all.begin(), all.end())).c_str(), "Fern Hollow",
+  const std::u16string wide(all.begin(), all.end());
+  // In the log too: at the session's end the box is not shown, and the player may look there.
+  quern::log_warning << "Told the player at the end of the run: " << platform::utf16_to_utf8(wide) << std::endl;
+  MessageBoxA(nullptr, platform::utf16_to_cp1251(wide).c_str(), "Fern Hollow",
               MB_OK | MB_ICONWARNING);
 }
 

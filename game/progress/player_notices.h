@@ -2,7 +2,8 @@
 // What the player must hear of their files (a list of players rebuilt, a save or a new player
 // that could not be written), each kind told once per run. A notice waits until a screen shows it
 // in the game's message box (the main menu and the map do, as they come on top); any still
-// waiting at the end of the run is told in the system's box, so that none goes untold.
+// waiting at the end of the run is told in the system's box, so that none goes untold (and in the
+// log; at the end of the desktop session the box answers at once and says it on stderr).
 #include <deque>
 #include <set>
 #include <string>

@@ -9,6 +9,7 @@ namespace platform::window {
 namespace {
 
 std::atomic<int> g_caught{0};
+std::atomic<bool> g_ended{false};
 
 void on_end_session(int signal) { g_caught.store(signal); }
 
@@ -28,6 +29,12 @@ void catch_end_session_signals() {
   }
 }
 
-int take_end_session_signal() { return g_caught.exchange(0); }
+int take_end_session_signal() {
+  const int signal = g_caught.exchange(0);
+  if (signal != 0) g_ended.store(true);
+  return signal;
+}
+
+bool session_ended() { return g_ended.load(); }
 
 }  // namespace platform::window

@@ -11,5 +11,8 @@ namespace platform::window {
 void catch_end_session_signals();
 // The signal caught since the last call, or 0; safe against a signal arriving meanwhile.
 int take_end_session_signal();
+// Whether take_end_session_signal has answered a signal: the session is ending, and nobody is left
+// to answer a box.
+bool session_ended();
 
 }  // namespace platform::window

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/window/end_session.h"
 #include "platform/window/window_state.h"
 #include "win32/controls.h"
 #include "win32/dialog.h"
@@ -78,6 +79,9 @@ INT_PTR CALLBACK own_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 }
 
 int show_box(const MessageBoxRequest& request) {
+  // A box after the session's end would hold the program until the desktop kills it, losing what
+  // it still had to write: the text goes to stderr with the answer a person would most likely give.
+  if (session_ended()) return headless_message_box(request);
   const std::vector<int> answers = message_box_buttons(request.type);
   const int fallback = message_box_default_answer(request.type);
   std::vector<SDL_MessageBoxButtonData> buttons;

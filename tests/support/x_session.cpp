@@ -141,6 +141,19 @@ void XSession::maximise(unsigned long window) {
   XSync(d, False);
 }
 
+void XSession::close(unsigned long window) {
+  Display* d = impl_->display;
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
 bool XSession::window_manager_runs() {
   Display* d = impl_->display;
   Atom type = 0;

@@ -38,6 +38,8 @@ class XSession {
   void move_resize(unsigned long window, int x, int y, int width, int height);
   // Asks the window manager to maximise the window (the EWMH state message).
   void maximise(unsigned long window);
+  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+  void close(unsigned long window);
   // Whether a window manager runs (EWMH's supporting-window check).
   bool window_manager_runs();
 

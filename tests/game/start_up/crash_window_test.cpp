@@ -28,6 +28,7 @@
 
 #include "support/crash_report_modules.h"
 #include "support/scratch_folder.h"
+#include "support/start_program.h"
 #include "support/wait.h"
 
 namespace {
@@ -160,39 +161,16 @@ class CrashWindowTest : public ::testing::Test {
                                            {"SDL_AUDIODRIVER", "dummy"},
                                            {"PLATFORM_HEADLESS_SHOWN", shown_}};
     for (const auto& [name, value] : extra) own[name] = value;
-    // The first of two entries of one name is the one a program reads: ours replace the test's.
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (own.count(entry.substr(0, entry.find('='))) == 0) env_text.push_back(entry);
-    }
-    for (const auto& [name, value] : own) env_text.push_back(name + "=" + value);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(&e[0]);
-    env.push_back(nullptr);
-    const std::string program = run_ + "/fernhollow";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (!errors.empty()) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::dup2(fd, 2) < 0) _exit(126);
-      }
-      // Root writes to any folder whatever its mode: where it may, the run folder is mounted
-      // read-only for the game (and its helper) alone. Elsewhere the comparison of the run
-      // folder's files still shows any write.
+    // Root writes to any folder whatever its mode: where it may, the run folder is mounted
+    // read-only for the game (and its helper) alone. Elsewhere the comparison of the run
+    // folder's files still shows any write.
+    auto read_only = [this] {
       if (read_only_run_ && ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
           ::mount(run_.c_str(), run_.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0)
         ::mount(nullptr, run_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
-      if (::chdir(run_.c_str()) == 0) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& s : switches) argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
-        ::execve(program.c_str(), argv.data(), env.data());
-      }
-      _exit(127);
-    }
-    return pid;
+    };
+    return test_support::start_program(run_ + "/fernhollow", run_, own, switches, errors, read_only);
   }
 
   // Starts the game and waits for its window.

@@ -1,0 +1,185 @@
+// The game's executable on X servers of its own, with a notice about the player's files still
+// waiting when the run ends (the players list was damaged and its rebuilt copy cannot be written:
+// the list's notice shows, the failed write's waits behind it). At the end of the desktop session
+// the game ends at once and says the notice on stderr; an X server that goes away while the
+// notice's box is up leaves no process of the game behind, and the game starts again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/scratch_folder.h"
+#include "support/start_program.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTitle[] = "Fern Hollow";
+constexpr char kWaitingNotice[] = "The game could not be saved in ";
+
+// The processes whose parent is `parent`.
+std::set<pid_t> children_of(pid_t parent) {
+  std::set<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+    if (pid <= 0) continue;
+    // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+    const std::string stat = test_support::ReadWholeFile(entry.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) found.insert(pid);
+  }
+  return found;
+}
+
+class SessionEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    fs::copy(FH_GAME_DIR, run_, fs::copy_options::recursive);
+    // No logos, no loading bar, no patches: the main menu comes up at once.
+    std::ofstream(run_ + "/config/config.cfg.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <debug show_load_progress=\"false\"/>\n"
+           "  <game use_patches=\"false\"/>\n</root>\n";
+    for (const char* folder : {"home", "data", "config", "state", "run", "tmp"})
+      fs::create_directories(scratch_ / folder);
+    fs::permissions(scratch_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // A damaged list, kept aside and rebuilt; the rebuilt one cannot be written, as a folder
+    // stands where its new bytes would go first.
+    const std::string profiles = scratch_ / "data/Stonebrook/FernHollow/stonebrook/profiles";
+    fs::create_directories(profiles + "/users.id.tmp");
+    std::ofstream(profiles + "/users.id.tmp/in_the_way") << "x";
+    std::ofstream(profiles + "/users.id") << "garbage!";
+    // The box's helper outlives the game when it is stuck: it then comes to this process.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  }
+
+  void TearDown() override {
+    // What a failed run left, the boxes' processes too: none may outlive the test (each holds
+    // its output open).
+    for (pid_t pid : started_)
+      for (pid_t child : children_of(pid)) ::kill(child, SIGKILL);
+    for (pid_t pid : started_) ::kill(pid, SIGKILL);
+    for (pid_t pid : children_of(::getpid())) ::kill(pid, SIGKILL);
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // Starts the game on the display and waits for its window.
+  pid_t start_game_to_its_window(const std::string& display, const std::string& errors) {
+    const std::map<std::string, std::string> environment{{"HOME", scratch_ / "home"},
+                                                         {"XDG_DATA_HOME", scratch_ / "data"},
+                                                         {"XDG_CONFIG_HOME", scratch_ / "config"},
+                                                         {"XDG_STATE_HOME", scratch_ / "state"},
+                                                         {"XDG_RUNTIME_DIR", scratch_ / "run"},
+                                                         {"TMPDIR", scratch_ / "tmp"},
+                                                         {"DISPLAY", display},
+                                                         {"PLATFORM_BACKEND", "sdl"},
+                                                         {"SDL_AUDIODRIVER", "dummy"}};
+    const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, {}, errors);
+    if (pid <= 0) return pid;
+    started_.insert(pid);
+    test_support::XSession x(display.c_str());
+    const bool shown = x.ready() && test_support::eventually([&] {
+      return x.find_window(kTitle) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
+    });
+    EXPECT_TRUE(shown && x.find_window(kTitle) != 0)
+        << "the game never showed its window\n" << test_support::ReadWholeFile(errors);
+    return pid;
+  }
+
+  // Waits for a process started here (or come here as an orphan) to end; its exit status, -1 for a
+  // signal, -2 when it did not end within the guard (it is then killed).
+  int wait_for_the_end(pid_t pid) {
+    int status = 0;
+    const bool ended = test_support::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    started_.erase(pid);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  test_support::ScratchFolder scratch_{"fh-session-end"};
+  const std::string run_ = scratch_ / "game";
+  std::set<pid_t> started_;
+};
+
+// The session manager's SIGTERM with a notice waiting: the game saves what it can and ends with 0
+// at once, the notice said on stderr, no box left waiting for a person who has gone.
+TEST_F(SessionEndTest, TheSessionsEndNeverWaitsOnABox) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::string errors = scratch_ / "game.err";
+  const pid_t game = start_game_to_its_window(server.display(), errors);
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(::kill(game, SIGTERM), 0);
+  EXPECT_EQ(wait_for_the_end(game), 0) << "the game did not end by itself\n" << test_support::ReadWholeFile(errors);
+  const std::string text = test_support::ReadWholeFile(errors);
+  // Behind the list's own notice when the session ended before the menu showed that one.
+  const size_t box = text.find("--- message box \"Fern Hollow\" (type 0x00000030) ---\n");
+  EXPECT_NE(box, std::string::npos) << text;
+  EXPECT_NE(text.find(kWaitingNotice, box), std::string::npos) << text;
+}
+
+// The window closed with the notice waiting: its box comes up, shown by a process the game forks.
+// The X server goes away under it: neither the game nor its box's process is left, and the next
+// start, on another server, opens its window.
+TEST_F(SessionEndTest, AnXServerGoneUnderABoxLeavesNoProcessAndTheGameStartsAgain) {
+  auto server = std::make_unique<test_support::XServer>(1024, 768);
+  if (server->display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::string errors = scratch_ / "first.err";
+  const pid_t game = start_game_to_its_window(server->display(), errors);
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(HasFailure());
+  {
+    test_support::XSession x(server->display().c_str());
+    x.close(x.find_window(kTitle));
+  }
+  std::set<pid_t> box;
+  ASSERT_TRUE(test_support::eventually([&] { return !(box = children_of(game)).empty(); }))
+      << "no box came up\n" << test_support::ReadWholeFile(errors);
+  server.reset();
+
+  EXPECT_NE(wait_for_the_end(game), -2) << "the game outlived its X server";
+  for (pid_t pid : box) {
+    // Ended and gone to the game, or orphaned and come here.
+    int status = 0;
+    const bool ended =
+        test_support::eventually([&] { return ::kill(pid, 0) != 0 || ::waitpid(pid, &status, WNOHANG) == pid; });
+    EXPECT_TRUE(ended) << "the box's process " << pid << " outlived the game";
+    if (!ended) ::kill(pid, SIGKILL);
+  }
+
+  test_support::XServer next(1024, 768);
+  ASSERT_FALSE(next.display().empty()) << "no X server could start";
+  const std::string again = scratch_ / "again.err";
+  const pid_t second = start_game_to_its_window(next.display(), again);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(test_support::ReadWholeFile(again).find("already running"), std::string::npos)
+      << test_support::ReadWholeFile(again);
+  ASSERT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(wait_for_the_end(second), 0) << test_support::ReadWholeFile(again);
+}
+
+}  // namespace
