@@ -15,6 +15,7 @@ namespace {
 struct Boxes {
   std::mutex lock;
   MessageBoxBackend backend;
+  std::function<void()> starter;
   std::deque<int> script;
   std::vector<MessageBoxRecord> log;
 };
@@ -40,7 +41,18 @@ int show_(MessageBoxRequest request) {
     return 0;
   }
   MessageBoxBackend backend;
+  std::function<void()> starter;
   {
+    Boxes& b = boxes();
+    std::lock_guard<std::mutex> g(b.lock);
+    backend = b.backend;
+    // Once: a back-end that was started and installed none (headless) stays so.
+    if (!backend) starter = std::move(b.starter);
+    b.starter = nullptr;
+  }
+  if (starter) {
+    // Outside the lock: starting a back-end installs it here.
+    starter();
     Boxes& b = boxes();
     std::lock_guard<std::mutex> g(b.lock);
     backend = b.backend;
@@ -106,6 +118,12 @@ void set_message_box_backend(MessageBoxBackend backend) {
   Boxes& b = boxes();
   std::lock_guard<std::mutex> g(b.lock);
   b.backend = std::move(backend);
+}
+
+void set_message_box_starter(std::function<void()> starter) {
+  Boxes& b = boxes();
+  std::lock_guard<std::mutex> g(b.lock);
+  b.starter = std::move(starter);
 }
 
 void push_message_box_answer(int answer) {

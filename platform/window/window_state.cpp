@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/waits.h"
@@ -61,6 +62,22 @@ std::unique_ptr<Backend> choose_backend_() {
   }
   return make_headless_backend();
 }
+
+// A box before the first window starts the back-end, which installs its boxes: a player who
+// started the program from a menu sees the box, not only its words on stderr.
+struct FirstBoxStartsTheBackend {
+  FirstBoxStartsTheBackend() {
+    set_message_box_starter([] {
+      try {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        s.backend_locked();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "window: %s\n", e.what());
+      }
+    });
+  }
+} g_first_box_starts_the_backend;
 
 }  // namespace
 

@@ -90,6 +90,12 @@ unsigned long XSession::find_window(const std::string& title) {
       match = title == name;
       XFree(name);
     }
+    // A name in UTF-8 only (SDL's message boxes) is no STRING for XFetchName.
+    XTextProperty text = {};
+    if (!match && XGetTextProperty(d, at, &text, XInternAtom(d, "_NET_WM_NAME", False)) && text.value) {
+      match = title == std::string(reinterpret_cast<const char*>(text.value), text.nitems);
+      XFree(text.value);
+    }
     XWindowAttributes attributes;
     if (match && XGetWindowAttributes(d, at, &attributes) && attributes.map_state == IsViewable) return at;
     Window root_return = 0, parent = 0, *children = nullptr;

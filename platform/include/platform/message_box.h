@@ -27,6 +27,9 @@ using MessageBoxBackend = std::function<int(const MessageBoxRequest&)>;
 // An empty back-end restores the headless one.
 void set_message_box_backend(MessageBoxBackend backend);
 int headless_message_box(const MessageBoxRequest& request);
+// Runs before a box while no back-end is installed: the window layer starts its own there, so
+// that a box shown before any window (a bad switch, say) reaches the display, not only stderr.
+void set_message_box_starter(std::function<void()> starter);
 
 // Answers for the next boxes, in order. A scripted answer that is not one of the box's buttons
 // throws std::invalid_argument when that box is shown, so a wrong script cannot pass unseen.

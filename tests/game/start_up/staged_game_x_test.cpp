@@ -1,8 +1,9 @@
-// The game's executable on X servers of its own, with a notice about the player's files still
-// waiting when the run ends (the players list was damaged and its rebuilt copy cannot be written:
-// the list's notice shows, the failed write's waits behind it). At the end of the desktop session
-// the game ends at once and says the notice on stderr; an X server that goes away while the
-// notice's box is up leaves no process of the game behind, and the game starts again.
+// The game's executable on X servers of its own. A bad switch is told in a box on the display.
+// With a notice about the player's files still waiting when the run ends (the players list was
+// damaged and its rebuilt copy cannot be written: the list's notice shows, the failed write's
+// waits behind it), at the end of the desktop session the game ends at once and says the notice
+// on stderr; an X server that goes away while the notice's box is up leaves no process of the
+// game behind, and the game starts again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/scratch_folder.h"
 #include "support/start_program.h"
@@ -48,7 +50,7 @@ std::set<pid_t> children_of(pid_t parent) {
   return found;
 }
 
-class SessionEndTest : public ::testing::Test {
+class StagedGameXTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty());
@@ -82,8 +84,8 @@ class SessionEndTest : public ::testing::Test {
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
-  // Starts the game on the display and waits for its window.
-  pid_t start_game_to_its_window(const std::string& display, const std::string& errors) {
+  pid_t start_game(const std::string& display, const std::string& errors,
+                   const std::vector<std::string>& switches = {}) {
     const std::map<std::string, std::string> environment{{"HOME", scratch_ / "home"},
                                                          {"XDG_DATA_HOME", scratch_ / "data"},
                                                          {"XDG_CONFIG_HOME", scratch_ / "config"},
@@ -93,15 +95,26 @@ class SessionEndTest : public ::testing::Test {
                                                          {"DISPLAY", display},
                                                          {"PLATFORM_BACKEND", "sdl"},
                                                          {"SDL_AUDIODRIVER", "dummy"}};
-    const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, {}, errors);
-    if (pid <= 0) return pid;
-    started_.insert(pid);
+    const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors);
+    if (pid > 0) started_.insert(pid);
+    return pid;
+  }
+
+  // Waits for a window of the title on the display, while the process lives.
+  static bool window_comes_up(const std::string& display, const char* title, pid_t pid) {
     test_support::XSession x(display.c_str());
-    const bool shown = x.ready() && test_support::eventually([&] {
-      return x.find_window(kTitle) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
-    });
-    EXPECT_TRUE(shown && x.find_window(kTitle) != 0)
-        << "the game never showed its window\n" << test_support::ReadWholeFile(errors);
+    return x.ready() && test_support::eventually([&] {
+             return x.find_window(title) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
+           }) && x.find_window(title) != 0;
+  }
+
+  // Starts the game on the display and waits for its window.
+  pid_t start_game_to_its_window(const std::string& display, const std::string& errors) {
+    const pid_t pid = start_game(display, errors);
+    if (pid > 0) {
+      EXPECT_TRUE(window_comes_up(display, kTitle, pid))
+          << "the game never showed its window\n" << test_support::ReadWholeFile(errors);
+    }
     return pid;
   }
 
@@ -124,9 +137,26 @@ class SessionEndTest : public ::testing::Test {
   std::set<pid_t> started_;
 };
 
+// A switch the game does not know, started from a menu: the player sees the box on the display
+// (not only words on stderr), and once it is closed the start fails with 2.
+TEST_F(StagedGameXTest, ABadSwitchIsToldInABoxOnTheDisplay) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::string errors = scratch_ / "bad.err";
+  const pid_t start = start_game(server.display(), errors, {"-bogus"});
+  ASSERT_GT(start, 0);
+  ASSERT_TRUE(window_comes_up(server.display(), "FATAL ERROR", start))
+      << "no box came up\n" << test_support::ReadWholeFile(errors);
+  {
+    test_support::XSession x(server.display().c_str());
+    x.close(x.find_window("FATAL ERROR"));
+  }
+  EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(errors);
+}
+
 // The session manager's SIGTERM with a notice waiting: the game saves what it can and ends with 0
 // at once, the notice said on stderr, no box left waiting for a person who has gone.
-TEST_F(SessionEndTest, TheSessionsEndNeverWaitsOnABox) {
+TEST_F(StagedGameXTest, TheSessionsEndNeverWaitsOnABox) {
   test_support::XServer server(1024, 768);
   if (server.display().empty()) GTEST_SKIP() << "no X server could start";
   const std::string errors = scratch_ / "game.err";
@@ -145,7 +175,7 @@ TEST_F(SessionEndTest, TheSessionsEndNeverWaitsOnABox) {
 // The window closed with the notice waiting: its box comes up, shown by a process the game forks.
 // The X server goes away under it: neither the game nor its box's process is left, and the next
 // start, on another server, opens its window.
-TEST_F(SessionEndTest, AnXServerGoneUnderABoxLeavesNoProcessAndTheGameStartsAgain) {
+TEST_F(StagedGameXTest, AnXServerGoneUnderABoxLeavesNoProcessAndTheGameStartsAgain) {
   auto server = std::make_unique<test_support::XServer>(1024, 768);
   if (server->display().empty()) GTEST_SKIP() << "no X server could start";
   const std::string errors = scratch_ / "first.err";
