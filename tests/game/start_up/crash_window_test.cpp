@@ -29,6 +29,7 @@
 #include "support/crash_report_modules.h"
 #include "support/scratch_folder.h"
 #include "support/start_program.h"
+#include "staged_game.h"
 #include "support/wait.h"
 
 namespace {
@@ -130,15 +131,8 @@ class CrashWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty());
-    fs::copy(FH_GAME_DIR, run_, fs::copy_options::recursive);
+    test_support::stage_game(scratch_, run_);
     ASSERT_TRUE(fs::exists(run_ + "/fernhollow"));
-    // No logos, no loading bar, no patches: the game's window comes up at once.
-    std::ofstream(run_ + "/config/config.cfg.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <debug show_load_progress=\"false\"/>\n"
-           "  <game use_patches=\"false\"/>\n</root>\n";
-    for (const char* folder : {"home", "data", "config", "state", "run", "tmp"})
-      fs::create_directories(scratch_ / folder);
-    fs::permissions(scratch_ / "run", fs::perms::owner_all, fs::perm_options::replace);
   }
 
   void TearDown() override {
@@ -151,15 +145,9 @@ class CrashWindowTest : public ::testing::Test {
   // test's own folders) and `switches` follow the program's name.
   pid_t start_game(const std::string& errors = std::string(), const std::map<std::string, std::string>& extra = {},
                    const std::vector<std::string>& switches = {}) {
-    std::map<std::string, std::string> own{{"HOME", scratch_ / "home"},
-                                           {"XDG_DATA_HOME", scratch_ / "data"},
-                                           {"XDG_CONFIG_HOME", scratch_ / "config"},
-                                           {"XDG_STATE_HOME", scratch_ / "state"},
-                                           {"XDG_RUNTIME_DIR", scratch_ / "run"},
-                                           {"TMPDIR", scratch_ / "tmp"},
-                                           {"PLATFORM_BACKEND", "headless"},
-                                           {"SDL_AUDIODRIVER", "dummy"},
-                                           {"PLATFORM_HEADLESS_SHOWN", shown_}};
+    std::map<std::string, std::string> own = test_support::player_environment(scratch_);
+    own["PLATFORM_BACKEND"] = "headless";
+    own["PLATFORM_HEADLESS_SHOWN"] = shown_;
     for (const auto& [name, value] : extra) own[name] = value;
     // Root writes to any folder whatever its mode: where it may, the run folder is mounted
     // read-only for the game (and its helper) alone. Elsewhere the comparison of the run

@@ -24,6 +24,7 @@
 #include "support/start_program.h"
 #include "support/wait.h"
 #include "support/x_session.h"
+#include "staged_game.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ class StagedGameXTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty());
-    fs::copy(FH_GAME_DIR, run_, fs::copy_options::recursive);
-    // No logos, no loading bar, no patches: the main menu comes up at once.
-    std::ofstream(run_ + "/config/config.cfg.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <debug show_load_progress=\"false\"/>\n"
-           "  <game use_patches=\"false\"/>\n</root>\n";
-    for (const char* folder : {"home", "data", "config", "state", "run", "tmp"})
-      fs::create_directories(scratch_ / folder);
-    fs::permissions(scratch_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    test_support::stage_game(scratch_, run_);
     // A damaged list, kept aside and rebuilt; the rebuilt one cannot be written, as a folder
     // stands where its new bytes would go first.
     const std::string profiles = scratch_ / "data/Stonebrook/FernHollow/stonebrook/profiles";
@@ -86,15 +80,9 @@ class StagedGameXTest : public ::testing::Test {
 
   pid_t start_game(const std::string& display, const std::string& errors,
                    const std::vector<std::string>& switches = {}) {
-    const std::map<std::string, std::string> environment{{"HOME", scratch_ / "home"},
-                                                         {"XDG_DATA_HOME", scratch_ / "data"},
-                                                         {"XDG_CONFIG_HOME", scratch_ / "config"},
-                                                         {"XDG_STATE_HOME", scratch_ / "state"},
-                                                         {"XDG_RUNTIME_DIR", scratch_ / "run"},
-                                                         {"TMPDIR", scratch_ / "tmp"},
-                                                         {"DISPLAY", display},
-                                                         {"PLATFORM_BACKEND", "sdl"},
-                                                         {"SDL_AUDIODRIVER", "dummy"}};
+    std::map<std::string, std::string> environment = test_support::player_environment(scratch_);
+    environment["DISPLAY"] = display;
+    environment["PLATFORM_BACKEND"] = "sdl";
     const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors);
     if (pid > 0) started_.insert(pid);
     return pid;
