@@ -22,17 +22,25 @@ and fernhollow.desktop (copy it to ~/.local/share/applications/ for a menu entry
 installed system-wide).
 
 The player's files go to three folders:
-- profiles, saved games and the user configuration to
+- profiles, saved games and the user configuration (stonebrook/config/config_user.cfg.xml: the
+  volumes, full screen, the game's cursor and warnings) to
   \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here $data_home/Stonebrook/FernHollow/;
-- the settings changed in the game (volumes, mute, window place) to
+- the window's place and the framework's own flags (HKEY_CURRENT_USER.reg and its .lock) to
   \${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/, here $config_home/Stonebrook/FernHollow/;
-- what a run writes about itself (logs, the demo recording loomapp.dmo, the decoded-sound cache,
-  and after a crash the report crash.txt, the dump and the crashed run's log fernhollow.crash.log)
+- what a run writes about itself (the demo recording loomapp.dmo and the one it replaced,
+  prev_loomapp.dmo, the decoded-sound cache, with logging on the logs fernhollow.log and d3d.log and
+  the run before's fernhollow.prev.log and d3d.prev.log, and after a crash the report crash.txt, the
+  dump and the crashed run's log fernhollow.crash.log)
   to \${XDG_STATE_HOME:-~/.local/state}/Stonebrook/FernHollow/, here $state_home/Stonebrook/FernHollow/
   (when that cannot be written, to \${TMPDIR:-/tmp}/Stonebrook-FernHollow-<user id>/, and the game
   says so).
+The lock file \${XDG_RUNTIME_DIR:-/tmp}/FernHollowMutex.lock marks the running game; only its
+process holds it, so it never needs removing.
 Nothing goes into the repository; the run folder gets only publisher/app.xml, saved back at
 each start, and config/config.cfg.xml when a key is missing from it.
+
+To replay a reported recording: ./run.sh -demofile=/path/to/loomapp.dmo -play (a relative path is
+taken in the state folder). The README lists the game's other switches.
 HELP
   exit 0
 fi

@@ -131,8 +131,10 @@ bool LoomAppBase::WriteRegistryDword_(const char* name, int value) {
 }
 
 void LoomAppBase::SaveSettings() {
-  WriteRegistryDword_("MusicVolume", static_cast<int>(mMusicVolume * 100));
-  WriteRegistryDword_("SfxVolume", static_cast<int>(mSfxVolume * 100));
+  if (mVolumesInSettings) {
+    WriteRegistryDword_("MusicVolume", static_cast<int>(mMusicVolume * 100));
+    WriteRegistryDword_("SfxVolume", static_cast<int>(mSfxVolume * 100));
+  }
   WriteRegistryDword_("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
   WriteRegistryDword_("PreferredX", mPreferredX);
   WriteRegistryDword_("PreferredY", mPreferredY);
@@ -145,8 +147,8 @@ void LoomAppBase::LoadSettings() {
   mSettingsLoaded = true;
   if (mRegKey.empty()) return;
   int value = 0;
-  if (ReadRegistryDword_("MusicVolume", &value)) mMusicVolume = value / 100.0;
-  if (ReadRegistryDword_("SfxVolume", &value)) mSfxVolume = value / 100.0;
+  if (mVolumesInSettings && ReadRegistryDword_("MusicVolume", &value)) mMusicVolume = value / 100.0;
+  if (mVolumesInSettings && ReadRegistryDword_("SfxVolume", &value)) mSfxVolume = value / 100.0;
   if (ReadRegistryDword_("Muted", &value)) mMuteCount = value;
   if (ReadRegistryDword_("PreferredX", &value)) mPreferredX = value;
   if (ReadRegistryDword_("PreferredY", &value)) mPreferredY = value;

@@ -57,7 +57,8 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
   if (getFolderPath && SUCCEEDED(getFolderPath(nullptr, kCommonAppDataFolder, nullptr, 0, folder))) {
     data = folder;
     while (!data.empty() && (data.back() == '\\' || data.back() == '/')) data.pop_back();
-    data += "\\" + company + "\\" + product;
+    // Joined as the disk names it: the folder is shown to the player when it cannot be written.
+    data += "/" + company + "/" + product;
   }
   if (shell) FreeLibrary(shell);
   return data;

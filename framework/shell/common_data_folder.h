@@ -6,8 +6,8 @@
 
 namespace Loom {
 
-// The common application-data folder, a backslash, the company, a backslash, the product; empty
-// where the system has no such folder.
+// The common application-data folder, the company and the product, joined with '/'; empty where
+// the system has no such folder.
 std::string FindCommonDataFolder(const std::string& company, const std::string& product);
 
 // The folder when the run's files can be written there (made when missing); otherwise, and when

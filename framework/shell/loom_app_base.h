@@ -316,6 +316,9 @@ public:
   int mFullScreenHeight = 0;
   double mMusicVolume = 0.85;
   double mSfxVolume = 0.85;
+  // Off for an application that keeps the volumes in a file of its own: the registry then neither
+  // gives them at start nor takes them at exit, so one home holds them.
+  bool mVolumesInSettings = true;
   bool mSoundOff = false;
   bool mFModMusic = false;
   bool mCommandLineParsed = false;

@@ -140,7 +140,11 @@ bool FileExists(const std::string& path) {
 void SetSharedDataFolder(const std::string& folder) {
   if (!IsWindowsVistaOrLater()) return;
   gSharedDataFolder = folder;
-  if (gSharedDataFolder.empty() || !IsSeparator_(gSharedDataFolder.back())) gSharedDataFolder += '\\';
+  if (gSharedDataFolder.empty() || !IsSeparator_(gSharedDataFolder.back())) {
+    // The folder's own separator, so a path shown to the player is written one way.
+    const size_t last = gSharedDataFolder.find_last_of("/\\");
+    gSharedDataFolder += last == std::string::npos ? '\\' : gSharedDataFolder[last];
+  }
 }
 
 std::string GetSharedDataFolder() { return gSharedDataFolder; }

@@ -31,7 +31,8 @@ bool FileExists(const std::string& path);
 bool IsContainedName(const std::string& name);
 
 // The process-wide shared data folder, "" until set. Setting it takes effect only on Windows
-// Vista or later, and adds a backslash unless the folder ends with a separator.
+// Vista or later, and adds the folder's last separator (a backslash when it has none) unless the
+// folder ends with one.
 void SetSharedDataFolder(const std::string& folder);
 std::string GetSharedDataFolder();
 

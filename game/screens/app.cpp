@@ -48,6 +48,9 @@ App::App() {
   mProductVersion = "1.028";
   mTitle = quern::to_wstring(mProductName);
   mRegKey = mCompanyName + "\\" + mProductName;
+  // The player's volumes are options of the user configuration; values an earlier version left in
+  // the registry stay there unread.
+  mVolumesInSettings = false;
   set_publisher_folder(publisher_folder());
   quern::loom::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher_folder_name());
   install_player_screen_makers();

@@ -158,7 +158,7 @@ TEST_F(CrashProcessTest, AnUnwritableStateFolderSendsReportAndDumpToTheUsersTemp
   std::filesystem::create_directories(folder_ / "tmp");
   setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
   std::ofstream(folder_ / "a-file") << "in the way";
-  const std::string state = folder_ / "a-file\\Stonebrook\\FernHollow";
+  const std::string state = folder_ / "a-file/Stonebrook/FernHollow";
   const std::string own = folder_ / ("tmp/Stonebrook-FernHollow-" + std::to_string(getuid()));
   testing::internal::CaptureStderr();
   const std::string chosen = Loom::WritableRunFilesFolder(state, "Stonebrook-FernHollow");

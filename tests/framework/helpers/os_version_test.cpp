@@ -46,6 +46,9 @@ TEST_F(OsVersion, SharedDataFolderOnlyFromVistaOn) {
   EXPECT_EQ(Loom::GetSharedDataFolder(), "C:\\ProgramData\\Farm\\");
   Loom::SetSharedDataFolder("/data/farm/");
   EXPECT_EQ(Loom::GetSharedDataFolder(), "/data/farm/");
+  // The separator added is the one the folder uses.
+  Loom::SetSharedDataFolder("/data/farm");
+  EXPECT_EQ(Loom::GetSharedDataFolder(), "/data/farm/");
   Loom::SetSharedDataFolder("C:\\x\\");
   EXPECT_EQ(Loom::GetSharedDataFolder(), "C:\\x\\");
 }

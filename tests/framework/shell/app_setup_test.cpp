@@ -1,8 +1,11 @@
 // Construction, set-up in order, the single-instance check across two processes, and a
 // shut-down that acts once.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <typeinfo>
 
 #include "app_fixture.h"
@@ -100,17 +103,36 @@ TEST_F(AppTest, SetUpRegistersMainPakAndTheInstanceNames) {
   CloseHandle(again);
 }
 
+// Named as on the disk, as the player reads it wherever it is shown.
 TEST_F(AppTest, TheDataFolderLiesInTheCommonApplicationDataFolder) {
   test_support::ScratchFolder state("loom-state");
   test_support::EnvGuard saved("XDG_STATE_HOME");
   setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  {
+    TestApp app;
+    app.mCompanyName = "Acme";
+    app.SetUpApp();
+    EXPECT_EQ(app.mDataFolder, state.path() + "/Acme/LoomTest/");
+    EXPECT_EQ(Loom::GetSharedDataFolder(), app.mDataFolder);
+    // A relative demo file goes into it.
+    EXPECT_EQ(app.mDemoFileName, app.mDataFolder + "loomapp.dmo");
+  }
+  // Nobody makes a folder below a file: the error output names the folder that cannot be written.
+  test_support::EnvGuard temp("TMPDIR");
+  setenv("TMPDIR", state.path().c_str(), 1);
+  const std::string locked = state.path() + "/locked";
+  std::filesystem::create_directories(locked);
+  std::ofstream(locked + "/Acme") << "in the way";
+  setenv("XDG_STATE_HOME", locked.c_str(), 1);
+  const std::string own = state.path() + "/Acme-LoomTest-" + std::to_string(getuid());
+  testing::internal::CaptureStderr();
   TestApp app;
   app.mCompanyName = "Acme";
   app.SetUpApp();
-  EXPECT_EQ(app.mDataFolder, state.path() + "\\Acme\\LoomTest\\");
-  EXPECT_EQ(Loom::GetSharedDataFolder(), app.mDataFolder);
-  // A relative demo file goes into it.
-  EXPECT_EQ(app.mDemoFileName, app.mDataFolder + "loomapp.dmo");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            locked + "/Acme/LoomTest cannot be written to: this run's logs, recording and crash reports go to " + own +
+                "\n");
+  EXPECT_EQ(app.mDataFolder, own + "/");
 }
 
 TEST_F(AppTest, SoundOffGivesTheSilentMusicInterfaceAndASoundManagerWithoutWindow) {

@@ -19,12 +19,14 @@
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
 #include "platform/d3d9/golden.h"
+#include "platform/registry.h"
 #include "platform/window/headless.h"
 #include "quern/loom/loom_app_fixture.h"
 #include "src/quern/loom/config_files.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/properties/property_manager.h"
 #include "src/quern/loom/property_managers.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -186,6 +188,56 @@ TEST_F(GameAppTest, OptionsReachTheUserFileOnlyWhenTheApplicationGoes) {
             "    show_capacity=\"1\"\r\n    music_volume=\"35\"\r\n    sound_volume=\"100\"\r\n"
             "    full_screen=\"false\"\r\n    acceleration=\"true\"\r\n    custom_cursor=\"true\"\r\n"
             "    game_warnings=\"true\"/>\r\n</root>\r\n");
+}
+
+constexpr char kGameKey[] = "SOFTWARE\\Stonebrook\\FernHollow";
+
+void set_registry_dword(const char* name, uint32_t value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  RegCloseKey(key);
+}
+
+// -1 when the value is missing.
+int64_t registry_dword(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+  uint32_t value = 0;
+  DWORD size = 4;
+  const LSTATUS rc = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? value : -1;
+}
+
+// The volumes have one home, the user configuration: what the options set is read back from its
+// file at the next start, and volumes in the registry (an earlier version's) neither replace
+// them nor are written over at the exit.
+TEST_F(GameAppTest, TheVolumesLiveInTheUserConfigurationAlone) {
+  platform::registry::use_memory_store();
+  set_registry_dword("MusicVolume", 90);
+  set_registry_dword("SfxVolume", 90);
+  {
+    GameAppInItsFolder app;
+    app.SetUpApp();
+    fh::apply_options(app);
+    // As the options screen's OK stores and applies them.
+    fh::set_music_volume_option(35);
+    fh::set_sound_volume_option(60);
+    fh::apply_options(app);
+  }
+  EXPECT_EQ(registry_dword("MusicVolume"), 90);
+  EXPECT_EQ(registry_dword("SfxVolume"), 90);
+  // Only the file can bring them back.
+  fh::set_music_volume_option(0);
+  fh::set_sound_volume_option(0);
+  fh::ResourceManager::set_instance({});
+  GameAppInItsFolder app;
+  app.SetUpApp();
+  fh::apply_options(app);
+  EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.35);
+  EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.6);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(LoomAppTest, SetUpAndShutDownRunInOrder) {
   EXPECT_FALSE(quern::loom::is_visual_edit_mode());
   // The decoded-sound cache is the run's own: in the state folder, not among the player's data.
   if (Loom::DSoundManager* sound = app->GetSoundManager()) {
-    EXPECT_EQ(sound->GetCacheFolder(), cwd_.folder().path() + "/state\\Stonebrook\\LoomTest\\cached");
+    EXPECT_EQ(sound->GetCacheFolder(), cwd_.folder().path() + "/state/Stonebrook/LoomTest/cached");
   }
   ASSERT_NE(quern::loom::common_property_manager(), nullptr);
   ASSERT_NE(quern::loom::lang_property_manager(), nullptr);

@@ -73,6 +73,7 @@ void TextSpot::Impl::lay_out() {
   const int n = int(text.size());
   int line_start = -1;  // the index before the current line's first character
   int last_space = -1;
+  int last_separator = -1;  // a folder separator before the character measured
   int consumed = 0;
   int x = paragraph_offset.x;
   int y = 0;
@@ -91,7 +92,18 @@ void TextSpot::Impl::lay_out() {
       continue;
     }
     const int candidate = font->StringWidth(text.substr(line_start + 1, i - line_start)) + x;
-    if (candidate > width && last_space < 0) {
+    // A path breaks after a folder's name rather than inside one; a separator that begins its word
+    // does not count.
+    const bool after_separator = break_words && last_separator > line_start + 1 &&
+                                 last_separator > last_space && text[last_separator - 1] != L' ';
+    if (candidate > width && after_separator) {
+      consumed += emit(line_start + 1, last_separator);
+      line_start = last_separator;
+      last_space = -1;
+      last_separator = -1;
+      x = 0;
+      y = 0;
+    } else if (candidate > width && last_space < 0) {
       // Without breaking words the line grows past the width until a space comes.
       if (!break_words) continue;
       consumed += emit(line_start + 1, i - 1);
@@ -110,6 +122,7 @@ void TextSpot::Impl::lay_out() {
       x = 0;
       y = 0;
     }
+    if (text[i] == L'/') last_separator = i;
   }
   if (consumed < n) emit(consumed, n - 1);
 

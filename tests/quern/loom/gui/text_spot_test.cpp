@@ -70,6 +70,14 @@ TEST_F(TextSpotTest, LaysTextOutAsWrittenInTheLanguageFiles) {
       // First lines of paragraphs are indented, lines after a newline lowered; wrapped ones not.
       {L"aa bb\ncc", 45, true, {5, 3}, {{L"aa", 5, 0}, {L"bb", 0, 0}, {L"cc", 5, 3}}, {25, 43}},
       {L"ab\n\ncd", 100, true, {5, 3}, {{L"ab", 5, 0}, {L"", 5, 3}, {L"cd", 5, 3}}, {25, 12 + 14 + 3 + 14 + 3}},
+      // A path breaks after its last folder separator that fits, the name after the last one as
+      // any word; a separator that begins its word does not count, nor do any without breaking.
+      {L"/usr/share/games/fern", 75, true, {0, 0}, {{L"/usr/", 0, 0}, {L"share/", 0, 0}, {L"games/", 0, 0},
+       {L"fern", 0, 0}}, {60, 54}},
+      {L"at /ab/cdefgh", 75, true, {0, 0}, {{L"at /ab/", 0, 0}, {L"cdefgh", 0, 0}}, {70, 26}},
+      {L"at /abcdefg", 75, true, {0, 0}, {{L"at", 0, 0}, {L"/abcdef", 0, 0}, {L"g", 0, 0}}, {70, 40}},
+      {L"/abcdefghij", 45, true, {0, 0}, {{L"/abc", 0, 0}, {L"defg", 0, 0}, {L"hij", 0, 0}}, {40, 40}},
+      {L"at /ab/cdefgh", 45, false, {0, 0}, {{L"at", 0, 0}, {L"/ab/cdefgh", 0, 0}}, {100, 26}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
