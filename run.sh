@@ -25,7 +25,7 @@ The player's files go to three folders:
 - profiles, saved games and the user configuration (stonebrook/config/config_user.cfg.xml: the
   volumes, full screen, the game's cursor and warnings) to
   \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here $data_home/Stonebrook/FernHollow/;
-- the window's place and the framework's own flags (HKEY_CURRENT_USER.reg and its .lock) to
+- mute, the window's place and the framework's own flags (HKEY_CURRENT_USER.reg and its .lock) to
   \${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/, here $config_home/Stonebrook/FernHollow/;
 - what a run writes about itself (the demo recording loomapp.dmo and the one it replaced,
   prev_loomapp.dmo, the decoded-sound cache, with logging on the logs fernhollow.log and d3d.log and
