@@ -35,7 +35,7 @@ std::map<std::string, Held>& held_files_() {
   return *files;
 }
 
-// A write lock over the whole file.
+// A lock of the type over the whole file.
 struct flock whole_file_(short type) {
   struct flock lock = {};
   lock.l_type = type;
