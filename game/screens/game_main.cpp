@@ -161,6 +161,12 @@ void shut_down(App& app, std::unique_ptr<GameSession>& session, const StepObserv
   // Its worker reads the session.
   note(observe, "background patches stopped");
   stop_background_patches();
+  // The player's choices are on the disk before the session's last notices are told: a box can
+  // wait long, and a run killed under it keeps them.
+  note(observe, "full screen stored");
+  set_full_screen_option(!app.IsWindowed());
+  note(observe, "user configuration saved");
+  app.save_user_config();
   note(observe, "session deleted");
   session.reset();
 
@@ -180,9 +186,6 @@ void shut_down(App& app, std::unique_ptr<GameSession>& session, const StepObserv
   release_bugs_loading_screen();
   release_main_menu();
   release_credits();
-
-  note(observe, "full screen stored");
-  set_full_screen_option(!app.IsWindowed());
 
   note(observe, "skins deleted");
   quern::loom::delete_skin();

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/window/end_session.h"
 #include "platform/window/window_system.h"
 #include "win32/controls.h"
 #include "win32/input.h"
@@ -176,6 +177,8 @@ LRESULT CALLBACK dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
     proc(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return 0;
   }
+  // The session is ending: the modal loop wakes to close the dialog.
+  if (message == WM_ENDSESSION && wparam) PostMessageA(hwnd, WM_NULL, 0, 0);
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -194,13 +197,14 @@ void register_classes() {
 }
 
 // A modal loop on the screen until the dialog ends: Enter answers the default button (IDOK),
-// Escape cancels; the owner takes no input meanwhile.
+// Escape cancels; the owner takes no input meanwhile. The session's end closes it: nobody is left
+// to answer.
 void run_modal(HWND dialog, HWND owner, DLGPROC proc) {
   const bool owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner_was_enabled) EnableWindow(owner, FALSE);
   ShowWindow(dialog, SW_SHOWNORMAL);
   MSG msg;
-  while (!ended(dialog) && IsWindow(dialog)) {
+  while (!ended(dialog) && IsWindow(dialog) && !platform::window::session_ended()) {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got <= 0) {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));

@@ -2,17 +2,37 @@
 // The end of the desktop session on this system: the session manager stops a program with
 // SIGTERM, and closing the terminal that started it sends SIGHUP. The window layer hears either
 // as Windows' log-off (WM_QUERYENDSESSION, then WM_ENDSESSION to each top-level window), so a
-// program saves and quits as it would there, instead of dying with its unsaved work.
+// program saves and quits as it would there, instead of dying with its unsaved work. A display
+// that goes away (a log-off often ends the X server first, or instead of signalling) or fails the
+// program's windows ends the session the same way.
+
+#include <sys/types.h>
 
 namespace platform::window {
 
 // Catches SIGTERM and SIGHUP where no one else handles them (a signal ignored, as under nohup,
 // stays ignored). A second signal of the kind ends the process as before.
 void catch_end_session_signals();
-// The signal caught since the last call, or 0; safe against a signal arriving meanwhile.
+// The display has gone away or failed the program's windows: nothing more may be asked of it,
+// and the session ends. Safe from inside the window system's error handlers.
+void lose_window_system();
+// Whether lose_window_system was called.
+bool window_system_lost();
+// The cause of the session's end (a signal number, or kWindowSystemLost) since the last call, or
+// 0; safe against a signal arriving meanwhile.
+constexpr int kWindowSystemLost = -1;
 int take_end_session_signal();
-// Whether take_end_session_signal has answered a signal: the session is ending, and nobody is left
-// to answer a box.
+// Whether the session is ending (a signal caught, or the display lost), taken by the message pump
+// or not: nobody is left to answer a box.
 bool session_ended();
+
+// Forgets an ended session: for a process that goes on as new after one (a test's).
+void forget_session_end();
+
+// The process a message box forks to show itself, which the session's end must not wait on: it is
+// ended at once when the session ends. Between begin and end, a process forked by the calling
+// thread is taken as the box's; end says whether one was.
+void begin_box_process();
+bool end_box_process();
 
 }  // namespace platform::window

@@ -24,6 +24,7 @@
 #include "platform/window/end_session.h"
 #include "platform/window/letterbox.h"
 #include "platform/window/sdl_message_box.h"
+#include "platform/window/sdl_x11_errors.h"
 #include "platform/window/sdl_x11_keys.h"
 
 namespace platform {
@@ -104,12 +105,16 @@ class SdlBackend : public Backend {
   SdlBackend() = default;
   ~SdlBackend() override {
     set_sdl_message_boxes(nullptr);
-    for (auto& [hwnd, w] : windows_) release_(w);
-    for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
-    keep_gl_drivers_loaded();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // With the display lost, closing SDL's video would talk to it once more: SDL's memory stays
+    // where SDL can reach it, the process is ending.
+    const bool closed = on_display([this] {
+      for (auto& [hwnd, w] : windows_) release_(w);
+      for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
+      keep_gl_drivers_loaded();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    });
     // The last SDL user also closes SDL's shared connections (the session bus).
-    if (SDL_WasInit(0) == 0) SDL_Quit();
+    if (closed && SDL_WasInit(0) == 0) SDL_Quit();
   }
 
   bool start() {
@@ -144,6 +149,12 @@ class SdlBackend : public Backend {
 
   DisplayInfo display() override {
     DisplayInfo d;
+    on_display([&] { d = display_(); });
+    return d;
+  }
+
+  DisplayInfo display_() {
+    DisplayInfo d;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       // Full screen is the desktop's largest 4:3 area, as a monitor shows a 4:3 mode: the
@@ -162,7 +173,7 @@ class SdlBackend : public Backend {
     return d;
   }
 
-  void sync_window(const NativeWindow& n) override {
+  void sync_(const NativeWindow& n) {
     auto it = windows_.find(n.hwnd);
     if (it == windows_.end()) {
       if (!n.visible) return;
@@ -206,21 +217,29 @@ class SdlBackend : public Backend {
     w.applied = n;
   }
 
+  void sync_window(const NativeWindow& n) override {
+    on_display([&] { sync_(n); });
+  }
+
   void destroy_window(HWND hwnd) override {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
-    release_(it->second);
+    if (!window_system_lost()) on_display([&] { release_(it->second); });
     windows_.erase(it);
   }
 
   void raise_window(HWND hwnd) override {
     auto it = windows_.find(hwnd);
-    if (it != windows_.end()) SDL_RaiseWindow(it->second.window);
+    if (it != windows_.end()) on_display([&] { SDL_RaiseWindow(it->second.window); });
   }
 
   // One batch: what the system reported up to now. SDL reports a window's focus gain and the
   // keys held at that moment in one go, so a batch ends what can be that report.
   void pump(std::vector<Event>& out) override {
+    on_display([&] { pump_(out); });
+  }
+
+  void pump_(std::vector<Event>& out) {
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) translate_(e, out);
@@ -231,6 +250,10 @@ class SdlBackend : public Backend {
   bool polled() const override { return true; }
 
   void present(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) override {
+    on_display([&] { present_(hwnd, xrgb, width, height, pitch); });
+  }
+
+  void present_(HWND hwnd, const uint32_t* xrgb, int width, int height, int pitch) {
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || !xrgb || width <= 0 || height <= 0) return;
     SdlWindow& w = it->second;
@@ -248,6 +271,11 @@ class SdlBackend : public Backend {
   }
 
   bool read_back(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) override {
+    bool read = false;
+    return on_display([&] { read = read_back_(hwnd, xrgb, width, height); }) && read;
+  }
+
+  bool read_back_(HWND hwnd, std::vector<uint32_t>* xrgb, int* width, int* height) {
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || !it->second.renderer || !it->second.texture) return false;
     SdlWindow& w = it->second;
@@ -266,23 +294,31 @@ class SdlBackend : public Backend {
 
   void set_cursor(const CursorShape* shape) override {
     has_cursor_ = shape != nullptr;
-    if (shape) {
-      SDL_Cursor*& c = cursors_[shape->serial];
-      if (!c) c = make_cursor_(*shape);
-      if (c) SDL_SetCursor(c);
-    }
-    SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+    on_display([&] {
+      if (shape) {
+        SDL_Cursor*& c = cursors_[shape->serial];
+        if (!c) c = make_cursor_(*shape);
+        if (c) SDL_SetCursor(c);
+      }
+      SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+    });
   }
 
   void show_cursor(bool show) override {
     cursor_shown_ = show;
-    SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+    on_display([&] { SDL_ShowCursor(has_cursor_ && cursor_shown_ ? SDL_ENABLE : SDL_DISABLE); });
   }
 
-  void capture_mouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+  void capture_mouse(bool on) override {
+    on_display([&] { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); });
+  }
 
   // The point is the program's: inside a window it is moved to where that window shows it.
   void warp_cursor(POINT screen) override {
+    on_display([&] { warp_cursor_(screen); });
+  }
+
+  void warp_cursor_(POINT screen) {
     for (auto& [hwnd, w] : windows_) {
       const RECT& c = w.applied.client;
       if (!w.applied.visible || !w.texture || screen.x < c.left || screen.y < c.top || screen.x >= c.right ||
@@ -364,6 +400,11 @@ class SdlBackend : public Backend {
   }
 
   bool clipboard_text(std::string* utf8) override {
+    bool got = false;
+    return on_display([&] { got = clipboard_text_(utf8); }) && got;
+  }
+
+  bool clipboard_text_(std::string* utf8) {
     if (!SDL_HasClipboardText()) return false;
     char* text = SDL_GetClipboardText();
     if (!text) return false;
@@ -372,7 +413,9 @@ class SdlBackend : public Backend {
     return true;
   }
 
-  void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+  void set_clipboard_text(const std::string& utf8) override {
+    on_display([&] { SDL_SetClipboardText(utf8.c_str()); });
+  }
 
   bool open_url(const std::string& utf8) override { return SDL_OpenURL(utf8.c_str()) == 0; }
 
@@ -476,6 +519,8 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "window: SDL_CreateWindow: %s\n", SDL_GetError());
       return;
     }
+    // From the first window on, a display that goes away or fails it ends the session.
+    watch_x11_display(w.window);
     // Without a graphics card any OpenGL runs on the processor: not even tried, since loading one
     // would keep its compiler's tens of megabytes resident for the whole run.
     if (graphics_card_()) {
@@ -503,7 +548,7 @@ class SdlBackend : public Backend {
     w.applied.show = ShowState::Normal;
     w.applied.icon = nullptr;
     windows_[n.hwnd] = w;
-    sync_window(n);
+    sync_(n);
   }
 
   void release_(SdlWindow& w) {

@@ -7,6 +7,7 @@
 
 #include "platform/message_box.h"
 #include "platform/window/end_session.h"
+#include "platform/window/sdl_x11_errors.h"
 #include "platform/window/window_state.h"
 #include "win32/controls.h"
 #include "win32/dialog.h"
@@ -107,7 +108,15 @@ int show_box(const MessageBoxRequest& request) {
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
   int chosen = -1;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) return show_own_message_box(request);
+  // SDL shows the box in a process of its own, which the session's end ends at once.
+  begin_box_process();
+  bool failed = true;
+  on_display([&] { failed = SDL_ShowMessageBox(&data, &chosen) != 0; });
+  const bool shown = end_box_process();
+  if (session_ended()) return headless_message_box(request);
+  // A box that was up and got no answer (its process ended from outside, its display gone) is
+  // not put up again: the answer a person would most likely give.
+  if (failed) return shown ? headless_message_box(request) : show_own_message_box(request);
   if (chosen >= 0) return chosen;
   // Closed without a button: Cancel where there is one, as the close box does.
   if (std::find(answers.begin(), answers.end(), IDCANCEL) != answers.end()) return IDCANCEL;
@@ -157,6 +166,8 @@ int show_own_message_box(const MessageBoxRequest& request) {
   }
   const INT_PTR answer = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &box, request.owner, own_box_proc,
                                                  static_cast<LPARAM>(fallback));
+  // The session ended while it was up: it closed with nobody's answer.
+  if (session_ended()) return headless_message_box(request);
   if (std::find(answers.begin(), answers.end(), static_cast<int>(answer)) != answers.end()) return static_cast<int>(answer);
   // The dialog could not be made: the answer a person would most likely give, said on stderr.
   return answer == -1 ? headless_message_box(request) : fallback;

@@ -160,6 +160,29 @@ void XSession::close(unsigned long window) {
   XSync(d, False);
 }
 
+bool XSession::hold_maps() {
+  const int errors = x_errors;
+  XSelectInput(impl_->display, impl_->root, SubstructureRedirectMask);
+  XSync(impl_->display, False);
+  return x_errors == errors;
+}
+
+unsigned long XSession::held_map() {
+  XEvent e;
+  while (XCheckTypedEvent(impl_->display, MapRequest, &e)) return e.xmaprequest.window;
+  return 0;
+}
+
+void XSession::destroy(unsigned long window) {
+  XDestroyWindow(impl_->display, window);
+  XSync(impl_->display, False);
+}
+
+void XSession::cut_off_owner(unsigned long window) {
+  XKillClient(impl_->display, window);
+  XSync(impl_->display, False);
+}
+
 bool XSession::window_manager_runs() {
   Display* d = impl_->display;
   Atom type = 0;

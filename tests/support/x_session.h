@@ -40,6 +40,16 @@ class XSession {
   void maximise(unsigned long window);
   // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
   void close(unsigned long window);
+  // Takes the requests to map a top-level window and grants none, as a window manager that hangs
+  // does (the program's window never shows); false when another session takes them already.
+  bool hold_maps();
+  // A window whose map request came since the last call (0 for none).
+  unsigned long held_map();
+  // Destroys the window as another program can (xdotool's windowclose): its owner is not asked.
+  void destroy(unsigned long window);
+  // Closes the connection of the program that made the window, from the server's side: to that
+  // program the display has gone away (XKillClient).
+  void cut_off_owner(unsigned long window);
   // Whether a window manager runs (EWMH's supporting-window check).
   bool window_manager_runs();
 

@@ -128,7 +128,7 @@ App::~App() {
   if (mHWnd && m->previous_window_procedure)
     SetWindowLongW(mHWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m->previous_window_procedure));
   widget_manager_().RemoveAllWidgets(true, true);
-  user_config().save(user_config_path(m->config_name));
+  save_user_config();
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();
   release_sound_handles();
@@ -148,6 +148,8 @@ Loom::WidgetManager& App::widget_manager_() const {
   if (!manager) throw_runtime_error(QUERN_THROW_SITE, "The application needs the framework's widget manager");
   return *manager;
 }
+
+void App::save_user_config() { user_config().save(user_config_path(m->config_name)); }
 
 void App::SetUpApp() {
   load_configuration();

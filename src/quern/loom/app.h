@@ -51,6 +51,8 @@ class App : public Loom::LoomAppBase {
   // The publisher settings, the data folder's postfix, then (on the first call only) both
   // configuration files with their defaults, written back.
   void load_configuration();
+  // Writes the user configuration (the player's options) now; the destructor writes it again.
+  void save_user_config();
   // The language id and the publisher word from "./publisher/app.xml", unless both are set.
   void load_publisher_settings();
   const std::string& publisher() const;

@@ -165,8 +165,9 @@ class GameMainOrderTest : public GameMainTest {
       steps.push_back(step);
     steps.push_back(show_load_progress ? "first screen: logo" : "first screen: main menu");
     for (const char* step : {"menu music", "loop", "screens cleared", "background patches stopped",
-                             "session deleted", "skin caches cleared", "static screens released",
-                             "full screen stored", "skins deleted", "resources cleared", "application deleted"})
+                             "full screen stored", "user configuration saved", "session deleted",
+                             "skin caches cleared", "static screens released", "skins deleted",
+                             "resources cleared", "application deleted"})
       steps.push_back(step);
     return steps;
   }

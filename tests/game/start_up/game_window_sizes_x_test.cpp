@@ -5,7 +5,8 @@
 // large as it fits and centred, a button lights under the pointer and a click on it acts, and a
 // point on the black bars reaches nothing. One Alt+Enter switches once, whether its keys come
 // through the keyboard, held down, or sent to the window by another program. Back from another
-// program's window, the first click on a button acts, with and without a window manager.
+// program's window, the first click on a button acts, with and without a window manager. The
+// display gone under a new game's map ends the session, which saves the game.
 //
 // Each run starts an X server of its own size (and for one, a window manager) and plays in a
 // process of its own, which re-runs the test's body up to its block: the server outlives it.
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/comics_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/options_screen.h"
 #include "game/start_up/game_main_fixture.h"
@@ -156,8 +158,9 @@ class GameWindowSizesTest : public GameMainTest {
     GameMainTest::TearDown();
   }
 
-  // Plays the steps in a real window, after a new player "Ann" reached the main menu.
-  void play(Steps& steps) {
+  // Plays the steps in a real window, after a new player "Ann" reached the main menu; unless
+  // `to_the_end` is false, the run must end after its last step (and not by itself before).
+  void play(Steps& steps, bool to_the_end = true) {
     pw::select_backend("sdl");
     bool named = false;
     int on_top = 0;
@@ -178,7 +181,9 @@ class GameWindowSizesTest : public GameMainTest {
       steps.run(app);
     });
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(steps.done()) << "stopped at " << steps.at();
+    if (to_the_end) {
+      EXPECT_TRUE(steps.done()) << "stopped at " << steps.at();
+    }
   }
 
  public:
@@ -187,6 +192,7 @@ class GameWindowSizesTest : public GameMainTest {
   void full_screen();
   void window_manager();
   void back_from_another_window();
+  void display_gone_on_the_map();
   // One run on a screen of the size given; skipped where no server (or manager) can start.
   void play_on(int width, int height, bool window_manager, void (GameWindowSizesTest::*run)()) {
     std::string why;
@@ -554,6 +560,56 @@ void GameWindowSizesTest::back_from_another_window() {
   player.options_round(steps, "back");
   if (managed) steps.add("the window manager gave the focus back", [](CountingApp& app) { return app.mHasFocus; });
   play(steps);
+}
+
+// A new game's map on the screen, the display goes away under the game (its connection closed
+// from the server's side, as when the X server ends at a log-off): the session ends as at the
+// session manager's signal, the player's record and options are written again, and the run ends
+// with 0 (not in Xlib's exit).
+void GameWindowSizesTest::display_gone_on_the_map() {
+  XSession x;
+  Player player(x);
+  Steps steps;
+  player.settle(steps, "the first window", kPictureWidth, kPictureHeight);
+  steps.add("adventure", [](CountingApp& app) {
+    app.click(fh::main_menu()->adventure_button());
+    return true;
+  });
+  auto settled = std::make_shared<int>(0);
+  // A screen of the kind on top for long enough to take clicks.
+  auto settled_on = [settled](CountingApp& app, const char* kind) {
+    *settled = kind_of(app.top()) == kind ? *settled + 1 : 0;
+    return *settled >= kSettleUpdates;
+  };
+  steps.add("the comic", [settled_on](CountingApp& app) { return settled_on(app, "comics"); });
+  steps.add("the comic's OK", [](CountingApp& app) {
+    app.click(boost::dynamic_pointer_cast<fh::ComicsScreen>(app.top())->ok_button());
+    return true;
+  });
+  steps.add("the map", [settled_on](CountingApp& app) { return settled_on(app, "global_map"); });
+  // What the end of the session writes, gone from the disk: the game keeps it in memory.
+  auto written = std::make_shared<std::vector<fs::path>>();
+  steps.add("the game's files put aside", [written](CountingApp&) {
+    for (const auto& entry : fs::recursive_directory_iterator(data_folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "user.dat" || name == "config_user.cfg.xml") written->push_back(entry.path());
+    }
+    EXPECT_EQ(written->size(), 2u) << "the player's record and options";
+    for (const fs::path& file : *written) fs::remove(file);
+    return true;
+  });
+  steps.add("the display gone", [&player, &x](CountingApp&) {
+    x.cut_off_owner(player.id());
+    return true;
+  });
+  steps.add("the session's end", [](CountingApp&) { return false; });
+  play(steps, false);
+  EXPECT_EQ(steps.at(), "the session's end");
+  for (const fs::path& file : *written) EXPECT_TRUE(fs::exists(file)) << file << " not written at the end";
+}
+
+TEST_F(GameWindowSizesTest, TheDisplayGoneOnTheMapEndsTheSessionAndSaves) {
+  play_on(1024, 768, false, &GameWindowSizesTest::display_gone_on_the_map);
 }
 
 TEST_F(GameWindowSizesTest, AResizedWindowFullScreenAndAltEnterOnA16x9Screen) {

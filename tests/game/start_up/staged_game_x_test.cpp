@@ -2,8 +2,10 @@
 // With a notice about the player's files still waiting when the run ends (the players list was
 // damaged and its rebuilt copy cannot be written: the list's notice shows, the failed write's
 // waits behind it), at the end of the desktop session the game ends at once and says the notice
-// on stderr; an X server that goes away while the notice's box is up leaves no process of the
-// game behind, and the game starts again.
+// on stderr, also when its box is already up. The display that goes away, while the game plays or
+// under the box, or the game's window destroyed by another program, ends the session the same way:
+// the game ends with 0 and writes what it writes at its end, no process of it is left behind, and
+// the game starts again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -106,6 +108,20 @@ class StagedGameXTest : public ::testing::Test {
     return pid;
   }
 
+  // Closes the game's window, as its close button does, with the notice waiting: the box that then
+  // comes up is shown by a process the game forks, whose ids this answers (none when none came).
+  std::set<pid_t> close_to_the_box(const std::string& display, pid_t game, const std::string& errors) {
+    {
+      test_support::XSession x(display.c_str());
+      x.close(x.find_window(kTitle));
+    }
+    std::set<pid_t> box;
+    EXPECT_TRUE(test_support::eventually([&] { return !(box = children_of(game)).empty(); }))
+        << "no box came up\n" << test_support::ReadWholeFile(errors);
+    EXPECT_FALSE(fs::exists(recording())) << "written before the end of the run";
+    return box;
+  }
+
   // Waits for a process started here (or come here as an orphan) to end; its exit status, -1 for a
   // signal, -2 when it did not end within the guard (it is then killed).
   int wait_for_the_end(pid_t pid) {
@@ -119,6 +135,9 @@ class StagedGameXTest : public ::testing::Test {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+  // The run's recording, which the game writes at its end.
+  std::string recording() const { return scratch_ / "state/Stonebrook/FernHollow/loomapp.dmo"; }
 
   test_support::ScratchFolder scratch_{"fh-session-end"};
   const std::string run_ = scratch_ / "game";
@@ -161,8 +180,71 @@ TEST_F(StagedGameXTest, TheSessionsEndNeverWaitsOnABox) {
 }
 
 // The window closed with the notice waiting: its box comes up, shown by a process the game forks.
-// The X server goes away under it: neither the game nor its box's process is left, and the next
-// start, on another server, opens its window.
+// The session manager's signal under it: the box goes at once, the notice is said on stderr, the
+// game ends with 0 and what it writes at its end is written.
+TEST_F(StagedGameXTest, TheSessionsEndClosesABoxAlreadyUp) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::string errors = scratch_ / "term.err";
+  const pid_t game = start_game_to_its_window(server.display(), errors);
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(HasFailure());
+  const std::set<pid_t> box = close_to_the_box(server.display(), game, errors);
+  ASSERT_FALSE(box.empty());
+  ASSERT_EQ(::kill(game, SIGTERM), 0);
+
+  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+  for (pid_t pid : box) EXPECT_NE(::kill(pid, 0), 0) << "the box's process " << pid << " outlived the game";
+  const std::string text = test_support::ReadWholeFile(errors);
+  EXPECT_NE(text.find(kWaitingNotice), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(recording())) << text;
+}
+
+// The display goes away while the game plays (a log-off that ends the X server first), or another
+// program destroys the game's window: the session ends as at the session manager's signal, what the
+// game writes at its end is written, and it ends with 0.
+TEST_F(StagedGameXTest, TheDisplayGoneOrTheWindowDestroyedEndsTheSession) {
+  for (const bool server_gone : {true, false}) {
+    SCOPED_TRACE(server_gone ? "the X server gone" : "the window destroyed");
+    auto server = std::make_unique<test_support::XServer>(1024, 768);
+    if (server->display().empty()) GTEST_SKIP() << "no X server could start";
+    const std::string errors = scratch_ / (server_gone ? "gone.err" : "destroyed.err");
+    fs::remove(recording());
+    const pid_t game = start_game(server->display(), errors);
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(window_comes_up(server->display(), kTitle, game)) << test_support::ReadWholeFile(errors);
+    ASSERT_FALSE(fs::exists(recording())) << "written before the end of the run";
+    if (server_gone) {
+      server.reset();
+    } else {
+      test_support::XSession x(server->display().c_str());
+      x.destroy(x.find_window(kTitle));
+    }
+    EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+    EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
+  }
+}
+
+// The display goes away while the game waits on it: a window manager that hangs never maps the
+// game's window, and the game's connection is closed while it waits for its window to show.
+TEST_F(StagedGameXTest, TheDisplayGoneWhileTheGameWaitsOnItEndsTheSession) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  test_support::XSession manager(server.display().c_str());
+  ASSERT_TRUE(manager.ready() && manager.hold_maps());
+  const std::string errors = scratch_ / "waiting.err";
+  const pid_t game = start_game(server.display(), errors);
+  ASSERT_GT(game, 0);
+  unsigned long window = 0;
+  ASSERT_TRUE(test_support::eventually([&] { return (window = manager.held_map()) != 0; }))
+      << "the game asked for no window\n" << test_support::ReadWholeFile(errors);
+  manager.cut_off_owner(window);
+  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+  EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
+}
+
+// The X server goes away under the end-of-run box: neither the game nor its box's process is left,
+// and the next start, on another server, opens its window.
 TEST_F(StagedGameXTest, AnXServerGoneUnderABoxLeavesNoProcessAndTheGameStartsAgain) {
   auto server = std::make_unique<test_support::XServer>(1024, 768);
   if (server->display().empty()) GTEST_SKIP() << "no X server could start";
@@ -170,16 +252,15 @@ TEST_F(StagedGameXTest, AnXServerGoneUnderABoxLeavesNoProcessAndTheGameStartsAga
   const pid_t game = start_game_to_its_window(server->display(), errors);
   ASSERT_GT(game, 0);
   ASSERT_FALSE(HasFailure());
-  {
-    test_support::XSession x(server->display().c_str());
-    x.close(x.find_window(kTitle));
-  }
-  std::set<pid_t> box;
-  ASSERT_TRUE(test_support::eventually([&] { return !(box = children_of(game)).empty(); }))
-      << "no box came up\n" << test_support::ReadWholeFile(errors);
+  const std::set<pid_t> box = close_to_the_box(server->display(), game, errors);
+  ASSERT_FALSE(box.empty());
   server.reset();
 
-  EXPECT_NE(wait_for_the_end(game), -2) << "the game outlived its X server";
+  // Ended as at the session's end, not by Xlib's exit in the middle of the shut-down.
+  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+  EXPECT_NE(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
+      << test_support::ReadWholeFile(errors);
+  EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
   for (pid_t pid : box) {
     // Ended and gone to the game, or orphaned and come here.
     int status = 0;

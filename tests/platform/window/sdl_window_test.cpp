@@ -209,6 +209,8 @@ TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGHUP, &before, nullptr);
   DestroyWindow(hwnd);
+  // The boxes of the tests after this one have somebody to answer them.
+  platform::window::forget_session_end();
 }
 
 TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
