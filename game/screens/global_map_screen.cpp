@@ -211,7 +211,8 @@ void GlobalMapScreen::on_activated() {
     return;
   }
   if (game_->map_changed()) game_->clear_map_changed();
-  // A game saved in a town, on a farm, or on a farm entered from a town, is rebuilt as it was.
+  // A game saved in a town, on a farm, or on a farm entered from a town, is rebuilt as it was; a
+  // day under a town is the town's to end, as a day it started.
   if (game_->in_town()) push_town_screen_();
   if (game_->on_farm()) {
     if (town_screen_) town_day_resumer().make(*town_screen_);
