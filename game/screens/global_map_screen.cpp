@@ -211,10 +211,11 @@ void GlobalMapScreen::on_activated() {
     return;
   }
   if (game_->map_changed()) game_->clear_map_changed();
-  // A game saved in a town, on a farm, or on a farm entered from a town, is rebuilt as it was.
+  // A game saved in a town, on a farm, or on a farm entered from a town, is rebuilt as it was; a
+  // day under a town is the town's to end, as a day it started.
   if (game_->in_town()) push_town_screen_();
   if (game_->on_farm()) {
-    if (town_screen_) town_shop_opener().make(*town_screen_);
+    if (town_screen_) town_day_resumer().make(*town_screen_);
     push_game_screen_(false);
   }
   update_locations();
@@ -341,13 +342,13 @@ void install_global_map_screen_maker() {
   global_map_screen_maker().install([](GameSession& session) -> boost::shared_ptr<quern::screens::Screen> {
     return boost::shared_ptr<quern::screens::Screen>(new GlobalMapScreen(session));
   });
-  town_shop_opener().install([](quern::screens::Screen& screen) {
-    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->open_shop();
+  town_day_resumer().install([](quern::screens::Screen& screen) {
+    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->resume_day();
   });
 }
 
 void remove_global_map_screen_maker() {
-  town_shop_opener().remove();
+  town_day_resumer().remove();
   global_map_screen_maker().remove();
 }
 

@@ -29,8 +29,8 @@ TownScreenMaker& town_screen_maker() {
   return maker;
 }
 
-TownShopOpener& town_shop_opener() {
-  static TownShopOpener maker;
+TownDayResumer& town_day_resumer() {
+  static TownDayResumer maker;
   return maker;
 }
 

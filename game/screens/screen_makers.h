@@ -47,15 +47,16 @@ using GlobalMapScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(Gam
 // the game to the next day) and drop_game_screen once that day's screen has closed.
 using TownScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
     GameSession&, std::function<void()> start_farm_day, std::function<void()> drop_game_screen)>;
-// Opens the farm shop of a screen the town maker made: the map rebuilds a game saved on a farm
-// that was entered from the town.
-using TownShopOpener = Maker<void(quern::screens::Screen& town_screen)>;
+// Takes up, in a screen the town maker made, the day of a game saved on a farm entered from the
+// town: the map rebuilds the town under the day's game screen, and the day's end brings the town
+// back as after any day it started.
+using TownDayResumer = Maker<void(quern::screens::Screen& town_screen)>;
 
 TutorialScreenMaker& tutorial_screen_maker();
 NewOrContinueGameScreenMaker& new_or_continue_game_screen_maker();
 GlobalMapScreenMaker& global_map_screen_maker();
 TownScreenMaker& town_screen_maker();
-TownShopOpener& town_shop_opener();
+TownDayResumer& town_day_resumer();
 MessageScreenMaker& message_screen_maker();
 
 // The new-or-continue, message, select-user and downloaded-patches makers make the game's own

@@ -174,6 +174,14 @@ void TownScreen::open_shop() {
   current_holder_ = nullptr;
 }
 
+void TownScreen::resume_day() {
+  // The day began in this town's shop, which closed as it started: its end reopens the shop
+  // unless the quests changed meanwhile, against their state of that visit, saved with the game.
+  day_running_ = true;
+  reopen_shop_ = true;
+  current_holder_ = nullptr;
+}
+
 void TownScreen::on_day_requested() {
   day_requested_ = true;
   current_holder_ = nullptr;
@@ -485,13 +493,13 @@ void install_town_screen_maker() {
     return boost::shared_ptr<quern::screens::Screen>(
         new TownScreen(&session, std::move(start_farm_day), std::move(drop_game_screen)));
   });
-  town_shop_opener().install([](quern::screens::Screen& screen) {
-    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->open_shop();
+  town_day_resumer().install([](quern::screens::Screen& screen) {
+    if (auto* town = dynamic_cast<TownScreen*>(&screen)) town->resume_day();
   });
 }
 
 void remove_town_screen_maker() {
-  town_shop_opener().remove();
+  town_day_resumer().remove();
   town_screen_maker().remove();
 }
 

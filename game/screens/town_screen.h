@@ -130,8 +130,11 @@ class TownScreen : public FHBasicScreen {
   TownScreen(GameSession* session, Action start_farm_day, Action drop_game_screen);
   ~TownScreen() override;
 
-  // Builds and pushes the farm shop; the map calls it when it restores a game saved on a farm.
+  // Builds and pushes the farm shop.
   void open_shop();
+  // A game saved in the middle of a day started from this town's shop: the map pushes the day's
+  // game screen over the town, and the day's end runs the town's day loop as for a day it started.
+  void resume_day();
   void leave_town();
   void refresh_holders();
   void choose_large_talker();
@@ -216,8 +219,8 @@ class TownScreen : public FHBasicScreen {
   std::shared_ptr<Loom::Image> background_;
 };
 
-// The map makes its towns through town_screen_maker() and opens a rebuilt town's shop through
-// town_shop_opener(); the game application installs both for its lifetime.
+// The map makes its towns through town_screen_maker() and gives a rebuilt town its running day
+// through town_day_resumer(); the game application installs both for its lifetime.
 void install_town_screen_maker();
 void remove_town_screen_maker();
 

@@ -104,12 +104,9 @@ class GlobalMapTest : public game_test::SessionScreenHarness {
       ++towns_made_;
       return boost::shared_ptr<quern::screens::Screen>(new NamedScreen("town"));
     });
-    // The town opens the game's own farm shop, as the real town does.
-    fh::town_shop_opener().install([this](quern::screens::Screen& town) {
+    fh::town_day_resumer().install([this](quern::screens::Screen& town) {
       EXPECT_EQ(dynamic_cast<NamedScreen&>(town).name, "town");
-      shop_ = fh::farm_shop_screen_maker().make(*session_, {}).screen;
-      ASSERT_NE(shop_, nullptr);
-      screens().push(shop_);
+      ++days_resumed_;
     });
     ASSERT_TRUE(start_game());
     // Under everything, so the application never runs out of screens.
@@ -120,9 +117,8 @@ class GlobalMapTest : public game_test::SessionScreenHarness {
   void TearDown() override {
     clear_screens();
     map_.reset();
-    shop_.reset();
     base_.reset();
-    fh::town_shop_opener().remove();
+    fh::town_day_resumer().remove();
     fh::town_screen_maker().remove();
     SessionScreenHarness::TearDown();
     ql::set_static_text_property_mode(saved_text_mode_);
@@ -178,11 +174,11 @@ class GlobalMapTest : public game_test::SessionScreenHarness {
 
   bool saved_text_mode_ = false;
   boost::shared_ptr<fh::GlobalMapScreen> map_;
-  boost::shared_ptr<quern::screens::Screen> shop_;
   boost::shared_ptr<NamedScreen> base_;
   std::function<void()> start_farm_day_;
   std::function<void()> drop_game_screen_;
   int towns_made_ = 0;
+  int days_resumed_ = 0;
 };
 
 TEST_F(GlobalMapTest, OpenTownsAreEnabledAndMarkedByWhetherTheyHoldQuests) {
@@ -482,25 +478,31 @@ TEST_F(GlobalMapTest, ADayStartedFromTheTownMovesTheGameOnOneDay) {
   EXPECT_EQ(game_->day(), day + 2);
 }
 
-TEST_F(GlobalMapTest, ASavedGameIsRebuiltAsTownShopAndFarmDay) {
+// A day saved on a farm entered from the town has the town under it, which takes the day up:
+// the shop the day started from closed as it started, and the town reopens it after the day
+// when nothing in the quests changed, as after any day.
+TEST_F(GlobalMapTest, ASavedGameIsRebuiltAsTownAndFarmDayWithTheTownTakingTheDayUp) {
   struct Case {
     bool in_town;
     bool on_farm;
     std::vector<std::string> stack;
+    int days_resumed;
   };
   const Case cases[] = {
-      {true, false, {"map", "town"}},
-      {false, true, {"map", "game"}},
-      {true, true, {"map", "town", "shop", "game"}},
+      {true, false, {"map", "town"}, 0},
+      {false, true, {"map", "game"}, 0},
+      {true, true, {"map", "town", "game"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in_town ? "in town" : "") + (c.on_farm ? " on farm" : ""));
+    days_resumed_ = 0;
     seen_the_start();
     game_->set_location("location_2");
     if (c.in_town) game_->enter_town();
     if (c.on_farm) game_->enter_farm();
     open_map();
     EXPECT_EQ(stack_names(), c.stack);
+    EXPECT_EQ(days_resumed_, c.days_resumed);
     back_to_base();
   }
 }

@@ -338,26 +338,48 @@ TEST_F(TownScreenTest, AClickOnAHolderWithoutSubQuestsOpensNothingAndHidesNothin
   EXPECT_TRUE(town_->large_holder()->is_visible());
 }
 
-TEST_F(TownScreenTest, TheApplicationsMakerMakesTheTownAndTheMapCanOpenItsShop) {
-  int days = 0;
-  boost::shared_ptr<quern::screens::Screen> made =
-      fh::town_screen_maker().make(*session_, [&days] { ++days; }, nullptr);
-  auto town = boost::dynamic_pointer_cast<fh::TownScreen>(made);
-  ASSERT_NE(town, nullptr);
-  EXPECT_EQ(town->town(), game_->town("location_1").get());
-  screens().push(made);
-  step(2);
-  fh::town_shop_opener().make(*made);
-  step(2);
-  EXPECT_EQ(shops_made_, 1);
-  EXPECT_EQ(top<PlainScreen>(), shop_);
-  // The shop's start of day reaches the map's action once the town is back on top.
-  screens().pop_top();
-  shop_day_();
-  step(2);
-  EXPECT_EQ(days, 1);
-  screens().pop_top();
-  step(2);
+// A game saved in the middle of a day started from the town's shop, continued: the map pushes
+// the town and the day over it in one go and has the town take the day up through the
+// application's resumer. The day's end (the helper off the farm, the day's screen closed) brings
+// the town back as after any day: the shop opens again only when the quests did not change.
+TEST_F(TownScreenTest, AResumedDayEndsAsAnyDayTheShopAgainOnlyWhenTheQuestsDidNotChange) {
+  for (const bool quests_changed : {true, false}) {
+    SCOPED_TRACE(quests_changed ? "quests changed" : "quests as they were");
+    while (stack().size() > 1) close_top();
+    shops_made_ = 0;
+    int days = 0, dropped = 0;
+    game_->enter_town();
+    game_->enter_farm();
+    boost::shared_ptr<quern::screens::Screen> made =
+        fh::town_screen_maker().make(*session_, [&days] { ++days; }, [&dropped] { ++dropped; });
+    auto town = boost::dynamic_pointer_cast<fh::TownScreen>(made);
+    ASSERT_NE(town, nullptr);
+    EXPECT_EQ(town->town(), game_->town("location_1").get());
+    screens().push(made);
+    fh::town_day_resumer().make(*made);
+    day_ = boost::make_shared<PlainScreen>();
+    screens().push(day_);
+    step(2);
+    EXPECT_EQ(top<PlainScreen>(), day_);
+    EXPECT_EQ(shops_made_, 0) << "the day's shop closed as the day started";
+
+    town->town()->quest_manager().set_changed(quests_changed);
+    game_->detach_helper();
+    close_top();
+    EXPECT_EQ(dropped, 1) << "the map let go of the day's screen";
+    if (quests_changed) {
+      EXPECT_EQ(top<fh::TownScreen>(), town);
+      EXPECT_EQ(shops_made_, 0);
+      continue;
+    }
+    ASSERT_EQ(shops_made_, 1);
+    EXPECT_EQ(top<PlainScreen>(), shop_);
+    // The shop's start of day reaches the map's action once the town is back on top.
+    screens().pop_top();
+    shop_day_();
+    step(2);
+    EXPECT_EQ(days, 1);
+  }
 }
 
 // --- hits and the cursor ---------------------------------------------------------------------

@@ -81,6 +81,7 @@ std::map<std::string, Pixels> QuestHandInTour::visit(int daisies) {
       fh::QuestDialogScreen::DialogPage* page = &quest->root_page();
       while (page->child()) page = page->child();
       if (page->index() + 1 < page->dialog().size()) {
+        dump_tour_frame(std::to_string(daisies) + "_quest_phrase_" + std::to_string(page->index() + 1), app.frame());
         // Paged on to the question.
         app.click(page->next_button());
         on_top = kSettleUpdates - 20;
