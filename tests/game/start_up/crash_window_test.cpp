@@ -529,8 +529,9 @@ TEST_F(CrashWindowTest, WithNoWritableFolderTheLogsAreLostAndNoneGoesBesideTheEx
   EXPECT_EQ(exit_status_of(game_), 0);
   game_ = -1;
   const std::string said = test_support::ReadWholeFile(errors);
-  const std::string line = locked + "/Stonebrook/FernHollow cannot be written to, nor a folder of this user's made in "
-                           "the temporary folder: this run's logs, recording and crash dump are lost\n";
+  const std::string line =
+      "No folder for the run's own files could be made, nor a folder of this user's made in the temporary folder: "
+      "this run's logs, recording and crash dump are lost\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
   for (const auto& entry : fs::recursive_directory_iterator(scratch_.path())) {
