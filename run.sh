@@ -22,20 +22,26 @@ and fernhollow.desktop (copy it to ~/.local/share/applications/ for a menu entry
 installed system-wide).
 
 The player's files go to three folders:
-- profiles, saved games and the user configuration (stonebrook/config/config_user.cfg.xml: the
-  volumes, full screen, the game's cursor and warnings) to
-  \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/, here $data_home/Stonebrook/FernHollow/;
+- profiles, saved games, the user configuration (config/config_user.cfg.xml: the volumes, full
+  screen, the game's cursor and warnings), grm.dat (what each part of the game loaded, so the next
+  run loads ahead) and guid_path/guid.bin (a random id of this installation) to
+  \${XDG_DATA_HOME:-~/.local/share}/Stonebrook/FernHollow/stonebrook/,
+  here $data_home/Stonebrook/FernHollow/stonebrook/;
 - mute, the window's place and the framework's own flags (HKEY_CURRENT_USER.reg and its .lock) to
-  \${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/, here $config_home/Stonebrook/FernHollow/;
+  \${XDG_CONFIG_HOME:-~/.config}/Stonebrook/FernHollow/, here $config_home/Stonebrook/FernHollow/
+  (read from \${XDG_CONFIG_HOME:-~/.config}/fernhollow/platform/registry/ of earlier versions until
+  first written);
 - what a run writes about itself (the demo recording loomapp.dmo and the one it replaced,
   prev_loomapp.dmo, the decoded-sound cache, with logging on the logs fernhollow.log and d3d.log and
   the run before's fernhollow.prev.log and d3d.prev.log, and after a crash the report crash.txt, the
-  dump and the crashed run's log fernhollow.crash.log)
+  dump fernhollow.dmp, the dump of the crash before fernhollow.prev.dmp and the crashed run's log
+  fernhollow.crash.log)
   to \${XDG_STATE_HOME:-~/.local/state}/Stonebrook/FernHollow/, here $state_home/Stonebrook/FernHollow/
-  (when that cannot be written, to \${TMPDIR:-/tmp}/Stonebrook-FernHollow-<user id>/, and the game
-  says so).
+  (when that cannot be written, to \${TMPDIR:-/tmp}/Stonebrook-FernHollow-<user id>/; when neither
+  can, the run's logs, recording and dump are lost; the game says so).
 The lock file \${XDG_RUNTIME_DIR:-/tmp}/FernHollowMutex.lock marks the running game; only its
-process holds it, so it never needs removing.
+process holds it, so it never needs removing. A screen saver started while no game runs holds it
+too; a screen saver's run writes none of the player's files.
 Nothing goes into the repository; the run folder gets only publisher/app.xml, saved back at
 each start, and config/config.cfg.xml when a key is missing from it.
 

@@ -78,8 +78,11 @@ std::string WritableRunFilesFolder(const std::string& folder, const std::string&
       folder.empty() ? std::string("No folder for the run's own files could be made") : folder + " cannot be written to";
   const std::string own = platform::fs::own_temp_folder(name);
   if (own.empty() || !CanWriteIn(own)) {
-    std::fprintf(stderr, "%s, nor a folder of this user's made in the temporary folder: this run's logs and crash "
-                 "reports may be lost\n", what.c_str());
+    std::fprintf(stderr, "%s, nor a folder of this user's made in the temporary folder: this run's logs, recording "
+                 "and crash dump are lost\n", what.c_str());
+    // Without a folder of its own the run's files would go to the current folder and beside the
+    // executable: they aim at the temporary folder's, which could not be made, instead.
+    if (answer.empty()) answer = platform::fs::own_temp_folder_path(name);
     return answer;
   }
   std::fprintf(stderr, "%s: this run's logs, recording and crash reports go to %s\n", what.c_str(), own.c_str());

@@ -12,7 +12,10 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
 
 // The folder when the run's files can be written there (made when missing); otherwise, and when
 // the system named none (empty), a folder of the user's alone in the temporary folder
-// ("<name>-<uid>", platform::fs::own_temp_folder), which the error output names once.
+// ("<name>-<uid>", platform::fs::own_temp_folder), which the error output names once. When neither
+// can be written, the error output says the run's files are lost, and the answer is a folder they
+// cannot go to (the one given, or the temporary one's that could not be made): never empty, which
+// would send them to the current folder and beside the executable.
 std::string WritableRunFilesFolder(const std::string& folder, const std::string& name);
 
 // Sends the run's logs, dumps, crash and leak reports to the folder; empty: back to their

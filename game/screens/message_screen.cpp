@@ -1,14 +1,18 @@
 #include "game/screens/message_screen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "framework/media/graphics.h"
 #include "framework/media/image.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/screens/resource_manager.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "src/quern/loom/gui/text_spot.h"
 #include "src/quern/loom/gui/text_spot_prop.h"
 #include "src/quern/loom/property_managers.h"
 
@@ -18,6 +22,13 @@ namespace message_screen_detail {
 
 const char kSkinPath[] = "root/message_screen";
 const char kButtonStyle[] = "root/button_styles/normal";
+
+// The board's rows that repeat when a long text (a deep folder's path) makes it taller: in the
+// parchment's middle, as many as one period of the dashes along the frame's sides, so the dashes
+// go on unbroken.
+constexpr int kBandHeight = 13;
+// The window's height when no screen size is set.
+constexpr int kWindowHeight = 600;
 
 // Thrown as a standard exception so the main loop's handler sees it and the game is saved.
 [[noreturn]] void throw_unknown_button_set() { throw std::invalid_argument("unknown button set type"); }
@@ -62,9 +73,50 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
   screen_control->set_background_image(ResourceManager::instance()->get_image("common", "data/main_menu/dialog_roll"));
   if (const auto& picture = screen_control->background_image())
     screen_control->set_dimensions(math::Dimensions2<int>(picture->GetWidth(), picture->GetHeight()));
+  fit_board_to_text_();
+}
+
+void MessageScreen::fit_board_to_text_() {
+  using message_screen_detail::kBandHeight;
+  quern::loom::ScreenControl* screen_control = control();
+  const std::shared_ptr<Loom::Image> picture = screen_control->background_image();
+  if (!picture) return;
+  quern::loom::TextSpot& spot = *text_->text_spot();
+  const math::Dimensions2<int> room = spot.dimensions();
+  const int over = spot.text_size().height - room.height;
+  if (over <= 0) return;
+  // Whole bands, as many as the text needs and the window holds.
+  const math::Dimensions2<int>* screen = quern::loom::screen_size();
+  const int window = screen && screen->height > 0 ? screen->height : message_screen_detail::kWindowHeight;
+  const int board = screen_control->dimensions().height;
+  grown_by_ = std::min((over + kBandHeight - 1) / kBandHeight, std::max(0, window - board) / kBandHeight) * kBandHeight;
+  if (grown_by_ == 0) return;
+  spot.set_dimensions(math::Dimensions2<int>(room.width, room.height + grown_by_));
+  for (quern::loom::StringButton* button : {ok_.get(), yes_.get(), no_.get()}) {
+    const math::Point2<int> at = button->position();
+    button->set_position(math::Point2<int>(at.x, at.y + grown_by_));
+  }
+  screen_control->set_dimensions(math::Dimensions2<int>(screen_control->dimensions().width, board + grown_by_));
+  // The board draws itself: stretched as a whole picture, its rods would thicken.
+  board_ = picture;
+  screen_control->set_background_image(nullptr);
+}
+
+void MessageScreen::draw_board_(Loom::Graphics* g) {
+  using message_screen_detail::kBandHeight;
+  Loom::Image* picture = board_.get();
+  const int width = picture->GetWidth(), height = picture->GetHeight();
+  const int band = height / 2 - kBandHeight / 2;
+  const int below = band + kBandHeight;
+  g->DrawImage(picture, 0, 0, Loom::Rect(0, 0, width, below));
+  for (int y = below; y < below + grown_by_; y += kBandHeight)
+    g->DrawImage(picture, 0, y, Loom::Rect(0, band, width, kBandHeight));
+  g->DrawImage(picture, 0, below + grown_by_, Loom::Rect(0, below, width, height - below));
 }
 
 const std::wstring& MessageScreen::text() const { return text_->text_spot()->text(); }
+
+quern::loom::TextSpot& MessageScreen::text_spot() { return *text_->text_spot(); }
 
 MessageScreen::~MessageScreen() = default;
 
@@ -83,7 +135,10 @@ void MessageScreen::on_escape() {
   answer(button_set_ == ok_only ? ok : no);
 }
 
-void MessageScreen::on_draw(Loom::Graphics* g) { text_->text_spot()->draw(g); }
+void MessageScreen::on_draw(Loom::Graphics* g) {
+  if (board_) draw_board_(g);
+  text_->text_spot()->draw(g);
+}
 
 quern::loom::ScreenEffect* MessageScreen::create_push_effect() { return push_effect_.get(); }
 

@@ -10,11 +10,13 @@
 #include "game/screens/fh_basic_screen.h"
 
 namespace Loom {
+class Image;
 class LoomAppBase;
-}
+}  // namespace Loom
 
 namespace quern::loom {
 class StringButton;
+class TextSpot;
 class TextSpotProp;
 }  // namespace quern::loom
 
@@ -37,6 +39,7 @@ class MessageScreen : public FHBasicScreen {
 
   int button_set() const { return button_set_; }
   const std::wstring& text() const;
+  quern::loom::TextSpot& text_spot();
   quern::loom::StringButton& ok_button() { return *ok_; }
   quern::loom::StringButton& yes_button() { return *yes_; }
   quern::loom::StringButton& no_button() { return *no_; }
@@ -48,6 +51,11 @@ class MessageScreen : public FHBasicScreen {
   quern::loom::ScreenEffect* create_push_effect() override;
 
  private:
+  // A text taller than its room makes the board taller, as far as the window allows: the
+  // parchment's middle repeats, the text's room grows with it and the buttons move down.
+  void fit_board_to_text_();
+  void draw_board_(Loom::Graphics* g);
+
   OnAnswer on_answer_;
   int button_set_;
   std::unique_ptr<quern::loom::TextSpotProp> text_;
@@ -55,6 +63,8 @@ class MessageScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::StringButton> yes_;
   std::unique_ptr<quern::loom::StringButton> no_;
   std::unique_ptr<FaderPushScreenEffect> push_effect_;
+  std::shared_ptr<Loom::Image> board_;  // set when the board draws itself
+  int grown_by_ = 0;
 };
 
 }  // namespace quern::fern_hollow

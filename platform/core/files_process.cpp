@@ -140,12 +140,15 @@ bool owned_folder(const std::string& path) {
 
 namespace platform::fs {
 
+std::string own_temp_folder_path(const std::string& name) {
+  return platform::utf8_to_cp1251(temp_folder() + platform::cp1251_to_utf8(name) + "-" + std::to_string(::getuid()));
+}
+
 std::string own_temp_folder(const std::string& name) {
-  const std::string base = temp_folder() + platform::cp1251_to_utf8(name);
-  const std::string fixed = base + "-" + std::to_string(::getuid());
+  const std::string fixed = platform::cp1251_to_utf8(own_temp_folder_path(name));
   if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && owned_folder(fixed))
     return platform::utf8_to_cp1251(fixed);
-  std::string fresh = base + "-XXXXXX";
+  std::string fresh = temp_folder() + platform::cp1251_to_utf8(name) + "-XXXXXX";
   if (!::mkdtemp(&fresh[0])) return std::string();
   return platform::utf8_to_cp1251(fresh);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/objects.h"
+#include "platform/line_breaks.h"
 #include "platform/text.h"
 #include "platform/window/window_system.h"
 #include "win32/controls.h"
@@ -207,8 +208,8 @@ int text_width(HDC hdc, const std::u16string& text) {
   return size.cx;
 }
 
-// Lines as a multi-line edit control shows them: broken at line ends and, when wrapping, at the
-// last space that fits (or inside a word longer than the width).
+// Lines as a multi-line edit control shows them: broken at line ends and, when wrapping, where
+// line_break says (a path after a folder separator), the spaces at the break on no line.
 std::vector<std::u16string> laid_out_lines(HDC hdc, const std::u16string& text, int width, bool wrap) {
   std::vector<std::u16string> paragraphs(1);
   for (char16_t c : text) {
@@ -227,11 +228,11 @@ std::vector<std::u16string> laid_out_lines(HDC hdc, const std::u16string& text, 
       }
       size_t fit = 0;
       while (fit < rest.size() && text_width(hdc, rest.substr(0, fit + 1)) <= width) ++fit;
-      size_t cut = rest.rfind(u' ', fit);
-      if (cut == std::u16string::npos || cut == 0) cut = std::max<size_t>(fit, 1);
-      lines.push_back(rest.substr(0, cut));
-      while (cut < rest.size() && rest[cut] == u' ') ++cut;
-      rest.erase(0, cut);
+      const LineBreak at = line_break<char16_t>(rest, 0, fit);
+      lines.push_back(rest.substr(0, at.end));
+      size_t next = at.next;
+      while (next < rest.size() && rest[next] == u' ') ++next;
+      rest.erase(0, next);
     } while (!rest.empty());
   }
   return lines;

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/line_breaks.h"
 #include "platform/message_box.h"
 #include "platform/window/end_session.h"
 #include "platform/window/sdl_x11_errors.h"
@@ -18,6 +20,8 @@ namespace platform {
 namespace window {
 
 namespace {
+
+constexpr size_t kBoxColumns = 72;
 
 const char* label_of(int answer) {
   switch (answer) {
@@ -44,26 +48,9 @@ Uint32 icon_of(UINT type) {
   }
 }
 
-// The box's text in lines of at most `width` characters, broken between words where it can.
-int wrapped_lines(const std::string& text, size_t width) {
-  int lines = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t length = end - start;
-    do {
-      ++lines;
-      if (length <= width) break;
-      const size_t space = text.rfind(' ', start + width);
-      const size_t cut = space != std::string::npos && space > start ? space - start + 1 : width;
-      start += cut;
-      length -= cut;
-    } while (length > 0);
-    start = end + 1;
-  }
-  return lines;
-}
+// The system's box lays its text out in one line per line end: broken here into lines of a width
+// a person reads (about 600 pixels in its 12-point face), a path after a folder separator.
+std::string box_text(const std::string& text) { return wrap_to_columns(text, kBoxColumns); }
 
 // The box's default answer rides in the dialog's user data.
 INT_PTR CALLBACK own_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -104,7 +91,8 @@ int show_box(const MessageBoxRequest& request) {
   data.flags = icon_of(request.type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   data.window = parent;
   data.title = request.caption.c_str();
-  data.message = request.text.c_str();
+  const std::string message = box_text(request.text);
+  data.message = message.c_str();
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
   int chosen = -1;
@@ -132,7 +120,8 @@ int show_own_message_box(const MessageBoxRequest& request) {
   // so the box counts a character as 7 pixels and a line as 10 units (16 pixels): room to spare.
   constexpr short kWidth = 240, kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kGap = 4, kLine = 10;
   const size_t columns = static_cast<size_t>((kWidth - 2 * kMargin) * 3 / 2 / 7);
-  const short text_height = static_cast<short>(wrapped_lines(request.text, columns) * kLine);
+  const std::string lines = wrap_to_columns(request.text, columns);
+  const short text_height = static_cast<short>((std::count(lines.begin(), lines.end(), '\n') + 1) * kLine);
   DialogTemplate box;
   box.title = request.caption;
   box.style = DS_MODALFRAME | DS_CENTER;

@@ -68,7 +68,9 @@ bool open_file(File& file, const char* path, int mode, std::string* opened_path)
     const std::string output = output_folder();
     if (!output.empty()) {
       create_file_directories(output + "/" + std::string(name) + std::string(extension));
-      if (open_in(file, output, name, extension, mode, opened_path)) return true;
+      // A run's own files go there or nowhere: the places below include the executable's folder,
+      // which a run never writes, and the folder was chosen over the temporary one already.
+      return open_in(file, output, name, extension, mode, opened_path);
     }
   }
   FixedPath exe;

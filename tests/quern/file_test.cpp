@@ -404,6 +404,29 @@ TEST_F(OpenFileTest, TheOutputFolderTakesBareNamesWrittenFirst) {
   EXPECT_EQ(quern::output_path("profile.log"), "profile.log");
 }
 
+// An output folder no one can write to (the player's, and the temporary one refused too): a bare
+// name written is lost, not put beside the executable, in the application data or anywhere else.
+TEST_F(OpenFileTest, AnUnwritableOutputFolderLosesBareNamesWrittenAndNothingGoesElsewhere) {
+  // Nobody makes a folder below a file, root neither.
+  write_bytes(folder / "a-file", "in the way");
+  quern::set_output_folder(folder / "a-file/state");
+  fs::create_directories(folder / "cwd");
+  const fs::path was = fs::current_path();
+  fs::current_path(folder / "cwd");
+  quern::File f;
+  const bool opened = quern::open_file(f, "lost_probe.log", 18);
+  fs::current_path(was);
+  quern::set_output_folder(std::string());
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(f.is_open());
+  const std::string exe = quern_test::exe_folder();
+  for (const std::string& place : {exe + "/lost_probe.log", exe + "/lost_probe_1.log", folder / "tmp/lost_probe.log",
+                                   folder / "cwd/lost_probe.log"})
+    EXPECT_FALSE(fs::exists(place)) << place;
+  EXPECT_FALSE(fs::exists(folder / "appdata/lost_probe")) << "made in the application data";
+  for (const std::string& place : {exe + "/lost_probe.log", exe + "/lost_probe_1.log"}) fs::remove(place);
+}
+
 TEST_F(OpenFileTest, ReadingLooksOnlyWhereTheNameSays) {
   write_bytes(folder / "tmp/probe_read.txt", "in temp");
   quern::File f;

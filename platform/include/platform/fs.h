@@ -50,6 +50,8 @@ FILE* fopen(const char* path, const char* mode);
 // taken by anything else than a folder of ours that nobody else may write to. Narrow
 // (windows-1251) path and name, without a trailing separator; empty when none can be made.
 std::string own_temp_folder(const std::string& name);
+// The "<name>-<uid>" path of own_temp_folder, made or not.
+std::string own_temp_folder_path(const std::string& name);
 // The run-time's mkdir and rmdir: 0, or -1 with errno.
 int mkdir(const char* path);
 int rmdir(const char* path);

@@ -121,6 +121,38 @@ class DialogsData : public staged_data::StagedDataTest {
       }
     return outside;
   }
+  // The pixels a message box's text brings (drawn with and without it, every clipping off) that
+  // fall outside the rows from `top` to `bottom` of the box. The first of them is traced.
+  int text_drawn_outside(fh::MessageScreen& box, int top, int bottom) {
+    ql::Control& root = *box.control();
+    auto drawn = [&](bool with_text) {
+      root.widget()->mClip = false;
+      box.text_spot().set_visible(with_text);
+      auto image = canvas(800, 600, kClear);
+      {
+        Loom::Graphics g(image.get());
+        root.draw_at(&g, 10, 10);
+      }
+      box.text_spot().set_visible(true);
+      root.widget()->mClip = true;
+      return image;
+    };
+    const auto with = drawn(true), without = drawn(false);
+    int outside = 0, inside = 0;
+    for (int row = 0; row < 600; ++row)
+      for (int col = 0; col < 800; ++col) {
+        if (with->GetBits()[row * 800 + col] == without->GetBits()[row * 800 + col]) continue;
+        const int x = col - 10, y = row - 10;
+        if (x >= 0 && x < root.dimensions().width && y >= top && y < bottom) {
+          ++inside;
+          continue;
+        }
+        if (outside++ == 0)
+          ADD_FAILURE() << "text drawn at " << x << ", " << y << ", outside rows " << top << " to " << bottom;
+      }
+    EXPECT_GT(inside, 0) << "no text drawn";
+    return outside;
+  }
   static Area whole(const ql::Control& control) {
     return {0, 0, control.dimensions().width, control.dimensions().height};
   }
@@ -210,6 +242,33 @@ TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
   EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
                                           over_the_main_menu(*box.control()), false));
+}
+
+// A deep folder's path (222 characters) in the notice of a game not saved: the board grows to hold
+// it inside the window, its text whole between the text's place below the top rod and the OK
+// button, the button inside the board. The box as the player sees it is kept as a picture.
+TEST_F(DialogsData, ALongPathGrowsTheGamesBoxToHoldItsText) {
+  const std::wstring path =
+      L"/media/farmer/games-and-backups-of-the-greenwood-family/home/farmer/sandboxes-old/"
+      L"flatpak-installations-of-the-whole-household/.var/app/org.example.FernHollow/data/Stonebrook/FernHollow/"
+      L"stonebrook/profiles/0/adventure.game";
+  ASSERT_EQ(path.size(), 222u);
+  quern::PlaceholderMap values;
+  values.set(L"%file%", path);
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
+                        ql::skin().text_with_placeholders("root/profiles/@save_held_back", values),
+                        fh::MessageScreen::OnAnswer());
+  int x = 0, top = 0;
+  ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "position").c_str(), "%d, %d", &x, &top), 2);
+  const std::shared_ptr<Loom::Image> board = picture("data/main_menu/dialog_roll");
+  ASSERT_TRUE(board);
+  EXPECT_GT(box.control()->dimensions().height, board->GetHeight());
+  EXPECT_LE(box.control()->dimensions().height, 600);
+  EXPECT_EQ(box.control()->dimensions().width, board->GetWidth());
+  EXPECT_EQ(text_drawn_outside(box, top, box.ok_button().position().y), 0);
+  EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "long_path_message", over_the_main_menu(*box.control()),
+                                          false));
 }
 
 // The other notices about the player's files share the box: each, with the folder or file a

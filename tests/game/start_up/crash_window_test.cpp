@@ -515,4 +515,30 @@ TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
     EXPECT_TRUE(entry.path().extension() != ".log" && entry.path().extension() != ".dmp") << entry.path();
 }
 
+// Neither the state folder nor a folder in the temporary one can be written to: the game says
+// once that this run's logs are lost, and they are, with logging on: none goes beside the
+// executable or anywhere else.
+TEST_F(CrashWindowTest, WithNoWritableFolderTheLogsAreLostAndNoneGoesBesideTheExecutable) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  // Nobody makes a folder below a file, root neither.
+  const std::string locked = scratch_ / "locked";
+  std::ofstream(locked) << "in the way";
+  const std::string errors = scratch_ / "game.err";
+  game_ = start_game(errors, {{"XDG_STATE_HOME", locked}, {"TMPDIR", locked}, {"PLATFORM_SMOKE_FRAMES", "30"}});
+  ASSERT_GT(game_, 0);
+  EXPECT_EQ(exit_status_of(game_), 0);
+  game_ = -1;
+  const std::string said = test_support::ReadWholeFile(errors);
+  const std::string line =
+      "No folder for the run's own files could be made, nor a folder of this user's made in the temporary folder: "
+      "this run's logs, recording and crash dump are lost\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_.path())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(entry.path().extension() != ".log" && entry.path().extension() != ".dmo" && name != "mem_leaks.txt")
+        << entry.path();
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/media/font.h"
 #include "framework/media/graphics.h"
 #include "framework/media/trunc_int.h"
+#include "platform/line_breaks.h"
 #include "q/math/dimensions2.h"
 #include "q/math/point2.h"
 #include "q/scope_profiler.h"
@@ -72,8 +73,6 @@ void TextSpot::Impl::lay_out() {
   const int width = owner->dimensions().width;
   const int n = int(text.size());
   int line_start = -1;  // the index before the current line's first character
-  int last_space = -1;
-  int last_separator = -1;  // a folder separator before the character measured
   int consumed = 0;
   int x = paragraph_offset.x;
   int y = 0;
@@ -82,39 +81,20 @@ void TextSpot::Impl::lay_out() {
     return std::max(0, last - first + 1);
   };
   for (int i = 0; i < n; ++i) {
-    if (text[i] == L' ') last_space = i;
     if (text[i] == L'\n') {
       consumed += emit(line_start + 1, i - 1) + 1;
       x = paragraph_offset.x;
       y = paragraph_offset.y;
-      last_space = -1;
       line_start = i;
       continue;
     }
     const int candidate = font->StringWidth(text.substr(line_start + 1, i - line_start)) + x;
-    // A path breaks after a folder's name rather than inside one; a separator that begins its word
-    // does not count.
-    const bool after_separator = break_words && last_separator > line_start + 1 &&
-                                 last_separator > last_space && text[last_separator - 1] != L' ';
-    if (candidate > width && after_separator) {
-      consumed += emit(line_start + 1, last_separator);
-      line_start = last_separator;
-      last_space = -1;
-      last_separator = -1;
-      x = 0;
-      y = 0;
-    } else if (candidate > width && last_space < 0) {
+    if (candidate > width) {
+      const platform::LineBreak at = platform::line_break<wchar_t>(text, line_start + 1, i, break_words);
       // Without breaking words the line grows past the width until a space comes.
-      if (!break_words) continue;
-      consumed += emit(line_start + 1, i - 1);
-      line_start = i - 1;
-      x = 0;
-      y = 0;
-    } else if (candidate > width) {
-      // The breaking space belongs to no line.
-      consumed += emit(line_start + 1, last_space - 1) + 1;
-      line_start = last_space;
-      last_space = -1;
+      if (at.next == std::wstring::npos) continue;
+      consumed += emit(line_start + 1, int(at.end) - 1) + int(at.next - at.end);
+      line_start = int(at.next) - 1;
       x = 0;
       y = 0;
     } else if (i == n - 1) {
@@ -122,7 +102,6 @@ void TextSpot::Impl::lay_out() {
       x = 0;
       y = 0;
     }
-    if (text[i] == L'/') last_separator = i;
   }
   if (consumed < n) emit(consumed, n - 1);
 

@@ -1,0 +1,56 @@
+// The system's message box on a real X display (xvfb-run, 1280 x 1024): a notice naming a deep
+// folder's path comes in lines the screen holds, not as one line wider than the screen. Without a
+// display the test skips.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/window/window_system.h"
+#include "support/wait.h"
+#include "support/x_display.h"
+#include "support/x_session.h"
+#include "win32/msgbox.h"
+
+// The session-bus library keeps a buffer past exit when no bus answers (as under xvfb-run).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+  test_support::keep_x_display_open();
+  platform::clock::set_real();
+  platform::window::select_backend("sdl");
+  const std::string path =
+      "/media/farmer/games-and-backups-of-the-greenwood-family/home/farmer/sandboxes-old/"
+      "flatpak-installations-of-the-whole-household/.var/app/org.example.FernHollow/data/Stonebrook/FernHollow/"
+      "stonebrook/profiles/0/adventure.game";
+  ASSERT_EQ(path.size(), 222u);
+  const std::string text = "The game was not saved: the unreadable saved game " + path + " is still in its place.";
+  std::atomic<int> answer{0};
+  std::thread box([&] { answer = MessageBoxA(nullptr, text.c_str(), "Long Path Notice", MB_OK | MB_ICONWARNING); });
+  test_support::XSession x;
+  ASSERT_TRUE(x.ready());
+  unsigned long window = 0;
+  test_support::XRect shown;
+  const bool up = test_support::eventually([&] {
+    window = x.find_window("Long Path Notice");
+    return window != 0 && x.geometry(window, &shown) && shown.width > 1;
+  });
+  if (!up) {
+    box.detach();
+    FAIL() << "the box never came up";
+  }
+  EXPECT_LE(shown.width, x.screen_width() * 2 / 3) << "one line wider than a person reads";
+  EXPECT_LE(shown.height, x.screen_height() / 2);
+  x.close(window);
+  box.join();
+  EXPECT_EQ(answer, IDOK);
+  platform::window::select_backend("headless");
+}
+
+}  // namespace
