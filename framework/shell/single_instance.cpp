@@ -45,10 +45,19 @@ int AskRunningInstance(const std::string& product, const std::string& display_na
                  name);
     // The lock may be held by a stuck process that shows no window: the player can end it.
     const std::u16string mutex = InstanceMutexName(product);
-    if (const pid_t holder = platform::InstanceLock::holder(mutex))
-      std::fprintf(stderr, "Process %d holds its lock %s; if no window of %s is open, end that process (kill %d)\n",
-                   static_cast<int>(holder), platform::InstanceLock::lock_path(mutex).c_str(), name,
-                   static_cast<int>(holder));
+    if (const pid_t holder = platform::InstanceLock::holder(mutex)) {
+      const int id = static_cast<int>(holder);
+      const std::string path = platform::InstanceLock::lock_path(mutex);
+      // A stopped process keeps the signal that would end it until it is continued.
+      if (platform::InstanceLock::stopped(holder))
+        std::fprintf(stderr,
+                     "Process %d holds its lock %s and is stopped; if no window of %s is open, end that process "
+                     "(kill %d; kill -CONT %d)\n",
+                     id, path.c_str(), name, id, id);
+      else
+        std::fprintf(stderr, "Process %d holds its lock %s; if no window of %s is open, end that process (kill %d)\n",
+                     id, path.c_str(), name, id);
+    }
     return 1;
   }
   if (answer.display == platform::own_display())

@@ -156,6 +156,15 @@ pid_t InstanceLock::holder(const std::u16string& name) {
   return holder;
 }
 
+bool InstanceLock::stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // "1234 (name) T ...": the name may hold anything, the state follows its last ')'.
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
 InstanceLock::~InstanceLock() {
   if (!held_) return;
   std::lock_guard<std::mutex> guard(held_mutex_());

@@ -25,6 +25,9 @@ class InstanceLock {
   // The process that holds the name's lock (this one's id when it is this one), or 0 when none
   // does or it cannot be told.
   static pid_t holder(const std::u16string& name);
+  // Whether the process is stopped (a job-control stop): a signal sent to end it waits until it
+  // is continued.
+  static bool stopped(pid_t pid);
 
  private:
   std::string path_;

@@ -369,20 +369,23 @@ TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
 
 // The single-instance lock is held but nobody answers: a lock some other process holds, or a game
 // that hangs (stopped here). The start fails and says so, whichever it is, naming the process that
-// holds the lock so that the player can end it.
+// holds the lock so that the player can end it. The advice, followed as written, ends the stopped
+// game and the next start opens.
 TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
   const std::string lock = scratch_ / "run/FernHollowMutex.lock";
-  auto expect_failed_start = [&](const char* which, pid_t holder) {
+  std::string text;
+  auto expect_failed_start = [&](const char* which, pid_t holder, const std::string& state,
+                                 const std::string& advice) {
     const std::string errors = scratch_ / "second.err";
     const pid_t start = start_game(errors);
     ASSERT_GT(start, 0);
     EXPECT_EQ(exit_status_of(start), 1) << which;
-    const std::string text = test_support::ReadWholeFile(errors);
+    text = test_support::ReadWholeFile(errors);
     EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos)
         << which << "\n" << text;
     const std::string id = std::to_string(holder);
-    EXPECT_NE(text.find("Process " + id + " holds its lock " + lock + "; if no window of Fern Hollow is open, "
-                        "end that process (kill " + id + ")\n"),
+    EXPECT_NE(text.find("Process " + id + " holds its lock " + lock + state +
+                        "; if no window of Fern Hollow is open, end that process (" + advice + ")\n"),
               std::string::npos)
         << which << "\n" << text;
     EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
@@ -394,13 +397,42 @@ TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(fd, F_SETLK, &whole), 0);
-  expect_failed_start("a lock held elsewhere", ::getpid());
+  const std::string self = std::to_string(::getpid());
+  expect_failed_start("a lock held elsewhere", ::getpid(), "", "kill " + self);
   ::close(fd);
 
   ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
   ASSERT_EQ(::kill(game_, SIGSTOP), 0);
-  expect_failed_start("a game that hangs", game_);
-  ASSERT_EQ(::kill(game_, SIGCONT), 0);
+  const std::string id = std::to_string(game_);
+  expect_failed_start("a game that hangs", game_, " and is stopped", "kill " + id + "; kill -CONT " + id);
+  // The advice as the start gave it, each command run as a shell would: "kill [-SIGNAL] <pid>",
+  // TERM by default.
+  const std::string opening = "end that process (";
+  const size_t from = text.find(opening);
+  ASSERT_NE(from, std::string::npos) << text;
+  const size_t to = text.find(")\n", from);
+  ASSERT_NE(to, std::string::npos) << text;
+  const std::map<std::string, int> signals{{"TERM", SIGTERM}, {"CONT", SIGCONT}};
+  std::istringstream commands(text.substr(from + opening.size(), to - from - opening.size()));
+  std::string command;
+  while (std::getline(commands, command, ';')) {
+    std::istringstream words(command);
+    std::string word;
+    int signal = SIGTERM;
+    pid_t target = 0;
+    while (words >> word) {
+      if (word == "kill") continue;
+      if (word[0] == '-') signal = signals.at(word.substr(1));
+      else target = static_cast<pid_t>(std::stol(word));
+    }
+    ASSERT_EQ(::kill(target, signal), 0) << command;
+  }
+  int status = 0;
+  const bool ended = test_support::eventually([&] { return ::waitpid(game_, &status, WNOHANG) == game_; });
+  if (!ended) ::kill(game_, SIGCONT);
+  ASSERT_TRUE(ended) << "the stopped game did not end by the advice";
+  game_ = -1;
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
 }
 
 // With the game running, the command line still comes first: a bad switch fails its start with
