@@ -6,6 +6,7 @@
 #include "framework/shell/command_line_switches.h"
 #include "platform/instance_lock.h"
 #include "platform/running_instance.h"
+#include "q/guest_run.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/command_line.h"
@@ -73,7 +74,11 @@ void EndIfAlreadyRunning(const std::string& product, const std::string& display_
   // start whether or not the product runs, and a screen saver's start is not held to one instance
   // (the set-up tells its bad switches in its own way).
   for (const CommandLineSwitch& s : SplitCommandLine(CommandLineArguments(GetCommandLineA()))) {
-    if (s.name == "-screensaver") return;
+    if (s.name == "-screensaver") {
+      // It runs beside the game as a guest, from its first record on.
+      quern::set_guest_run(true);
+      return;
+    }
     if (IsFrameworkSwitch(s.name)) continue;
     const std::wstring text = InvalidSwitchText(s.name);
     MessageBoxW(nullptr, std::u16string(text.begin(), text.end()).c_str(), u"FATAL ERROR", MB_OK | MB_ICONERROR);

@@ -16,6 +16,7 @@
 #include "framework/shell/widget_manager.h"
 #include "q/exception.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/resources/group_resource_manager.h"
 #include "q/scope_profiler.h"
@@ -128,13 +129,14 @@ App::~App() {
   if (mHWnd && m->previous_window_procedure)
     SetWindowLongW(mHWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m->previous_window_procedure));
   widget_manager_().RemoveAllWidgets(true, true);
-  user_config().save(user_config_path(m->config_name));
+  // A guest run would write back what it read at its start over the player's run's files.
+  if (!guest_run()) user_config().save(user_config_path(m->config_name));
   a3d::release_pixel_render_target();
   a3d::clear_texture_cache();
   release_sound_handles();
   if (resources::GroupResourceManager* resources = resource_manager()) {
     resources->dump_groups();
-    resources->save_state();
+    if (!guest_run()) resources->save_state();
     resources->shutdown();
   }
   {
