@@ -20,6 +20,7 @@
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/crt.h"
+#include "q/guest_run.h"
 #include "q/stopwatch.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -198,6 +199,8 @@ void LoomAppBase::SetUpApp() {
   }
 
   if (mScreenSaverMode) mSingleInstanceEnforced = false;
+  // A guest's recording would push out the player's run's.
+  if (quern::guest_run()) mRecording = false;
 
   if (!OverrideChangeDirectory(mStartFolder)) SetCurrentDirectoryA(mStartFolder.c_str());
 

@@ -6,6 +6,7 @@
 #include "framework/shell/command_line_switches.h"
 #include "framework/shell/crash_report.h"
 #include "framework/shell/loom_app_base.h"
+#include "q/guest_run.h"
 #include "win32/command_line.h"
 #include "win32/msgbox.h"
 
@@ -53,6 +54,7 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
     CrashNow();
   } else if (name == "-screensaver") {
     mScreenSaverMode = true;
+    quern::set_guest_run(true);
   } else if (name == "-changedir") {
     mStartFolder = value;
   } else if (!HandleUnknownSwitch(name, value)) {

@@ -132,7 +132,8 @@ void LoomAppBase::ApplyCursor() {
 }
 
 void LoomAppBase::SetCursorKind(int kind) {
-  mCursorKind = kind;
+  // A screen saver shows no cursor, whatever its screens ask for.
+  mCursorKind = mScreenSaverMode ? 11 : kind;
   ApplyCursor();
 }
 

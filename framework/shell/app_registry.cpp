@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
+#include "q/guest_run.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
 
@@ -131,6 +132,8 @@ bool LoomAppBase::WriteRegistryDword_(const char* name, int value) {
 }
 
 void LoomAppBase::SaveSettings() {
+  // A guest run would write back what it read at its start over the player's run's settings.
+  if (quern::guest_run()) return;
   if (mVolumesInSettings) {
     WriteRegistryDword_("MusicVolume", static_cast<int>(mMusicVolume * 100));
     WriteRegistryDword_("SfxVolume", static_cast<int>(mSfxVolume * 100));
@@ -159,7 +162,7 @@ void LoomAppBase::LoadSettings() {
   if (ReadRegistryDword_("WaitForVSync", &value)) mWaitForVSync = value != 0;
   if (ReadRegistryDword_("InProgress", &value)) mLastRunClean = value == 0;
   // Left at 1 until SaveSettings, so the next start knows whether this run ended cleanly.
-  if (!mScreenSaverMode) WriteRegistryDword_("InProgress", 1);
+  if (!quern::guest_run()) WriteRegistryDword_("InProgress", 1);
 }
 
 std::string LoomAppBase::GetProductVersion(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "platform/crt.h"
 #include "platform/fs.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "win32/debug.h"
 #include "win32/files.h"
 #include "win32/sync.h"
@@ -81,7 +82,8 @@ void ClearAllocations() {
 }
 
 void DumpLeakReport() {
-  if (!g_enabled) return;
+  // A guest run's report would replace the running game's.
+  if (!g_enabled || quern::guest_run()) return;
   EnterCriticalSection(&g_lock);
   // With the run's other reports, never beside the executable once the run has its folder.
   const std::string path = RunFilePath("mem_leaks.txt");

@@ -6,6 +6,7 @@
 #include "framework/shell/command_line_switches.h"
 #include "platform/instance_lock.h"
 #include "platform/running_instance.h"
+#include "q/guest_run.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/command_line.h"
@@ -45,10 +46,19 @@ int AskRunningInstance(const std::string& product, const std::string& display_na
                  name);
     // The lock may be held by a stuck process that shows no window: the player can end it.
     const std::u16string mutex = InstanceMutexName(product);
-    if (const pid_t holder = platform::InstanceLock::holder(mutex))
-      std::fprintf(stderr, "Process %d holds its lock %s; if no window of %s is open, end that process (kill %d)\n",
-                   static_cast<int>(holder), platform::InstanceLock::lock_path(mutex).c_str(), name,
-                   static_cast<int>(holder));
+    if (const pid_t holder = platform::InstanceLock::holder(mutex)) {
+      const int id = static_cast<int>(holder);
+      const std::string path = platform::InstanceLock::lock_path(mutex);
+      // A stopped process keeps the signal that would end it until it is continued.
+      if (platform::InstanceLock::stopped(holder))
+        std::fprintf(stderr,
+                     "Process %d holds its lock %s and is stopped; if no window of %s is open, end that process "
+                     "(kill %d; kill -CONT %d)\n",
+                     id, path.c_str(), name, id, id);
+      else
+        std::fprintf(stderr, "Process %d holds its lock %s; if no window of %s is open, end that process (kill %d)\n",
+                     id, path.c_str(), name, id);
+    }
     return 1;
   }
   if (answer.display == platform::own_display())
@@ -64,7 +74,11 @@ void EndIfAlreadyRunning(const std::string& product, const std::string& display_
   // start whether or not the product runs, and a screen saver's start is not held to one instance
   // (the set-up tells its bad switches in its own way).
   for (const CommandLineSwitch& s : SplitCommandLine(CommandLineArguments(GetCommandLineA()))) {
-    if (s.name == "-screensaver") return;
+    if (s.name == "-screensaver") {
+      // It runs beside the game as a guest, from its first record on.
+      quern::set_guest_run(true);
+      return;
+    }
     if (IsFrameworkSwitch(s.name)) continue;
     const std::wstring text = InvalidSwitchText(s.name);
     MessageBoxW(nullptr, std::u16string(text.begin(), text.end()).c_str(), u"FATAL ERROR", MB_OK | MB_ICONERROR);

@@ -25,6 +25,7 @@ const int32_t kCursorKindCount = static_cast<int32_t>(sizeof kCursorKindRows / s
 const int32_t kAttackKind = 6;
 const char* const kCursorGroup = "cursor";
 const int32_t kFrameworkTextBeam = 3;
+const int32_t kFrameworkNoCursor = 11;
 
 }  // namespace cursor_manager_detail
 
@@ -93,7 +94,10 @@ void CursorManager::set_cursor(int32_t kind) {
 void CursorManager::draw(Loom::Graphics& g) {
   if (!enabled_) return;
   const int32_t framework = framework_cursor_();
-  if (framework == cursor_manager_detail::kFrameworkTextBeam) return;
+  // No cursor at all (a screen saver), or the system's own text beam.
+  if (framework == cursor_manager_detail::kFrameworkNoCursor ||
+      framework == cursor_manager_detail::kFrameworkTextBeam)
+    return;
   if (framework != system_cursor_) {
     // A framework widget has put up its own cursor: follow it with the matching picture.
     if (framework == 1)

@@ -57,7 +57,7 @@ class CursorManager {
   void set_position(const math::Point2<int>& position) { position_ = position; }
   // Follows a cursor number a framework widget has set (hand: "select", arrow: "normal"), then
   // draws the current picture at the mouse position plus its offset; nothing while the
-  // framework shows its text beam.
+  // framework shows its text beam or no cursor.
   void draw(Loom::Graphics& g);
   // The framework shows its text beam (over an edit box): the system's own cursor is wanted
   // there, since no picture of the game's stands for it.

@@ -15,6 +15,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/placeholder_map.h"
 #include "q/text.h"
@@ -240,7 +241,8 @@ void GameSession::set_user(std::shared_ptr<User> user) {
 }
 
 void GameSession::save() {
-  if (!impl_->user) return;
+  // A guest run (a screen saver beside the game) leaves the player's files to the player's run.
+  if (!impl_->user || quern::guest_run()) return;
   impl_->users.save_user(*impl_->user);
   const bool game_saved = !impl_->game_file || impl_->game_file->save();
   const std::string folder = profiles_folder() + "/" + impl_->user->folder();

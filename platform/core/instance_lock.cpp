@@ -1,12 +1,16 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -41,6 +45,43 @@ struct flock whole_file_(short type) {
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   return lock;
+}
+
+// Whether a whole-file flock of another open of the file stands in the way. An earlier version of
+// the product held the file with flock, which a record lock does not see; the flock is given
+// back at once, so no child forked meanwhile keeps it.
+bool flocked_elsewhere_(int fd) {
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return errno == EWOULDBLOCK;
+  ::flock(fd, LOCK_UN);
+  return false;
+}
+
+// The process that holds a flock on the file, as the kernel's lock table has it; 0 when none.
+pid_t flock_holder_(int fd) {
+  struct stat file = {};
+  if (::fstat(fd, &file) != 0) return 0;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  // A layered file system may show another device than the file's own: the inode alone is
+  // taken when no line names both.
+  pid_t same_inode = 0;
+  while (std::getline(locks, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" before its kind.
+    char kind[16] = {};
+    int pid = 0;
+    unsigned major_id = 0, minor_id = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &major_id, &minor_id, &inode) != 5 ||
+        std::strcmp(kind, "FLOCK") != 0 || inode != file.st_ino)
+      continue;
+    if (major_id == major(file.st_dev) && minor_id == minor(file.st_dev)) return static_cast<pid_t>(pid);
+    if (!same_inode) same_inode = static_cast<pid_t>(pid);
+  }
+  return same_inode;
 }
 
 bool starts_with_(const std::u16string& s, const char* prefix) {
@@ -91,6 +132,12 @@ InstanceLock::InstanceLock(const std::u16string& name) : path_(lock_path(name)) 
     ::close(fd);
     return;
   }
+  if (flocked_elsewhere_(fd)) {
+    // Closing drops the record lock just taken.
+    held_elsewhere_ = true;
+    ::close(fd);
+    return;
+  }
   held_files_()[path_] = Held{fd, 1};
   held_ = true;
 }
@@ -104,8 +151,18 @@ pid_t InstanceLock::holder(const std::u16string& name) {
   if (fd < 0) return 0;
   struct flock lock = whole_file_(F_WRLCK);
   const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+  const pid_t holder = asked && lock.l_type != F_UNLCK ? lock.l_pid : flock_holder_(fd);
   ::close(fd);
-  return asked && lock.l_type != F_UNLCK ? lock.l_pid : 0;
+  return holder;
+}
+
+bool InstanceLock::stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // "1234 (name) T ...": the name may hold anything, the state follows its last ')'.
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
 }
 
 InstanceLock::~InstanceLock() {

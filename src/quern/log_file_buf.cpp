@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "src/quern/log_internal.h"
 #include "win32/debug.h"
@@ -112,8 +113,9 @@ bool LogFileBuf::write_out_() {
   WritingOut writing;
   if (!file_.is_open() && !path_.empty()) {
     // Whatever opening the file logs is dropped by the writing-out mark above. The mark is
-    // this thread's own: a process-wide count would drop other threads' records meanwhile.
-    if (!open_file(file_, path_.c_str(), mode_, &opened_path_)) path_.clear();
+    // this thread's own: a process-wide count would drop other threads' records meanwhile. A
+    // guest run keeps no log: opening one would move the running game's aside.
+    if (guest_run() || !open_file(file_, path_.c_str(), mode_, &opened_path_)) path_.clear();
   }
   if (debugger_ && (kind_ == kLogError || kind_ == kLogWarning)) OutputDebugStringA(out.c_str());
   bool wrote = false;

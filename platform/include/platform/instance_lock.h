@@ -2,7 +2,8 @@
 // A kernel object name made visible to the user's other processes: while an InstanceLock lives,
 // this process holds a write lock (fcntl's, which a forked child does not inherit) on
 // "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one, so a second copy of the program
-// sees the first one's mutex as already existing.
+// sees the first one's mutex as already existing. A flock on the file (an earlier version's
+// lock) counts as held by another process too.
 #include <sys/types.h>
 
 #include <string>
@@ -24,6 +25,9 @@ class InstanceLock {
   // The process that holds the name's lock (this one's id when it is this one), or 0 when none
   // does or it cannot be told.
   static pid_t holder(const std::u16string& name);
+  // Whether the process is stopped (a job-control stop): a signal sent to end it waits until it
+  // is continued.
+  static bool stopped(pid_t pid);
 
  private:
   std::string path_;

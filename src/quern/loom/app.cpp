@@ -16,6 +16,7 @@
 #include "framework/shell/widget_manager.h"
 #include "q/exception.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/resources/group_resource_manager.h"
 #include "q/scope_profiler.h"
@@ -134,7 +135,7 @@ App::~App() {
   release_sound_handles();
   if (resources::GroupResourceManager* resources = resource_manager()) {
     resources->dump_groups();
-    resources->save_state();
+    if (!guest_run()) resources->save_state();
     resources->shutdown();
   }
   {
@@ -149,7 +150,10 @@ Loom::WidgetManager& App::widget_manager_() const {
   return *manager;
 }
 
-void App::save_user_config() { user_config().save(user_config_path(m->config_name)); }
+void App::save_user_config() {
+  // A guest run would write back what it read at its start over the player's run's files.
+  if (!guest_run()) user_config().save(user_config_path(m->config_name));
+}
 
 void App::SetUpApp() {
   load_configuration();

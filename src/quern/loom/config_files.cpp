@@ -1,6 +1,7 @@
 // The configuration files on disk and the publisher settings that shape the data folder.
 #include "src/quern/loom/config_files.h"
 
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/text.h"
 #include "src/quern/loom/app.h"
@@ -79,8 +80,11 @@ void App::load_configuration() {
   if (!user_config().load(user_path_) && !user_config().load(default_user_config_path(m->config_name)))
     log_info.record() << "Cannot load user configuration file" << std::endl;
   user_config().apply_defaults();
-  create_file_directories(user_path_);
-  user_config().save(user_path_);
+  // The player's own run keeps the file; a guest only reads it.
+  if (!guest_run()) {
+    create_file_directories(user_path_);
+    user_config().save(user_path_);
+  }
 
   on_config_loaded();
 }

@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/testing/d3d9_profile.h"
 #include "platform/window/headless.h"
+#include "q/guest_run.h"
 #include "win32/input.h"
 #include "recording_services.h"
 #include "support/scratch_folder.h"
@@ -88,6 +89,8 @@ protected:
     calls().clear();
   }
   void TearDown() override {
+    // A screen saver's switch marks the whole process a guest run.
+    quern::set_guest_run(false);
     RemoveServices();
     platform::set_message_box_backend(nullptr);
     platform::testing::d3d::use_default_profile();

@@ -178,6 +178,23 @@ TEST(CursorManagerTest, AnUnknownKindShowsTheEmptyNameWithoutAPicture) {
   EXPECT_TRUE(frame_is_blank(harness.frame()));
 }
 
+// A screen saver shows no cursor: whatever kind the game asks for, the framework keeps none and
+// no picture is drawn, at the mouse position or anywhere.
+TEST(CursorManagerTest, AScreenSaverShowsNoCursorWhateverTheGameAsks) {
+  GameHarness harness;
+  harness.app().mScreenSaverMode = true;
+  harness.app().SetCursorKind(11);
+  fh::CursorManager cursors;
+  cursors.set_enabled(true);
+  Loom::Graphics g(&harness.frame());
+  for (int32_t kind : {1, 2, 6, 9}) {
+    cursors.set_cursor(kind);
+    EXPECT_EQ(harness.app().GetCursorKind(), 11) << kind;
+    cursors.draw(g);
+  }
+  EXPECT_TRUE(frame_is_blank(harness.frame()));
+}
+
 TEST(CursorManagerTest, AnEditedOffsetAppliesAtOnce) {
   GameHarness harness;
   fh::CursorManager cursors;

@@ -2,6 +2,7 @@
 // copy), new and continued games through the choice screen and the starter, damaged saves kept
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -32,6 +33,7 @@
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
+#include "q/guest_run.h"
 #include "q/text.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -141,6 +143,35 @@ TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
   ASSERT_EQ(pushes().size(), 1u);
   EXPECT_EQ(pushes()[0].rfind("push ", 0), 0u);
   EXPECT_TRUE(fs::exists(profile_bytes::slashes(fh::high_scores_path("adventure"))));
+}
+
+// A guest run (a screen saver beside the game) neither saves nor, at its end, writes the player's
+// record or game: the player's own run keeps them.
+TEST_F(GameSessionTest, AGuestRunWritesNeitherThePlayersRecordNorTheirGame) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  const std::string record =
+      profile_bytes::slashes(fh::profiles_folder() + "/" + session_->user()->folder() + "/user.dat");
+  const std::string game = saved_game_path();
+  // A file written again, even with the same bytes, is a new file or has a new time.
+  auto identity = [](const std::string& path) {
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0) return std::string("none");
+    return std::to_string(status.st_ino) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + " " + test_support::ReadWholeFile(path);
+  };
+  const std::string record_before = identity(record);
+  const std::string game_before = identity(game);
+  ASSERT_NE(record_before, "none");
+  ASSERT_NE(game_before, "none");
+  session_->game()->add_money(25);
+  quern::set_guest_run(true);
+  session_->save();
+  session_.reset();
+  quern::set_guest_run(false);
+  EXPECT_EQ(identity(record), record_before);
+  EXPECT_EQ(identity(game), game_before);
 }
 
 TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {

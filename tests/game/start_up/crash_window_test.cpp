@@ -162,8 +162,8 @@ class CrashWindowTest : public ::testing::Test {
   }
 
   // Starts the game and waits for its window.
-  void start_game_to_its_window() {
-    game_ = start_game();
+  void start_game_to_its_window(const std::map<std::string, std::string>& extra = {}) {
+    game_ = start_game(std::string(), extra);
     ASSERT_GT(game_, 0);
     ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
         << "the game never showed its window";
@@ -369,20 +369,23 @@ TEST_F(CrashWindowTest, ASecondStartEndsAtOnceAndCleanly) {
 
 // The single-instance lock is held but nobody answers: a lock some other process holds, or a game
 // that hangs (stopped here). The start fails and says so, whichever it is, naming the process that
-// holds the lock so that the player can end it.
+// holds the lock so that the player can end it. The advice, followed as written, ends the stopped
+// game and the next start opens.
 TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
   const std::string lock = scratch_ / "run/FernHollowMutex.lock";
-  auto expect_failed_start = [&](const char* which, pid_t holder) {
+  std::string text;
+  auto expect_failed_start = [&](const char* which, pid_t holder, const std::string& state,
+                                 const std::string& advice) {
     const std::string errors = scratch_ / "second.err";
     const pid_t start = start_game(errors);
     ASSERT_GT(start, 0);
     EXPECT_EQ(exit_status_of(start), 1) << which;
-    const std::string text = test_support::ReadWholeFile(errors);
+    text = test_support::ReadWholeFile(errors);
     EXPECT_NE(text.find("Fern Hollow is already running for this user but did not answer"), std::string::npos)
         << which << "\n" << text;
     const std::string id = std::to_string(holder);
-    EXPECT_NE(text.find("Process " + id + " holds its lock " + lock + "; if no window of Fern Hollow is open, "
-                        "end that process (kill " + id + ")\n"),
+    EXPECT_NE(text.find("Process " + id + " holds its lock " + lock + state +
+                        "; if no window of Fern Hollow is open, end that process (" + advice + ")\n"),
               std::string::npos)
         << which << "\n" << text;
     EXPECT_EQ(text.find("d3d9:"), std::string::npos) << text;
@@ -394,13 +397,42 @@ TEST_F(CrashWindowTest, AStartThatCannotReachTheRunningGameFailsAndSaysSo) {
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(fd, F_SETLK, &whole), 0);
-  expect_failed_start("a lock held elsewhere", ::getpid());
+  const std::string self = std::to_string(::getpid());
+  expect_failed_start("a lock held elsewhere", ::getpid(), "", "kill " + self);
   ::close(fd);
 
   ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
   ASSERT_EQ(::kill(game_, SIGSTOP), 0);
-  expect_failed_start("a game that hangs", game_);
-  ASSERT_EQ(::kill(game_, SIGCONT), 0);
+  const std::string id = std::to_string(game_);
+  expect_failed_start("a game that hangs", game_, " and is stopped", "kill " + id + "; kill -CONT " + id);
+  // The advice as the start gave it, each command run as a shell would: "kill [-SIGNAL] <pid>",
+  // TERM by default.
+  const std::string opening = "end that process (";
+  const size_t from = text.find(opening);
+  ASSERT_NE(from, std::string::npos) << text;
+  const size_t to = text.find(")\n", from);
+  ASSERT_NE(to, std::string::npos) << text;
+  const std::map<std::string, int> signals{{"TERM", SIGTERM}, {"CONT", SIGCONT}};
+  std::istringstream commands(text.substr(from + opening.size(), to - from - opening.size()));
+  std::string command;
+  while (std::getline(commands, command, ';')) {
+    std::istringstream words(command);
+    std::string word;
+    int signal = SIGTERM;
+    pid_t target = 0;
+    while (words >> word) {
+      if (word == "kill") continue;
+      if (word[0] == '-') signal = signals.at(word.substr(1));
+      else target = static_cast<pid_t>(std::stol(word));
+    }
+    ASSERT_EQ(::kill(target, signal), 0) << command;
+  }
+  int status = 0;
+  const bool ended = test_support::eventually([&] { return ::waitpid(game_, &status, WNOHANG) == game_; });
+  if (!ended) ::kill(game_, SIGCONT);
+  ASSERT_TRUE(ended) << "the stopped game did not end by the advice";
+  game_ = -1;
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window());
 }
 
 // With the game running, the command line still comes first: a bad switch fails its start with
@@ -428,6 +460,64 @@ TEST_F(CrashWindowTest, WithTheGameRunningTheCommandLineStillComesFirst) {
       << "the screen saver's start ended before its window\n" << test_support::ReadWholeFile(scratch_ / "saver.err");
   ::kill(saver, SIGKILL);
   ::waitpid(saver, nullptr, 0);
+}
+
+// A screen saver started beside the game with logging on runs as the game's guest: the logs the
+// game has open keep their names, the recording of the run before stays, and the saver writes none
+// of the player's files (the settings, the user configuration, the players' records, the resource
+// state) nor any file the game keeps about its runs.
+TEST_F(CrashWindowTest, AScreenSaverBesideTheGameMovesAndWritesNothingOfTheGames) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  const std::map<std::string, std::string> settings_file{{"PLATFORM_REGISTRY", "file"}};
+  // The run before leaves its recording, its report and the player's files.
+  ASSERT_EQ(run_game_until_it_quits(settings_file), 0);
+  ASSERT_NO_FATAL_FAILURE(start_game_to_its_window(settings_file));
+  // The logs in the state folder the game writes into.
+  auto open_logs = [&] {
+    std::set<std::string> logs;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(game_) + "/fd")) {
+      std::error_code error;
+      const fs::path target = fs::read_symlink(entry.path(), error);
+      if (!error && target.extension() == ".log" && target.parent_path() == state_) logs.insert(target.string());
+    }
+    return logs;
+  };
+  // Each file by its inode, its time of change and its bytes: one written again, even with the
+  // same bytes, shows.
+  auto files = [&] {
+    std::map<std::string, std::string> found;
+    auto note = [&](const fs::path& path) {
+      struct stat status = {};
+      if (::stat(path.c_str(), &status) != 0) return;
+      found[path.string()] = std::to_string(status.st_ino) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+                             std::to_string(status.st_mtim.tv_nsec) + " " + test_support::ReadWholeFile(path);
+    };
+    for (const char* home : {"data", "config"})
+      for (const auto& entry : fs::recursive_directory_iterator(scratch_ / home))
+        if (entry.is_regular_file()) note(entry.path());
+    for (const char* own : {"loomapp.dmo", "prev_loomapp.dmo", "mem_leaks.txt", "fernhollow.prev.log", "d3d.prev.log"})
+      note(state_ + "/" + own);
+    return found;
+  };
+  const std::set<std::string> logs = open_logs();
+  ASSERT_EQ(logs, (std::set<std::string>{state_ + "/d3d.log", state_ + "/fernhollow.log"}));
+  const std::map<std::string, std::string> before = files();
+  for (const char* kept : {"config/Stonebrook/FernHollow/HKEY_CURRENT_USER.reg", "state/Stonebrook/FernHollow/loomapp.dmo"})
+    ASSERT_TRUE(before.count(scratch_ / kept)) << kept;
+
+  std::map<std::string, std::string> saver_run = settings_file;
+  saver_run["PLATFORM_SMOKE_FRAMES"] = "30";
+  const std::string errors = scratch_ / "saver.err";
+  const pid_t saver = start_game(errors, saver_run, {"-screensaver"});
+  ASSERT_GT(saver, 0);
+  EXPECT_EQ(exit_status_of(saver), 0) << test_support::ReadWholeFile(errors);
+  EXPECT_EQ(open_logs(), logs) << "the screen saver moved the game's logs";
+  const std::map<std::string, std::string> after = files();
+  for (const auto& [path, identity] : after) {
+    const auto was = before.find(path);
+    EXPECT_TRUE(was != before.end() && was->second == identity) << "the screen saver wrote " << path;
+  }
+  EXPECT_EQ(after.size(), before.size());
 }
 
 // A switch the game does not know fails the start after the fatal box names it.

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +107,62 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorBlocksAtItsExit) {
   ASSERT_TRUE(ended) << "the forked child blocked in its exit";
   ASSERT_TRUE(WIFEXITED(child_status));
   EXPECT_EQ(WEXITSTATUS(child_status), 7);
+}
+
+// An earlier version held the lock file with flock, which the record lock does not see: while
+// another process holds such a lock the name counts as held, by that process, and once it has
+// ended the name is taken. Taking it keeps no flock, which a forked child would inherit.
+TEST_F(InstanceLockTest, AnEarlierVersionsFlockCountsAsHeld) {
+  const std::string name = "FernHollowEarlierMutex" + std::to_string(getpid());
+  const std::u16string wide = platform::utf8_to_utf16(name);
+  const std::string path = platform::InstanceLock::lock_path(wide);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t earlier = fork();
+  if (earlier == 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+    if (write(ready[1], &locked, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(earlier, 0);
+  close(ready[1]);
+  char locked = 0;
+  const bool told = read(ready[0], &locked, 1) == 1;
+  close(ready[0]);
+  auto end_earlier = [&] {
+    kill(earlier, SIGKILL);
+    waitpid(earlier, nullptr, 0);
+  };
+  if (!told || locked != '1') end_earlier();
+  ASSERT_TRUE(told && locked == '1') << "the earlier version's flock was not taken";
+
+  HANDLE seen = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(wide.c_str()));
+  const DWORD error = GetLastError();
+  const pid_t holder = platform::InstanceLock::holder(wide);
+  if (seen) CloseHandle(seen);
+  end_earlier();
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(holder, earlier);
+
+  HANDLE mine = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(wide.c_str()));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  // Another process can take the flock (this one closing a second descriptor of the file would
+  // drop its record lock).
+  const pid_t other = fork();
+  if (other == 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  ASSERT_GT(other, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start kept a flock";
+  EXPECT_EQ(second_instance(name, ERROR_ALREADY_EXISTS), 0);
+  ReleaseMutex(mine);
+  CloseHandle(mine);
 }
 
 TEST_F(InstanceLockTest, LocksOfOneNameInOneProcessShareTheFile) {
