@@ -51,7 +51,8 @@ class App : public Loom::LoomAppBase {
   // The publisher settings, the data folder's postfix, then (on the first call only) both
   // configuration files with their defaults, written back.
   void load_configuration();
-  // Writes the user configuration (the player's options) now; the destructor writes it again.
+  // Writes the user configuration (the player's options) now, the destructor again; a guest run
+  // (a screen saver beside the game) writes none.
   void save_user_config();
   // The language id and the publisher word from "./publisher/app.xml", unless both are set.
   void load_publisher_settings();
