@@ -3,7 +3,6 @@
 // display the test skips.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -31,24 +30,23 @@ TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
       "stonebrook/profiles/0/adventure.game";
   ASSERT_EQ(path.size(), 222u);
   const std::string text = "The game was not saved: the unreadable saved game " + path + " is still in its place.";
-  std::atomic<int> answer{0};
-  std::thread box([&] { answer = MessageBoxA(nullptr, text.c_str(), "Long Path Notice", MB_OK | MB_ICONWARNING); });
-  test_support::XSession x;
-  ASSERT_TRUE(x.ready());
-  unsigned long window = 0;
-  test_support::XRect shown;
-  const bool up = test_support::eventually([&] {
-    window = x.find_window("Long Path Notice");
-    return window != 0 && x.geometry(window, &shown) && shown.width > 1;
+  // The box on this thread (SDL keeps what it holds for a thread of its own making only), looked at
+  // and closed from another, as a person would.
+  std::thread person([] {
+    test_support::XSession x;
+    ASSERT_TRUE(x.ready());
+    unsigned long window = 0;
+    test_support::XRect shown;
+    ASSERT_TRUE(test_support::eventually([&] {
+      window = x.find_window("Long Path Notice");
+      return window != 0 && x.geometry(window, &shown) && shown.width > 1;
+    })) << "the box never came up";
+    EXPECT_LE(shown.width, x.screen_width() * 2 / 3) << "one line wider than a person reads";
+    EXPECT_LE(shown.height, x.screen_height() / 2);
+    x.close(window);
   });
-  if (!up) {
-    box.detach();
-    FAIL() << "the box never came up";
-  }
-  EXPECT_LE(shown.width, x.screen_width() * 2 / 3) << "one line wider than a person reads";
-  EXPECT_LE(shown.height, x.screen_height() / 2);
-  x.close(window);
-  box.join();
+  const int answer = MessageBoxA(nullptr, text.c_str(), "Long Path Notice", MB_OK | MB_ICONWARNING);
+  person.join();
   EXPECT_EQ(answer, IDOK);
   platform::window::select_backend("headless");
 }
