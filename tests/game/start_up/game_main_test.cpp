@@ -15,6 +15,7 @@
 
 #include "platform/d3d9/golden.h"
 #include "game/screens/fh_basic_screen.h"
+#include "game/screens/options.h"
 #include "game/start_up/game_main_fixture.h"
 #include "online/delayed_patch_actions.h"
 #include "q/io/file_stream.h"
@@ -197,6 +198,27 @@ void GameMainOrderTest::check_case(bool show_load_progress) {
   ASSERT_GE(trace.game_property_files.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(trace.game_property_files.end() - 3, trace.game_property_files.end()),
             (std::vector<std::string>{"xml/vegetation.xml", "xml/bugs.xml", "xml/product.xml"}));
+}
+
+// An option the player changed is on the disk before the session's last notices are told: a box
+// at the end of a run can wait long, and a run killed under it keeps the player's choices.
+TEST_F(GameMainOrderTest, ThePlayersOptionsAreWrittenBeforeTheRunsLastNotices) {
+  set_app_config("show_load_progress=\"false\"", "use_patches=\"false\"");
+  IN_OWN_PROCESS({
+    std::string at_the_notices;
+    const int status = run(
+        [](ScriptedApp& app) {
+          if (app.updates != 1) return;
+          fh::set_music_volume_option(85);
+          PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+        },
+        [&](const char* step) {
+          if (std::string(step) == "session deleted")
+            at_the_notices = test_support::ReadWholeFile(data_folder() + "stonebrook/config/config_user.cfg.xml");
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(at_the_notices.find("music_volume=\"85\""), std::string::npos) << at_the_notices;
+  });
 }
 
 // Without "game/@use_patches" nothing is mounted, but the actions an earlier run left are still
