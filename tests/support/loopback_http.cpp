@@ -89,6 +89,9 @@ void LoopbackHttpServer::serve_() {
   }
   request_ = got;
   for (const Piece& p : reply_) {
+    const auto gate_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (p.gated && !gate_open_ && !stop_ && std::chrono::steady_clock::now() < gate_until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (p.pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(p.pause_ms));
     if (stop_) break;
     ::send(c, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);

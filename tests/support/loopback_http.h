@@ -1,8 +1,9 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for transfer tests. It takes one connection, reads the
 // request (headers and any Content-Length body), then sends its reply pieces with the pauses
-// asked and closes, or holds the connection open until it is stopped. Every wait ends on its
-// event or on stop(); a long guard only ends a hung test.
+// asked and closes, or holds the connection open until it is stopped. A gated piece waits for the
+// test to open the gate, so a test can see its client's state before the answer comes. Every wait
+// ends on its event or on stop(); a long guard only ends a hung test.
 // Kept apart from the Winsock names: its sources use the POSIX socket headers.
 #include <atomic>
 #include <memory>
@@ -18,6 +19,7 @@ class LoopbackHttpServer {
   struct Piece {
     std::string bytes;
     int pause_ms = 0;  // before the piece is sent
+    bool gated = false;  // sent only once open_gate() has been called
   };
 
   // One request as the service peer received it.
@@ -47,6 +49,8 @@ class LoopbackHttpServer {
   std::string url(const std::string& path = "/") const;
   // The request as received, once the server has replied (empty only when nothing came).
   std::string request();
+  // Lets the gated pieces go.
+  void open_gate() { gate_open_ = true; }
   // Ends a held connection.
   void stop();
   // Whether the server has closed its side of the connection.
@@ -72,6 +76,7 @@ class LoopbackHttpServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> gate_open_{false};
   std::atomic<bool> replied_{false};
   std::atomic<bool> closed_{false};
   std::string request_;

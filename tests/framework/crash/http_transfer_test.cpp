@@ -187,10 +187,12 @@ TEST(HTTPTransfer, PlaybackTakesTheResultFromTheDemo) {
 TEST(HTTPTransfer, RecordingWritesEachNewResult) {
   crash_test::RecordingCrashApp app;
   app.recording = true;
-  LoopbackHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"}});
+  // The answer waits at the gate until the step in progress is recorded.
+  LoopbackHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", 0, true}});
   HTTPTransfer t;
   t.SendRequest(server.url(), kGet);
   t.UpdateStatus();  // in progress
+  server.open_gate();
   ASSERT_EQ(finish(t), HTTPTransfer::kFinished);
   t.UpdateStatus();  // finished
   t.UpdateStatus();  // unchanged: nothing more
