@@ -44,6 +44,22 @@ std::string as_text_file(const std::string& text) {
   return out;
 }
 
+// The main log opens in the run's folder of the moment of its first write-out, else beside the
+// executable, and stays open there. A test's folder goes when the test ends, and a child this
+// program starts writes a log of the same name beside the executable: this process's log is
+// opened in a folder of its own before any test runs, so what a crash adds to it can be read back
+// whatever ran before.
+class LogInAFolderOfItsOwn : public testing::Environment {
+  void SetUp() override {
+    Loom::SendRunFilesTo(folder_.path());
+    quern::log_info.record() << "tests start" << std::endl;
+    Loom::SendRunFilesTo(std::string());
+  }
+  test_support::ScratchFolder folder_{"fh-crash-log"};
+};
+[[maybe_unused]] testing::Environment* const kLogInAFolderOfItsOwn =
+    testing::AddGlobalTestEnvironment(new LogInAFolderOfItsOwn);
+
 class CrashProcessTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -145,7 +161,7 @@ TEST_F(CrashProcessTest, TheReportGoesToTheRunsFolderAndTheWindowAndTheLogNameIt
     // A second crash of the same run keeps the name it gave the log.
     const std::string log = quern::main_log_stream()->buffer()->opened_path();
     EXPECT_EQ(std::filesystem::path(quern_test::linux_path(log)).filename(), "framework_crash_tests.crash.log");
-    const std::string text = quern_test::read_bytes(log);
+    const std::string text = quern_test::read_bytes(quern_test::linux_path(log));
     EXPECT_NE(text.find("\nCrash report: " + c.saved_as + "\n"), std::string::npos) << text;
   }
 }
