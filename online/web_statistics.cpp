@@ -204,7 +204,7 @@ void WebStatistics::send_pending() {
     if (queue_.empty()) return;
   }
   if (sending_.exchange(true)) return;
-  // The last run has cleared `sending`, so it is at its very end.
+  // The last run has cleared `sending`, so it sends nothing more; it may still be saving.
   if (sender_.joinable()) sender_.join();
   stop_ = false;
   sender_ = std::thread([this] { sender_main_(); });
@@ -269,6 +269,8 @@ void WebStatistics::sender_main_() {
     prefix = "user=" + user_id_ + "&publisher=" + publisher_ + "&title=" + title_ + "&language=" + language_ +
              "&version=" + version_;
   }
+  // Once it has said so, this run no longer owns `sending`: the next run may have set it.
+  bool left = false;
   for (;;) {
     std::string body = prefix;
     std::size_t count = 0;
@@ -277,7 +279,15 @@ void WebStatistics::sender_main_() {
       std::string record;
       {
         std::lock_guard<std::mutex> hold(wsd::stats_lock());
-        if (index >= queue_.size()) break;
+        if (index >= queue_.size()) {
+          // Seen empty and left in one step under the lock: a record posted after this finds no
+          // sender and starts one, and a record posted before it is sent by this one.
+          if (index == 0) {
+            sending_ = false;
+            left = true;
+          }
+          break;
+        }
         record = queue_[index];
       }
       body += "&post" + std::to_string(index) + "=" + url_encode(record);
@@ -294,7 +304,7 @@ void WebStatistics::sender_main_() {
   }
   if (handle) curl_easy_cleanup(handle);
   save_state();
-  sending_ = false;
+  if (!left) sending_ = false;
 }
 
 void WebStatistics::save_state() {
