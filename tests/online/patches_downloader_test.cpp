@@ -325,7 +325,11 @@ TEST_F(PatchesDownloaderTest, ANewPatchIsInstalledAsAnArchiveAndReported) {
   const std::string bytes(3000, 'a');
   // No length: the total stays unknown and the fraction is handed on all the same.
   Server file({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + bytes}});
-  auto d = one_patch("p1", url(file, "/files/p1.pak"), digest_of(bytes));
+  // The process's one statistics client posts an installed id only once: each run of the test
+  // installs an id of its own, which no other test installs.
+  static int runs = 0;
+  const std::string id = "fresh" + std::to_string(++runs);
+  auto d = one_patch(id, url(file, "/files/p1.pak"), digest_of(bytes));
   const QueueMark mark;
   bool unknown_total = false;
   d->download(0, [&](float fraction) {
@@ -333,12 +337,12 @@ TEST_F(PatchesDownloaderTest, ANewPatchIsInstalledAsAnArchiveAndReported) {
     return false;
   });
   EXPECT_TRUE(unknown_total);
-  EXPECT_EQ(read_file(folder_ + "p1.pak"), bytes);
-  EXPECT_FALSE(exists("p1.tmp"));
+  EXPECT_EQ(read_file(folder_ + id + ".pak"), bytes);
+  EXPECT_FALSE(exists(id + ".tmp"));
   ASSERT_EQ(patches::installed_patches().size(), 1u);
   EXPECT_EQ(patches::installed_patches()[0].md5, digest_of(bytes));
   EXPECT_EQ(patches::installed_patches()[0].file_name, "");
-  EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_p1", "patch_p1&action=installed"}));
+  EXPECT_EQ(mark.values(), (std::vector<std::string>{"patch_" + id, "patch_" + id + "&action=installed"}));
   EXPECT_FALSE(fs::exists(patches::delayed_actions_path()));
 }
 
