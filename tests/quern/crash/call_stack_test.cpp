@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "quern/crash/fake_symbols.h"
 #include "platform/clock.h"
@@ -116,13 +118,21 @@ TEST(CallStack, BasicTypeNames) {
 }
 
 TEST(CallStack, WalkThatHangsIsCutOffAfterFiveSeconds) {
-  // Lives on after the test: the cut-off walker may still be inside it.
-  static FakeSymbols* symbols = new FakeSymbols;
-  static std::promise<void> entered;
-  static std::atomic<bool> release{false};
-  symbols->on_query = [] {
-    entered.set_value();
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Lives on after the test: the cut-off walker may still be inside it. Each run has its own, so
+  // a repeat never meets the last run's promise or release.
+  struct Hang {
+    FakeSymbols symbols;
+    std::promise<void> entered;
+    std::atomic<bool> release{false};
+  };
+  static std::vector<std::unique_ptr<Hang>>* runs = new std::vector<std::unique_ptr<Hang>>;
+  Hang* hang = runs->emplace_back(new Hang).get();
+  FakeSymbols* symbols = &hang->symbols;
+  std::promise<void>& entered = hang->entered;
+  std::atomic<bool>& release = hang->release;
+  symbols->on_query = [hang] {
+    hang->entered.set_value();
+    while (!hang->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   platform::clock::VirtualScope clock(1000);
   FakeStack stack(false);
