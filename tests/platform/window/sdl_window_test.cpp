@@ -44,6 +44,23 @@ LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+// A signal at its default disposition for a scope, whatever the process inherited.
+class DefaultSignal {
+ public:
+  explicit DefaultSignal(int signal) : signal_(signal) {
+    struct sigaction as_default = {};
+    as_default.sa_handler = SIG_DFL;
+    sigaction(signal_, &as_default, &before_);
+  }
+  ~DefaultSignal() { sigaction(signal_, &before_, nullptr); }
+  DefaultSignal(const DefaultSignal&) = delete;
+  DefaultSignal& operator=(const DefaultSignal&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction before_ = {};
+};
+
 bool saw(UINT message) {
   for (const MSG& m : received()) {
     if (m.message == message) return true;
@@ -62,7 +79,11 @@ class SdlWindow : public ::testing::Test {
     ASSERT_EQ(platform::window::backend_name(), "sdl");
     received().clear();
   }
-  void TearDown() override { platform::window::select_backend("headless"); }
+  void TearDown() override {
+    platform::window::select_backend("headless");
+    // The boxes of the tests after this one have somebody to answer them, even when it failed.
+    platform::window::forget_session_end();
+  }
 
   static void register_class(const char16_t* name, UINT style = 0) {
     WNDCLASSW wc = {};
@@ -185,6 +206,8 @@ TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
   ShowWindow(hwnd, SW_SHOWNORMAL);
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
+    // As from a terminal: a program started under nohup inherits SIGHUP ignored, and keeps it so.
+    const DefaultSignal as_from_a_terminal(signal);
     received().clear();
     platform::window::catch_end_session_signals();
     ASSERT_EQ(std::raise(signal), 0);
@@ -209,8 +232,6 @@ TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGHUP, &before, nullptr);
   DestroyWindow(hwnd);
-  // The boxes of the tests after this one have somebody to answer them.
-  platform::window::forget_session_end();
 }
 
 TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -229,10 +230,12 @@ TEST_F(MinidumpTest, SecondDumpKeepsTheFirstAsPrev) {
 
 TEST_F(MinidumpTest, NamedAfterTheExecutableWithTheSuffix) {
   EXCEPTION_POINTERS p = pointers_for(EXCEPTION_ACCESS_VIOLATION);
-  quern::minidump_suffix = "_late";
+  // The process's own suffix: a second run of this program beside it writes a dump of its own.
+  const std::string suffix = "_late" + std::to_string(getpid());
+  quern::minidump_suffix = suffix;
   ASSERT_TRUE(quern::write_minidump(&p));
   // Beside the executable, the opener's first folder for a bare name.
-  const std::string dump = quern_test::exe_folder() + "/quern_crash_tests_late.dmp";
+  const std::string dump = quern_test::exe_folder() + "/quern_crash_tests" + suffix + ".dmp";
   EXPECT_EQ(read(dump).code, EXCEPTION_ACCESS_VIOLATION);
   std::filesystem::remove(dump);
 }
