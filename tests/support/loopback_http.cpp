@@ -194,16 +194,20 @@ void LoopbackHttpServer::serve_connection_(int fd, int number) {
 }
 
 int LoopbackHttpServer::closed_port() {
-  // A port just given up by a listener is free, and nothing else binds loopback ports here.
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
+  // Bound for the program's whole life and never listening: connecting is refused, and no loopback
+  // server of another test program running beside this one can be given the port meanwhile.
+  static const int port = [] {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return 0;
+    return static_cast<int>(ntohs(a.sin_port));
+  }();
+  return port;
 }
 
 }  // namespace test_support

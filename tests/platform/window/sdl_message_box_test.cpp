@@ -3,7 +3,11 @@
 // display the test skips.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,6 +23,21 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
+// A fork copies every lock as it stands (Xlib's, the allocator's) into a child that has only the
+// forking thread: a lock another thread held then is held in the child for ever, and the box's
+// process waits on it. The person's thread works in steps under this lock, and a fork waits for
+// the step under way to end.
+std::mutex& person_steps() {
+  static std::mutex steps;
+  return steps;
+}
+
+void hold_person_steps_around_forks() {
+  static const int registered = pthread_atfork([] { person_steps().lock(); }, [] { person_steps().unlock(); },
+                                               [] { person_steps().unlock(); });
+  ASSERT_EQ(registered, 0);
+}
+
 TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
   test_support::keep_x_display_open();
@@ -31,13 +50,18 @@ TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
   ASSERT_EQ(path.size(), 222u);
   const std::string text = "The game was not saved: the unreadable saved game " + path + " is still in its place.";
   // The box on this thread (SDL keeps what it holds for a thread of its own making only), looked at
-  // and closed from another, as a person would.
-  std::thread person([] {
-    test_support::XSession x;
-    ASSERT_TRUE(x.ready());
+  // and closed from another, as a person would. The box's process is forked while the person's
+  // thread lives, and its connection is made before that.
+  test_support::XSession x;
+  ASSERT_TRUE(x.ready());
+  hold_person_steps_around_forks();
+  std::atomic<bool> started{false};
+  std::thread person([&x, &started] {
+    { const std::lock_guard<std::mutex> step(person_steps()); started = true; }
     unsigned long window = 0;
     test_support::XRect shown;
     ASSERT_TRUE(test_support::eventually([&] {
+      const std::lock_guard<std::mutex> step(person_steps());
       window = x.find_window("Long Path Notice");
       return window != 0 && x.geometry(window, &shown) && shown.width > 1;
     })) << "the box never came up";
@@ -45,6 +69,8 @@ TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
     EXPECT_LE(shown.height, x.screen_height() / 2);
     x.close(window);
   });
+  // Past its start, the thread only works inside its steps.
+  ASSERT_TRUE(test_support::eventually([&] { return started.load(); }));
   const int answer = MessageBoxA(nullptr, text.c_str(), "Long Path Notice", MB_OK | MB_ICONWARNING);
   person.join();
   EXPECT_EQ(answer, IDOK);
