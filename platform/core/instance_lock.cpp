@@ -151,7 +151,13 @@ pid_t InstanceLock::holder(const std::u16string& name) {
   if (fd < 0) return 0;
   struct flock lock = whole_file_(F_WRLCK);
   const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
-  const pid_t holder = asked && lock.l_type != F_UNLCK ? lock.l_pid : flock_holder_(fd);
+  pid_t holder = asked && lock.l_type != F_UNLCK ? lock.l_pid : 0;
+  // The kernel writes its lock table a page per read, and locks taken or given back between two
+  // reads shift it: a scan can miss a line. While the flock is still there, look again.
+  for (int scan = 0; scan < 50 && holder == 0; ++scan) {
+    holder = flock_holder_(fd);
+    if (holder == 0 && !flocked_elsewhere_(fd)) break;
+  }
   ::close(fd);
   return holder;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/handle.h"
 #include "platform/instance_lock.h"
@@ -35,6 +36,31 @@ const char kChildExpect[] = "FH_INSTANCE_CHILD_EXPECT";
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(runtime_.path().empty()); dir_ = runtime_.path(); }
+
+  // A process that holds a flock on the file, as an earlier version did, until it is killed; 0 when
+  // it could not take it.
+  static pid_t start_flock_holder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return 0;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+      if (write(ready[1], &locked, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char locked = 0;
+    const bool told = holder > 0 && read(ready[0], &locked, 1) == 1;
+    close(ready[0]);
+    if (told && locked == '1') return holder;
+    if (holder > 0) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    return 0;
+  }
 
   // Runs this test program again as a second process that creates the named mutex and checks
   // the last error it sees; answers the child's exit status (0: it saw what was expected).
@@ -116,27 +142,12 @@ TEST_F(InstanceLockTest, AnEarlierVersionsFlockCountsAsHeld) {
   const std::string name = "FernHollowEarlierMutex" + std::to_string(getpid());
   const std::u16string wide = platform::utf8_to_utf16(name);
   const std::string path = platform::InstanceLock::lock_path(wide);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t earlier = fork();
-  if (earlier == 0) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-    if (write(ready[1], &locked, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  ASSERT_GT(earlier, 0);
-  close(ready[1]);
-  char locked = 0;
-  const bool told = read(ready[0], &locked, 1) == 1;
-  close(ready[0]);
+  const pid_t earlier = start_flock_holder(path);
+  ASSERT_GT(earlier, 0) << "the earlier version's flock was not taken";
   auto end_earlier = [&] {
     kill(earlier, SIGKILL);
     waitpid(earlier, nullptr, 0);
   };
-  if (!told || locked != '1') end_earlier();
-  ASSERT_TRUE(told && locked == '1') << "the earlier version's flock was not taken";
 
   HANDLE seen = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(wide.c_str()));
   const DWORD error = GetLastError();
@@ -163,6 +174,41 @@ TEST_F(InstanceLockTest, AnEarlierVersionsFlockCountsAsHeld) {
   EXPECT_EQ(second_instance(name, ERROR_ALREADY_EXISTS), 0);
   ReleaseMutex(mine);
   CloseHandle(mine);
+}
+
+// The kernel's lock table comes a page per read, and locks taken and given back between the reads
+// shift it: the earlier version is named all the same.
+TEST_F(InstanceLockTest, TheFlocksHolderIsNamedWhileOtherLocksComeAndGo) {
+  const std::u16string wide = platform::utf8_to_utf16("FernHollowBusyTable" + std::to_string(getpid()));
+  const pid_t earlier = start_flock_holder(platform::InstanceLock::lock_path(wide));
+  ASSERT_GT(earlier, 0) << "the earlier version's flock was not taken";
+  // A table of several pages, and locks coming and going in it all the time.
+  std::vector<int> held;
+  for (int i = 0; i < 400; ++i) {
+    const int fd = open((dir_ + "/held" + std::to_string(i)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) held.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> coming_and_going;
+  for (int t = 0; t < 4; ++t)
+    coming_and_going.emplace_back([&, t] {
+      const int fd = open((dir_ + "/busy" + std::to_string(t)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      while (fd >= 0 && !stop) {
+        flock(fd, LOCK_EX);
+        flock(fd, LOCK_UN);
+      }
+      if (fd >= 0) close(fd);
+    });
+  int named = 0;
+  const int asked = 500;
+  for (int i = 0; i < asked; ++i) named += platform::InstanceLock::holder(wide) == earlier;
+  stop = true;
+  for (std::thread& t : coming_and_going) t.join();
+  for (int fd : held) close(fd);
+  kill(earlier, SIGKILL);
+  waitpid(earlier, nullptr, 0);
+  EXPECT_EQ(held.size(), 400u);
+  EXPECT_EQ(named, asked);
 }
 
 TEST_F(InstanceLockTest, LocksOfOneNameInOneProcessShareTheFile) {
