@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/wait.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
 #include "win32/threads.h"
@@ -38,20 +39,14 @@ TEST(Waits, VirtualClockDrivesATimedWaitToItsTimeOut) {
 TEST(Waits, SleepOnAnotherThreadEndsAVirtualTimedWait) {
   platform::clock::VirtualScope scope;
   HANDLE never = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  std::atomic<bool> waiting{false};
   std::atomic<DWORD> result{0};
-  std::thread waiter([&] {
-    waiting = true;
-    result = WaitForSingleObject(never, 30);
-  });
-  while (!waiting) std::this_thread::yield();
-  // Each Sleep advances virtual time; the wait times out once its deadline is passed. The waiter
-  // may take its deadline only after many Sleeps on a busy machine, so keep sleeping until it ends.
-  for (int i = 0; i < 1000000 && result == 0; ++i) {
-    Sleep(10);
-    std::this_thread::yield();
-  }
+  std::thread waiter([&] { result = WaitForSingleObject(never, 30); });
+  // Time moves once the waiter has taken its deadline and waits; a Sleep reaching the deadline
+  // ends the wait.
+  const bool waits = test_support::eventually([] { return platform::clock::timed_virtual_waiters() > 0; });
+  Sleep(30);
   waiter.join();
+  EXPECT_TRUE(waits) << "the waiter never began its timed wait";
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
   CloseHandle(never);
 }

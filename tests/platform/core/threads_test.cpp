@@ -22,8 +22,10 @@ DWORD WINAPI wait_then_return(LPVOID p) {
   Job* job = static_cast<Job*>(p);
   job->seen_id = GetCurrentThreadId();
   WaitForSingleObject(job->go, INFINITE);
+  const DWORD result = job->result;
+  // The last touch of the job: a test that saw the run may end, and the job with it.
   ++job->runs;
-  return job->result;
+  return result;
 }
 
 TEST(Threads, ExitCodeIsStillActiveUntilTheThreadEnds) {

@@ -95,6 +95,8 @@ TEST(CallStack, FramesWithTypedParameters) {
       {"o", symbols.class_named(u"Other"), SYMFLAG_PARAMETER, stack.offset_of(15)},
   };
 
+  // On the virtual clock the walk's five-second cut-off never comes, however slow the machine.
+  platform::clock::VirtualScope clock(1000);
   quern::CallStackLogger logger;
   logger.context = &stack.context;
   std::ostringstream out;
@@ -186,6 +188,8 @@ class MinidumpTest : public testing::Test {
   }
 
   test_support::ScratchFolder folder_{"fh-minidump"};
+  // The dump's walk of the call stack is never cut off by a slow machine.
+  platform::clock::VirtualScope clock_{1000};
   FakeStack stack_;
   EXCEPTION_RECORD record_{};
   char old_cwd_[4096];
