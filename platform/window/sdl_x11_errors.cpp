@@ -3,6 +3,7 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstdio>
 
@@ -67,6 +68,15 @@ void watch_x11_display(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // A display that goes away between the X library's poll and its write (the cursor's thread asks
+  // for the pointer a hundred times a second) raises SIGPIPE, which would end the game unsaved:
+  // ignored, the write fails and the display's IO error follows. A handler of the caller's stays.
+  struct sigaction pipe_action = {};
+  if (sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && !(pipe_action.sa_flags & SA_SIGINFO) &&
+      pipe_action.sa_handler == SIG_DFL) {
+    pipe_action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &pipe_action, nullptr);
+  }
   Display* display = info.info.x11.display;
   if (!display || display == g_watched) return;
   using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);

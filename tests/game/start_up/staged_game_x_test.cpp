@@ -122,8 +122,9 @@ class StagedGameXTest : public ::testing::Test {
     return box;
   }
 
-  // Waits for a process started here (or come here as an orphan) to end; its exit status, -1 for a
-  // signal, -2 when it did not end within the guard (it is then killed).
+  // Waits for a process started here (or come here as an orphan) to end; its exit status, 128 and
+  // the signal's number for a signal (as a shell tells it), -2 when it did not end within the guard
+  // (it is then killed).
   int wait_for_the_end(pid_t pid) {
     int status = 0;
     const bool ended = test_support::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
@@ -133,7 +134,7 @@ class StagedGameXTest : public ::testing::Test {
       ::waitpid(pid, nullptr, 0);
       return -2;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // The run's recording, which the game writes at its end.

@@ -4,8 +4,11 @@
 // back-end refuses.
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +234,26 @@ TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
   ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGHUP, &before, nullptr);
+  DestroyWindow(hwnd);
+}
+
+// A display that went away between the X library's poll and its write: with a window up the write
+// fails (and the display's IO error ends the session) instead of SIGPIPE ending the program before
+// it saves anything.
+TEST_F(SdlWindow, AWriteToAConnectionGoneIsNoSignal) {
+  const DefaultSignal as_from_a_terminal(SIGPIPE);
+  register_class(u"PipeWindow");
+  HWND hwnd = CreateWindowExW(0, u"PipeWindow", u"Pipe", 0x82CA0000u, 64, 64, 200, 150, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  close(pair[1]);
+  errno = 0;
+  EXPECT_EQ(write(pair[0], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(pair[0]);
   DestroyWindow(hwnd);
 }
 
