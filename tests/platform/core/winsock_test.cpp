@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback_http.h"
 #include "support/wait.h"
 
 namespace {
@@ -136,9 +137,9 @@ TEST(WinsockStartup, CallsBeforeStartupFail) {
 }
 
 TEST_F(WinsockTest, FailedConnectLandsInExceptionSet) {
-  u_short port = 0;
-  SOCKET closed = listener(&port);
-  ASSERT_EQ(closesocket(closed), 0);
+  // Kept bound and never listening: no other program can start listening on it meanwhile.
+  const u_short port = static_cast<u_short>(test_support::LoopbackHttpServer::closed_port());
+  ASSERT_NE(port, 0);
 
   SOCKET s = nonblocking_socket();
   sockaddr_in sa = loopback(port);
