@@ -253,7 +253,7 @@ TEST_F(WinsockTest, ShutdownSendAndPeerClose) {
 
   ASSERT_EQ(closesocket(c), 0);
   // The peer's close makes the socket readable, and recv answers 0.
-  EXPECT_EQ(wait_once(s, false), 'r');
+  EXPECT_EQ(wait_until_reported(s, false), 'r');
   EXPECT_EQ(recv(s, buf, sizeof buf, 0), 0);
   EXPECT_EQ(closesocket(s), 0);
   EXPECT_EQ(closesocket(server), 0);
