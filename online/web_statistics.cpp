@@ -56,7 +56,7 @@ std::string& service_address() {
   static std::string address;
   return address;
 }
-std::atomic<int> finish_wait_ms{10000};
+std::atomic<int> finish_wait_ms{WebStatistics::kDefaultFinishWaitMs};
 
 constexpr std::size_t kMaxRecordsPerRequest = 250;
 constexpr std::size_t kBodyLimit = 10000;

@@ -99,6 +99,7 @@ class WebStatistics {
   // The host (and port) of the service; empty restores the build's address.
   static void set_service_address(const std::string& address);
   // How long finish waits for the last send before cutting the transfer off.
+  static constexpr int kDefaultFinishWaitMs = 10000;
   static void set_finish_wait_ms(int ms);
 
  private:

@@ -43,6 +43,7 @@ namespace {
 
 // How long the helper waits for the faulting process's own part of the report.
 constexpr int kApplicationPartWaitMs = 5000;
+int gApplicationPartWaitMs = kApplicationPartWaitMs;
 constexpr size_t kMaxEnvironment = 4096;
 constexpr char kRecordMagic[8] = {'F', 'H', 'C', 'R', 'A', 'S', 'H', '1'};
 
@@ -230,7 +231,7 @@ void send_application_part(int fd) {
 
 // Reads to the end of the pipe; false when the writer took longer than the bound.
 bool read_application_part(int fd, std::string* part) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kApplicationPartWaitMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(gApplicationPartWaitMs);
   char chunk[4096];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -362,6 +363,8 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   ::close(up[0]);
   return true;
 }
+
+void SetApplicationPartWaitMs(int ms) { gApplicationPartWaitMs = ms; }
 
 bool RunCrashHelperIfRequested() {
   const char* value = std::getenv(kCrashHelperVariable);

@@ -77,6 +77,8 @@ constexpr const char* kCrashHelperVariable = "FH_CRASH_REPORT_STATE";
 // makes this process ready to start a helper and answers false. The program's entry calls it
 // first: a program that never does reports a signal in process and shows no windows.
 bool RunCrashHelperIfRequested();
+// How long the helper waits for the faulting process's own part of the report (5 s unless set).
+void SetApplicationPartWaitMs(int ms);
 
 // Ends the program through the crash handler as an unhandled fault would, on this thread and in
 // this process (the "-crash" switch).

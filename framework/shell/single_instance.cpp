@@ -21,6 +21,7 @@ namespace {
 // How long a second start waits for the running instance's answer: that one answers from its
 // message loop, which a loading step may hold up for a while.
 constexpr int kInstanceAnswerWaitMs = 5000;
+int gInstanceAnswerWaitMs = kInstanceAnswerWaitMs;
 
 std::u16string Widened(const std::string& text) {
   std::u16string out;
@@ -33,11 +34,13 @@ std::u16string Widened(const std::string& text) {
 std::u16string InstanceMutexName(const std::string& product) { return Widened(product) + u"Mutex"; }
 std::u16string InstanceNotifyName(const std::string& product) { return u"Notify" + Widened(product); }
 
+void SetInstanceAnswerWaitMs(int ms) { gInstanceAnswerWaitMs = ms; }
+
 int AskRunningInstance(const std::string& product, const std::string& display_name) {
   // The broadcast's way to the other process, with its answer: this process has no windows yet.
   const UINT notify = RegisterWindowMessageW(InstanceNotifyName(product).c_str());
   platform::RunningInstanceAnswer answer;
-  if (notify != 0) answer = platform::ask_running_instance(notify, 0, 0, kInstanceAnswerWaitMs);
+  if (notify != 0) answer = platform::ask_running_instance(notify, 0, 0, gInstanceAnswerWaitMs);
   const char* name = display_name.c_str();
   if (!answer.answered) {
     std::fprintf(stderr,

@@ -14,6 +14,8 @@ std::u16string InstanceNotifyName(const std::string& product);
 // tells the error output which happened; returns the status the start ends with: 0 when it
 // answered, 1 when it did not.
 int AskRunningInstance(const std::string& product, const std::string& display_name);
+// How long that ask waits for the answer (5 s unless set).
+void SetInstanceAnswerWaitMs(int ms);
 
 // A program's first step, before anything of its run is written: a switch the application
 // object does not take fails the start (its fatal box, status 2), and a screen saver's start goes

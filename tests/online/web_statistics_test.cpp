@@ -70,6 +70,8 @@ class WebStatisticsFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     WebStatistics::set_service_address("127.0.0.1:" + std::to_string(LoopbackHttpServer::closed_port()));
+    // finish waits for the send itself: a held-up sender or peer must not be cut off.
+    WebStatistics::set_finish_wait_ms(test_support::kWaitGuardMs);
     WebStatistics::set_guid_source([] { return GUID{}; });
     WebStatistics::set_hardware_source([] {
       WebStatistics::HardwareFacts facts;
@@ -84,6 +86,7 @@ class WebStatisticsFixture : public ::testing::Test {
   }
   void TearDown() override {
     WebStatistics::set_service_address("");
+    WebStatistics::set_finish_wait_ms(WebStatistics::kDefaultFinishWaitMs);
     WebStatistics::set_guid_source(nullptr);
     WebStatistics::set_hardware_source(nullptr);
     std::filesystem::remove_all(dir_);
@@ -396,7 +399,6 @@ TEST_F(WebStatisticsFixture, FinishCutsOffAStalledTransfer) {
   // The start's transfer is in and the peer sits on it.
   EXPECT_NE(peer.request().find("POST /ws/ws.php HTTP/1.1"), std::string::npos);
   client->finish();
-  WebStatistics::set_finish_wait_ms(10000);
   // Back while the peer still holds the transfer: finish cut it off rather than waiting it out.
   EXPECT_FALSE(peer.closed());
   EXPECT_FALSE(client->sending());

@@ -27,6 +27,7 @@
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
+#include "support/wait.h"
 #include "win32/dbghelp.h"
 #include "win32/messages.h"
 
@@ -214,6 +215,9 @@ void fault_for_real(void (*fault)()) {
     pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
     std::ofstream("helper-mask.txt") << sigismember(&blocked, SIGSEGV) << sigismember(&blocked, SIGTERM);
     std::thread user([] { crash_test::close_fatal_window_when_shown("helper.txt"); });
+    // The faulting process here holds no lock: its part comes, however long a busy machine
+    // holds it up.
+    Loom::SetApplicationPartWaitMs(test_support::kWaitGuardMs);
     const bool ran = Loom::RunCrashHelperIfRequested();
     user.join();
     _exit(ran ? 0 : 1);

@@ -17,12 +17,14 @@
 #include "framework/shell/path_utils.h"
 #include "support/env_guard.h"
 #include "framework/shell/random.h"
+#include "framework/shell/single_instance.h"
 #include "platform/audio/sound_fixtures.h"
 #include "platform/media.h"
 #include "platform/modules.h"
 #include "platform/testing/audio.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
+#include "support/wait.h"
 #include "tools/pak/pak_writer.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
@@ -245,6 +247,8 @@ TEST_F(AppTest, DISABLED_SecondInstance) {
   Loom::GetAppServiceFactories().direct3D = [](Loom::LoomAppBase&) -> std::unique_ptr<Loom::AppDirect3D> {
     return std::make_unique<NoWindowExpected>();
   };
+  // The first copy answers from its message loop, however long a busy machine holds it up.
+  Loom::SetInstanceAnswerWaitMs(test_support::kWaitGuardMs);
   TestApp app;
   app.mProductName = "LoomTwin";
   app.SetUpApp();

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback_http.h"
 #include "support/wait.h"
 
 namespace {
@@ -136,9 +137,9 @@ TEST(WinsockStartup, CallsBeforeStartupFail) {
 }
 
 TEST_F(WinsockTest, FailedConnectLandsInExceptionSet) {
-  u_short port = 0;
-  SOCKET closed = listener(&port);
-  ASSERT_EQ(closesocket(closed), 0);
+  // Kept bound and never listening: no other program can start listening on it meanwhile.
+  const u_short port = static_cast<u_short>(test_support::LoopbackHttpServer::closed_port());
+  ASSERT_NE(port, 0);
 
   SOCKET s = nonblocking_socket();
   sockaddr_in sa = loopback(port);
@@ -252,7 +253,7 @@ TEST_F(WinsockTest, ShutdownSendAndPeerClose) {
 
   ASSERT_EQ(closesocket(c), 0);
   // The peer's close makes the socket readable, and recv answers 0.
-  EXPECT_EQ(wait_once(s, false), 'r');
+  EXPECT_EQ(wait_until_reported(s, false), 'r');
   EXPECT_EQ(recv(s, buf, sizeof buf, 0), 0);
   EXPECT_EQ(closesocket(s), 0);
   EXPECT_EQ(closesocket(server), 0);
