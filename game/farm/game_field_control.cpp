@@ -169,10 +169,8 @@ void GameFieldControl::draw_paths_(Loom::Graphics* g) {
 }
 
 std::shared_ptr<Loom::Font> GameFieldControl::debug_font() {
-  // Never destroyed: its glyph pictures must not outlive the graphics they were made for at exit.
-  static const auto* font =
-      new std::shared_ptr<Loom::Font>(std::make_shared<Loom::SysFont>("Times New Roman", 14, false, false, false));
-  return *font;
+  if (!debug_font_) debug_font_ = std::make_shared<Loom::SysFont>("Times New Roman", 14, false, false, false);
+  return debug_font_;
 }
 
 void GameFieldControl::draw_wave_(Loom::Graphics* g) {

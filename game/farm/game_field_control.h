@@ -42,8 +42,9 @@ class GameFieldControl : public FieldControl {
   bool shows_way_map() const { return show_way_map_; }
   bool shows_paths() const { return show_paths_; }
   bool shows_wave() const { return show_wave_; }
-  // The debug overlays' "Times New Roman" 14, made on first use and kept for the process.
-  static std::shared_ptr<Loom::Font> debug_font();
+  // The debug overlays' "Times New Roman" 14, made on first use and kept with the control: a font
+  // made for one application (a test process makes several) must not draw for the next.
+  std::shared_ptr<Loom::Font> debug_font();
 
  protected:
   void on_update(float seconds) override;
@@ -66,6 +67,7 @@ class GameFieldControl : public FieldControl {
   bool show_way_map_ = false;
   bool show_paths_ = false;
   bool show_wave_ = false;
+  std::shared_ptr<Loom::Font> debug_font_;
 };
 
 // The field control's maker, installed by the game application.

@@ -463,7 +463,7 @@ TEST_F(HintLayerTest, WithCheatsTheWaveOverlayNamesTheWaveAndGroupAtTheTopCentre
   ql::app_config().set_bool("debug/@cheats_enabled", false);
   ql::app_config().apply_defaults();
   ASSERT_TRUE(field_->shows_wave());
-  EXPECT_EQ(fh::GameFieldControl::debug_font(), fh::GameFieldControl::debug_font()) << "made once";
+  EXPECT_EQ(field_->debug_font(), field_->debug_font()) << "made once";
   {
     Loom::Graphics g(&harness_.frame());
     g.SetColor(Loom::Color(40, 60, 30));
