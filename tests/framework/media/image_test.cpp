@@ -123,6 +123,7 @@ TEST(ImageTest, MemorySizeCopyAndCachedParentRelease) {
   EXPECT_FALSE(img.FillPolygon(nullptr, 0, Rect(), Color(), 0, 0, 0, false));
 
   static std::vector<Image*> released;
+  released.clear();  // an earlier run's parents
   auto* const installed = Image::sReleaseCachedImage;
   Image::sReleaseCachedImage = [](Image* parent) { released.push_back(parent); };
   auto parent = std::make_shared<Image>();
