@@ -29,6 +29,9 @@ class Stopwatch {
   static bool game_clock_driven();
   // Moves a driven game clock on; nothing otherwise.
   static void advance_game_clock(int64_t milliseconds);
+  // Tests only: the game clock runs with the counter again and reads as it does, whatever
+  // earlier driven stretches gained or lost.
+  static void reset_game_clock();
 
   // Starts again as if `initial` ticks had already passed; the paused flag stays.
   void restart(int64_t initial = 0);

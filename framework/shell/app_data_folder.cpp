@@ -23,4 +23,6 @@ const std::string& GetAppDataFolder() {
   return gFolder;
 }
 
+void ResetAppDataFolder() { gFolder.clear(); }
+
 }  // namespace Loom

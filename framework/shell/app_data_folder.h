@@ -9,5 +9,7 @@ namespace Loom {
 void SetAppDataSubFolder(const char* text);
 // Empty until the application object exists and the sub-folder is set; once computed, fixed.
 const std::string& GetAppDataFolder();
+// Forgets the computed folder, so tests can watch it being computed again.
+void ResetAppDataFolder();
 
 }  // namespace Loom

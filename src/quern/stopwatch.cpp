@@ -75,6 +75,15 @@ void Stopwatch::advance_game_clock(int64_t milliseconds) {
   if (clock.driven && milliseconds > 0) clock.stepped_ms += milliseconds;
 }
 
+void Stopwatch::reset_game_clock() {
+  GameClock& clock = game_clock();
+  std::lock_guard<std::mutex> hold(clock.switching);
+  clock.driven = false;
+  clock.base = 0;
+  clock.stepped_ms = 0;
+  clock.offset = 0;
+}
+
 Stopwatch::Stopwatch(Clock clock) : clock_(clock), start_(read_()), stored_(0), paused_(false) {}
 
 int64_t Stopwatch::read_() const { return clock_ == Clock::kGame ? now() : machine_now(); }

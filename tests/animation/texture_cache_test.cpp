@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +12,7 @@
 #include "framework/media/memory_image.h"
 #include "platform/message_box.h"
 #include "q/log.h"
+#include "quern/quern_test_support.h"
 
 namespace {
 
@@ -85,20 +83,15 @@ TEST(TextureCache, MissingTextureInLogModeWritesOneRecord) {
   CountingLoader loader;
   loader.missing = true;
   platform::clear_message_box_log();
-  EXPECT_FALSE(get_texture("Lost.png", "Data\\Anim", loader, 0));
+  // The main log stays open for the whole process: only what this call adds counts.
+  const std::string log =
+      quern_test::main_log_text_of([&] { EXPECT_FALSE(get_texture("Lost.png", "Data\\Anim", loader, 0)); });
   EXPECT_TRUE(platform::message_box_log().empty());
-  quern::main_log_stream()->flush();
-  ASSERT_TRUE(quern::log_info.file_path());
-  // The main log lies beside the executable.
-  std::filesystem::path path = quern::log_info.file_path();
-  if (path.is_relative()) path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / path;
-  std::ifstream file(path, std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string line = "File :data/anim/lost not found!\n";
   const size_t at = log.find(line);
-  ASSERT_NE(at, std::string::npos) << path << ": " << log;
-  EXPECT_EQ(log.find(line, at + 1), std::string::npos);
-  EXPECT_NE(log.rfind("animationA3d", at), std::string::npos);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+  EXPECT_NE(log.rfind("animationA3d", at), std::string::npos) << log;
 }
 
 TEST(TextureCache, TwoThreadsAtOnceBothGetAnImage) {

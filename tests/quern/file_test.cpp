@@ -294,6 +294,7 @@ TEST(FilePathTest, SpecialPaths) {
 class OpenFileTest : public FileTest {
  protected:
   void SetUp() override {
+    quern_test::open_main_log();  // before the places it would open in move
     save("XDG_DATA_HOME", folder / "appdata");
     save("TMPDIR", folder / "tmp");
     fs::create_directories(folder / "tmp");

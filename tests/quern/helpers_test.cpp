@@ -72,7 +72,14 @@ TEST(PlaceholderMapTest, SetAndApply) {
   EXPECT_EQ(path, "skins/green/big/green.png");
 }
 
-TEST(StopwatchTest, RunsPausesAndRestartsOnThePlatformClock) {
+// The game clock is the process's: a test that drives it must not leave its offset to the next.
+class StopwatchTest : public ::testing::Test {
+ protected:
+  StopwatchTest() { quern::Stopwatch::reset_game_clock(); }
+  ~StopwatchTest() override { quern::Stopwatch::reset_game_clock(); }
+};
+
+TEST_F(StopwatchTest, RunsPausesAndRestartsOnThePlatformClock) {
   platform::clock::VirtualScope clock(1000);
   const int64_t f = quern::Stopwatch::frequency();
   quern::Stopwatch w;
@@ -96,7 +103,7 @@ TEST(StopwatchTest, RunsPausesAndRestartsOnThePlatformClock) {
   EXPECT_EQ(w.elapsed_ms(), 0u);
 }
 
-TEST(StopwatchTest, ADrivenGameClockMovesOnlyBySteppedTimeAndNeverJumps) {
+TEST_F(StopwatchTest, ADrivenGameClockMovesOnlyBySteppedTimeAndNeverJumps) {
   platform::clock::VirtualScope clock(1000);
   quern::Stopwatch game;
   quern::Stopwatch machine(quern::Stopwatch::Clock::kMachine);

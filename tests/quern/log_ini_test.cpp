@@ -80,6 +80,9 @@ TEST(LogIniTest, RuleTextsAgainstTheResultingLimits) {
   for (const Case& c : cases) {
     quern_test::LogRulesGuard rules;
     quern::set_log_limits(7, static_cast<int>(0x80000001u));
+    // A rule an earlier case or run registered stays in the registry: it takes the lowered
+    // default, as the same rule registered now would.
+    quern::propagate_default_levels(false);
     EXPECT_NO_THROW(apply(c.text)) << c.text;
     for (const Limits& l : c.expected) {
       quern::LogLevels* levels = quern::find_log_levels(l.rule);

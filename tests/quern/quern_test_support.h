@@ -67,6 +67,23 @@ class LogRulesGuard {
   std::map<std::string, quern::LogLevels> rules_;
 };
 
+// Opens the main log where a run keeps it, unless it is open already. It opens at its first
+// write-out, in the output folder or beside the executable as they are at that moment, and a
+// log that could not open stays without a file: that first write-out must not fall in a test
+// that pointed those places into its scratch folder.
+inline void open_main_log() {
+  quern::LogStream* log = quern::main_log_stream();
+  if (!log->buffer()->opened_path().empty()) return;
+  LogRulesGuard rules;
+  {
+    quern::ScopedLock guard(quern::log_lock());
+    quern::master_log_levels.raise(7, 0);
+    quern::default_log_levels.raise(7, 0);
+  }
+  quern::log_info.record() << "test run" << std::endl;
+  log->flush();
+}
+
 // The main log's text added by `action`.
 template <class F>
 std::string main_log_text_of(F action) {

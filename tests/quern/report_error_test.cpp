@@ -48,8 +48,10 @@ namespace {
 class ReportErrorTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The box's own reading of the log would add its "file opened" line.
+    // The box's own reading of the log would add its "file opened" line, and with no log file
+    // yet (the process's first test) its failed reading.
     quern::log_levels_for("quern.io")->lower(4, 5);
+    quern_test::open_main_log();
     platform::clear_message_box_log();
     platform::clear_message_box_answers();
   }

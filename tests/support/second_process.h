@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -17,14 +19,27 @@ extern char** environ;
 
 namespace test_support {
 
+// The current environment for a child run of this test program, less the file by which the
+// test guard (cmake/gtest_guard.sh) sees this program end early: the child, finishing its one
+// test, would remove it for us.
+inline std::vector<char*> child_test_environment() {
+  static const char kMarker[] = "TEST_PREMATURE_EXIT_FILE=";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, kMarker, sizeof kMarker - 1) != 0) env.push_back(*e);
+  env.push_back(nullptr);
+  return env;
+}
+
 // Starts `test` (a DISABLED_ test of this program) in a child process with the current
-// environment; its process id, or -1 when it could not start.
+// environment (child_test_environment); its process id, or -1 when it could not start.
 inline pid_t start_test_in_child(const std::string& test) {
   std::string filter = "--gtest_filter=" + test;
   char* argv[] = {const_cast<char*>("test-child"), &filter[0],
                   const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+  std::vector<char*> env = child_test_environment();
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return -1;
   return pid;
 }
 

@@ -9,11 +9,13 @@
 
 namespace app_test {
 
-// The folder is computed once per process, so one test walks through its whole life.
+// The folder is computed once per process, so one test walks through its whole life, starting
+// from a folder not yet computed whatever ran before.
 TEST_F(AppTest, AppDataFolderIsComputedOnceTheAppAndTheSubFolderExist) {
   test_support::ScratchFolder data;
   test_support::EnvGuard guard("XDG_DATA_HOME");
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  Loom::ResetAppDataFolder();
 
   Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
   EXPECT_EQ(Loom::GetAppDataFolder(), "");  // no application object yet
@@ -27,6 +29,7 @@ TEST_F(AppTest, AppDataFolderIsComputedOnceTheAppAndTheSubFolderExist) {
     EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "\\Stonebrook\\FernHollow\\");
   }
   EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "\\Stonebrook\\FernHollow\\");
+  Loom::ResetAppDataFolder();  // the scratch folder goes with the test
 }
 
 }  // namespace app_test

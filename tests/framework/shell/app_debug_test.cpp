@@ -133,12 +133,15 @@ TEST_F(AppTest, MessageBoxesAreOwnedByTheWindowAndGoToTheErrorLogInScreenSaverMo
 
   app.mScreenSaverMode = true;
   platform::clear_message_box_log();
+  // The set-up's folder is the process's: an earlier test may have written the log there.
+  const std::string path = quern_test::linux_path(quern::output_path("ScrError.txt"));
+  std::filesystem::remove(path);
   EXPECT_EQ(app.ShowMessageBox("first", "c", MB_YESNO), 1);
   EXPECT_EQ(app.ShowMessageBoxW(L"second", L"c", 0), 1);
   app.ShowFatalError("third");
   EXPECT_TRUE(platform::message_box_log().empty());
   // With the run's other logs, in the folder the set-up named.
-  const std::string log = test_support::ReadWholeFile(quern_test::linux_path(quern::output_path("ScrError.txt")));
+  const std::string log = test_support::ReadWholeFile(path);
   EXPECT_TRUE(std::regex_match(log, std::regex("(?:(first|second|third) \\d\\d:\\d\\d:\\d\\d \\d+\\r\\n){3}"))) << log;
   EXPECT_EQ(log.find("first"), 0u);
   app.mScreenSaverMode = false;

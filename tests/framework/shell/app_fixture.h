@@ -3,6 +3,7 @@
 // the virtual clock, with the recording services installed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,8 @@ inline int BassMusicVolume() {
 class AppTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Set-up makes the start folder current, often the test's scratch folder, which goes with it.
+    current_folder_ = std::filesystem::current_path();
     platform::clock::set_virtual(1000);
     platform::window::headless::reset();
     platform::testing::d3d::use_profile("default");
@@ -95,6 +98,7 @@ protected:
     platform::set_message_box_backend(nullptr);
     platform::testing::d3d::use_default_profile();
     platform::clock::set_real();
+    std::filesystem::current_path(current_folder_);
   }
 
   // Steps the loop until the virtual clock reaches the time or the app shuts down.
@@ -102,6 +106,9 @@ protected:
     bool updated = false;
     while (platform::clock::now_ms() < ms && !app.IsShutDown()) app.UpdateAppStep(&updated);
   }
+
+private:
+  std::filesystem::path current_folder_;
 };
 
 // Runs each test in a fresh current folder, so demo files written by relative names stay there.

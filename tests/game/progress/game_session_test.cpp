@@ -581,13 +581,10 @@ TEST(GameFileKillTest, AWriterKilledDuringASaveLeavesAFileThatLoads) {
   const std::string game_path = folder.path() + "/adventure.game";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    std::string filter = "--gtest_filter=GameFileKillTest.DISABLED_Writer";
-    char* argv[] = {const_cast<char*>("game-writer"), &filter[0], const_cast<char*>("--gtest_also_run_disabled_tests"),
-                    nullptr};
     const std::string count_path = folder.path() + "/" + kWriterCount;
     fs::remove(count_path);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
+    const pid_t pid = test_support::start_test_in_child("GameFileKillTest.DISABLED_Writer");
+    ASSERT_GT(pid, 0);
     // Saves follow one another closely: a kill once enough are in lands in the next one.
     const uintmax_t saves = 41 + 23 * round;
     int status = 0;

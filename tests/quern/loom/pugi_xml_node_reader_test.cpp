@@ -109,7 +109,9 @@ TEST_F(PugiReaderTest, SaveFailsWhenTheFileCannotBeOpened) {
 }
 
 TEST(PugiOverlays, MergeByPathAddListEntriesAndExtendValues) {
-  const std::string base = xml_test::fixture("base.xml");
+  // Overlays stay registered for the process: a copy of its own keeps this run's apart.
+  test_support::ScratchFolder scratch;
+  const std::string base = xml_test::write_bytes(scratch / "base.xml", xml_test::read_bytes(xml_test::fixture("base.xml")));
   register_overlay(base, xml_test::fixture("overlay.xml"));
   register_overlay(base, xml_test::fixture("broken_overlay.xml"));
   register_overlay(base, xml_test::fixture("absent_overlay.xml"));
