@@ -75,6 +75,8 @@ class LogFileBuf : public std::streambuf {
   int mode() const { return mode_; }
   // Where the file was actually opened (the opener may choose another folder); empty before.
   const std::string& opened_path() const { return opened_path_; }
+  // The open file itself, which another process's log of the same name can move aside.
+  const File& file() const { return file_; }
 
   CriticalSection& lock() { return lock_; }
 

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/fs.h"
+#include "platform/handle.h"
+#include "q/file.h"
 #include "q/log.h"
 #include "support/scratch_folder.h"
 
@@ -84,6 +87,16 @@ inline void open_main_log() {
   log->flush();
 }
 
+// What this process's main log file holds, read through the log's own descriptor: another run of
+// the same program opens its log under the same name beside the executable and moves ours aside.
+inline std::string own_main_log_bytes() {
+  const quern::File& file = quern::main_log_stream()->buffer()->file();
+  if (!file.is_open()) return std::string();
+  const auto* object = platform::handle_as<platform::fs::FileObject>(file.handle());
+  if (!object) return std::string();
+  return read_bytes("/proc/self/fd/" + std::to_string(object->fd()));
+}
+
 // The main log's text added by `action`.
 template <class F>
 std::string main_log_text_of(F action) {
@@ -91,12 +104,11 @@ std::string main_log_text_of(F action) {
   quern::log_info.record() << "" << std::flush;  // resolves the channel
   log->flush();
   // The file opens at the first write-out, which may be the action's own (a fresh log).
-  std::string where = linux_path(log->buffer()->opened_path());
-  const size_t before = where.empty() ? 0 : read_bytes(where).size();
+  const size_t before = own_main_log_bytes().size();
   action();
   log->flush();
-  if (where.empty()) where = linux_path(log->buffer()->opened_path());
-  return where.empty() ? std::string() : read_bytes(where).substr(before);
+  const std::string after = own_main_log_bytes();
+  return after.size() < before ? std::string() : after.substr(before);
 }
 
 }  // namespace quern_test
