@@ -14,6 +14,7 @@
 
 #include "framework/shell/loom_app_base.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/window/window_system.h"
 #include "recording_services.h"
 #include "support/second_process.h"
@@ -29,8 +30,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace app_test {
 namespace {
 
-// The real clock, the SDL window and the real Direct3D stand-in, as a player's run has them.
+// The real clock, the SDL window and the real Direct3D stand-in, as a player's run has them, and
+// a player's command line: the test program's own switches (a repeat, a shuffle) are not the app's.
 void UseTheRealWindow() {
+  platform::set_command_line({"loomsmoke"});
   platform::clock::set_real();
   platform::window::select_backend("sdl");
   ASSERT_EQ(platform::window::backend_name(), "sdl");
