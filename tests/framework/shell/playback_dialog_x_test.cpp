@@ -75,8 +75,10 @@ TEST(PlaybackDialogOnX, JumpToTimeShowsItsControlsAndTakesAClickOnOk) {
   {
     Loom::LoomAppBase app;
     app.mDemoEnd = 1000;
-    SetTimer(nullptr, 0, kLookMs, answer_the_dialog);
+    g_dialog = DialogSeen{};
+    const UINT_PTR looks = SetTimer(nullptr, 0, kLookMs, answer_the_dialog);
     app.ShowJumpToTimeDialog();
+    KillTimer(nullptr, looks);
     EXPECT_GE(g_dialog.colours, 6);
     EXPECT_TRUE(g_dialog.clicked);
     // (2 + 1) seconds before the end, in updates of 10 ms.
@@ -109,8 +111,11 @@ TEST(PlaybackDialogOnX, MarkerListJumpsToTheMarkerDoubleClicked) {
     Loom::LoomAppBase app;
     app.mDemoEnd = 1000;
     app.mDemoMarkers = {{"Harvest", 500}, {"Rain", 800}};
-    SetTimer(nullptr, 0, kLookMs, double_click_a_marker);
+    g_list_ticks = 0;
+    g_list_clicked = false;
+    const UINT_PTR looks = SetTimer(nullptr, 0, kLookMs, double_click_a_marker);
     app.ShowMarkerListDialog();
+    KillTimer(nullptr, looks);
     EXPECT_TRUE(g_list_clicked);
     EXPECT_EQ(app.mJumpTarget, 800);
   }
