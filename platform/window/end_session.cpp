@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,9 +18,16 @@ namespace {
 std::atomic<int> g_caught{0};
 std::atomic<bool> g_ended{false};
 std::atomic<bool> g_lost{false};
+// The signal of the first request, which the bound on a stuck end raises again.
+std::atomic<int> g_request{0};
+std::atomic<unsigned> g_bound_seconds{kEndSessionBoundSeconds};
+std::atomic<bool> g_bound_ours{false};
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The box's process is known only in itself, right after the fork: it writes its id where this
-// process reads it, a page the two share.
+// process reads it, a page the two share. One box is up at a time (boxes reach the display one
+// thread at a time). The id stays until SDL has reaped the process and returned: it is ended only
+// while it is still this process's child.
 struct BoxProcess {
   std::atomic<pid_t> pid{0};
   // Set before the id is read: a box forked meanwhile sees it and ends itself.
@@ -42,7 +50,8 @@ void end_box_now_() {
   if (!box) return;
   box->session_ended.store(true);
   const pid_t pid = box->pid.load();
-  if (pid > 0) ::kill(pid, SIGKILL);
+  siginfo_t state = {};
+  if (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &state, WEXITED | WNOHANG | WNOWAIT) == 0) ::kill(pid, SIGKILL);
 }
 
 void end_session_(int cause) {
@@ -52,14 +61,50 @@ void end_session_(int cause) {
   end_box_now_();
 }
 
-void on_end_session(int signal) { end_session_(signal); }
+// The first request ends the session. A later one asks the same (closing a terminal sends a HUP
+// from its shell and another as the terminal goes, a second or two apart) and must not cut the
+// save that the first started.
+void on_end_session(int signal) {
+  int none = 0;
+  if (g_request.compare_exchange_strong(none, signal) && g_bound_ours.load()) {
+    const unsigned seconds = g_bound_seconds.load();
+    if (seconds > 0) ::alarm(seconds);
+  }
+  if (g_ended.load()) {
+    end_box_now_();
+    return;
+  }
+  end_session_(signal);
+}
+
+// An end that is stuck (the program no longer pumps its messages) is ended as the request's signal
+// would have ended it.
+void on_end_bound(int) {
+  const int signal = g_request.load();
+  if (signal <= 0) return;
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  sigaction(signal, &plain, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+}
+
+// Whether the signal is at its default disposition, nobody's handler and not ignored.
+bool plain_(int signal) {
+  struct sigaction previous = {};
+  if (sigaction(signal, nullptr, &previous) != 0) return false;
+  return !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
+}
 
 // In the box's process: the session's signals end it (nothing of the program's runs there), and
 // so does the end of the program that waits on it.
 void in_forked_child_() {
   if (!t_box_expected) return;
   t_box_expected = false;
-  for (int signal : {SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  for (int signal : kEndSignals) std::signal(signal, SIG_DFL);
   const pid_t parent = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(1);
@@ -78,16 +123,21 @@ struct ForkHandler {
 void catch_end_session_signals() {
   struct sigaction action = {};
   action.sa_handler = on_end_session;
-  // Once: a second request ends the process even if the program no longer pumps its messages.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGHUP}) {
-    struct sigaction previous = {};
-    if (sigaction(signal, nullptr, &previous) != 0) continue;
-    const bool plain = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
-    if (plain) sigaction(signal, &action, nullptr);
+  for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndSignals) {
+    if (plain_(signal)) sigaction(signal, &action, nullptr);
+  }
+  if (!g_bound_ours.load() && plain_(SIGALRM)) {
+    struct sigaction bound = {};
+    bound.sa_handler = on_end_bound;
+    sigemptyset(&bound.sa_mask);
+    if (sigaction(SIGALRM, &bound, nullptr) == 0) g_bound_ours.store(true);
   }
 }
+
+void set_end_session_bound(unsigned seconds) { g_bound_seconds.store(seconds); }
 
 void lose_window_system() {
   g_lost.store(true);
@@ -101,6 +151,7 @@ int take_end_session_signal() { return g_caught.exchange(0); }
 bool session_ended() { return g_ended.load(); }
 
 void forget_session_end() {
+  if (g_request.exchange(0) != 0 && g_bound_ours.load()) ::alarm(0);
   g_caught.store(0);
   g_ended.store(false);
   g_lost.store(false);

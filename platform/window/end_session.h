@@ -10,9 +10,15 @@
 
 namespace platform::window {
 
-// Catches SIGTERM and SIGHUP where no one else handles them (a signal ignored, as under nohup,
-// stays ignored). A second signal of the kind ends the process as before.
+// Catches SIGTERM, SIGHUP and SIGINT (Ctrl+C in the terminal) where no one else handles them (a
+// signal ignored, as under nohup or in a script's background job, stays ignored). The first ends
+// the session; later ones ask the same and change nothing. An end still under way after the bound
+// (the program no longer pumps its messages) is cut by the first signal's default action, so a
+// stuck program still goes when it is told to.
 void catch_end_session_signals();
+constexpr unsigned kEndSessionBoundSeconds = 30;
+// Sets the bound (0: none), for a test that cannot wait the program's.
+void set_end_session_bound(unsigned seconds);
 // The display has gone away or failed the program's windows: nothing more may be asked of it,
 // and the session ends. Safe from inside the window system's error handlers.
 void lose_window_system();

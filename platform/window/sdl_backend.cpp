@@ -112,6 +112,7 @@ class SdlBackend : public Backend {
       for (auto& [serial, c] : cursors_) SDL_FreeCursor(c);
       keep_gl_drivers_loaded();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      forget_x11_display();
     });
     // The last SDL user also closes SDL's shared connections (the session bus).
     if (closed && SDL_WasInit(0) == 0) SDL_Quit();

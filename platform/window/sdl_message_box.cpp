@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ Uint32 icon_of(UINT type) {
 // a person reads (about 600 pixels in its 12-point face), a path after a folder separator.
 std::string box_text(const std::string& text) { return wrap_to_columns(text, kBoxColumns); }
 
+// The process SDL forks for a box, for the box's span: `forked` says whether there was one.
+class BoxProcess {
+ public:
+  explicit BoxProcess(bool& forked) : forked_(forked) { begin_box_process(); }
+  ~BoxProcess() { forked_ = end_box_process(); }
+  BoxProcess(const BoxProcess&) = delete;
+  BoxProcess& operator=(const BoxProcess&) = delete;
+
+ private:
+  bool& forked_;
+};
+
 // The box's default answer rides in the dialog's user data.
 INT_PTR CALLBACK own_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
@@ -95,16 +108,21 @@ int show_box(const MessageBoxRequest& request) {
   data.message = message.c_str();
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
-  int chosen = -1;
-  // SDL shows the box in a process of its own, which the session's end ends at once.
-  begin_box_process();
-  bool failed = true;
-  on_display([&] { failed = SDL_ShowMessageBox(&data, &chosen) != 0; });
-  const bool shown = end_box_process();
+  // SDL's helper process answers through a pipe, with no button when it could not draw the box
+  // (an X server without the fonts it asks for); one ended from outside answers nothing.
+  constexpr int kNoAnswer = INT_MIN;
+  int chosen = kNoAnswer;
+  bool failed = true, forked = false;
+  // SDL shows the box in a process of its own, which the session's end ends at once. One box at a
+  // time reaches the display, so one process is the box's.
+  on_display([&] {
+    const BoxProcess box(forked);
+    failed = SDL_ShowMessageBox(&data, &chosen) != 0;
+  });
   if (session_ended()) return headless_message_box(request);
-  // A box that was up and got no answer (its process ended from outside, its display gone) is
-  // not put up again: the answer a person would most likely give.
-  if (failed) return shown ? headless_message_box(request) : show_own_message_box(request);
+  // A box that was up and got no answer (its process ended from outside) is not put up again: the
+  // answer a person would most likely give. One SDL could not show is the program's own.
+  if (failed) return forked && chosen == kNoAnswer ? headless_message_box(request) : show_own_message_box(request);
   if (chosen >= 0) return chosen;
   // Closed without a button: Cancel where there is one, as the close box does.
   if (std::find(answers.begin(), answers.end(), IDCANCEL) != answers.end()) return IDCANCEL;

@@ -3,8 +3,11 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/window/end_session.h"
@@ -14,7 +17,9 @@ namespace platform::window {
 namespace {
 
 thread_local int t_display_calls = 0;
-Display* g_watched = nullptr;
+std::atomic<Display*> g_watched{nullptr};
+// Set where this layer ignored SIGPIPE: a child it did not mean that for gets the default back.
+std::atomic<bool> g_pipe_ignored{false};
 // The handler before this layer's, for the errors of other connections (a test's own, say).
 XErrorHandler g_previous = nullptr;
 
@@ -30,9 +35,9 @@ XIOErrorHandler g_previous_io = nullptr;
 // connection's exit handler below.
 int on_io_error_(Display* display) { return display != g_watched && g_previous_io ? g_previous_io(display) : 0; }
 
-// Called where Xlib would exit. Inside a call to the display the call is left (Xlib has let go of
-// the connection's lock by then); elsewhere returning leaves the connection dead, every later call
-// on it answering at once with nothing.
+// Called where Xlib would exit. Inside a call to the display the call is left (see DisplayLost);
+// elsewhere returning leaves the connection dead, every later call on it answering at once with
+// nothing.
 void on_display_lost_(Display*, void*) {
   if (!window_system_lost()) {
     std::fprintf(stderr, "window: the display went away; the session ends\n");
@@ -59,7 +64,25 @@ int on_x_error_(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// What the program starts (a browser, the system's box) must not inherit SIGPIPE ignored.
+void in_forked_child_() {
+  if (g_pipe_ignored.load()) std::signal(SIGPIPE, SIG_DFL);
+}
+
+struct PipeForkHandler {
+  PipeForkHandler() { pthread_atfork(nullptr, nullptr, in_forked_child_); }
+} g_pipe_fork_handler;
+
 }  // namespace
+
+std::recursive_mutex& display_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void forget_x11_display() { g_watched.store(nullptr); }
+
+bool watching_x11_display() { return g_watched.load() != nullptr; }
 
 DisplayCall::DisplayCall() { ++t_display_calls; }
 DisplayCall::~DisplayCall() { --t_display_calls; }
@@ -68,14 +91,14 @@ void watch_x11_display(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  // A display that goes away between the X library's poll and its write (the cursor's thread asks
-  // for the pointer a hundred times a second) raises SIGPIPE, which would end the game unsaved:
+  // A display that goes away between the X library's poll and its write (the main thread pumps
+  // the display's events every few milliseconds) raises SIGPIPE, which would end the game unsaved:
   // ignored, the write fails and the display's IO error follows. A handler of the caller's stays.
   struct sigaction pipe_action = {};
   if (sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && !(pipe_action.sa_flags & SA_SIGINFO) &&
       pipe_action.sa_handler == SIG_DFL) {
     pipe_action.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &pipe_action, nullptr);
+    if (sigaction(SIGPIPE, &pipe_action, nullptr) == 0) g_pipe_ignored.store(true);
   }
   Display* display = info.info.x11.display;
   if (!display || display == g_watched) return;

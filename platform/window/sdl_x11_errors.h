@@ -4,6 +4,8 @@
 // program was doing, and nothing is saved. Here the failure ends the session instead
 // (lose_window_system), and the program makes no more calls to the display.
 
+#include <mutex>
+
 #include "platform/window/end_session.h"
 
 struct SDL_Window;
@@ -14,8 +16,21 @@ namespace platform::window {
 // does nothing for a window of another video driver.
 void watch_x11_display(SDL_Window* window);
 
-// Thrown out of Xlib, where it finds the watched connection gone, to the on_display below.
+// Forgets the connection watched, once SDL's video has closed it: a later start may get a new
+// connection at the same address, which must be watched again.
+void forget_x11_display();
+// Whether a connection is watched.
+bool watching_x11_display();
+
+// Thrown out of Xlib, where it finds the watched connection gone, to the on_display below. It
+// leaves through Xlib's, xcb's and SDL's frames, which are built with unwind tables and clean
+// nothing up on the way: whatever they held stays held, Xlib's lock on the connection with it.
+// That lock is never asked for again, as on_display lets one thread at a time reach the display
+// and none once it is lost.
 struct DisplayLost {};
+
+// Held by the one thread that is reaching the display.
+std::recursive_mutex& display_lock();
 
 // While one lives on a thread, a lost connection leaves that thread's call to the display.
 class DisplayCall {
@@ -31,6 +46,7 @@ class DisplayCall {
 // and SDL waits for some of a window's events with no time limit.
 template <class Call>
 bool on_display(Call&& call) {
+  std::lock_guard<std::recursive_mutex> one_thread(display_lock());
   if (window_system_lost()) return false;
   try {
     DisplayCall scope;

@@ -81,7 +81,7 @@ int XSession::screen_width() const { return DisplayWidth(impl_->display, Default
 int XSession::screen_height() const { return DisplayHeight(impl_->display, DefaultScreen(impl_->display)); }
 int XSession::errors() const { return x_errors - impl_->errors_at_start; }
 
-unsigned long XSession::find_window(const std::string& title) {
+unsigned long XSession::find_window(const std::string& title, unsigned long except) {
   Display* d = impl_->display;
   std::function<Window(Window)> search = [&](Window at) -> Window {
     char* name = nullptr;
@@ -97,7 +97,8 @@ unsigned long XSession::find_window(const std::string& title) {
       XFree(text.value);
     }
     XWindowAttributes attributes;
-    if (match && XGetWindowAttributes(d, at, &attributes) && attributes.map_state == IsViewable) return at;
+    if (match && at != except && XGetWindowAttributes(d, at, &attributes) && attributes.map_state == IsViewable)
+      return at;
     Window root_return = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(d, at, &root_return, &parent, &children, &count)) return 0;
@@ -296,13 +297,14 @@ pid_t spawn_quiet(std::vector<std::string> args, const std::string& display, int
 
 }  // namespace
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, const std::vector<std::string>& options) {
   int ends[2];
   if (pipe(ends) != 0) return;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_pid_ = spawn_quiet({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                             "-noreset"},
-                            "", ends[1], ends[0]);
+  std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
+                                     "-nolisten", "tcp", "-noreset"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  server_pid_ = spawn_quiet(arguments, "", ends[1], ends[0]);
   close(ends[1]);
   // The server writes its display number once it accepts clients; the pipe closes if it fails.
   std::string number;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -29,8 +30,8 @@ class XSession {
   int screen_height() const;
 
   // The viewable window whose name is the title (searched through the whole tree, so a window
-  // manager's frames do not hide it); 0 for none.
-  unsigned long find_window(const std::string& title);
+  // manager's frames do not hide it), other than `except`; 0 for none.
+  unsigned long find_window(const std::string& title, unsigned long except = 0);
   // A window's inside on the screen; false when it is gone.
   bool geometry(unsigned long window, XRect* out);
   void resize(unsigned long window, int width, int height);
@@ -84,7 +85,8 @@ class XSession {
 // another size than the one they run under. display() is empty when it could not start.
 class XServer {
  public:
-  XServer(int width, int height);
+  // `options` go to the server after the screen's (e.g. "-fp", "built-ins": its own fonts only).
+  XServer(int width, int height, const std::vector<std::string>& options = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -1,7 +1,7 @@
 // A day the desktop session ended in, continued, over the staged run folder: its sunset leads
 // where any day's does. A first run takes a new player through the mayor's welcome and the farm
-// shop into a day on the first farm, where the session ends (SIGTERM, which the window layer
-// turns into the log-off messages): the game saves and quits. A second run continues the game;
+// shop into a day on the first farm, where the session ends (a closed terminal's two SIGHUPs, which
+// the window layer turns into the log-off messages): the game saves and quits. A second run continues the game;
 // eight daisies come into the box during the day, so the gardener's hand-in opens and the quests
 // have changed since the shop; the day's end then brings the player back to the town.
 #include <gtest/gtest.h>
@@ -119,10 +119,12 @@ void ResumedDay::end_the_session_in_a_day() {
     } else if (kind == "message") {
       app.click(boost::dynamic_pointer_cast<fh::MessageScreen>(app.top())->yes_button());
     } else if (kind == "day" && !ended) {
-      // The session manager's TERM, as the window layer hears it on this system.
+      // The terminal the game was started from closed: its shell's HUP and then its own, as the
+      // window layer hears them on this system. The second must not cut the save.
       ended = true;
       platform::window::catch_end_session_signals();
-      std::raise(SIGTERM);
+      std::raise(SIGHUP);
+      std::raise(SIGHUP);
     } else {
       ADD_FAILURE() << "no step for " << kind;
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);

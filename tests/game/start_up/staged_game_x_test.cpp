@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/scratch_folder.h"
@@ -85,7 +89,13 @@ class StagedGameXTest : public ::testing::Test {
     std::map<std::string, std::string> environment = test_support::player_environment(scratch_);
     environment["DISPLAY"] = display;
     environment["PLATFORM_BACKEND"] = "sdl";
-    const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors);
+    for (const auto& [name, value] : environment_) environment[name] = value;
+    // As from a terminal, whatever this test inherited: Ctrl+C's signal at its default.
+    const auto as_from_a_terminal = [] {
+      for (int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
+    };
+    const pid_t pid =
+        test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors, as_from_a_terminal);
     if (pid > 0) started_.insert(pid);
     return pid;
   }
@@ -143,6 +153,8 @@ class StagedGameXTest : public ::testing::Test {
   test_support::ScratchFolder scratch_{"fh-session-end"};
   const std::string run_ = scratch_ / "game";
   std::set<pid_t> started_;
+  // Set over the player's environment for the games started.
+  std::map<std::string, std::string> environment_;
 };
 
 // A switch the game does not know, started from a menu: the player sees the box on the display
@@ -178,6 +190,73 @@ TEST_F(StagedGameXTest, TheSessionsEndNeverWaitsOnABox) {
   const size_t box = text.find("--- message box \"Fern Hollow\" (type 0x00000030) ---\n");
   EXPECT_NE(box, std::string::npos) << text;
   EXPECT_NE(text.find(kWaitingNotice, box), std::string::npos) << text;
+}
+
+// Closing the terminal the game was started from sends its HUP twice (the shell's, then the
+// terminal's as it goes), a session manager may repeat its TERM, and Ctrl+C sends INT: the first
+// ends the session, a later one cuts nothing, and the game ends with 0 having written what it
+// writes at its end.
+TEST_F(StagedGameXTest, ALaterRequestCutsNothingAndCtrlCEndsTheSessionToo) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+      {"hup-twice", {SIGHUP, SIGHUP}}, {"term-twice", {SIGTERM, SIGTERM}}, {"ctrl-c", {SIGINT}}};
+  for (const auto& [name, signals] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(recording());
+    const std::string errors = scratch_ / (name + ".err");
+    const pid_t game = start_game_to_its_window(server.display(), errors);
+    ASSERT_GT(game, 0);
+    ASSERT_FALSE(HasFailure());
+    for (int signal : signals) {
+      ASSERT_EQ(::kill(game, signal), 0);
+      // Apart as a person's keys or a terminal's two signals come; nothing waits on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+    EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
+  }
+}
+
+// An X server without the fonts SDL's box asks for, and no zenity to show one: the boxes are the
+// game's own windows. A bad switch's box comes up and, closed, ends the start with 2. The notice
+// waiting at the run's end comes up too, and the session's end closes it at once: the game ends
+// with 0, the notice said on stderr.
+TEST_F(StagedGameXTest, ABoxSdlCannotShowIsTheGamesOwn) {
+  test_support::XServer server(1024, 768, {"-fp", "built-ins"});
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  const std::string no_programs = scratch_ / "no-programs";
+  fs::create_directories(no_programs);
+  environment_["PATH"] = no_programs;
+
+  const std::string bad = scratch_ / "own-bad.err";
+  const pid_t start = start_game(server.display(), bad, {"-bogus"});
+  ASSERT_GT(start, 0);
+  ASSERT_TRUE(window_comes_up(server.display(), "FATAL ERROR", start))
+      << "no box came up\n" << test_support::ReadWholeFile(bad);
+  {
+    test_support::XSession x(server.display().c_str());
+    x.close(x.find_window("FATAL ERROR"));
+  }
+  EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(bad);
+
+  const std::string errors = scratch_ / "own-notice.err";
+  const pid_t game = start_game_to_its_window(server.display(), errors);
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(HasFailure());
+  test_support::XSession x(server.display().c_str());
+  const unsigned long window = x.find_window(kTitle);
+  x.close(window);
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return x.find_window(kTitle, window) != 0 || ::waitpid(game, nullptr, WNOHANG) == game; }));
+  ASSERT_NE(x.find_window(kTitle, window), 0u) << "no box came up\n" << test_support::ReadWholeFile(errors);
+  EXPECT_EQ(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
+      << "answered before anybody saw it\n" << test_support::ReadWholeFile(errors);
+  ASSERT_EQ(::kill(game, SIGTERM), 0);
+  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+  EXPECT_NE(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
+      << test_support::ReadWholeFile(errors);
+  EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
 }
 
 // The window closed with the notice waiting: its box comes up, shown by a process the game forks.

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,10 +18,12 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/window/end_session.h"
+#include "platform/window/sdl_x11_errors.h"
 #include "platform/window/window_system.h"
 #include "support/env_guard.h"
 #include "support/x_display.h"
@@ -199,19 +204,21 @@ TEST_F(SdlWindow, TheClickThatComesWithTheFocusIsHeard) {
 // The screen the program is told of is 4:3 whatever the desktop's shape; the full-screen window
 // covers the desktop and shows the frame letterboxed on black, and a click lands on the frame
 // pixel shown under the pointer.
-// The session manager's SIGTERM and a closed terminal's SIGHUP reach the window as the end of the
-// session, the question first, as at a log-off; a signal the caller ignores stays ignored.
+// The session manager's SIGTERM, a closed terminal's SIGHUP and Ctrl+C's SIGINT reach the window as
+// the end of the session, the question first, as at a log-off; a signal the caller ignores stays
+// ignored.
 TEST_F(SdlWindow, TheEndOfTheSessionComesAsItsMessages) {
   register_class(u"EndingWindow");
   HWND hwnd = CreateWindowExW(0, u"EndingWindow", u"Ending", 0x82CA0000u, 64, 64, 200, 150, nullptr, nullptr, nullptr,
                               nullptr);
   ASSERT_NE(hwnd, nullptr);
   ShowWindow(hwnd, SW_SHOWNORMAL);
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
     // As from a terminal: a program started under nohup inherits SIGHUP ignored, and keeps it so.
     const DefaultSignal as_from_a_terminal(signal);
     received().clear();
+    platform::window::forget_session_end();
     platform::window::catch_end_session_signals();
     ASSERT_EQ(std::raise(signal), 0);
     ASSERT_TRUE(pump_until([] { return saw(WM_ENDSESSION); }));
@@ -254,7 +261,36 @@ TEST_F(SdlWindow, AWriteToAConnectionGoneIsNoSignal) {
   EXPECT_EQ(write(pair[0], "x", 1), -1);
   EXPECT_EQ(errno, EPIPE);
   close(pair[0]);
+  // What the program starts (a browser, the system's box) gets SIGPIPE at its default: a shell
+  // that sends it to itself ends by it (one that inherits it ignored cannot even trap it).
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
   DestroyWindow(hwnd);
+}
+
+// The video's end forgets the connection it watched: a later start's, which may come at the same
+// address, is watched again.
+TEST_F(SdlWindow, TheVideosEndForgetsTheConnectionItWatched) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    if (start > 0) platform::window::select_backend("sdl");
+    register_class(start == 0 ? u"WatchedWindow" : u"WatchedAgain");
+    HWND hwnd = CreateWindowExW(0, start == 0 ? u"WatchedWindow" : u"WatchedAgain", u"Watched", 0x82CA0000u, 64, 64,
+                                200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    EXPECT_TRUE(platform::window::watching_x11_display());
+    DestroyWindow(hwnd);
+    platform::window::select_backend("headless");
+    EXPECT_FALSE(platform::window::watching_x11_display());
+  }
 }
 
 TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) {
@@ -302,6 +338,36 @@ TEST_F(SdlWindow, FullScreenKeepsThePicturesShapeAndAClickReachesThePointShown) 
     EXPECT_NEAR(GET_Y_LPARAM(m.lParam), sh / 4, 1);
   }
   DestroyWindow(hwnd);
+}
+
+// One thread at a time reaches the display, and none once it is lost: a thread thrown out of the X
+// library keeps its lock on the connection, on which another thread inside would wait for ever.
+TEST(SdlDisplayCalls, OneThreadAtATimeAndNoneOnceTheDisplayIsLost) {
+  std::atomic<bool> inside{false}, release{false}, second_ran{false}, second_reached{true};
+  std::atomic<pid_t> second_thread{0};
+  std::thread first([&] {
+    platform::window::on_display([&] {
+      inside = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      platform::window::lose_window_system();
+      throw platform::window::DisplayLost();
+    });
+  });
+  ASSERT_TRUE(test_support::eventually([&] { return inside.load(); }));
+  std::thread second([&] {
+    second_thread = test_support::this_thread_tid();
+    second_reached = platform::window::on_display([&] { second_ran = true; });
+  });
+  EXPECT_TRUE(test_support::eventually([&] {
+    return second_ran || (second_thread != 0 && test_support::blocked_on_lock(second_thread));
+  }));
+  EXPECT_FALSE(second_ran) << "two threads reached the display at once";
+  release = true;
+  first.join();
+  second.join();
+  EXPECT_FALSE(second_ran) << "a thread reached the display after it was lost";
+  EXPECT_FALSE(second_reached);
+  platform::window::forget_session_end();
 }
 
 TEST(SdlWindowStart, DoesNotStartWithoutADisplayToShowOn) {

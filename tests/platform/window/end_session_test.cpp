@@ -1,0 +1,85 @@
+// The end of the session by signal, each case in a child process of its own: the first request
+// ends the session and later ones (a closed terminal sends its HUP twice) cut nothing; Ctrl+C is
+// a request too; an end that gets stuck is still ended, by the first request's signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+
+#include "platform/window/end_session.h"
+#include "support/wait.h"
+
+namespace {
+
+using platform::window::catch_end_session_signals;
+
+// Runs `body` in a child with the end signals at their default, as a terminal starts a program;
+// its exit status, or 128 and the signal's number when a signal ended it (-1 if it never ended).
+template <class Body>
+int in_child(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGALRM}) std::signal(signal, SIG_DFL);
+    platform::window::forget_session_end();
+    ::_exit(body());
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  if (!test_support::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(EndSession, LaterRequestsCutNothingAndCtrlCIsARequestToo) {
+  const std::vector<std::vector<int>> cases = {
+      {SIGHUP, SIGHUP}, {SIGTERM, SIGTERM}, {SIGINT}, {SIGINT, SIGINT}, {SIGTERM, SIGHUP, SIGINT}};
+  for (const std::vector<int>& signals : cases) {
+    SCOPED_TRACE(::testing::PrintToString(signals));
+    const int status = in_child([&] {
+      catch_end_session_signals();
+      for (int signal : signals) std::raise(signal);
+      // What the message pump takes: the first request, once.
+      if (platform::window::take_end_session_signal() != signals.front()) return 3;
+      if (platform::window::take_end_session_signal() != 0) return 4;
+      return platform::window::session_ended() ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST(EndSession, AnIgnoredSignalStaysIgnored) {
+  const int status = in_child([] {
+    std::signal(SIGINT, SIG_IGN);
+    catch_end_session_signals();
+    std::raise(SIGINT);
+    struct sigaction now = {};
+    sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler == SIG_IGN && !platform::window::session_ended() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Nobody takes the request (the program hangs): after the bound, the first request's signal ends
+// the process as if it had not been caught.
+TEST(EndSession, AStuckEndIsCutByTheFirstRequestsSignal) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const int status = in_child([signal] {
+      platform::window::set_end_session_bound(1);
+      catch_end_session_signals();
+      std::raise(signal);
+      std::raise(SIGINT);
+      for (;;) ::pause();
+      return 0;
+    });
+    EXPECT_EQ(status, 128 + signal);
+  }
+}
+
+}  // namespace
