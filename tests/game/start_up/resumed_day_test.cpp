@@ -122,6 +122,8 @@ void ResumedDay::end_the_session_in_a_day() {
       // The terminal the game was started from closed: its shell's HUP and then its own, as the
       // window layer hears them on this system. The second must not cut the save.
       ended = true;
+      // This program saves slower than the game; the bound on a stuck end has a test of its own.
+      platform::window::set_end_session_bound(0);
       platform::window::catch_end_session_signals();
       std::raise(SIGHUP);
       std::raise(SIGHUP);
