@@ -205,9 +205,9 @@ TEST_F(StagedGameXTest, ALaterRequestCutsNothingAndCtrlCEndsTheSessionToo) {
     SCOPED_TRACE(name);
     fs::remove(recording());
     const std::string errors = scratch_ / (name + ".err");
-    const pid_t game = start_game_to_its_window(server.display(), errors);
+    const pid_t game = start_game(server.display(), errors);
     ASSERT_GT(game, 0);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(window_comes_up(server.display(), kTitle, game)) << test_support::ReadWholeFile(errors);
     for (int signal : signals) {
       ASSERT_EQ(::kill(game, signal), 0);
       // Apart as a person's keys or a terminal's two signals come; nothing waits on it.

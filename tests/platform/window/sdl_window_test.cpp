@@ -271,7 +271,8 @@ TEST_F(SdlWindow, AWriteToAConnectionGoneIsNoSignal) {
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the shell ended by itself with " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
   DestroyWindow(hwnd);
 }
 
