@@ -6,29 +6,11 @@
 #include "q/file.h"
 #include "q/io/file_stream.h"
 #include "win32/debug.h"
-#include "win32/files.h"
 
 namespace quern::fern_hollow {
 
 bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
-  if (path.empty()) return false;
-  const std::string temporary = path + ".tmp";
-  bool written = false;
-  try {
-    quern::create_file_directories(path);
-    io::OFStream out(temporary.c_str(), kProfileWriteMode, kProfileExceptions);
-    if (out.good()) {
-      write(out);
-      // Closing detaches the stream, so the flush result is taken from the file itself.
-      written = out.good() && out.file_buffer().close();
-      out.close();
-    }
-  } catch (...) {
-    written = false;
-  }
-  if (written && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  quern::delete_file(temporary.c_str());
-  return false;
+  return io::write_file_whole(path, kProfileWriteMode, kProfileExceptions, io::Stream::object_lengths, write);
 }
 
 std::string damaged_name(const std::string& path, int n) {

@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,10 +21,12 @@ namespace platform {
 
 namespace {
 
-// The lock files this process holds, shared by every InstanceLock of the same name. The lock is a
-// record lock of the process: a child it forks (a message box's helper) does not inherit it, so it
-// ends with this process whatever its children do. Closing any descriptor of the file here drops
-// it, so each file is opened once.
+// The lock files this process holds, shared by every InstanceLock of the same name. Each is held
+// twice: a record lock of the process, and a flock, which an earlier version looks for. A child
+// this process forks (a message box's helper) inherits neither: the record lock is not passed on,
+// and the child's copies of the descriptors, which share the flock, are closed at the fork. So the
+// lock ends with this process whatever its children do. Closing any descriptor of the file here
+// drops the record lock, so each file is opened once.
 struct Held {
   int fd;
   int users;
@@ -47,18 +50,41 @@ struct flock whole_file_(short type) {
   return lock;
 }
 
-// Whether a whole-file flock of another open of the file stands in the way. An earlier version of
-// the product held the file with flock, which a record lock does not see; the flock is given
-// back at once, so no child forked meanwhile keeps it.
-bool flocked_elsewhere_(int fd) {
+// Takes the whole-file flock an earlier version of the product holds and looks for, which a record
+// lock does not see. False when another open of the file has it.
+bool take_flock_(int fd) {
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return errno == EWOULDBLOCK;
-  ::flock(fd, LOCK_UN);
-  return false;
+  return rc == 0;
 }
+
+// Whether a flock of another open of the file stands in the way; what is taken to tell is given
+// back at once.
+bool flocked_elsewhere_(int fd) {
+  if (take_flock_(fd)) {
+    ::flock(fd, LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
+}
+
+// A forked child's copies of the held descriptors would keep the flock after this process ends.
+// Closing them there gives up nothing of this process: the record lock is this process's, and the
+// flock stays with its own descriptor (unlocking it would not). The table is locked across the
+// fork, so the child finds it whole.
+void before_fork_() { held_mutex_().lock(); }
+void after_fork_in_parent_() { held_mutex_().unlock(); }
+void after_fork_in_child_() {
+  for (const auto& entry : held_files_()) ::close(entry.second.fd);
+  held_files_().clear();
+  held_mutex_().unlock();
+}
+
+struct ForkHandlers {
+  ForkHandlers() { pthread_atfork(before_fork_, after_fork_in_parent_, after_fork_in_child_); }
+} g_fork_handlers;
 
 // The process that holds a flock on the file, as the kernel's lock table has it; 0 when none.
 pid_t flock_holder_(int fd) {
@@ -132,7 +158,8 @@ InstanceLock::InstanceLock(const std::u16string& name) : path_(lock_path(name)) 
     ::close(fd);
     return;
   }
-  if (flocked_elsewhere_(fd)) {
+  // Where the file takes no flock at all, the record lock alone keeps this version's starts out.
+  if (!take_flock_(fd) && errno == EWOULDBLOCK) {
     // Closing drops the record lock just taken.
     held_elsewhere_ = true;
     ::close(fd);

@@ -1,6 +1,9 @@
 #pragma once
 // Object streams over files: opening one opens the file in binary mode and reads or writes the
 // stream header (unless the stream's `raw` flag is set).
+#include <functional>
+#include <string>
+
 #include "q/io/file_buf.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
@@ -47,6 +50,14 @@ class OFStream : public OStream, public FStreamMixin {
   // Output the file could not take by now adds eof|fail (and throws when masked).
   void close();
 };
+
+// Writes a file whole or not at all: a stream opened on "<path>.tmp" with the mode, exception mask
+// and format flags is handed to `write`, and the file is renamed over the path only once all of
+// it is out, so a write that fails (a full disk, a thrown error) leaves the earlier file as it
+// was and no ".tmp" behind. Creates the folders of the path. Never throws; returns whether the
+// path now holds the new bytes.
+bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
+                      const std::function<void(OStream&)>& write);
 
 }  // namespace io
 }  // namespace quern

@@ -2,6 +2,7 @@
 #include "q/file.h"
 #include "q/io/file_stream.h"
 #include "q/io/io_block.h"
+#include "q/log.h"
 #include "q/resources/group_resource_manager.h"
 #include "src/resources/group_locks.h"
 
@@ -89,37 +90,36 @@ void GroupResourceManager::load_state(const std::string& path) {
 
 void GroupResourceManager::save_state() {
   all_resources_group->clear_resources();
-  create_file_directories(state_path);
-  io::OFStream out;
-  out.set_flags(io::Stream::raw);
-  out.open(state_path.c_str(), kFileTruncate, 0);
-  kVersionBlock.write_version(out);
-  out.write_int32(&state_version);
   {
     Exclusive priority(priority_lock);
     Exclusive timing(timing_lock);
     for (const auto& entry : load_times) previous_load_times[entry.first] = entry.second;
   }
-  write_times(out, previous_load_times);
-  const uint32_t count = static_cast<uint32_t>(groups.size());
-  out.write_int32(&count);
-  for (const auto& entry : groups) {
-    Group& group = *entry.second;
-    out.write_string(entry.first);
-    kGroupBlock.write_version(out);
-    out.write_string(group.name);
-    std::lock_guard<std::mutex> guard(group.lock);
-    const uint32_t resources = static_cast<uint32_t>(group.resources.size());
-    out.write_int32(&resources);
-    for (const GroupResourceDesc& desc : group.resources) {
-      kDescBlock.write_version(out);
-      out.write_string(desc.type);
-      out.write_string(desc.name);
-      out.write_string(desc.options);
+  // Written whole beside the file and renamed over it: a full disk keeps the earlier file.
+  const bool written = io::write_file_whole(state_path, kFileTruncate, 0, io::Stream::raw, [this](io::OStream& out) {
+    kVersionBlock.write_version(out);
+    out.write_int32(&state_version);
+    write_times(out, previous_load_times);
+    const uint32_t count = static_cast<uint32_t>(groups.size());
+    out.write_int32(&count);
+    for (const auto& entry : groups) {
+      Group& group = *entry.second;
+      out.write_string(entry.first);
+      kGroupBlock.write_version(out);
+      out.write_string(group.name);
+      std::lock_guard<std::mutex> guard(group.lock);
+      const uint32_t resources = static_cast<uint32_t>(group.resources.size());
+      out.write_int32(&resources);
+      for (const GroupResourceDesc& desc : group.resources) {
+        kDescBlock.write_version(out);
+        out.write_string(desc.type);
+        out.write_string(desc.name);
+        out.write_string(desc.options);
+      }
+      write_times(out, group.delays);
     }
-    write_times(out, group.delays);
-  }
-  out.close();
+  });
+  if (!written) log_error.record_named("grm", 0) << "Cannot save resource state file " << state_path << std::endl;
 }
 
 }  // namespace resources

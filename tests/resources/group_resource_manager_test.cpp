@@ -1,7 +1,13 @@
 // The grouped manager's cache, groups and nested requests, and its state file read from
 // hand-typed bytes.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -302,6 +308,65 @@ TEST_F(GrmStateTest, VersionOneReadsAndSavesByteIdentical) {
   quern_test::write_bytes(manager.state_path, kV1 + kV1);
   manager.save_state();
   EXPECT_EQ(read_file(manager.state_path), kV1);
+}
+
+// Saves in a child process whose files cannot grow past `bytes`, as on a full disk: writes past
+// the limit fail (with no signal). The limit, and what the failure logs, stay in the child.
+bool save_on_a_full_disk(GroupResourceManager& manager, rlim_t bytes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    manager.save_state();
+    _exit(0);
+  }
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A save that cannot be written whole keeps the earlier file byte for byte, says so, and leaves
+// nothing of its own behind.
+TEST_F(GrmStateTest, AFailedSaveKeepsTheEarlierFile) {
+  const std::string path = folder / "grm.dat";
+  const std::string temporary = path + ".tmp";
+  struct Case {
+    const char* what;
+    bool folder_in_the_way;
+    rlim_t file_size_limit;  // 0: none
+  };
+  const Case cases[] = {
+      {"a folder stands where the new bytes go first", true, 0},
+      {"the disk fills up midway", false, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(kV1);
+    if (c.folder_in_the_way) {
+      std::filesystem::create_directories(temporary);
+      std::ofstream(temporary + "/in_the_way") << "x";
+    }
+    GroupResourceManager manager;
+    manager.state_version = 7;
+    manager.load_state(path);
+    manager.group("farm")->add_resource("t", "m", "");  // more to write than the file holds
+    manager.state_path = path;
+    if (c.file_size_limit) {
+      ASSERT_TRUE(save_on_a_full_disk(manager, c.file_size_limit));
+    } else {
+      const std::string logged = quern_test::main_log_text_of([&] { manager.save_state(); });
+      EXPECT_NE(logged.find("Cannot save resource state file " + path), std::string::npos) << logged;
+    }
+    EXPECT_EQ(read_file(path), kV1);
+    if (c.folder_in_the_way) {
+      EXPECT_EQ(read_file(temporary + "/in_the_way"), "x");
+      std::filesystem::remove_all(temporary);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(temporary));
+    }
+  }
 }
 
 TEST_F(GrmStateTest, StartReadsTheFallbackWhenTheStateFileIsMissing) {

@@ -1,9 +1,10 @@
 #pragma once
 // A kernel object name made visible to the user's other processes: while an InstanceLock lives,
-// this process holds a write lock (fcntl's, which a forked child does not inherit) on
-// "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one, so a second copy of the program
-// sees the first one's mutex as already existing. A flock on the file (an earlier version's
-// lock) counts as held by another process too.
+// this process holds a write lock (fcntl's, which a forked child does not inherit) and a flock
+// (an earlier version's lock, which a forked child does not keep either) on
+// "${XDG_RUNTIME_DIR:-/tmp}/<name>.lock". Named mutexes carry one, so a second copy of the program,
+// of this version or an earlier one, sees the first one's mutex as already existing. A flock on
+// the file held by another process counts as held too.
 #include <sys/types.h>
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,21 @@ class InstanceLockTest : public ::testing::Test {
       waitpid(holder, nullptr, 0);
     }
     return 0;
+  }
+
+  // Another process's try at the flock of the file, as an earlier version starting: 0 when it took
+  // it, 1 when the file is flocked elsewhere (this process closing a second descriptor of the file
+  // would drop its record lock).
+  static int flock_elsewhere(const std::string& path) {
+    const pid_t other = fork();
+    if (other == 0) {
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) _exit(2);
+      _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno == EWOULDBLOCK ? 1 : 3);
+    }
+    int status = -1;
+    if (other < 0 || waitpid(other, &status, 0) != other || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
 
   // Runs this test program again as a second process that creates the named mutex and checks
@@ -137,7 +153,8 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorBlocksAtItsExit) {
 
 // An earlier version held the lock file with flock, which the record lock does not see: while
 // another process holds such a lock the name counts as held, by that process, and once it has
-// ended the name is taken. Taking it keeps no flock, which a forked child would inherit.
+// ended the name is taken. Taken, it holds the flock too, until it is given up, so an earlier
+// version started meanwhile ends as a second start.
 TEST_F(InstanceLockTest, AnEarlierVersionsFlockCountsAsHeld) {
   const std::string name = "FernHollowEarlierMutex" + std::to_string(getpid());
   const std::u16string wide = platform::utf8_to_utf16(name);
@@ -160,20 +177,13 @@ TEST_F(InstanceLockTest, AnEarlierVersionsFlockCountsAsHeld) {
   HANDLE mine = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(wide.c_str()));
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-  // Another process can take the flock (this one closing a second descriptor of the file would
-  // drop its record lock).
-  const pid_t other = fork();
-  if (other == 0) {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-  }
-  ASSERT_GT(other, 0);
-  int status = -1;
-  ASSERT_EQ(waitpid(other, &status, 0), other);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start kept a flock";
+  // An earlier version started now finds its flock taken, for as long as the name is held.
+  EXPECT_EQ(flock_elsewhere(path), 1) << "an earlier version could take the flock beside this one";
   EXPECT_EQ(second_instance(name, ERROR_ALREADY_EXISTS), 0);
+  EXPECT_EQ(flock_elsewhere(path), 1) << "the flock went before the name was given up";
   ReleaseMutex(mine);
   CloseHandle(mine);
+  EXPECT_EQ(flock_elsewhere(path), 0) << "the flock outlived the name";
 }
 
 // The kernel's lock table comes a page per read, and locks taken and given back between the reads
