@@ -4,6 +4,8 @@
 
 #include "framework/shell/xml_parser.h"
 #include "platform/fs.h"
+#include "q/file.h"
+#include "q/io/file_stream.h"
 #include "q/log.h"
 #include "src/quern/loom/config_value.h"
 #include "src/quern/loom/parser_text.h"
@@ -97,12 +99,10 @@ bool ConfigRegistry::save(const std::string& path) const {
   }
   text += std::string("</root>") + kLineEnd;
 
-  FILE* file = platform::fs::fopen(path.c_str(), "wb");
-  bool ok = file != nullptr;
-  if (file) {
-    ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-  }
+  // Whole or not at all: a full disk keeps the earlier settings.
+  const bool ok = io::write_file_whole(path, kFileTruncate, 0, io::Stream::raw, [&](io::OStream& out) {
+    out.write_bytes(text.data(), static_cast<unsigned>(text.size()));
+  });
   if (!ok) log_error.record() << "Cannot save configuration file " << path << std::endl;
   return ok;
 }

@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -170,10 +177,38 @@ TEST_F(ConfigRegistryTest, MissingKeysFilesAndFoldersAnswerPlainly) {
   EXPECT_THROW(registry.get_int("a/@bad"), quern::Exception);
 
   // A file that cannot be made: false, its path in the log, and the registry stays as it was.
-  const std::string unwritable = scratch_ / "no/such/folder/x.cfg.xml";
+  std::ofstream(scratch_ / "a_file") << "x";
+  const std::string unwritable = scratch_ / "a_file/x.cfg.xml";
   const std::string log = quern_test::main_log_text_of([&] { EXPECT_FALSE(registry.save(unwritable)); });
   EXPECT_NE(log.find("Cannot save configuration file " + unwritable), std::string::npos) << log;
   EXPECT_EQ(registry.get_int("a/b/@c"), 4);
+}
+
+// A save on a full disk (a child whose files cannot grow past a few bytes) keeps the earlier
+// settings byte for byte and leaves nothing of its own behind.
+TEST_F(ConfigRegistryTest, ASaveThatFailsKeepsTheEarlierFile) {
+  const std::string path = scratch_ / "user.cfg.xml";
+  ConfigRegistry earlier;
+  earlier.set_int("options/@music_volume", 50);
+  ASSERT_TRUE(earlier.save(path));
+  const std::string before = xml_test::read_bytes(path);
+  ConfigRegistry registry;
+  registry.set_int("options/@music_volume", 89);
+  registry.set_int("options/@sound_volume", 23);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    limit.rlim_cur = 16;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    _exit(registry.save(path) ? 2 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save said it was written: " << status;
+  EXPECT_EQ(xml_test::read_bytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST(ConfigValueTest, DefaultsArriveInRegistrationOrderAndSectionsSort) {
