@@ -88,9 +88,22 @@ OptionsScreen::OptionsScreen(GameSession* session) : FHBasicScreen(options_scree
   music_slider_->set_on_value([this](int percent) { on_music_slider(percent); });
   sound_slider_->set_on_value([this](int percent) { on_sound_slider(percent); });
   register_properties_();
+
+  // The sliders set only the live volumes; a run that ends with the screen open still keeps
+  // them, stored before the shut-down writes the user configuration. Nothing is applied then:
+  // the window may be going away.
+  app_ = session_->app();
+  shutdown_callback_ = app_->add_shutdown_callback([this] { store_values_(); });
 }
 
-OptionsScreen::~OptionsScreen() = default;
+OptionsScreen::~OptionsScreen() { forget_shutdown_callback_(); }
+
+void OptionsScreen::forget_shutdown_callback_() {
+  if (shutdown_callback_ == -1) return;
+  // An application already gone took its callbacks along.
+  if (app_instance == app_) app_->remove_shutdown_callback(shutdown_callback_);
+  shutdown_callback_ = -1;
+}
 
 void OptionsScreen::register_properties_() {
   namespace qp = quern::properties;
@@ -120,17 +133,23 @@ void OptionsScreen::register_properties_() {
 }
 
 void OptionsScreen::store_options() {
+  store_values_();
+  apply_options(*session_->app());
+}
+
+void OptionsScreen::store_values_() {
   set_music_volume_option(music_slider_->percent());
   set_sound_volume_option(sound_slider_->percent());
   set_full_screen_option(full_screen_check_->is_checked());
   set_custom_cursor_option(custom_cursor_check_->is_checked());
   set_game_warnings_option(game_warnings_check_->is_checked());
-  apply_options(*session_->app());
 }
 
 void OptionsScreen::close() {
   if (!ok_button_->is_enabled()) return;
   store_options();
+  // Stored: the run's end has nothing more to keep.
+  forget_shutdown_callback_();
   if (quern::loom::ScreenSystem* screens = session_->app()->screen_system()) screens->pop_top();
   POINT at{};
   if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);

@@ -1,7 +1,8 @@
 #pragma once
 // The player's options: music and sound volumes on two sliders, heard at once; full screen,
 // custom cursor and game warnings on three check boxes, each change stored and applied at once.
-// OK, Escape and Enter store, apply and close; there is no cancel. A credits button opens the
+// OK, Escape and Enter store, apply and close; there is no cancel, and the end of the run (quit,
+// the session's end, the display lost) keeps what was moved too. A credits button opens the
 // credits.
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class TextSpotProp;
 
 namespace quern::fern_hollow {
 
+class App;
 class FaderPushScreenEffect;
 class GameSession;
 
@@ -59,6 +61,9 @@ class OptionsScreen : public FHBasicScreen {
 
  private:
   void register_properties_();
+  // The controls' values into the five options, nothing applied.
+  void store_values_();
+  void forget_shutdown_callback_();
 
   int music_volume_ = 0;
   int sound_volume_ = 0;
@@ -80,6 +85,9 @@ class OptionsScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::LoomPropertyHolder> properties_;
   std::unique_ptr<quern::loom::PropertyControlHolder> check_holders_[3];
   std::shared_ptr<Loom::Image> background_;
+  // The application the shut-down callback is registered with; the session may go first.
+  App* app_ = nullptr;
+  int shutdown_callback_ = -1;
 };
 
 }  // namespace quern::fern_hollow
