@@ -27,6 +27,8 @@ TEST(WrapToColumns, BreaksBetweenWordsAndAPathAfterItsSeparators) {
       {"one two three\n\nfour five six seven\n", 10, "one two\nthree\n\nfour five\nsix seven\n"},
       // A space that does not fit is the break, on neither line.
       {"abcde fghij", 5, "abcde\nfghij"},
+      // A space that begins a line is no break: a box's line never ends empty.
+      {" abcdefghij", 5, " abcd\nefghi\nj"},
       {"short", 10, "short"},
       // Characters, not bytes.
       {"Ферма в лесу", 5, "Ферма\nв\nлесу"},

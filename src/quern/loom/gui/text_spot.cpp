@@ -90,7 +90,10 @@ void TextSpot::Impl::lay_out() {
     }
     const int candidate = font->StringWidth(text.substr(line_start + 1, i - line_start)) + x;
     if (candidate > width) {
-      const platform::LineBreak at = platform::line_break<wchar_t>(text, line_start + 1, i, break_words);
+      // The loop goes on from the next character whatever the break, so a line may end empty: at a
+      // space that begins it, or before a first character that does not fit.
+      const platform::LineBreak at =
+          platform::line_break<wchar_t>(text, line_start + 1, i, break_words, platform::EmptyLines::allowed);
       // Without breaking words the line grows past the width until a space comes.
       if (at.next == std::wstring::npos) continue;
       consumed += emit(line_start + 1, int(at.end) - 1) + int(at.next - at.end);

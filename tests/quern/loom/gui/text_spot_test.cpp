@@ -99,6 +99,44 @@ TEST_F(TextSpotTest, LaysTextOutAsWrittenInTheLanguageFiles) {
   EXPECT_EQ(spot.text_size(), (Size{0, 0}));
 }
 
+// A line may break before its first character: at a space that begins it, which goes on no line,
+// or, with break words on, before a first character that does not fit; the line left is empty.
+TEST_F(TextSpotTest, ALineMayBreakBeforeItsFirstCharacter) {
+  struct Case {
+    std::wstring text;
+    int width;
+    bool break_words;
+    Point paragraph;
+    std::vector<Line> lines;
+    Size block;
+  } cases[] = {
+      // A space that begins a line, before a word that overflows.
+      {L" abcdef", 45, true, {0, 0}, {{L"", 0, 0}, {L"abcd", 0, 0}, {L"ef", 0, 0}}, {40, 40}},
+      {L" abcdef", 45, false, {0, 0}, {{L"", 0, 0}, {L"abcdef", 0, 0}}, {60, 26}},
+      {L"ab\n abcdef", 45, true, {5, 3}, {{L"ab", 5, 0}, {L"", 5, 3}, {L"abcd", 0, 0}, {L"ef", 0, 0}}, {40, 57}},
+      {L"abcd  efgh", 45, true, {0, 0}, {{L"abcd", 0, 0}, {L"", 0, 0}, {L"efgh", 0, 0}}, {40, 40}},
+      // That space does not fit itself.
+      {L" ab", 45, true, {50, 0}, {{L"", 50, 0}, {L"ab", 0, 0}}, {50, 26}},
+      {L" ab", 45, false, {50, 0}, {{L"", 50, 0}, {L"ab", 0, 0}}, {50, 26}},
+      // A first character that does not fit; without breaking words the line grows.
+      {L"abc", 45, true, {50, 0}, {{L"", 50, 0}, {L"abc", 0, 0}}, {50, 26}},
+      {L"abc", 45, false, {50, 0}, {{L"abc", 50, 0}}, {80, 12}},
+      {L"ab\ncd", 45, true, {50, 3}, {{L"", 50, 0}, {L"ab", 0, 0}, {L"", 50, 3}, {L"cd", 0, 0}}, {50, 57}},
+      {L"abc", 5, true, {0, 0}, {{L"", 0, 0}, {L"a", 0, 0}, {L"b", 0, 0}, {L"c", 0, 0}}, {10, 54}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.text.begin(), c.text.end()) << " " << c.width << " "
+                                      << c.break_words << " " << c.paragraph.x);
+    spot.set_dimensions({c.width, 50});
+    spot.set_break_words(c.break_words);
+    spot.set_paragraph_offset(c.paragraph);
+    spot.set_text(c.text);
+    spot.set_font(font);  // drops the lines of the case before
+    EXPECT_EQ(lines(), c.lines);
+    EXPECT_EQ(spot.text_size(), c.block);
+  }
+}
+
 TEST_F(TextSpotTest, WithoutAFontNothingIsLaidOutOrDrawn) {
   ql::TextSpot bare;
   bare.set_dimensions({100, 50});
