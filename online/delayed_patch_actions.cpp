@@ -1,6 +1,7 @@
 #include "online/delayed_patch_actions.h"
 
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
 #include "src/quern/loom/paths.h"
@@ -100,6 +101,8 @@ bool is_plain_patch_file_name(const std::string& name) {
 }
 
 void apply_delayed_actions() {
+  // The player's own run applies them: a guest run (a screen saver) moves and deletes nothing.
+  if (quern::guest_run()) return;
   const std::string base = quern::loom::user_path("patches/");
   const std::string path = base + dpa::kListFileName;
   const DelayedPatchActions actions = dpa::read_list_file(path);

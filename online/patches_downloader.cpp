@@ -17,6 +17,7 @@
 #include "online/patch_mounting.h"
 #include "online/web_statistics.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/guid_text.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
@@ -240,6 +241,11 @@ PatchesDownloader::PatchesDownloader(const std::string& servers, const std::stri
                                      const std::string& tag, const std::string& language)
     : servers_(servers), language_(language), tag_(tag), publisher_folder_(publisher_folder) {
   read_installation_id_();
+  // A guest run (a screen saver) asks for no list: no download, install or removal of patches.
+  if (quern::guest_run()) {
+    finished_.store(true, std::memory_order_release);
+    return;
+  }
   list_thread_ = std::thread([this] { run_(); });
 }
 
@@ -279,7 +285,8 @@ void PatchesDownloader::read_installation_id_() {
       if (recorded != app->mDemoBlocks.end()) installation_id_.assign(recorded->second.begin(), recorded->second.end());
     }
   }
-  if (found) return;
+  // A guest run keeps the id it made to itself.
+  if (found || quern::guest_run()) return;
   try {
     quern::create_file_directories(quern::loom::user_path("guid_path/"));
     quern::io::OFStream out(path.c_str(), pdd::kIdWriteMode, pdd::kIdFailureMask);

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "q/critical_section.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 
 namespace Loom {
 
@@ -59,15 +60,17 @@ bool DSoundManager::LoadSound(unsigned int id, const std::string& name) {
   mSoundNames[id] = name;
 
   const std::string cachePath = CachePathFor(mCacheFolder, name);
+  // The cache is shared with the player's own run: a guest run (a screen saver) only reads it.
+  const bool keepsCache = !cachePath.empty() && !quern::guest_run();
   if (!cachePath.empty()) {
     if (LoadWavSound(id, cachePath)) return true;
-    MakeDirectories(GetDirectoryPart(cachePath, false));
+    if (keepsCache) MakeDirectories(GetDirectoryPart(cachePath, false));
   }
   if (LoadWavSound(id, name + ".wav")) return true;
 
   // Whatever had to be decoded is kept for the next start; the load stands either way.
   const auto decoded = [&](const std::string& source, bool loaded) {
-    if (loaded) WriteCachedSound(id, cachePath, source);
+    if (loaded && keepsCache) WriteCachedSound(id, cachePath, source);
     return loaded;
   };
   if (mUseFModForMp3 && decoded(name + ".mp3", LoadMp3Sound(id, name + ".mp3"))) return true;

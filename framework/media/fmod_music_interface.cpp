@@ -10,6 +10,7 @@
 #include "framework/media/trunc_int.h"
 #include "framework/shell/path_utils.h"
 #include "platform/fs.h"
+#include "q/guest_run.h"
 
 namespace Loom {
 
@@ -72,7 +73,9 @@ bool FModMusicInterface::LoadMusic(int id, const std::string& path) {
 
 FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample_(const std::string& path) {
   const std::string cachePath = GetSharedDataFolder() + "cached\\" + GetFileNamePart(path, true) + ".wav";
-  MakeDirectories(GetDirectoryPart(cachePath, false));
+  // The cache is shared with the player's own run: a guest run (a screen saver) only reads it.
+  const bool keepsCache = !quern::guest_run();
+  if (keepsCache) MakeDirectories(GetDirectoryPart(cachePath, false));
   if (FSOUND_SAMPLE* cached = mFMod->FSOUND_Sample_Load(FSOUND_FREE, cachePath.c_str(), 0, 0)) return cached;
 
   FSOUND_SAMPLE* sample = mFMod->FSOUND_Sample_Load(FSOUND_FREE, (path + ".ogg").c_str(), 0, 0);
@@ -87,7 +90,7 @@ FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample_(const std::string& path) {
   void* part2 = nullptr;
   unsigned int length1 = 0, length2 = 0;
   if (mFMod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
-    if (FILE* file = platform::fs::fopen(cachePath.c_str(), "wb")) {
+    if (FILE* file = keepsCache ? platform::fs::fopen(cachePath.c_str(), "wb") : nullptr) {
       const std::vector<uint8_t> header = WaveHeader(channels, static_cast<uint32_t>(rate), bits, length1);
       std::fwrite(header.data(), 1, header.size(), file);
       std::fwrite(part1, 1, length1, file);

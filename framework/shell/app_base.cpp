@@ -198,6 +198,8 @@ void LoomAppBase::SetUpApp() {
     ParseCommandLine();
   }
 
+  // The guest mark is the one every write of the player's and the game's files asks.
+  if (mScreenSaverMode) quern::set_guest_run(true);
   if (mScreenSaverMode) mSingleInstanceEnforced = false;
   // A guest's recording would push out the player's run's.
   if (quern::guest_run()) mRecording = false;

@@ -24,7 +24,21 @@ void LoomAppBase::ParseCommandLine() {
 }
 
 void LoomAppBase::ParseCommandLineString(const std::string& text) {
+  // A switch only notes what it asks: a refused switch later on the line ends the start with
+  // nothing done.
   for (const CommandLineSwitch& s : SplitCommandLine(text)) HandleCommandLineSwitch(s.name, s.value);
+  ActOnCommandLine_();
+}
+
+void LoomAppBase::ActOnCommandLine_() {
+  const int keep = mRecnumKeep;
+  mRecnumKeep = 0;
+  // A screen saver keeps no recording: it makes no room for one among the player's.
+  if (keep > 0 && !quern::guest_run()) FindNumberedDemoFiles(mDemoFilePrefix, keep, true);
+  if (mCrashRequested) {
+    mCrashRequested = false;
+    CrashNow();
+  }
 }
 
 void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::string& value) {
@@ -37,7 +51,9 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
   } else if (name == "-recnum") {
     int keep = ToInt(value);
     if (keep <= 0) keep = 5;
-    const int highest = FindNumberedDemoFiles(mDemoFilePrefix, keep, true);
+    // The oldest goes once the whole line is accepted; the numbers go on from the highest either way.
+    const int highest = FindNumberedDemoFiles(mDemoFilePrefix, keep, false);
+    mRecnumKeep = keep;
     mDemoFileName = mDemoFilePrefix + std::to_string(highest + 1) + ".dmo";
     if (IsRelativeDemoPath(mDemoFileName)) mDemoFileName = mDataFolder + mDemoFileName;
     mRecording = true;
@@ -51,7 +67,7 @@ void LoomAppBase::HandleCommandLineSwitch(const std::string& name, const std::st
   } else if (name == "-demofile") {
     mDemoFileName = IsRelativeDemoPath(value) ? mDataFolder + value : value;
   } else if (name == "-crash") {
-    CrashNow();
+    mCrashRequested = true;
   } else if (name == "-screensaver") {
     mScreenSaverMode = true;
     quern::set_guest_run(true);

@@ -34,6 +34,9 @@ std::string LoomAppBase::RegistryKeyPath_(const std::string& valuePath, std::str
 
 bool LoomAppBase::WriteRegistryValue(const std::string& valuePath, unsigned type, const uint8_t* data, int length) {
   if (mRegKey.empty()) return false;
+  // A guest run (a screen saver) would write back what it read at its start over the player's
+  // run's settings; it keeps no recording to note the write in either.
+  if (quern::guest_run()) return false;
   if (mPlaying && DemoActive_()) {
     if (mClosing) return true;
     ReadDemoRecordHeader();
@@ -132,8 +135,6 @@ bool LoomAppBase::WriteRegistryDword_(const char* name, int value) {
 }
 
 void LoomAppBase::SaveSettings() {
-  // A guest run would write back what it read at its start over the player's run's settings.
-  if (quern::guest_run()) return;
   if (mVolumesInSettings) {
     WriteRegistryDword_("MusicVolume", static_cast<int>(mMusicVolume * 100));
     WriteRegistryDword_("SfxVolume", static_cast<int>(mSfxVolume * 100));
@@ -161,8 +162,9 @@ void LoomAppBase::LoadSettings() {
   }
   if (ReadRegistryDword_("WaitForVSync", &value)) mWaitForVSync = value != 0;
   if (ReadRegistryDword_("InProgress", &value)) mLastRunClean = value == 0;
-  // Left at 1 until SaveSettings, so the next start knows whether this run ended cleanly.
-  if (!quern::guest_run()) WriteRegistryDword_("InProgress", 1);
+  // Left at 1 until SaveSettings, so the next start knows whether this run ended cleanly (a guest
+  // writes nothing).
+  WriteRegistryDword_("InProgress", 1);
 }
 
 std::string LoomAppBase::GetProductVersion(const std::string& path) {

@@ -31,6 +31,7 @@
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
 #include "platform/crash_target.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/minidump.h"
 #include "win32/threads.h"
@@ -56,6 +57,8 @@ struct CrashRecord {
   CONTEXT context;
   // Where the faulting run sends its own files: the helper writes the report and the dump there.
   char run_files_folder[4096];
+  // Non-zero for a guest run, whose report and dump are written nowhere.
+  int32_t guest;
 };
 
 // Prepared at start-up: the signal path only fills them in.
@@ -342,6 +345,7 @@ bool HandCrashToHelper(EXCEPTION_POINTERS* pointers) {
   g_record.record.ExceptionRecord = nullptr;
   g_record.context = *pointers->ContextRecord;
   std::strncpy(g_record.run_files_folder, GetRunFilesFolder(), sizeof g_record.run_files_folder - 1);
+  g_record.guest = quern::guest_run() ? 1 : 0;
   if (write_all(down[1], &g_record, sizeof g_record)) {
     // Before the parts that may wait on a lock the fault left held: this needs only the log's
     // own locks, which this thread may hold already (they are re-entrant).
@@ -409,6 +413,7 @@ bool RunCrashHelperIfRequested() {
 
   record.run_files_folder[sizeof record.run_files_folder - 1] = '\0';
   SendRunFilesTo(record.run_files_folder);
+  quern::set_guest_run(record.guest != 0);
   platform::debug::set_crash_target(faulted, record.thread_id);
   EXCEPTION_POINTERS pointers{&record.record, &record.context};
   if (present) SetCrashReportApp(&app);

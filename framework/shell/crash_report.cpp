@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/sysinfo.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/minidump.h"
 #include "win32/dbghelp.h"
@@ -411,16 +412,19 @@ void ResolveMapNames(std::string& report) {
 }
 
 void HandleCrash(EXCEPTION_POINTERS* pointers) {
+  // A guest run (a screen saver) shares the game's folder: its report, dump and kept log would
+  // replace the game's own.
+  const bool keepsFiles = !quern::guest_run();
   std::string dump;
-  if (kCrashWriteDump && !quern::write_minidump(pointers, &dump)) dump.clear();
+  if (kCrashWriteDump && keepsFiles && !quern::write_minidump(pointers, &dump)) dump.clear();
   DebugHelp help;
   help.load();
   std::string title;
   std::string report = report_text(pointers, help, &title);
   if (help.usable) ResolveMapNames(report);
-  gCrashReportFile = save_report(report);
+  if (keepsFiles) gCrashReportFile = save_report(report);
   // The crash helper reports another process: that one keeps its own log.
-  if (!platform::debug::crash_target_process())
+  if (keepsFiles && !platform::debug::crash_target_process())
     quern::keep_main_log_of_crash(CrashReportLogLine(gCrashReportFile));
   if (CrashReportApp* app = GetCrashReportApp()) {
     if (app->IsRecordingDemo()) {

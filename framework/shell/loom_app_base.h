@@ -360,6 +360,10 @@ public:
   bool mDebugKeysOn = false;
   std::string mDemoFilePrefix = "loomapp";
   std::string mDemoFileName = "loomapp.dmo";
+  // What a switch asks beyond this object's own fields, done once the whole command line was
+  // accepted: "-recnum"'s count of numbered demos kept (0: none asked), and "-crash".
+  int mRecnumKeep = 0;
+  bool mCrashRequested = false;
   std::atomic<bool> mRecording{false};
   // A recording stops (and is written) once its stream reaches this many bytes: a long session
   // must not grow it, in memory and on disk, without end. Some hours of play.
@@ -496,6 +500,7 @@ protected:
   // Ends the process before the application ran: writes nothing a running instance or the next
   // run owns (settings, demo) and releases the Direct3D interface first.
   [[noreturn]] void EndBeforeRunning_(int status);
+  void ActOnCommandLine_();
   // The recording reached its limit: it is closed, written and stopped.
   void EndDemoAtLimit_();
   // The queue steps of a deferred message; answers the window procedure's result.

@@ -6,6 +6,7 @@
 #include "game/progress/game.h"
 #include "game/progress/profile_files.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/io/file_stream.h"
 #include "win32/debug.h"
 #include "win32/files.h"
@@ -61,6 +62,8 @@ bool GameFile::load(const std::string& mode) {
 }
 
 std::string GameFile::set_aside_(const std::string& file) {
+  // A guest run moves none of the player's files: the damaged game stays where it is.
+  if (quern::guest_run()) return std::string();
   // Never over anything: an older damaged game keeps its name and the move takes the next.
   for (int n = 1; n <= kDamagedNames; ++n) {
     const std::string aside = damaged_name(file, n);

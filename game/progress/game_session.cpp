@@ -226,7 +226,7 @@ void GameSession::set_user(std::shared_ptr<User> user) {
   }
   const std::string old_path = legacy_profiles_folder() + "/" + folder + "/adventure.game";
   const std::string new_path = profiles_folder() + "/" + folder + "/adventure.game";
-  if (!quern::file_exists(new_path) && quern::file_exists(old_path)) {
+  if (!quern::guest_run() && !quern::file_exists(new_path) && quern::file_exists(old_path)) {
     quern::create_file_directories(new_path);
     quern::copy_file(old_path.c_str(), new_path.c_str(), true);
   }

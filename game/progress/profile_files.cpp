@@ -4,12 +4,17 @@
 #include <stdexcept>
 
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/io/file_stream.h"
 #include "win32/debug.h"
 
 namespace quern::fern_hollow {
 
 bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
+  if (path.empty()) return false;
+  // A guest run (a screen saver) leaves the player's files to the player's own run: nothing is
+  // asked of the disk, so nothing failed.
+  if (quern::guest_run()) return true;
   return io::write_file_whole(path, kProfileWriteMode, kProfileExceptions, io::Stream::object_lengths, write);
 }
 
@@ -19,6 +24,11 @@ std::string damaged_name(const std::string& path, int n) {
 
 std::string keep_damaged_profile_file(const std::string& path) {
   if (path.empty() || !quern::file_exists(path)) return std::string();
+  // A guest run reports the damage and changes nothing: the file stays as it is.
+  if (quern::guest_run()) {
+    OutputDebugStringA(("\nUnreadable profile file left as it is by a guest run: " + path + "\n").c_str());
+    return std::string();
+  }
   // The copy never replaces what is there: a name in use (a file, a folder) moves it on.
   for (int n = 1; n <= kDamagedNames; ++n) {
     const std::string copy = damaged_name(path, n);

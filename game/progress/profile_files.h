@@ -17,7 +17,7 @@ constexpr int kProfileExceptions = 13;
 
 // Writes the object stream into "<path>.tmp" and renames it over the file, so a failed write
 // leaves the previous file as it was. Creates the folders of the path. Never throws; returns
-// whether the file now holds the new bytes.
+// whether the file now holds the new bytes, or, in a guest run, which writes nothing, true.
 bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write);
 
 // The names a damaged file is kept under, in the order they are tried: "<path>.damaged", then
@@ -28,7 +28,7 @@ std::string damaged_name(const std::string& path, int n);
 // A file that could not be read is about to be replaced: its bytes are copied to the first free
 // damaged name (an older copy is never replaced) and the debug output says so. Returns the
 // copy's path; empty when none could be made (a folder read as the file, every name taken, a
-// folder that cannot be written), and then the file must not be written over.
+// folder that cannot be written, a guest run), and then the file must not be written over.
 std::string keep_damaged_profile_file(const std::string& path);
 // What the reading of a damaged file did, for the player's notice.
 struct DamagedProfileFile {

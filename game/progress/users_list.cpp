@@ -10,6 +10,7 @@
 #include "game/screens/paths.h"
 #include "q/directory_iterator.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
 #include "win32/debug.h"
@@ -23,7 +24,8 @@ std::string user_folder_path(const std::string& folder) { return profiles_folder
 std::string user_dat_path(const std::string& folder) {
   const std::string path = user_folder_path(folder) + "/user.dat";
   const std::string& legacy = legacy_profiles_folder();
-  if (!profiles_folder().empty() && !legacy.empty()) {
+  // A guest run copies nothing into the player's folder.
+  if (!profiles_folder().empty() && !legacy.empty() && !quern::guest_run()) {
     const std::string legacy_path = legacy + "/" + folder + "/user.dat";
     if (!quern::file_exists(path) && quern::file_exists(legacy_path))
       quern::copy_file(legacy_path.c_str(), path.c_str(), false);

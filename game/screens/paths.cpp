@@ -2,6 +2,7 @@
 
 #include "framework/shell/app_data_folder.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "src/quern/loom/flat_xml.h"
 #include "src/quern/loom/gui/skin_settings.h"
@@ -29,7 +30,8 @@ std::string& publisher_folder_name_storage() {
 // folders are known.
 void copy_from_legacy_profiles(const std::string& path, const std::string& name) {
   const std::string& legacy_folder = legacy_profiles_folder();
-  if (profiles_folder().empty() || legacy_folder.empty()) return;
+  // A guest run copies nothing into the player's folder.
+  if (profiles_folder().empty() || legacy_folder.empty() || quern::guest_run()) return;
   const std::string legacy_path = legacy_folder + "/" + name;
   if (!quern::file_exists(path) && quern::file_exists(legacy_path))
     quern::copy_file(legacy_path.c_str(), path.c_str(), false);

@@ -56,11 +56,13 @@ std::string attribute_with_default(xml::XmlNodeReader& document, const std::stri
 void App::load_publisher_settings() {
   if (!language_id().empty() && !m->publisher.empty()) return;
   xml::XmlNodeReader document;
-  if (!file_exists(kPublisherFile)) document.save(kPublisherFile);
-  if (!document.load(kPublisherFile)) return;
+  // A guest run only reads the game's files: without the file the defaults stand.
+  const bool keeps_file = !guest_run();
+  if (keeps_file && !file_exists(kPublisherFile)) document.save(kPublisherFile);
+  if (!document.load(kPublisherFile) && keeps_file) return;
   if (language_id().empty()) set_language_id(attribute_with_default(document, "app", "language", "en").c_str());
   if (m->publisher.empty()) m->publisher = attribute_with_default(document, "app", "publisher", "stonebrook");
-  document.save(kPublisherFile);
+  if (keeps_file) document.save(kPublisherFile);
 }
 
 void App::load_configuration() {
@@ -71,7 +73,7 @@ void App::load_configuration() {
 
   const std::string app_path = app_config_path(m->config_name);
   if (!app_config().load(app_path)) log_info.record() << "Cannot load application configuration file" << std::endl;
-  if (app_config().apply_defaults()) {
+  if (app_config().apply_defaults() && !guest_run()) {
     create_file_directories(app_path);
     app_config().save(app_path);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/shell/loom_app_base.h"
+#include "q/guest_run.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
@@ -28,6 +29,8 @@ std::string window_position_key() {
 }
 
 void save_window_position(HWND hwnd) {
+  // A guest run leaves the player's settings as they are.
+  if (guest_run()) return;
   RECT r;
   if (!GetWindowRect(hwnd, &r)) return;
   if (!in_range(r.left, r.top, r.right, r.bottom)) return;

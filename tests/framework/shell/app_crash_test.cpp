@@ -63,7 +63,7 @@ TEST_F(AppCrashChild, DISABLED_CrashSwitch) {
   app.mProductVersion = "2.5";
   std::thread user([] { crash_test::close_fatal_window_when_shown(""); });
   user.detach();
-  app.HandleCommandLineSwitch("-crash", "");
+  app.ParseCommandLineString("-crash");
   std::_Exit(99);  // not reached when the handler ends the process
 }
 

@@ -14,6 +14,7 @@
 #include "platform/testing/audio.h"
 #include "platform/registry.h"
 #include "platform/version_resource.h"
+#include "q/guest_run.h"
 #include "support/scratch_folder.h"
 #include "win32/files.h"
 #include "win32/registry.h"
@@ -281,7 +282,7 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
   // A scratch data folder: the recorder's demo file is made there.
   const std::string data_folder = folder / "data/";
   recorder.mDataFolder = data_folder;
-  recorder.HandleCommandLineSwitch("-recnum", "3");
+  recorder.ParseCommandLineString("-recnum=3");
   EXPECT_EQ(recorder.mDemoFileName, data_folder + "loomapp4.dmo");
   EXPECT_TRUE(recorder.mRecording);
   EXPECT_FALSE(Loom::FileExists(folder / "loomapp1.dmo"));
@@ -289,8 +290,32 @@ TEST_F(SettingsTest, NumberedDemosRecordAfterTheHighestAndPlayBackByAge) {
 
   // Two numbered files left and five kept by default: none goes.
   SettingsApp again;
-  again.HandleCommandLineSwitch("-recnum", "");
+  again.ParseCommandLineString("-recnum");
   EXPECT_EQ(again.mDemoFileName, "loomapp4.dmo");
+  EXPECT_TRUE(Loom::FileExists(folder / "loomapp2.dmo"));
+}
+
+// A switch only notes what it asks until the whole line is accepted: a refused switch after
+// "-recnum" leaves every recording. A screen saver keeps no recording, so it makes no room for
+// one either; the player's own start does.
+TEST_F(SettingsTest, TheCommandLineActsOnlyOnceAcceptedAndNeverForAScreenSaver) {
+  const test_support::ScratchFolder& folder = cwd_.folder();
+  for (const char* name : {"loomapp1.dmo", "loomapp2.dmo"}) std::ofstream(folder / name) << "demo";
+  for (const char* line : {"-recnum=1 -bogus", "-recnum 1", "-screensaver -recnum 1"}) {
+    SettingsApp app;
+    EXPECT_EXIT(app.ParseCommandLineString(line), ::testing::ExitedWithCode(2), "") << line;
+    EXPECT_TRUE(Loom::FileExists(folder / "loomapp1.dmo")) << line;
+  }
+  SettingsApp saver;
+  saver.ParseCommandLineString("-recnum=1 -screensaver");
+  EXPECT_TRUE(saver.mScreenSaverMode);
+  EXPECT_TRUE(Loom::FileExists(folder / "loomapp1.dmo"));
+
+  quern::set_guest_run(false);
+  SettingsApp player;
+  player.ParseCommandLineString("-recnum=1");
+  EXPECT_EQ(player.mDemoFileName, "loomapp3.dmo");
+  EXPECT_FALSE(Loom::FileExists(folder / "loomapp1.dmo"));
   EXPECT_TRUE(Loom::FileExists(folder / "loomapp2.dmo"));
 }
 

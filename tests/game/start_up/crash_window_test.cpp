@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -518,6 +519,102 @@ TEST_F(CrashWindowTest, AScreenSaverBesideTheGameMovesAndWritesNothingOfTheGames
     EXPECT_TRUE(was != before.end() && was->second == identity) << "the screen saver wrote " << path;
   }
   EXPECT_EQ(after.size(), before.size());
+}
+
+// A lone screen saver with a player (whose record it cannot read) and numbered recordings in the
+// current folder, before and after its whole command line is accepted: it writes, moves and
+// deletes nothing of the player's or the game's. Only its messages go to "ScrError.txt", which is
+// therefore left out. The cache of decoded sounds and the installation id are taken away first,
+// so that a saver that made them shows.
+TEST_F(CrashWindowTest, AScreenSaverWithAPlayerWritesNothingAndActsOnNoSwitchBeforeItsLineIsAccepted) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  const std::map<std::string, std::string> settings_file{{"PLATFORM_REGISTRY", "file"}};
+  ASSERT_EQ(run_game_until_it_quits(settings_file), 0);
+  const std::string player = scratch_ / "data/Stonebrook/FernHollow/stonebrook";
+  fs::remove_all(state_ + "/cached");
+  fs::remove_all(player + "/guid_path");
+  // "ann" and "bob", whose record cannot be read; "bob" logged in last, and the saver logs him in.
+  const std::string stream_header("quern::io::Stream\x02\x00\x00\x00", 21);
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto text = [&](const std::string& t) { return le32(static_cast<uint32_t>(t.size())) + t; };
+  auto write = [](const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  const std::string list = stream_header + le32(2) + le32(2) + text("ann") + text("0") + text("bob") + text("1");
+  // The same list damaged: a third record names a folder outside the profiles.
+  const std::string damaged_list = stream_header + le32(2) + le32(3) + text("ann") + text("0") + text("bob") +
+                                   text("1") + text("eve") + text("../2");
+  write(player + "/profiles/0/user.dat", stream_header + le32(0) + le32(0));
+  write(player + "/profiles/1/user.dat", "garbage!");
+  write(player + "/profiles/last_logged_user.dat", stream_header + text("bob"));
+  // As many as "-recnum" keeps by default: with or without a count, the oldest would go.
+  for (const char* recording : {"loomapp1.dmo", "loomapp2.dmo", "loomapp3.dmo", "loomapp4.dmo", "loomapp5.dmo"})
+    write(run_ + "/" + recording, recording);
+
+  const std::string saver_errors = state_ + "/ScrError.txt";
+  // Every file of the player's folders and of the game's: its size, time of change and bytes.
+  auto files = [&] {
+    std::map<std::string, std::string> found;
+    for (const std::string& folder : {scratch_ / "data", scratch_ / "config", scratch_ / "state", scratch_ / "run", run_})
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status = {};
+        if (entry.path() == saver_errors || ::lstat(entry.path().c_str(), &status) != 0) continue;
+        // A folder's time changes with the names in it, which are compared one by one.
+        if (S_ISDIR(status.st_mode)) {
+          found[entry.path().string()] = "folder";
+          continue;
+        }
+        found[entry.path().string()] =
+            std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+            std::to_string(status.st_mtim.tv_nsec) + " " +
+            std::to_string(std::hash<std::string>()(test_support::ReadWholeFile(entry.path())));
+      }
+    return found;
+  };
+  struct Start {
+    std::vector<std::string> switches;
+    const std::string& players;
+    int status;
+    const char* told;  // in "ScrError.txt"
+  };
+  const Start starts[] = {
+      {{"-screensaver", "-recnum", "1"}, list, 2, "Invalid command line parameter: 1"},
+      {{"-recnum=1", "-screensaver", "-bogus"}, list, 2, "Invalid command line parameter: -bogus"},
+      // Accepted: it runs and logs the player in, whose record it cannot read. The players' notices
+      // show in the game's own box.
+      {{"-screensaver", "-recnum=1"}, list, 0, ""},
+      {{"-screensaver"}, damaged_list, 0, ""},
+  };
+  std::map<std::string, std::string> saver_run = settings_file;
+  saver_run["PLATFORM_SMOKE_FRAMES"] = "30";
+  for (const Start& start : starts) {
+    std::string line;
+    for (const std::string& s : start.switches) line += s + " ";
+    SCOPED_TRACE(line);
+    write(player + "/profiles/users.id", start.players);
+    const std::map<std::string, std::string> before = files();
+    ASSERT_TRUE(before.count(run_ + "/loomapp1.dmo"));
+    const std::string errors = scratch_ / "saver.err";
+    const pid_t saver = start_game(errors, saver_run, start.switches);
+    ASSERT_GT(saver, 0);
+    EXPECT_EQ(exit_status_of(saver), start.status) << test_support::ReadWholeFile(errors);
+    EXPECT_NE(test_support::ReadWholeFile(saver_errors).find(start.told), std::string::npos)
+        << test_support::ReadWholeFile(saver_errors);
+    const std::map<std::string, std::string> after = files();
+    for (const auto& [path, identity] : before) {
+      const auto now = after.find(path);
+      EXPECT_TRUE(now != after.end()) << "the screen saver deleted or moved " << path;
+      if (now != after.end()) {
+        EXPECT_EQ(now->second, identity) << "the screen saver changed " << path;
+      }
+    }
+    for (const auto& [path, identity] : after)
+      EXPECT_TRUE(before.count(path)) << "the screen saver made " << path;
+  }
 }
 
 // A switch the game does not know fails the start after the fatal box names it.
