@@ -31,6 +31,7 @@
 #include "framework/shell/crash_report_app.h"
 #include "framework/shell/file_into_buffer.h"
 #include "platform/crash_target.h"
+#include "platform/end_by_signal.h"
 #include "q/guest_run.h"
 #include "q/log.h"
 #include "q/minidump.h"
@@ -161,19 +162,7 @@ char* put_decimal(char* at, int value) {
 }
 
 // The process ends by the fault's own signal, as it would have without a report.
-void end_by_signal() {
-  const int s = g_signal.load();
-  struct sigaction plain{};
-  plain.sa_handler = SIG_DFL;
-  sigaction(s, &plain, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, s);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  // Sent to this thread, so it comes before anything else this thread does.
-  ::raise(s);
-  ::_exit(128 + s);
-}
+void end_by_signal() { platform::end_by_signal(g_signal.load()); }
 
 // However the helper ends (its windows closed, killed), the faulting process ends with it, even
 // when its own part of the report hangs.

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "platform/end_by_signal.h"
+
 namespace platform::window {
 
 namespace {
@@ -81,15 +83,7 @@ void on_end_session(int signal) {
 // would have ended it.
 void on_end_bound(int) {
   const int signal = g_request.load();
-  if (signal <= 0) return;
-  struct sigaction plain = {};
-  plain.sa_handler = SIG_DFL;
-  sigaction(signal, &plain, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
+  if (signal > 0) end_by_signal(signal);
 }
 
 // Whether the signal is at its default disposition, nobody's handler and not ignored.

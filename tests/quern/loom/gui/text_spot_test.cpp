@@ -31,9 +31,36 @@ std::ostream& operator<<(std::ostream& out, const Line& l) {
   return out << "('" << std::string(l.text.begin(), l.text.end()) << "' " << l.x << "," << l.y << ")";
 }
 
+// A text laid out in a spot of the width given, and the lines and block it gives.
+struct LayoutCase {
+  std::wstring text;
+  int width;
+  bool break_words;
+  Point paragraph;
+  std::vector<Line> lines;
+  Size block;
+};
+
 class TextSpotTest : public ::testing::Test {
  protected:
   TextSpotTest() { spot.set_font(font); }
+
+  // Lays the case out in a spot of its own.
+  void expect_layout(const LayoutCase& c) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.text.begin(), c.text.end()) << " " << c.width << " "
+                                      << c.break_words << " " << c.paragraph.x);
+    ql::TextSpot fresh;
+    fresh.set_font(font);
+    fresh.set_dimensions({c.width, 50});
+    fresh.set_break_words(c.break_words);
+    fresh.set_paragraph_offset(c.paragraph);
+    fresh.set_text(c.text);
+    std::vector<Line> got;
+    for (int i = 0; i < fresh.line_count(); ++i)
+      got.push_back({fresh.line_text(i), fresh.line_offset(i).x, fresh.line_offset(i).y});
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(fresh.text_size(), c.block);
+  }
 
   std::vector<Line> lines() {
     std::vector<Line> out;
@@ -51,14 +78,7 @@ class TextSpotTest : public ::testing::Test {
 };
 
 TEST_F(TextSpotTest, LaysTextOutAsWrittenInTheLanguageFiles) {
-  struct Case {
-    std::wstring text;
-    int width;
-    bool break_words;
-    Point paragraph;
-    std::vector<Line> lines;
-    Size block;
-  } cases[] = {
+  const LayoutCase cases[] = {
       {L"a\\nb", 100, true, {0, 0}, {{L"a", 0, 0}, {L"b", 0, 0}}, {10, 26}},
       {L"a\\tb &quot;c&quot;", 100, true, {0, 0}, {{L"a b \"c\"", 0, 0}}, {70, 12}},
       {L"abc\n", 100, true, {0, 0}, {{L"abc", 0, 0}}, {30, 12}},
@@ -79,20 +99,7 @@ TEST_F(TextSpotTest, LaysTextOutAsWrittenInTheLanguageFiles) {
       {L"/abcdefghij", 45, true, {0, 0}, {{L"/abc", 0, 0}, {L"defg", 0, 0}, {L"hij", 0, 0}}, {40, 40}},
       {L"at /ab/cdefgh", 45, false, {0, 0}, {{L"at", 0, 0}, {L"/ab/cdefgh", 0, 0}}, {100, 26}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-    ql::TextSpot fresh;
-    fresh.set_font(font);
-    fresh.set_dimensions({c.width, 50});
-    fresh.set_break_words(c.break_words);
-    fresh.set_paragraph_offset(c.paragraph);
-    fresh.set_text(c.text);
-    std::vector<Line> got;
-    for (int i = 0; i < fresh.line_count(); ++i)
-      got.push_back({fresh.line_text(i), fresh.line_offset(i).x, fresh.line_offset(i).y});
-    EXPECT_EQ(got, c.lines);
-    EXPECT_EQ(fresh.text_size(), c.block);
-  }
+  for (const LayoutCase& c : cases) expect_layout(c);
   EXPECT_EQ(spot.line_count(), 0);
   EXPECT_EQ(spot.line_text(0), L"");
   EXPECT_EQ(spot.line_offset(-1), (Point{0, 0}));
@@ -102,14 +109,7 @@ TEST_F(TextSpotTest, LaysTextOutAsWrittenInTheLanguageFiles) {
 // A line may break before its first character: at a space that begins it, which goes on no line,
 // or, with break words on, before a first character that does not fit; the line left is empty.
 TEST_F(TextSpotTest, ALineMayBreakBeforeItsFirstCharacter) {
-  struct Case {
-    std::wstring text;
-    int width;
-    bool break_words;
-    Point paragraph;
-    std::vector<Line> lines;
-    Size block;
-  } cases[] = {
+  const LayoutCase cases[] = {
       // A space that begins a line, before a word that overflows.
       {L" abcdef", 45, true, {0, 0}, {{L"", 0, 0}, {L"abcd", 0, 0}, {L"ef", 0, 0}}, {40, 40}},
       {L" abcdef", 45, false, {0, 0}, {{L"", 0, 0}, {L"abcdef", 0, 0}}, {60, 26}},
@@ -124,17 +124,7 @@ TEST_F(TextSpotTest, ALineMayBreakBeforeItsFirstCharacter) {
       {L"ab\ncd", 45, true, {50, 3}, {{L"", 50, 0}, {L"ab", 0, 0}, {L"", 50, 3}, {L"cd", 0, 0}}, {50, 57}},
       {L"abc", 5, true, {0, 0}, {{L"", 0, 0}, {L"a", 0, 0}, {L"b", 0, 0}, {L"c", 0, 0}}, {10, 54}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::string(c.text.begin(), c.text.end()) << " " << c.width << " "
-                                      << c.break_words << " " << c.paragraph.x);
-    spot.set_dimensions({c.width, 50});
-    spot.set_break_words(c.break_words);
-    spot.set_paragraph_offset(c.paragraph);
-    spot.set_text(c.text);
-    spot.set_font(font);  // drops the lines of the case before
-    EXPECT_EQ(lines(), c.lines);
-    EXPECT_EQ(spot.text_size(), c.block);
-  }
+  for (const LayoutCase& c : cases) expect_layout(c);
 }
 
 TEST_F(TextSpotTest, WithoutAFontNothingIsLaidOutOrDrawn) {
