@@ -74,17 +74,19 @@ bool flocked_elsewhere_(int fd) {
 // Closing them there gives up nothing of this process: the record lock is this process's, and the
 // flock stays with its own descriptor (unlocking it would not). The table is locked across the
 // fork, so the child finds it whole.
-void before_fork_() { held_mutex_().lock(); }
-void after_fork_in_parent_() { held_mutex_().unlock(); }
-void after_fork_in_child_() {
+void lock_table_before_fork_() { held_mutex_().lock(); }
+void lock_table_after_fork_() { held_mutex_().unlock(); }
+void lock_table_in_forked_child_() {
   for (const auto& entry : held_files_()) ::close(entry.second.fd);
   held_files_().clear();
   held_mutex_().unlock();
 }
 
-struct ForkHandlers {
-  ForkHandlers() { pthread_atfork(before_fork_, after_fork_in_parent_, after_fork_in_child_); }
-} g_fork_handlers;
+struct LockTableForkHandlers {
+  LockTableForkHandlers() {
+    pthread_atfork(lock_table_before_fork_, lock_table_after_fork_, lock_table_in_forked_child_);
+  }
+} g_lock_table_fork_handlers;
 
 // The process that holds a flock on the file, as the kernel's lock table has it; 0 when none.
 pid_t flock_holder_(int fd) {

@@ -54,12 +54,12 @@ Uint32 icon_of(UINT type) {
 std::string box_text(const std::string& text) { return wrap_to_columns(text, kBoxColumns); }
 
 // The process SDL forks for a box, for the box's span: `forked` says whether there was one.
-class BoxProcess {
+class BoxProcessSpan {
  public:
-  explicit BoxProcess(bool& forked) : forked_(forked) { begin_box_process(); }
-  ~BoxProcess() { forked_ = end_box_process(); }
-  BoxProcess(const BoxProcess&) = delete;
-  BoxProcess& operator=(const BoxProcess&) = delete;
+  explicit BoxProcessSpan(bool& forked) : forked_(forked) { begin_box_process(); }
+  ~BoxProcessSpan() { forked_ = end_box_process(); }
+  BoxProcessSpan(const BoxProcessSpan&) = delete;
+  BoxProcessSpan& operator=(const BoxProcessSpan&) = delete;
 
  private:
   bool& forked_;
@@ -116,7 +116,7 @@ int show_box(const MessageBoxRequest& request) {
   // SDL shows the box in a process of its own, which the session's end ends at once. One box at a
   // time reaches the display, so one process is the box's.
   on_display([&] {
-    const BoxProcess box(forked);
+    const BoxProcessSpan box(forked);
     failed = SDL_ShowMessageBox(&data, &chosen) != 0;
   });
   if (session_ended()) return headless_message_box(request);

@@ -65,12 +65,12 @@ int on_x_error_(Display* display, XErrorEvent* error) {
 }
 
 // What the program starts (a browser, the system's box) must not inherit SIGPIPE ignored.
-void in_forked_child_() {
+void pipe_default_in_child_() {
   if (g_pipe_ignored.load()) std::signal(SIGPIPE, SIG_DFL);
 }
 
 struct PipeForkHandler {
-  PipeForkHandler() { pthread_atfork(nullptr, nullptr, in_forked_child_); }
+  PipeForkHandler() { pthread_atfork(nullptr, nullptr, pipe_default_in_child_); }
 } g_pipe_fork_handler;
 
 }  // namespace
