@@ -73,20 +73,14 @@ void App::load_configuration() {
 
   const std::string app_path = app_config_path(m->config_name);
   if (!app_config().load(app_path)) log_info.record() << "Cannot load application configuration file" << std::endl;
-  if (app_config().apply_defaults() && !guest_run()) {
-    create_file_directories(app_path);
-    app_config().save(app_path);
-  }
+  if (app_config().apply_defaults() && !guest_run()) app_config().save(app_path);
 
   const std::string user_path_ = user_config_path(m->config_name);
   if (!user_config().load(user_path_) && !user_config().load(default_user_config_path(m->config_name)))
     log_info.record() << "Cannot load user configuration file" << std::endl;
   user_config().apply_defaults();
   // The player's own run keeps the file; a guest only reads it.
-  if (!guest_run()) {
-    create_file_directories(user_path_);
-    user_config().save(user_path_);
-  }
+  if (!guest_run()) user_config().save(user_path_);
 
   on_config_loaded();
 }

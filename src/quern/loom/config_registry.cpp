@@ -1,9 +1,6 @@
 #include "src/quern/loom/config_registry.h"
 
-#include <cstdio>
-
 #include "framework/shell/xml_parser.h"
-#include "platform/fs.h"
 #include "q/file.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
