@@ -132,6 +132,20 @@ class StagedGameXTest : public ::testing::Test {
     return box;
   }
 
+  // Starts the game with a switch it does not know: the box that names it comes up on the display
+  // (not only words on stderr), and once it is closed the start fails with 2.
+  void close_the_bad_switchs_box(const std::string& display, const std::string& errors) {
+    const pid_t start = start_game(display, errors, {"-bogus"});
+    ASSERT_GT(start, 0);
+    ASSERT_TRUE(window_comes_up(display, "FATAL ERROR", start))
+        << "no box came up\n" << test_support::ReadWholeFile(errors);
+    {
+      test_support::XSession x(display.c_str());
+      x.close(x.find_window("FATAL ERROR"));
+    }
+    EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(errors);
+  }
+
   // Waits for a process started here (or come here as an orphan) to end; its exit status, 128 and
   // the signal's number for a signal (as a shell tells it), -2 when it did not end within the guard
   // (it is then killed).
@@ -162,16 +176,7 @@ class StagedGameXTest : public ::testing::Test {
 TEST_F(StagedGameXTest, ABadSwitchIsToldInABoxOnTheDisplay) {
   test_support::XServer server(1024, 768);
   if (server.display().empty()) GTEST_SKIP() << "no X server could start";
-  const std::string errors = scratch_ / "bad.err";
-  const pid_t start = start_game(server.display(), errors, {"-bogus"});
-  ASSERT_GT(start, 0);
-  ASSERT_TRUE(window_comes_up(server.display(), "FATAL ERROR", start))
-      << "no box came up\n" << test_support::ReadWholeFile(errors);
-  {
-    test_support::XSession x(server.display().c_str());
-    x.close(x.find_window("FATAL ERROR"));
-  }
-  EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(errors);
+  ASSERT_NO_FATAL_FAILURE(close_the_bad_switchs_box(server.display(), scratch_ / "bad.err"));
 }
 
 // The session manager's SIGTERM with a notice waiting: the game saves what it can and ends with 0
@@ -229,16 +234,7 @@ TEST_F(StagedGameXTest, ABoxSdlCannotShowIsTheGamesOwn) {
   fs::create_directories(no_programs);
   environment_["PATH"] = no_programs;
 
-  const std::string bad = scratch_ / "own-bad.err";
-  const pid_t start = start_game(server.display(), bad, {"-bogus"});
-  ASSERT_GT(start, 0);
-  ASSERT_TRUE(window_comes_up(server.display(), "FATAL ERROR", start))
-      << "no box came up\n" << test_support::ReadWholeFile(bad);
-  {
-    test_support::XSession x(server.display().c_str());
-    x.close(x.find_window("FATAL ERROR"));
-  }
-  EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(bad);
+  ASSERT_NO_FATAL_FAILURE(close_the_bad_switchs_box(server.display(), scratch_ / "own-bad.err"));
 
   const std::string errors = scratch_ / "own-notice.err";
   const pid_t game = start_game_to_its_window(server.display(), errors);
