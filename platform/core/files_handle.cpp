@@ -270,6 +270,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
     done += static_cast<DWORD>(n);
   }
   if (written) *written = done;
+  if (done > 0) platform::fs::note_write_progress();
   return TRUE;
 }
 
@@ -334,6 +335,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     detail::fail_errno(errno);
     return FALSE;
   }
+  platform::fs::note_write_progress();
   return TRUE;
 }
 

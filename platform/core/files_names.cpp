@@ -92,6 +92,33 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return r;
 }
 
+// Makes a changed folder entry durable. A file system that cannot flush folders (EINVAL) keeps
+// its entries by other means.
+bool flush_folder(const std::string& native) {
+  std::string folder = detail::parent_of(native);
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    detail::fail_errno(errno);
+    return false;
+  }
+  const int r = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (r != 0 && err != EINVAL) {
+    detail::fail_errno(err);
+    return false;
+  }
+  return true;
+}
+
+// Both ends of a move, written through.
+BOOL flush_moved(const std::string& from, const std::string& to) {
+  if (!flush_folder(to)) return FALSE;
+  if (detail::parent_of(from) != detail::parent_of(to) && !flush_folder(from)) return FALSE;
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -123,6 +150,31 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   }
   platform::fs::note_changed(src.native);
   platform::fs::note_changed(dst.native);
+  platform::fs::note_write_progress();
+  if (flags & MOVEFILE_WRITE_THROUGH) return flush_moved(src.native, dst.native);
+  return TRUE;
+}
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID, LPVOID) {
+  if (!replaced || !replacement || backup) return fail_bool(ERROR_INVALID_PARAMETER);
+  Resolved src, dst;
+  if (!detail::resolve_or_fail(replacement, Intent::existing, src)) return FALSE;
+  if (!detail::resolve_or_fail(replaced, Intent::existing, dst)) return FALSE;
+  // The replaced file as it is seen, through a link too: its mode is what the player gave it.
+  struct stat src_st, dst_st;
+  if (::lstat(src.native.c_str(), &src_st) != 0 || ::stat(dst.native.c_str(), &dst_st) != 0) return fail_errno();
+  if (S_ISDIR(src_st.st_mode) || S_ISDIR(dst_st.st_mode) || read_only(dst_st)) return fail_bool(ERROR_ACCESS_DENIED);
+  if (same_file(src_st, dst_st)) return fail_bool(ERROR_INVALID_PARAMETER);
+  const mode_t mode = dst_st.st_mode & 0777;
+  if ((src_st.st_mode & 0777) != mode && ::chmod(src.native.c_str(), mode) != 0) return fail_errno();
+  if (::rename(src.native.c_str(), dst.native.c_str()) != 0) {
+    if (errno == EXDEV) return fail_bool(ERROR_NOT_SAME_DEVICE);
+    return fail_errno();
+  }
+  platform::fs::note_changed(src.native);
+  platform::fs::note_changed(dst.native);
+  platform::fs::note_write_progress();
+  if (flags & REPLACEFILE_WRITE_THROUGH) return flush_moved(src.native, dst.native);
   return TRUE;
 }
 

@@ -56,6 +56,17 @@ std::string own_temp_folder_path(const std::string& name);
 int mkdir(const char* path);
 int rmdir(const char* path);
 
+// Where a write to the path lands: the path itself, or, when it names a symbolic link (a chain of
+// them, a link to a file still missing too), the file the links lead to, as an absolute narrow
+// path. The path itself when no link is in the way, or when the target cannot be named
+// (a name outside windows-1251, a missing folder, a loop).
+std::string link_target(const std::string& path);
+
+// Counts the layer's completed writes, flushes and moves of files: a program still saving moves
+// the count, a stuck one does not. Lock-free, so a signal handler may read it.
+void note_write_progress();
+unsigned write_progress();
+
 // Directory listings used for case-insensitive lookups are cached and checked against the
 // folder's change time; writes through the layer drop the listing of the folder they change.
 void note_changed(const std::string& native_path);

@@ -55,6 +55,8 @@
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 
+#define REPLACEFILE_WRITE_THROUGH 0x00000001
+
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;
   ULONG_PTR InternalHigh;
@@ -113,7 +115,16 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_acc
 // devices by copying; CopyFileA keeps the last-write time; both refuse a source that is the target.
 // A read-only file (no write permission) is neither overwritten nor deleted: ERROR_ACCESS_DENIED.
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
+// MOVEFILE_WRITE_THROUGH returns once the move is on the disk: the folders it changed are flushed
+// (a failed flush fails the call, the move made).
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+// The replacement takes the replaced file's name and keeps its permissions (the mode bits: what
+// the system keeps of a file's access list here); the replaced file must exist
+// (ERROR_FILE_NOT_FOUND) and be writable (ERROR_ACCESS_DENIED). No backup is made (a backup name is
+// ERROR_INVALID_PARAMETER). A symbolic link is replaced as a file: name its target (see
+// platform::fs::link_target). REPLACEFILE_WRITE_THROUGH returns once the replacement is on the
+// disk, as MOVEFILE_WRITE_THROUGH does.
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists);
 BOOL DeleteFileA(LPCSTR path);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);

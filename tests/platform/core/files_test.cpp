@@ -184,6 +184,77 @@ TEST_F(Files, MoveFileRefusesAnExistingTarget) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+// The replacement takes the replaced file's mode; what it cannot replace it leaves as it is.
+TEST_F(Files, ReplaceFileKeepsTheReplacedFilesModeAndRefusesWhatItCannotReplace) {
+  make_file("save.dat", "old");
+  ASSERT_EQ(::chmod(at("save.dat").c_str(), 0600), 0);
+  make_file("save.dat.tmp", "new");
+  ASSERT_EQ(::chmod(at("save.dat.tmp").c_str(), 0644), 0);
+  EXPECT_TRUE(ReplaceFileA("SAVE.dat", "save.dat.tmp", nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr));
+  EXPECT_EQ(read("save.dat"), "new");
+  EXPECT_FALSE(on_disk("save.dat.tmp"));
+  struct stat st = {};
+  ASSERT_EQ(::stat(at("save.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  struct Case {
+    const char* what;
+    const char* replaced;
+    const char* backup;
+    DWORD error;
+  };
+  make_file("other.tmp", "other");
+  make_file("locked.dat", "locked");
+  ASSERT_EQ(::chmod(at("locked.dat").c_str(), 0444), 0);
+  make_dir("folder.dat");
+  const Case cases[] = {
+      {"nothing to replace", "missing.dat", nullptr, ERROR_FILE_NOT_FOUND},
+      {"a backup asked for", "save.dat", "save.bak", ERROR_INVALID_PARAMETER},
+      {"a read-only file", "locked.dat", nullptr, ERROR_ACCESS_DENIED},
+      {"a folder", "folder.dat", nullptr, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ReplaceFileA(c.replaced, "other.tmp", c.backup, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(read("other.tmp"), "other");
+  }
+  EXPECT_EQ(read("save.dat"), "new");
+  EXPECT_EQ(read("locked.dat"), "locked");
+}
+
+// Where a write lands: through links to the file they lead to, named so the layer finds it again.
+TEST_F(Files, LinkTargetFollowsLinksToTheFileTheyLeadTo) {
+  make_file("dotfiles/config.xml", "c");
+  make_dir("game");
+  std::filesystem::create_symlink("../dotfiles/config.xml", at("game/config.xml"));
+  std::filesystem::create_symlink("config.xml", at("game/again.xml"));
+  std::filesystem::create_symlink("../dotfiles/later.xml", at("game/later.xml"));
+  std::filesystem::create_symlink("loop.xml", at("game/loop.xml"));
+  std::filesystem::create_symlink("../missing/x.xml", at("game/nowhere.xml"));
+  std::filesystem::create_symlink("../dotfiles/a\\b.xml", at("game/backslash.xml"));
+  make_file("game/plain.xml");
+  const std::string real = std::filesystem::canonical(root).string();
+  struct Case {
+    const char* path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"game\\config.xml", real + "/dotfiles/config.xml"},
+      {"game/again.xml", real + "/dotfiles/config.xml"},
+      {"game/later.xml", real + "/dotfiles/later.xml"},  // a file still to be made
+      {"game/plain.xml", "game/plain.xml"},
+      {"game/new.xml", "game/new.xml"},
+      {"game/loop.xml", "game/loop.xml"},
+      {"game/nowhere.xml", "game/nowhere.xml"},
+      {"game/backslash.xml", "game/backslash.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::fs::link_target(c.path), c.expected);
+  }
+}
+
 TEST_F(Files, CopyFileKeepsTimesAndRefusesItself) {
   make_file("src.txt", "content");
   const struct timespec t[2] = {{1500000000, 123456700}, {1500000000, 123456700}};

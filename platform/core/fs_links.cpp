@@ -1,0 +1,61 @@
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/core/fs_internal.h"
+#include "platform/text.h"
+
+namespace platform::fs {
+
+namespace {
+
+// The kernel's own limit on links followed in one lookup.
+constexpr int kMostLinks = 40;
+
+std::atomic<unsigned> g_write_progress{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read from a signal handler");
+
+// The folder's canonical path joined with the name: no link or ".." left above the name, so the
+// layer's resolver, which applies ".." to the text, finds the same file.
+std::string canonical_(const std::string& native) {
+  const std::string name = native.substr(native.find_last_of('/') + 1);
+  if (name.empty() || name == "." || name == "..") return std::string();
+  char folder[PATH_MAX];
+  if (!::realpath(detail::parent_of(native).c_str(), folder)) return std::string();
+  return detail::join(folder, name);
+}
+
+}  // namespace
+
+std::string link_target(const std::string& path) {
+  const Resolved resolved = resolve(path, Intent::create);
+  if (!resolved.ok()) return path;
+  std::string native = resolved.native;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (followed == 0) return path;
+      bool unnamed = false;
+      const std::string narrow = utf8_to_cp1251(native, &unnamed);
+      // A backslash separates for the resolver: such a name leads elsewhere.
+      return unnamed || narrow.find('\\') != std::string::npos ? path : narrow;
+    }
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(native.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) > to.size()) return path;
+    to.resize(static_cast<size_t>(n));
+    native = canonical_(to[0] == '/' ? to : detail::join(detail::parent_of(native), to));
+    if (native.empty()) return path;
+  }
+  return path;
+}
+
+void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned write_progress() { return g_write_progress.load(std::memory_order_relaxed); }
+
+}  // namespace platform::fs
