@@ -53,9 +53,12 @@ class OFStream : public OStream, public FStreamMixin {
 
 // Writes a file whole or not at all: a stream opened on "<path>.tmp" with the mode, exception mask
 // and format flags is handed to `write`, and the file is renamed over the path only once all of
-// it is out, so a write that fails (a full disk, a thrown error) leaves the earlier file as it
-// was and no ".tmp" behind. Creates the folders of the path. Never throws; returns whether the
-// path now holds the new bytes.
+// it is out and on the disk, so a write that fails (a full disk, a thrown error, a failed flush)
+// leaves the earlier file as it was and no ".tmp" behind, and a power cut leaves the one or the
+// other whole. The rename is on the disk on return. A symbolic link at the path stays a link: the
+// file it leads to is replaced (from "<target>.tmp"). The new file keeps the earlier one's mode.
+// Creates the folders of the path. Never throws; returns whether the path now holds the new
+// bytes.
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
                       const std::function<void(OStream&)>& write);
 

@@ -1,5 +1,7 @@
+#include "platform/fs.h"
 #include "q/file.h"
 #include "q/io/file_stream.h"
+#include "win32/errors.h"
 #include "win32/files.h"
 
 namespace quern {
@@ -8,23 +10,40 @@ namespace io {
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
                       const std::function<void(OStream&)>& write) {
   if (path.empty()) return false;
-  const std::string temporary = path + ".tmp";
+  std::string target = path;
+  std::string temporary;
   bool written = false;
   try {
     create_file_directories(path);
+    // A file the player keeps as a link (to a dotfiles folder, say) stays one: its target is
+    // replaced, from beside the target, so the rename stays on one file system.
+    target = platform::fs::link_target(path);
+    temporary = target + ".tmp";
     OFStream out;
     out.set_flags(flags);
     out.open(temporary.c_str(), mode, exceptions);
     if (out.good()) {
       write(out);
-      // Closing detaches the stream, so the flush result is taken from the file itself.
-      written = out.good() && out.file_buffer().close();
+      FileBuf& buffer = out.file_buffer();
+      // The bytes are on the disk before the name moves to them: a power cut after the rename
+      // finds the new file whole, not an empty one.
+      written = out.good() && buffer.pubsync() == 0 && buffer.file().flush();
+      // Closing detaches the stream, so the close's result is taken from the file itself.
+      written = buffer.close() && written;
       out.close();
     }
   } catch (...) {
     written = false;
   }
-  if (written && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (temporary.empty()) return false;
+  if (written) {
+    // The new file keeps the mode of the one it replaces; the rename is on the disk on return.
+    if (ReplaceFileA(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr))
+      return true;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND &&
+        MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+  }
   delete_file(temporary.c_str());
   return false;
 }

@@ -1,0 +1,127 @@
+// A file written whole survives a power cut: its bytes are on the disk before its name moves to
+// them and the move is on the disk before the write returns; a flush that fails keeps the earlier
+// file. What the player made of the file stays: a link stays a link (its target rewritten) and
+// the mode stays.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "q/io/file_stream.h"
+#include "support/disk_trace.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::DiskCall;
+using test_support::DiskTrace;
+using test_support::undurable_renames;
+using test_support::ScratchFolder;
+
+constexpr int kTruncate = 2;
+
+bool write_text(const std::string& path, const std::string& text) {
+  return quern::io::write_file_whole(path, kTruncate, 0, quern::io::Stream::raw,
+                                     [&](quern::io::OStream& out) { out.write_bytes(text.data(), static_cast<unsigned>(text.size())); });
+}
+
+std::string text_of(const std::string& path) { return test_support::ReadWholeFile(path); }
+
+mode_t mode_of(const std::string& path) {
+  struct stat st = {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+std::string canonical(const ScratchFolder& folder) { return fs::canonical(folder.path()).string(); }
+
+TEST(WriteFileWhole, TheBytesReachTheDiskBeforeTheNameAndTheNameBeforeTheReturn) {
+  ScratchFolder folder;
+  const std::string root = canonical(folder);
+  const std::string path = root + "/save/farm.dat";
+  for (const char* what : {"a new file", "an earlier file replaced"}) {
+    SCOPED_TRACE(what);
+    DiskTrace trace;
+    ASSERT_TRUE(write_text(path, what));
+    EXPECT_EQ(text_of(path), what);
+    // The temporary file's flush, the rename, the folder's flush: in that order. (The test's own
+    // log may be moved aside meanwhile.)
+    std::vector<DiskCall> calls;
+    std::vector<std::string> seen;
+    for (const DiskCall& call : trace.calls()) {
+      if (call.path.rfind(root + "/", 0) != 0) continue;
+      calls.push_back(call);
+      seen.push_back(call.kind == DiskCall::rename ? "rename " + call.from + " " + call.path : "flush " + call.path);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"flush " + path + ".tmp", "rename " + path + ".tmp " + path,
+                                              "flush " + root + "/save"}));
+    EXPECT_TRUE(undurable_renames(calls).empty());
+  }
+}
+
+TEST(WriteFileWhole, AFlushThatFailsIsAFailedWriteAndKeepsTheEarlierFile) {
+  ScratchFolder folder;
+  const std::string path = folder / "farm.dat";
+  ASSERT_TRUE(write_text(path, "the earlier farm"));
+  DiskTrace trace;
+  trace.fail_flushes_of("/farm.dat.tmp");
+  EXPECT_FALSE(write_text(path, "a farm the disk lost"));
+  EXPECT_EQ(text_of(path), "the earlier farm");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  for (const DiskCall& call : trace.calls()) EXPECT_NE(call.kind, DiskCall::rename) << call.from;
+}
+
+// A user configuration kept in a dotfiles folder and linked, a file made private: both stay so.
+TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsMode) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, where it points
+    const char* target;                                      // the file written, in the scratch folder
+    bool target_exists;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"a file made 0600", {}, "game/config.xml", true, 0600},
+      {"a file made 0640", {}, "game/config.xml", true, 0640},
+      {"a link into another folder", {{"config.xml", "../dotfiles/config.xml"}}, "dotfiles/config.xml", true, 0644},
+      {"a link to a file of mode 0600", {{"config.xml", "../dotfiles/config.xml"}}, "dotfiles/config.xml", true, 0600},
+      {"a chain of links",
+       {{"config.xml", "middle.xml"}, {"middle.xml", "../dotfiles/config.xml"}},
+       "dotfiles/config.xml",
+       true,
+       0644},
+      {"a link to a file not made yet", {{"config.xml", "../dotfiles/config.xml"}}, "dotfiles/config.xml", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    const std::string game = folder / "game", target = folder / c.target;
+    fs::create_directories(game);
+    fs::create_directories(folder / "dotfiles");
+    for (const auto& link : c.links) fs::create_symlink(link.second, game + "/" + link.first);
+    if (c.target_exists) {
+      std::ofstream(target) << "the earlier settings";
+      ::chmod(target.c_str(), c.mode);
+    }
+    const std::string path = game + "/config.xml";
+    DiskTrace trace;
+    ASSERT_TRUE(write_text(path, "the new settings"));
+    EXPECT_EQ(text_of(fs::canonical(target).string()), "the new settings");
+    if (c.target_exists) {
+      EXPECT_EQ(mode_of(target), c.mode);
+    }
+    for (const auto& link : c.links) {
+      ASSERT_TRUE(fs::is_symlink(game + "/" + link.first));
+      EXPECT_EQ(fs::read_symlink(game + "/" + link.first).string(), link.second);
+    }
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(fs::canonical(target).string() + ".tmp"));
+    EXPECT_TRUE(undurable_renames(trace.calls()).empty());
+  }
+}
+
+}  // namespace

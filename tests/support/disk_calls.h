@@ -1,0 +1,28 @@
+#pragma once
+// The calls a program makes to have its writes last, as a trace of its own or strace shows them:
+// the data flushes (fsync, fdatasync) with the path of the file or folder flushed, and the
+// renames, in their order; and what they leave undone.
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct DiskCall {
+  enum Kind { flush, rename } kind;
+  std::string path;  // what was flushed, or the rename's target
+  std::string from;  // the rename's source
+};
+
+// The replacements that are not durable, one line each: a rename whose source was not flushed
+// before it, or whose target's folder was not flushed after it (before the next rename of the
+// same target or the end of the trace). Empty when each was.
+std::vector<std::string> undurable_renames(const std::vector<DiskCall>& calls);
+// The targets of the renames, once each, in first order.
+std::vector<std::string> renamed(const std::vector<DiskCall>& calls);
+
+// The calls that succeeded in a log of `strace -f -y -e trace=fsync,fdatasync,rename,renameat,
+// renameat2`, in the order they returned. Renames are named as the kernel names an open file:
+// their folders' links resolved.
+std::vector<DiskCall> calls_in_strace_log(const std::string& log);
+
+}  // namespace test_support

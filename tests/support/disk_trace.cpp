@@ -1,0 +1,141 @@
+// Takes the C library's flush and rename calls for the whole program: a definition in the program
+// wins over the library's, so every call of the program's own code comes here first.
+#include "support/disk_trace.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace test_support {
+
+namespace {
+
+struct TraceState {
+  std::mutex mutex;
+  std::vector<DiskCall> calls;
+  std::string failing;
+};
+
+// Never destroyed: a call on another thread may come at the program's end.
+TraceState& state() {
+  static TraceState* trace = new TraceState;
+  return *trace;
+}
+
+std::atomic<bool> g_tracing{false};
+
+std::string path_of_fd(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link, target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The folder of a path as written, "." for a bare name.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// As the kernel names it once it is open: the folder's links resolved.
+std::string canonical(const std::string& path) {
+  std::string folder = folder_of(path);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real)) folder = real;
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return !end.empty() && text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// False when the flush is to fail.
+bool note_flush(int fd) {
+  if (!g_tracing.load()) return true;
+  const std::string path = path_of_fd(fd);
+  TraceState& trace = state();
+  std::lock_guard<std::mutex> lock(trace.mutex);
+  if (ends_with(path, trace.failing)) return false;
+  trace.calls.push_back(DiskCall{DiskCall::flush, path, std::string()});
+  return true;
+}
+
+void note_rename(const char* from, const char* to) {
+  if (!g_tracing.load() || !from || !to) return;
+  DiskCall call{DiskCall::rename, canonical(to), canonical(from)};
+  TraceState& trace = state();
+  std::lock_guard<std::mutex> lock(trace.mutex);
+  trace.calls.push_back(std::move(call));
+}
+
+template <class Function>
+Function* next_(const char* name) {
+  return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+DiskTrace::DiskTrace() {
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().calls.clear();
+    state().failing.clear();
+  }
+  g_tracing.store(true);
+}
+
+DiskTrace::~DiskTrace() { g_tracing.store(false); }
+
+std::vector<DiskCall> DiskTrace::calls() const {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  return state().calls;
+}
+
+void DiskTrace::fail_flushes_of(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().failing = suffix;
+}
+
+}  // namespace test_support
+
+extern "C" int fsync(int fd) {
+  if (!test_support::note_flush(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  static auto* real = test_support::next_<int(int)>("fsync");
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  if (!test_support::note_flush(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  static auto* real = test_support::next_<int(int)>("fdatasync");
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  test_support::note_rename(from, to);
+  static auto* real = test_support::next_<int(const char*, const char*)>("rename");
+  return real(from, to);
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) noexcept {
+  // The program renames relative to the current folder only.
+  if (from_dir == AT_FDCWD && to_dir == AT_FDCWD) test_support::note_rename(from, to);
+  static auto* real = test_support::next_<int(int, const char*, int, const char*, unsigned)>("renameat2");
+  return real(from_dir, from, to_dir, to, flags);
+}

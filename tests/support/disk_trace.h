@@ -1,0 +1,27 @@
+#pragma once
+// What a program asks of the disk to make its writes last: the data flushes (fsync, fdatasync)
+// with the path of the file or folder flushed, and the renames, in the order they were made by
+// any thread. The calls themselves go on to the system; a flush of a chosen file can be made to
+// fail as a dying disk fails it. A test program that links this sees every such call its code
+// makes.
+#include <string>
+#include <vector>
+
+#include "support/disk_calls.h"
+
+namespace test_support {
+
+class DiskTrace {
+ public:
+  // Records from now until the object goes.
+  DiskTrace();
+  ~DiskTrace();
+  DiskTrace(const DiskTrace&) = delete;
+  DiskTrace& operator=(const DiskTrace&) = delete;
+
+  std::vector<DiskCall> calls() const;
+  // Flushes of files whose path ends so fail with EIO (and flush nothing); empty: none.
+  void fail_flushes_of(const std::string& suffix);
+};
+
+}  // namespace test_support
