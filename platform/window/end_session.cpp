@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/end_by_signal.h"
+#include "platform/fs.h"
 
 namespace platform::window {
 
@@ -24,6 +25,8 @@ std::atomic<bool> g_lost{false};
 std::atomic<int> g_request{0};
 std::atomic<unsigned> g_bound_seconds{kEndSessionBoundSeconds};
 std::atomic<bool> g_bound_ours{false};
+// The layer's write count when the bound was last armed: a save that still moves arms it again.
+std::atomic<unsigned> g_progress_seen{0};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The box's process is known only in itself, right after the fork: it writes its id where this
@@ -70,6 +73,7 @@ void on_end_session(int signal) {
   int none = 0;
   if (g_request.compare_exchange_strong(none, signal) && g_bound_ours.load()) {
     const unsigned seconds = g_bound_seconds.load();
+    g_progress_seen.store(platform::fs::write_progress());
     if (seconds > 0) ::alarm(seconds);
   }
   if (g_ended.load()) {
@@ -79,11 +83,19 @@ void on_end_session(int signal) {
   end_session_(signal);
 }
 
-// An end that is stuck (the program no longer pumps its messages) is ended as the request's signal
-// would have ended it.
+// An end that is stuck (nothing written, flushed or moved on the disk for a whole bound) is ended
+// as the request's signal would have ended it; a save that is slow but moving is given another
+// bound.
 void on_end_bound(int) {
   const int signal = g_request.load();
-  if (signal > 0) end_by_signal(signal);
+  if (signal <= 0) return;
+  const unsigned progress = platform::fs::write_progress();
+  const unsigned seconds = g_bound_seconds.load();
+  if (progress != g_progress_seen.exchange(progress)) {
+    if (seconds > 0) ::alarm(seconds);
+    return;
+  }
+  end_by_signal(signal);
 }
 
 // Whether the signal is at its default disposition, nobody's handler and not ignored.
@@ -114,6 +126,8 @@ struct ForkHandler {
 
 }  // namespace
 
+// SIGALRM is the bound's from here on when nobody held it: nothing else in the program may call
+// alarm, setitimer(ITIMER_REAL) or ualarm, or install its own SIGALRM handler.
 void catch_end_session_signals() {
   struct sigaction action = {};
   action.sa_handler = on_end_session;

@@ -3,6 +3,7 @@
 // a request too; an end that gets stuck is still ended, by the first request's signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "platform/window/end_session.h"
+#include "support/scratch_folder.h"
 #include "support/wait.h"
+#include "win32/files.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -79,6 +83,49 @@ TEST(EndSession, AStuckEndIsCutByTheFirstRequestsSignal) {
       return 0;
     });
     EXPECT_EQ(status, 128 + signal);
+  }
+}
+
+// A save on a slow disk still writes: each bound that comes round finds progress and gives
+// another. Once the writes stop, the next bound cuts the end.
+TEST(EndSession, ASaveThatStillWritesIsGivenBoundAfterBound) {
+  test_support::ScratchFolder folder;
+  const std::string path = folder / "slow.dat";
+  struct Case {
+    const char* what;
+    bool stops_writing;
+    int status;
+  };
+  const Case cases[] = {{"the save ends after three bounds", false, 0},
+                        {"the save gets stuck after three bounds", true, 128 + SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int status = in_child([&] {
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return 3;
+      platform::window::set_end_session_bound(1);
+      catch_end_session_signals();
+      std::raise(SIGTERM);
+      // A bound that came round and found the save moving is armed again: the time left grows.
+      itimerval before = {};
+      ::getitimer(ITIMER_REAL, &before);
+      for (int rounds = 0; rounds < 3;) {
+        DWORD written = 0;
+        if (!WriteFile(file, "x", 1, &written, nullptr)) return 4;
+        ::usleep(10000);
+        itimerval now = {};
+        ::getitimer(ITIMER_REAL, &now);
+        if (now.it_value.tv_sec > before.it_value.tv_sec ||
+            (now.it_value.tv_sec == before.it_value.tv_sec && now.it_value.tv_usec > before.it_value.tv_usec))
+          ++rounds;
+        before = now;
+      }
+      if (c.stops_writing)
+        for (;;) ::pause();
+      CloseHandle(file);
+      return 0;
+    });
+    EXPECT_EQ(status, c.status);
   }
 }
 
