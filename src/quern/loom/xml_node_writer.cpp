@@ -1,14 +1,12 @@
 // XmlNodeReader::save: the hand-laid format of these files, byte for byte. Line ends are CR LF,
 // written out here since the file is opened in binary.
-#include <cstdio>
-#include <exception>
+#include <stdexcept>
 
-#include "platform/fs.h"
 #include "platform/text.h"
 #include "q/file.h"
+#include "q/io/file_stream.h"
 #include "q/text.h"
 #include "src/quern/loom/xml_node_reader.h"
-#include "win32/files.h"
 #include "win32/text.h"
 
 namespace quern::loom::xml {
@@ -19,10 +17,10 @@ constexpr char kLineEnd[] = "\r\n";
 
 class NodeWriter {
  public:
-  NodeWriter(FILE* file, int encoding) : file_(file), encoding_(encoding) {}
+  NodeWriter(io::OStream& out, int encoding) : out_(out), encoding_(encoding) {}
 
   void put(const std::string& text) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+    if (!text.empty() && !out_.write_bytes(text.data(), static_cast<unsigned>(text.size()))) failed_ = true;
   }
   bool failed() const { return failed_; }
 
@@ -76,7 +74,7 @@ class NodeWriter {
     return out;
   }
 
-  FILE* file_;
+  io::OStream& out_;
   int encoding_;
   bool failed_ = false;
 };
@@ -92,26 +90,14 @@ const char* declaration(int encoding) {
 }  // namespace
 
 bool XmlNodeReader::save(const std::string& file_name) const {
-  // Written beside the file and renamed over it: a write cut short never leaves a broken file
-  // where the old one was.
-  create_file_directories(file_name);
-  const std::string temporary = file_name + ".tmp";
-  FILE* file = platform::fs::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  bool ok = true;
-  try {
-    NodeWriter writer(file, encoding_);
+  // Written whole or not at all: a write cut short never leaves a broken file where the old one was.
+  return io::write_file_whole(file_name, kFileTruncate, 0, io::Stream::raw, [this](io::OStream& out) {
+    NodeWriter writer(out, encoding_);
     if (encoding_ == 1) writer.put("\xEF\xBB\xBF");
     writer.put(std::string(declaration(encoding_)) + kLineEnd + kLineEnd);
     for (const NodePtr& root : roots_) writer.write(*root, 0);
-    ok = !writer.failed();
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (std::fclose(file) != 0) ok = false;
-  if (ok && MoveFileExA(temporary.c_str(), file_name.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  delete_file(temporary.c_str());
-  return false;
+    if (writer.failed()) throw std::runtime_error("the XML file could not be written whole");
+  });
 }
 
 }  // namespace quern::loom::xml
