@@ -33,8 +33,9 @@ enum class Ending { kTerm, kCloseRequest, kDisplayLost };
 void end_the_run(ScriptedApp& app, Ending ending) {
   switch (ending) {
     case Ending::kTerm:
-      // The session manager's TERM, as the window layer hears it on this system. This program
-      // saves slower than the game; the bound on a stuck end has a test of its own.
+      // The session manager's TERM, as the window layer hears it on this system. The bound on a
+      // stuck end would go on timing this program once the game has ended; it has a test of its
+      // own.
       platform::window::set_end_session_bound(0);
       platform::window::catch_end_session_signals();
       std::raise(SIGTERM);

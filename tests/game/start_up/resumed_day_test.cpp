@@ -1,11 +1,13 @@
 // A day the desktop session ended in, continued, over the staged run folder: its sunset leads
 // where any day's does. A first run takes a new player through the mayor's welcome and the farm
 // shop into a day on the first farm, where the session ends (a closed terminal's two SIGHUPs, which
-// the window layer turns into the log-off messages): the game saves and quits. A second run continues the game;
+// the window layer turns into the log-off messages): the game saves and quits, every file it
+// replaced in the player's folder on the disk before its name moved to it, and the move too. A second run continues the game;
 // eight daisies come into the box during the day, so the gardener's hand-in opens and the quests
 // have changed since the shop; the day's end then brings the player back to the town.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "game/start_up/whole_game_player.h"
 #include "platform/window/end_session.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "support/disk_trace.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -122,7 +125,8 @@ void ResumedDay::end_the_session_in_a_day() {
       // The terminal the game was started from closed: its shell's HUP and then its own, as the
       // window layer hears them on this system. The second must not cut the save.
       ended = true;
-      // This program saves slower than the game; the bound on a stuck end has a test of its own.
+      // The bound on a stuck end would go on timing this program once the game has ended; it has
+      // a test of its own.
       platform::window::set_end_session_bound(0);
       platform::window::catch_end_session_signals();
       std::raise(SIGHUP);
@@ -132,9 +136,26 @@ void ResumedDay::end_the_session_in_a_day() {
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
     }
   };
+  test_support::DiskTrace trace;
   EXPECT_EQ(run(script), 0);
   EXPECT_TRUE(ended) << joined(stops);
   EXPECT_TRUE(is_in_order(stops, {"global_map", "town", "quest", "town", "shop", "day"})) << joined(stops);
+  // The player's files: the profiles, the saved game, the high scores, the user configuration and
+  // the resources' state. (The state folder's recording and logs are no save.)
+  const std::string data = std::filesystem::canonical(player_home().path()).string() + "/data/";
+  std::vector<test_support::DiskCall> saves;
+  for (const test_support::DiskCall& call : trace.calls())
+    if (call.kind == test_support::DiskCall::flush || call.path.rfind(data, 0) == 0) saves.push_back(call);
+  const std::vector<std::string> undurable = test_support::undurable_renames(saves);
+  EXPECT_TRUE(undurable.empty());
+  std::vector<std::string> replaced;
+  for (const std::string& path : test_support::renamed(saves))
+    replaced.push_back(path.substr(path.find_last_of('/') + 1));
+  // What a failing child saw: its failure lines go with its quick exit.
+  std::fprintf(stderr, "replaced: %s\nnot on the disk: %s\n", joined(replaced).c_str(), joined(undurable).c_str());
+  for (const char* name : {"config_user.cfg.xml", "users.id", "user.dat", "last_logged_user.dat", "adventure.hs",
+                           "adventure.game", "grm.dat"})
+    EXPECT_TRUE(std::find(replaced.begin(), replaced.end(), name) != replaced.end()) << name << ": " << joined(replaced);
   copy_folder(player_home().path(), resumed_player_folder());
   std::fflush(stdout);
 }

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/disk_calls.h"
 #include "support/scratch_folder.h"
 #include "support/start_program.h"
 #include "support/wait.h"
@@ -84,8 +85,9 @@ class StagedGameXTest : public ::testing::Test {
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
+  // `under` is a program that runs the game, with its switches before the game's path (a tracer).
   pid_t start_game(const std::string& display, const std::string& errors,
-                   const std::vector<std::string>& switches = {}) {
+                   const std::vector<std::string>& switches = {}, const std::vector<std::string>& under = {}) {
     std::map<std::string, std::string> environment = test_support::player_environment(scratch_);
     environment["DISPLAY"] = display;
     environment["PLATFORM_BACKEND"] = "sdl";
@@ -94,8 +96,14 @@ class StagedGameXTest : public ::testing::Test {
     const auto as_from_a_terminal = [] {
       for (int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
     };
-    const pid_t pid =
-        test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors, as_from_a_terminal);
+    const std::string game = run_ + "/fernhollow";
+    std::vector<std::string> line = under.empty() ? switches : std::vector<std::string>(under.begin() + 1, under.end());
+    if (!under.empty()) {
+      line.push_back(game);
+      line.insert(line.end(), switches.begin(), switches.end());
+    }
+    const pid_t pid = test_support::start_program(under.empty() ? game : under.front(), run_, environment, line,
+                                                  errors, as_from_a_terminal);
     if (pid > 0) started_.insert(pid);
     return pid;
   }
@@ -221,6 +229,44 @@ TEST_F(StagedGameXTest, ALaterRequestCutsNothingAndCtrlCEndsTheSessionToo) {
     EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
     EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
   }
+}
+
+// The session's end saves, and every file it replaces in the player's folder is on the disk before
+// its name moves to it, the move on the disk too, as strace sees the game do it.
+TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFile) {
+  test_support::XServer server(1024, 768);
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  // No damaged list of players: no notice waits at the end.
+  const std::string profiles = scratch_ / "data/Stonebrook/FernHollow/stonebrook/profiles";
+  fs::remove_all(profiles + "/users.id.tmp");
+  fs::remove(profiles + "/users.id");
+  const std::string errors = scratch_ / "traced.err", log = scratch_ / "traced.strace";
+  // The leak check of a sanitized build cannot run under a tracer.
+  environment_["ASAN_OPTIONS"] = "detect_leaks=0";
+  const pid_t tracer = start_game(server.display(), errors, {},
+                                  {"/usr/bin/strace", "-f", "-qq", "-y", "-e", "signal=none", "-e",
+                                   "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", log});
+  ASSERT_GT(tracer, 0);
+  ASSERT_TRUE(window_comes_up(server.display(), kTitle, tracer)) << test_support::ReadWholeFile(errors);
+  const std::set<pid_t> games = children_of(tracer);
+  ASSERT_EQ(games.size(), 1u);
+  ASSERT_EQ(::kill(*games.begin(), SIGTERM), 0);
+  EXPECT_EQ(wait_for_the_end(tracer), 0) << test_support::ReadWholeFile(errors);
+  // Every file replaced but the state folder's: its recording and logs are moved aside, not saved.
+  const std::string root = fs::canonical(scratch_.path()).string() + "/", state = root + "state/";
+  std::vector<test_support::DiskCall> saves;
+  for (const test_support::DiskCall& call : test_support::calls_in_strace_log(test_support::ReadWholeFile(log)))
+    if (call.kind == test_support::DiskCall::flush || (call.path.rfind(root, 0) == 0 && call.path.rfind(state, 0) != 0))
+      saves.push_back(call);
+  std::string faults;
+  for (const std::string& fault : test_support::undurable_renames(saves)) faults += fault + "\n";
+  EXPECT_EQ(faults, "");
+  std::set<std::string> replaced;
+  for (const std::string& path : test_support::renamed(saves)) replaced.insert(fs::path(path).filename().string());
+  // The game's own settings beside it at the start; the player's configuration, the resources'
+  // state and the window's place at the end.
+  for (const char* name : {"app.xml", "config_user.cfg.xml", "grm.dat", "HKEY_CURRENT_USER.reg"})
+    EXPECT_EQ(replaced.count(name), 1u) << name << "\n" << test_support::ReadWholeFile(log);
 }
 
 // An X server without the fonts SDL's box asks for, and no zenity to show one: the boxes are the
