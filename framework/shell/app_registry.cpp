@@ -34,15 +34,17 @@ std::string LoomAppBase::RegistryKeyPath_(const std::string& valuePath, std::str
 
 bool LoomAppBase::WriteRegistryValue(const std::string& valuePath, unsigned type, const uint8_t* data, int length) {
   if (mRegKey.empty()) return false;
-  // A guest run (a screen saver) would write back what it read at its start over the player's
-  // run's settings; it keeps no recording to note the write in either.
-  if (quern::guest_run()) return false;
+  // A replay writes nothing and takes each write's recorded answer, a guest's too: the records
+  // after it stay in step.
   if (mPlaying && DemoActive_()) {
     if (mClosing) return true;
     ReadDemoRecordHeader();
     ConsumeDemoRecordHeader();
     return mDemoStream.ReadBits(1, false) == 1;
   }
+  // A guest run (a screen saver) would write back what it read at its start over the player's
+  // run's settings; it keeps no recording to note the write in either.
+  if (quern::guest_run()) return false;
   std::string name;
   const std::string key = RegistryKeyPath_(valuePath, &name);
   HKEY handle = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/fs.h"
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/folders.h"
@@ -73,6 +74,12 @@ std::string WritableRunFilesFolder(const std::string& folder, const std::string&
   asked = true;
   asked_for = folder;
   answer = folder;
+  // A guest run (a screen saver) makes and tries nothing among the player's folders: it keeps
+  // none of the run's files, and its error log goes there only when it can.
+  if (quern::guest_run()) {
+    if (answer.empty()) answer = platform::fs::own_temp_folder_path(name);
+    return answer;
+  }
   if (CanWriteIn(folder)) return answer;
   const std::string what =
       folder.empty() ? std::string("No folder for the run's own files could be made") : folder + " cannot be written to";

@@ -15,7 +15,8 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
 // ("<name>-<uid>", platform::fs::own_temp_folder), which the error output names once. When neither
 // can be written, the error output says the run's files are lost, and the answer is a folder they
 // cannot go to (the one given, or the temporary one's that could not be made): never empty, which
-// would send them to the current folder and beside the executable.
+// would send them to the current folder and beside the executable. A guest run makes and writes
+// nothing to find out: the folder given, or the temporary one's path when none is given.
 std::string WritableRunFilesFolder(const std::string& folder, const std::string& name);
 
 // Sends the run's logs, dumps, crash and leak reports to the folder; empty: back to their

@@ -43,7 +43,7 @@ float sound_length(int id);
 int sound_length_bytes(int id);
 
 // Writes a 50-byte silent WAV as "<name without extension>.wav" when no file of that name
-// exists yet; fails silently.
+// exists yet; fails silently. A guest run writes none.
 void write_silent_wav(const std::string& name);
 
 // The name with backslashes and without its extension, as the sound manager knows sounds.

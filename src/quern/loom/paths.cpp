@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/scope_profiler.h"
 #include "src/quern/loom/file_exists.h"
@@ -60,7 +61,8 @@ void compute_paths() {
   if (!p.postfix.empty()) {
     p.product = p.system_user + p.postfix;
     if (p.product.find_last_of('/') != p.product.size() - 1) p.product += "/";
-    create_file_directories(p.product);
+    // A guest run (a screen saver) writes nothing there: it makes no folder for it either.
+    if (!guest_run()) create_file_directories(p.product);
   }
   path_log().record(4) << "Postfix: " << p.postfix;
   path_log().record(4) << "Process path: " << p.process;

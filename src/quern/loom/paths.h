@@ -9,7 +9,8 @@
 namespace quern::loom {
 
 // Company + "/" + product + "/" + publisher. Only the postfix present at the first computation
-// counts; a later one is stored but leaves the paths as they are.
+// counts; a later one is stored but leaves the paths as they are. The product folder is made then,
+// except in a guest run.
 void set_path_postfix(const std::string& postfix);
 // The product path (or, without a postfix, the executable's folder) followed by the relative path.
 std::string user_path(const std::string& relative);

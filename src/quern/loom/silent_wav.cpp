@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "q/file.h"
+#include "q/guest_run.h"
 #include "src/quern/loom/file_exists.h"
 #include "src/quern/loom/named_sounds.h"
 #include "win32/files.h"
@@ -21,6 +22,8 @@ void put16(uint8_t* at, uint16_t value) {
 }  // namespace
 
 void write_silent_wav(const std::string& name) {
+  // A guest run (a screen saver) leaves the game's folder as it is: the sound stays missing.
+  if (guest_run()) return;
   const std::string path = sound_base_name(name) + ".wav";
   if (file_exists(path)) return;
   quern::create_file_directories(path);

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include "platform/debug_dump.h"
 #include "platform/modules.h"
 #include "platform/window/headless.h"
+#include "q/guest_run.h"
 #include "q/log.h"
 #include "q/minidump.h"
 #include "support/crash_report_modules.h"
@@ -205,6 +208,38 @@ TEST_F(CrashProcessTest, AnUnwritableStateFolderSendsReportAndDumpToTheUsersTemp
   EXPECT_TRUE(platform::debug::read_dump(quern_test::read_bytes(Loom::gCrashDumpFile), &dump));
   EXPECT_NE(Loom::BuildReportBody().find("name=\"dumpfile\"; filename=\"" + own + "/framework_crash_tests.dmp\""),
             std::string::npos);
+}
+
+// A guest run (a screen saver) writes nothing to choose its folder: a missing one stays missing, one
+// there has nothing made and removed in it (its time of change stays), and with no folder named the
+// answer is the temporary one's path, not made. Nothing is said either.
+TEST_F(CrashProcessTest, AGuestRunTakesTheFolderAsItIsAndMakesNothing) {
+  namespace fs = std::filesystem;
+  test_support::EnvGuard temp("TMPDIR");
+  fs::create_directories(folder_ / "tmp");
+  setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
+  const std::string missing = folder_ / "fresh/Stonebrook/FernHollow";
+  const std::string there = folder_ / "there/Stonebrook/FernHollow";
+  fs::create_directories(there);
+  const timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, there.c_str(), long_ago, 0), 0);
+  const std::string own = folder_ / ("tmp/Stonebrook-FernHollow-" + std::to_string(getuid()));
+  testing::internal::CaptureStderr();
+  quern::set_guest_run(true);
+  const std::string for_missing = Loom::WritableRunFilesFolder(missing, "Stonebrook-FernHollow");
+  const std::string for_there = Loom::WritableRunFilesFolder(there, "Stonebrook-FernHollow");
+  const std::string for_none = Loom::WritableRunFilesFolder("", "Stonebrook-FernHollow");
+  quern::set_guest_run(false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(for_missing, missing);
+  EXPECT_FALSE(fs::exists(folder_ / "fresh"));
+  EXPECT_EQ(for_there, there);
+  EXPECT_TRUE(fs::is_empty(there));
+  struct stat status = {};
+  ASSERT_EQ(stat(there.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1000) << "a file was made and removed in " << there;
+  EXPECT_EQ(for_none, own);
+  EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
 }
 
 // In a child process started in a scratch folder: crashes for real there by `fault`. The child

@@ -188,6 +188,40 @@ TEST_F(SettingsTest, AFailedWriteAnswersFalseAndIsRecordedSoThroughPlayback) {
   EXPECT_FALSE(player.ReadRegistryValue("Good", &type, data, &length));
 }
 
+// A screen saver replaying a player's recording takes each recorded write from the recording and
+// writes nothing: the reads after a write find their own records, and the whole stream is used.
+TEST_F(SettingsTest, AGuestReplayTakesEachRecordedWriteAndStaysInStep) {
+  SetDword("MusicVolume", 40);
+  SetDword("InProgress", 0);
+  SetDword("Later", 7);
+  SettingsApp recorder;
+  recorder.mRecording = true;
+  recorder.LoadSettings();  // its reads, then "InProgress" = 1
+  unsigned type = 0;
+  uint8_t data[4] = {};
+  int length = 4;
+  ASSERT_TRUE(recorder.ReadRegistryValue("Later", &type, data, &length));
+  recorder.SaveSettings();
+
+  platform::registry::use_memory_store();
+  quern::set_guest_run(true);
+  SettingsApp saver;
+  saver.Demo().AssignBytes(recorder.Demo().DataPointer(), recorder.Demo().ByteLength());
+  saver.mPlaying = true;
+  saver.LoadSettings();
+  EXPECT_DOUBLE_EQ(saver.mMusicVolume, 0.40);
+  EXPECT_TRUE(saver.mLastRunClean);
+  std::fill(std::begin(data), std::end(data), 0);
+  length = 4;
+  EXPECT_TRUE(saver.ReadRegistryValue("Later", &type, data, &length));
+  EXPECT_EQ(type, static_cast<unsigned>(REG_DWORD));
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(data[0], 7);
+  saver.SaveSettings();
+  EXPECT_EQ(saver.Demo().ReadCursor(), recorder.Demo().BitSize());
+  for (const char* name : {"InProgress", "MusicVolume", "Later"}) EXPECT_EQ(GetDword(kKey, name), -2) << name;
+}
+
 TEST_F(SettingsTest, AReplayedValueLongerThanTheBufferIsRefusedAndTheStreamStaysInStep) {
   SettingsApp recorder;
   recorder.mRecording = true;

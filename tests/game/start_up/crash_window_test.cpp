@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -127,6 +128,56 @@ bool signal_sleeping_worker(pid_t pid) {
   }
   return false;
 }
+
+// The names made, removed or moved in every folder below the roots while it lives: a file made
+// and removed again leaves the folders as they were, but shows here.
+class NameChanges {
+ public:
+  explicit NameChanges(const std::vector<std::string>& roots) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& root : roots) {
+      watch_(root);
+      for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_directory() && !entry.is_symlink()) watch_(entry.path());
+    }
+  }
+  ~NameChanges() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  NameChanges(const NameChanges&) = delete;
+  NameChanges& operator=(const NameChanges&) = delete;
+
+  bool watching() const { return fd_ >= 0 && every_folder_; }
+
+  // Each change so far: "made", "removed" or "moved", then the path.
+  std::vector<std::string> changes() {
+    std::vector<std::string> found;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t n = 0;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (const char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        at += sizeof(inotify_event) + event->len;
+        if (event->mask & IN_Q_OVERFLOW) found.push_back("lost some changes");
+        const auto folder = folders_.find(event->wd);
+        if (folder == folders_.end() || event->len == 0) continue;
+        const char* what = (event->mask & IN_CREATE) ? "made " : (event->mask & IN_DELETE) ? "removed " : "moved ";
+        found.push_back(what + folder->second + "/" + event->name);
+      }
+    }
+    return found;
+  }
+
+ private:
+  void watch_(const std::string& folder) {
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    if (wd < 0) every_folder_ = false;
+    else folders_[wd] = folder;
+  }
+
+  int fd_;
+  bool every_folder_ = true;
+  std::map<int, std::string> folders_;
+};
 
 class CrashWindowTest : public ::testing::Test {
  protected:
@@ -521,14 +572,81 @@ TEST_F(CrashWindowTest, AScreenSaverBesideTheGameMovesAndWritesNothingOfTheGames
   EXPECT_EQ(after.size(), before.size());
 }
 
-// A lone screen saver with a player (whose record it cannot read) and numbered recordings in the
-// current folder, before and after its whole command line is accepted: it writes, moves and
-// deletes nothing of the player's or the game's. Only its messages go to "ScrError.txt", which is
-// therefore left out. The cache of decoded sounds and the installation id are taken away first,
-// so that a saver that made them shows.
-TEST_F(CrashWindowTest, AScreenSaverWithAPlayerWritesNothingAndActsOnNoSwitchBeforeItsLineIsAccepted) {
+// A lone screen saver, first in a fresh account, then with a player (whose record it cannot read)
+// and numbered recordings in the current folder, before and after its whole command line is
+// accepted: it makes, writes, moves and deletes nothing of the player's or the game's, not even a
+// file or a folder that it takes away again. Only its messages go to "ScrError.txt" in the state
+// folder, when that folder is there, which is therefore left out; in the fresh account the one new
+// name is the instance lock in the runtime folder, which a screen saver holds too. The cache of
+// decoded sounds and the installation id are taken away first, so that a saver that made them shows.
+TEST_F(CrashWindowTest, AScreenSaverWithAPlayerOrNoneWritesNothingAndActsOnNoSwitchBeforeItsLineIsAccepted) {
   std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
   const std::map<std::string, std::string> settings_file{{"PLATFORM_REGISTRY", "file"}};
+  std::map<std::string, std::string> saver_run = settings_file;
+  saver_run["PLATFORM_SMOKE_FRAMES"] = "30";
+  const std::string saver_errors = state_ + "/ScrError.txt";
+  const std::vector<std::string> folders{scratch_ / "home", scratch_ / "data", scratch_ / "config", scratch_ / "state",
+                                         scratch_ / "run",  scratch_ / "tmp",  run_};
+  // Every file of the player's folders and of the game's: its size, time of change and bytes.
+  auto files = [&] {
+    std::map<std::string, std::string> found;
+    for (const std::string& folder : folders)
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status = {};
+        if (entry.path() == saver_errors || ::lstat(entry.path().c_str(), &status) != 0) continue;
+        // A folder's time changes with the names in it, which are compared one by one.
+        if (S_ISDIR(status.st_mode)) {
+          found[entry.path().string()] = "folder";
+          continue;
+        }
+        found[entry.path().string()] =
+            std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+            std::to_string(status.st_mtim.tv_nsec) + " " +
+            std::to_string(std::hash<std::string>()(test_support::ReadWholeFile(entry.path())));
+      }
+    return found;
+  };
+  struct Start {
+    std::vector<std::string> switches;
+    int status;
+    const char* told;  // in "ScrError.txt"
+  };
+  // One start of the saver: nothing changed but the names that may be made.
+  auto expect_nothing_written = [&](const Start& start, const std::set<std::string>& may_be_made) {
+    std::string line;
+    for (const std::string& s : start.switches) line += s + " ";
+    SCOPED_TRACE(line);
+    const std::map<std::string, std::string> before = files();
+    NameChanges names(folders);
+    ASSERT_TRUE(names.watching());
+    const std::string errors = scratch_ / "saver.err";
+    const pid_t saver = start_game(errors, saver_run, start.switches);
+    ASSERT_GT(saver, 0);
+    EXPECT_EQ(exit_status_of(saver), start.status) << test_support::ReadWholeFile(errors);
+    EXPECT_NE(test_support::ReadWholeFile(saver_errors).find(start.told), std::string::npos)
+        << test_support::ReadWholeFile(saver_errors);
+    for (const std::string& change : names.changes())
+      EXPECT_TRUE(change == "made " + saver_errors || (change.rfind("made ", 0) == 0 && may_be_made.count(change.substr(5))))
+          << "the screen saver " << change;
+    const std::map<std::string, std::string> after = files();
+    for (const auto& [path, identity] : before) {
+      const auto now = after.find(path);
+      EXPECT_TRUE(now != after.end()) << "the screen saver deleted or moved " << path;
+      if (now != after.end()) {
+        EXPECT_EQ(now->second, identity) << "the screen saver changed " << path;
+      }
+    }
+    for (const auto& [path, identity] : after)
+      EXPECT_TRUE(before.count(path) || may_be_made.count(path)) << "the screen saver made " << path;
+  };
+
+  // A fresh account: the player's folders are empty.
+  for (const std::string& folder : folders) {
+    if (folder == run_) continue;
+    ASSERT_TRUE(fs::is_empty(folder)) << folder;
+  }
+  expect_nothing_written({{"-screensaver"}, 0, ""}, {scratch_ / "run/FernHollowMutex.lock"});
+
   ASSERT_EQ(run_game_until_it_quits(settings_file), 0);
   const std::string player = scratch_ / "data/Stonebrook/FernHollow/stonebrook";
   fs::remove_all(state_ + "/cached");
@@ -555,65 +673,22 @@ TEST_F(CrashWindowTest, AScreenSaverWithAPlayerWritesNothingAndActsOnNoSwitchBef
   for (const char* recording : {"loomapp1.dmo", "loomapp2.dmo", "loomapp3.dmo", "loomapp4.dmo", "loomapp5.dmo"})
     write(run_ + "/" + recording, recording);
 
-  const std::string saver_errors = state_ + "/ScrError.txt";
-  // Every file of the player's folders and of the game's: its size, time of change and bytes.
-  auto files = [&] {
-    std::map<std::string, std::string> found;
-    for (const std::string& folder : {scratch_ / "data", scratch_ / "config", scratch_ / "state", scratch_ / "run", run_})
-      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat status = {};
-        if (entry.path() == saver_errors || ::lstat(entry.path().c_str(), &status) != 0) continue;
-        // A folder's time changes with the names in it, which are compared one by one.
-        if (S_ISDIR(status.st_mode)) {
-          found[entry.path().string()] = "folder";
-          continue;
-        }
-        found[entry.path().string()] =
-            std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
-            std::to_string(status.st_mtim.tv_nsec) + " " +
-            std::to_string(std::hash<std::string>()(test_support::ReadWholeFile(entry.path())));
-      }
-    return found;
-  };
-  struct Start {
-    std::vector<std::string> switches;
+  struct PlayerStart {
+    Start start;
     const std::string& players;
-    int status;
-    const char* told;  // in "ScrError.txt"
   };
-  const Start starts[] = {
-      {{"-screensaver", "-recnum", "1"}, list, 2, "Invalid command line parameter: 1"},
-      {{"-recnum=1", "-screensaver", "-bogus"}, list, 2, "Invalid command line parameter: -bogus"},
+  const PlayerStart starts[] = {
+      {{{"-screensaver", "-recnum", "1"}, 2, "Invalid command line parameter: 1"}, list},
+      {{{"-recnum=1", "-screensaver", "-bogus"}, 2, "Invalid command line parameter: -bogus"}, list},
       // Accepted: it runs and logs the player in, whose record it cannot read. The players' notices
       // show in the game's own box.
-      {{"-screensaver", "-recnum=1"}, list, 0, ""},
-      {{"-screensaver"}, damaged_list, 0, ""},
+      {{{"-screensaver", "-recnum=1"}, 0, ""}, list},
+      {{{"-screensaver"}, 0, ""}, damaged_list},
   };
-  std::map<std::string, std::string> saver_run = settings_file;
-  saver_run["PLATFORM_SMOKE_FRAMES"] = "30";
-  for (const Start& start : starts) {
-    std::string line;
-    for (const std::string& s : start.switches) line += s + " ";
-    SCOPED_TRACE(line);
+  for (const PlayerStart& start : starts) {
     write(player + "/profiles/users.id", start.players);
-    const std::map<std::string, std::string> before = files();
-    ASSERT_TRUE(before.count(run_ + "/loomapp1.dmo"));
-    const std::string errors = scratch_ / "saver.err";
-    const pid_t saver = start_game(errors, saver_run, start.switches);
-    ASSERT_GT(saver, 0);
-    EXPECT_EQ(exit_status_of(saver), start.status) << test_support::ReadWholeFile(errors);
-    EXPECT_NE(test_support::ReadWholeFile(saver_errors).find(start.told), std::string::npos)
-        << test_support::ReadWholeFile(saver_errors);
-    const std::map<std::string, std::string> after = files();
-    for (const auto& [path, identity] : before) {
-      const auto now = after.find(path);
-      EXPECT_TRUE(now != after.end()) << "the screen saver deleted or moved " << path;
-      if (now != after.end()) {
-        EXPECT_EQ(now->second, identity) << "the screen saver changed " << path;
-      }
-    }
-    for (const auto& [path, identity] : after)
-      EXPECT_TRUE(before.count(path)) << "the screen saver made " << path;
+    ASSERT_TRUE(fs::exists(run_ + "/loomapp1.dmo"));
+    expect_nothing_written(start.start, {});
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "q/guest_run.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -28,6 +29,7 @@ class PathsTest : public ::testing::Test {
     quern::loom::set_language_id("en");
   }
   void TearDown() override {
+    quern::set_guest_run(false);
     reset_paths("");
     quern::loom::set_language_id("");
   }
@@ -45,6 +47,14 @@ TEST_F(PathsTest, PostfixBuildsTheProductFolderOnceAndForAll) {
   set_path_postfix("Other/Thing");
   EXPECT_EQ(user_path("cached"), product + "cached");
   EXPECT_FALSE(fs::exists(scratch_ / "appdata/Other"));
+}
+
+// A guest run (a screen saver) writes nothing there: the same paths, no folder made.
+TEST_F(PathsTest, AGuestRunMakesNoProductFolder) {
+  quern::set_guest_run(true);
+  set_path_postfix("Stonebrook/FernHollow/stonebrook");
+  EXPECT_EQ(user_path("cached"), scratch_ / "appdata/Stonebrook/FernHollow/stonebrook/cached");
+  EXPECT_TRUE(fs::is_empty(scratch_ / "appdata"));
 }
 
 TEST_F(PathsTest, LocalisingAResourcePathLeavesThePathsUncomputed) {

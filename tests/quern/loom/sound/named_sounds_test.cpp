@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "q/guest_run.h"
 #include "quern/quern_test_support.h"
 #include "sound_app_fixture.h"
 #include "src/quern/loom/named_sounds.h"
@@ -44,6 +45,11 @@ TEST_F(NamedSoundsTest, SilentPlaceholderHasTheTableBytesAndNeverReplacesAFile) 
   write("blocker", "a file, not a folder");
   quern::loom::write_silent_wav("blocker/x");
   EXPECT_FALSE(fs::exists(path("blocker/x.wav")));
+
+  // A guest run (a screen saver) writes none, nor makes its folder; the fixture ends the mark.
+  quern::set_guest_run(true);
+  quern::loom::write_silent_wav("guest/x");
+  EXPECT_FALSE(fs::exists(path("guest")));
 }
 
 TEST_F(NamedSoundsTest, AForcedFailureWritesTheErrorRecordAndIsRemembered) {
