@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/media/font.h"
 #include "framework/media/image.h"
 #include "game/progress/game_session.h"
 #include "game/progress/user.h"
@@ -31,6 +32,40 @@ const char kBackground[] = "data/main_menu/main_menu_background";
 boost::shared_ptr<MainMenuScreen>& main_menu_slot() {
   static boost::shared_ptr<MainMenuScreen> menu;
   return menu;
+}
+
+// What the plank's rounded ends leave off each side of the change-of-farmer label's lines.
+constexpr int kLabelInset = 12;
+
+// The change-of-farmer label's two lines with the player's name in them. The name field takes
+// names nearly as wide as the whole button: a name that makes a line too wide for the room is
+// cut short with "...", so the label keeps its two lines inside the button.
+std::wstring change_user_label(const std::wstring& name, Loom::Font* font, int room) {
+  quern::loom::Skin& skin = quern::loom::skin();
+  auto label_with = [&skin](const std::wstring& shown) {
+    PlaceholderMap names;
+    names.set(L"%name%", shown);
+    return skin.text_with_placeholders("root/main_change_user/@text", names) + L"\n" +
+           skin.text_with_placeholders("root/main_change_user/@text2", names);
+  };
+  auto fits = [font, room](const std::wstring& label) {
+    for (size_t start = 0;;) {
+      const size_t end = label.find(L'\n', start);
+      if (font->StringWidth(label.substr(start, end == std::wstring::npos ? end : end - start)) > room) return false;
+      if (end == std::wstring::npos) return true;
+      start = end + 1;
+    }
+  };
+  std::wstring label = label_with(name);
+  if (!font) return label;
+  for (size_t kept = name.size(); kept > 0 && !fits(label);) {
+    --kept;
+    std::wstring shown = name.substr(0, kept);
+    // "Anna ..." reads as two words: the cut goes before the space.
+    while (!shown.empty() && shown.back() == L' ') shown.pop_back();
+    label = label_with(shown + L"...");
+  }
+  return label;
 }
 
 std::unique_ptr<quern::loom::StringButton> make_menu_button(quern::loom::Control* root, const char* name,
@@ -97,11 +132,10 @@ void MainMenuScreen::on_activated() {
   options_screen_.reset();
   high_scores_screen_.reset();
   if (session_->has_user()) {
-    PlaceholderMap names;
-    names.set(L"%name%", quern::to_wstring(session_->user()->name()));
-    quern::loom::Skin& skin = quern::loom::skin();
-    const std::wstring label = skin.text_with_placeholders("root/main_change_user/@text", names) + L"\n" +
-                               skin.text_with_placeholders("root/main_change_user/@text2", names);
+    const std::shared_ptr<Loom::Font> font = change_user_->normal_font();
+    const std::wstring label = main_menu_detail::change_user_label(
+        quern::to_wstring(session_->user()->name()), font.get(),
+        change_user_->dimensions().width - 2 * main_menu_detail::kLabelInset);
     change_user_->set_visible(true);
     change_user_->set_text(label);
     if (session_->leave_game_requested()) {

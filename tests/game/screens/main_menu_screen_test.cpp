@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "framework/media/font.h"
 #include "framework/media/image.h"
 #include "front_end_screen_test.h"
 #include "game/progress/profile_bytes.h"
@@ -131,6 +132,47 @@ TEST_F(MainMenuScreenTest, WithAPlayerTheChangeUserLabelGreetsThemOnTwoLines) {
   EXPECT_EQ(menu->change_user_button().text(), L"Welcome, Ann!\nNot Ann? Click here");
   step(5);
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "main_menu_fixture"));
+}
+
+// Eight pixels a character: a change-of-farmer button 230 wide takes 25 of them on a line once
+// the plank's rounded ends are left clear.
+class LabelWidthFont : public Loom::Font {
+ public:
+  LabelWidthFont() {
+    mHeight = 14;
+    mAscent = 11;
+  }
+  int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
+  void DrawString(Loom::Graphics*, int, int, const std::wstring&, const Loom::Color&, const Loom::Rect&) override {}
+  Loom::Font* Clone() override { return new LabelWidthFont(*this); }
+};
+
+// A name too wide for a line is cut short with "..." in both lines alike, before a space, so
+// the label keeps its two lines; a name that just fits stays whole.
+TEST_F(MainMenuScreenTest, ANameTooWideForTheChangeUserLabelIsCutShortInBothLines) {
+  const struct {
+    const char* name;
+    const wchar_t* label;
+  } cases[] = {
+      {"Annie Bellweather", L"Welcome, Annie...!\nNot Annie...? Click here"},
+      {"Bartholomew", L"Welcome, Bartho...!\nNot Bartho...? Click here"},
+      {"Anneliese", L"Welcome, Anneliese!\nNot Anneliese? Click here"},
+  };
+  log_in("Ann");
+  auto menu = show_menu();
+  menu->change_user_button().set_normal_font(std::make_shared<LabelWidthFont>());
+  menu->change_user_button().set_dimensions({230, 40});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_in(c.name);
+    // The label is made as the menu comes back on top.
+    auto cover = boost::make_shared<CoverScreen>();
+    app().screen_system()->push(cover);
+    step(3);
+    cover->pop();
+    step(3);
+    EXPECT_EQ(menu->change_user_button().text(), c.label);
+  }
 }
 
 // A still screen is drawn every update, but the window gets only the frames that differ.

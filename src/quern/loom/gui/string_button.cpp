@@ -230,6 +230,7 @@ const std::string& StringButton::label_key() const { return label_key_; }
 void StringButton::set_back_image(std::shared_ptr<Loom::Image> image) { impl_->back_image = std::move(image); }
 math::Point2<int> StringButton::back_offset() const { return impl_->back_offset; }
 void StringButton::set_normal_font(std::shared_ptr<Loom::Font> font) { impl_->fonts[kNormal] = std::move(font); }
+std::shared_ptr<Loom::Font> StringButton::normal_font() const { return impl_->font_of(kNormal); }
 
 void StringButton::set_active_font(std::shared_ptr<Loom::Font> font) {
   impl_->fonts[kActive] = font;

@@ -72,6 +72,8 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
   void set_back_image(std::shared_ptr<Loom::Image> image);
   math::Point2<int> back_offset() const;
   void set_normal_font(std::shared_ptr<Loom::Font> font);
+  // The font the label is drawn with when nothing else is asked of the button.
+  std::shared_ptr<Loom::Font> normal_font() const;
   // The active font serves the selected state as well.
   void set_active_font(std::shared_ptr<Loom::Font> font);
   void set_disabled_font(std::shared_ptr<Loom::Font> font);
