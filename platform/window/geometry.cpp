@@ -121,6 +121,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
     r = next;
     if (w->show == ShowState::Normal) w->normal_rect = w->rect;
+    s.carry_children(hwnd, POINT{before_client.left, before_client.top});
     if (!(flags & SWP_NOZORDER)) {
       if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
       if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;

@@ -56,14 +56,19 @@ LONG_PTR window_long_(HWND hwnd, int index, const LONG_PTR* value, bool wide) {
     case GWL_STYLE:
       old = static_cast<LONG_PTR>(w->style);
       if (value) {
+        // The frame the style asks for may move the client area, and the children with it.
+        const POINT before = s.client_origin(hwnd);
         w->style = static_cast<DWORD>(*value);
+        s.carry_children(hwnd, before);
         s.sync_native(*w);
       }
       return old;
     case GWL_EXSTYLE:
       old = static_cast<LONG_PTR>(w->ex_style);
       if (value) {
+        const POINT before = s.client_origin(hwnd);
         w->ex_style = static_cast<DWORD>(*value);
+        s.carry_children(hwnd, before);
         s.sync_native(*w);
       }
       return old;

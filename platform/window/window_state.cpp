@@ -201,6 +201,7 @@ ShowState State::show_state(HWND hwnd) const {
 void State::set_show_state(HWND hwnd, ShowState s) {
   WindowRecord* w = find(hwnd);
   if (!w || w->show == s) return;
+  const POINT before = client_origin(hwnd);
   if (w->show == ShowState::Normal) w->normal_rect = w->rect;
   w->show = s;
   w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
@@ -219,6 +220,7 @@ void State::set_show_state(HWND hwnd, ShowState s) {
     }
     case ShowState::Normal: w->rect = w->normal_rect; break;
   }
+  carry_children(hwnd, before);
 }
 
 void State::set_client_origin(HWND hwnd, POINT origin) {
@@ -228,6 +230,21 @@ void State::set_client_origin(HWND hwnd, POINT origin) {
   const LONG dx = origin.x - c.left, dy = origin.y - c.top;
   w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
   if (w->show == ShowState::Normal) w->normal_rect = w->rect;
+  carry_children(hwnd, POINT{c.left, c.top});
+}
+
+void State::carry_children(HWND parent, POINT before) {
+  const POINT after = client_origin(parent);
+  const LONG dx = after.x - before.x, dy = after.y - before.y;
+  if (dx == 0 && dy == 0) return;
+  const auto moved = [dx, dy](const RECT& r) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+  for (auto& [hwnd, w] : windows) {
+    if (w.parent != parent || !(w.style & WS_CHILD)) continue;
+    const POINT inner = client_origin(hwnd);
+    w.rect = moved(w.rect);
+    w.normal_rect = moved(w.normal_rect);
+    carry_children(hwnd, inner);
+  }
 }
 
 void State::set_client_size(HWND hwnd, SIZE size) {

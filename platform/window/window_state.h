@@ -153,6 +153,9 @@ class State : public WindowDirectory {
   const WindowRecord* find(HWND hwnd) const;
   ThreadQueue& queue(DWORD thread);
   Backend& backend_locked();
+  // A child keeps its place in its parent's client area: once the parent's client area has moved
+  // on the screen from `before`, its children (and theirs) move with it.
+  void carry_children(HWND parent, POINT before);
   // The native window a record shows as, for the back-end.
   NativeWindow native(const WindowRecord& w) const;
   void sync_native(const WindowRecord& w);

@@ -269,6 +269,20 @@ uint32_t XSession::root_pixel(int x, int y) {
   return pixel;
 }
 
+std::vector<uint32_t> XSession::root_pixels(const XRect& area) {
+  if (area.width <= 0 || area.height <= 0) return {};
+  XImage* image =
+      XGetImage(impl_->display, impl_->root, area.x, area.y, static_cast<unsigned>(area.width),
+                static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(area.width) * area.height);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      pixels[static_cast<size_t>(y) * area.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return pixels;
+}
+
 namespace {
 
 // Starts a program with stderr to /dev/null (its start-up lines are not the test's), and

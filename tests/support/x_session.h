@@ -73,6 +73,9 @@ class XSession {
 
   // The screen's pixel as X8R8G8B8.
   uint32_t root_pixel(int x, int y);
+  // The screen's pixels inside the area, row after row, as X8R8G8B8; empty when it lies off the
+  // screen.
+  std::vector<uint32_t> root_pixels(const XRect& area);
   // Errors the server answered since the session opened.
   int errors() const;
 

@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,6 +41,65 @@ namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "Fern Hollow";
 constexpr char kWaitingNotice[] = "The game could not be saved in ";
+
+// What a box of the game's own shows once it is painted, read from the screen: the rows, in its
+// inside, of its text's ink and of its default button's outline.
+struct OwnBoxPicture {
+  int height = 0;
+  int ink_top = -1, ink_bottom = -1;
+  int button_top = -1, button_bottom = -1;
+};
+
+// False while the box is not painted yet (its face not at its corner, no button or no text).
+bool read_own_box(test_support::XSession& x, unsigned long window, OwnBoxPicture* out) {
+  constexpr uint32_t kFace = 0xF0F0F0, kDefaultOutline = 0x0078D7;
+  test_support::XRect r;
+  if (!x.geometry(window, &r)) return false;
+  const std::vector<uint32_t> pixels = x.root_pixels(r);
+  if (pixels.empty() || pixels[0] != kFace) return false;
+  const auto at = [&](int col, int row) { return pixels[static_cast<size_t>(row) * r.width + col]; };
+  OwnBoxPicture p;
+  p.height = r.height;
+  int left = r.width, right = -1;
+  for (int row = 0; row < r.height; ++row)
+    for (int col = 0; col < r.width; ++col) {
+      if (at(col, row) != kDefaultOutline) continue;
+      if (p.button_top < 0) p.button_top = row;
+      p.button_bottom = row;
+      left = std::min(left, col);
+      right = std::max(right, col);
+    }
+  if (p.button_top < 0) return false;
+  // Ink is dark in every channel; the button's label is not the text's.
+  for (int row = 0; row < r.height; ++row)
+    for (int col = 0; col < r.width; ++col) {
+      const uint32_t c = at(col, row);
+      const bool dark = ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80;
+      const bool on_button = col >= left && col <= right && row >= p.button_top && row <= p.button_bottom;
+      if (!dark || on_button) continue;
+      if (p.ink_top < 0) p.ink_top = row;
+      p.ink_bottom = row;
+    }
+  if (p.ink_top < 0) return false;
+  *out = p;
+  return true;
+}
+
+// The box's words show whole: its first line below a margin at its top, its last above the
+// default button, which lies 7 dialog units (11 pixels, give or take a rounding) above its bottom.
+// `button_top`, when given, is where the box's layout puts the button's top.
+void expect_own_box_whole(test_support::XSession& x, unsigned long window, int button_top = -1) {
+  OwnBoxPicture p;
+  ASSERT_TRUE(test_support::eventually([&] { return read_own_box(x, window, &p); })) << "the box was never painted";
+  EXPECT_GE(p.ink_top, 12) << "the first line is cut at the box's top";
+  EXPECT_LT(p.ink_bottom, p.button_top) << "the words run into the button";
+  const int below = p.height - 1 - p.button_bottom;
+  EXPECT_GE(below, 10) << "the button's bottom at " << p.button_bottom << " of " << p.height;
+  EXPECT_LE(below, 12) << "the button's bottom at " << p.button_bottom << " of " << p.height;
+  if (button_top >= 0) {
+    EXPECT_EQ(p.button_top, button_top);
+  }
+}
 
 // The processes whose parent is `parent`.
 std::set<pid_t> children_of(pid_t parent) {
@@ -141,14 +202,17 @@ class StagedGameXTest : public ::testing::Test {
   }
 
   // Starts the game with a switch it does not know: the box that names it comes up on the display
-  // (not only words on stderr), and once it is closed the start fails with 2.
-  void close_the_bad_switchs_box(const std::string& display, const std::string& errors) {
+  // (not only words on stderr), and once it is closed the start fails with 2. `look` sees the box
+  // before it is closed.
+  void close_the_bad_switchs_box(const std::string& display, const std::string& errors,
+                                 const std::function<void(test_support::XSession&, unsigned long)>& look = {}) {
     const pid_t start = start_game(display, errors, {"-bogus"});
     ASSERT_GT(start, 0);
     ASSERT_TRUE(window_comes_up(display, "FATAL ERROR", start))
         << "no box came up\n" << test_support::ReadWholeFile(errors);
     {
       test_support::XSession x(display.c_str());
+      if (look) look(x, x.find_window("FATAL ERROR"));
       x.close(x.find_window("FATAL ERROR"));
     }
     EXPECT_EQ(wait_for_the_end(start), 2) << test_support::ReadWholeFile(errors);
@@ -167,6 +231,39 @@ class StagedGameXTest : public ::testing::Test {
       return -2;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The boxes of the game's own on the display: the bad switch's, then the notice waiting at the
+  // run's end, which the session's end closes.
+  void show_own_boxes(const std::string& display) {
+    const std::string no_programs = scratch_ / "no-programs";
+    fs::create_directories(no_programs);
+    environment_["PATH"] = no_programs;
+
+    // One line of words: the button's top 24 dialog units down.
+    ASSERT_NO_FATAL_FAILURE(close_the_bad_switchs_box(
+        display, scratch_ / "own-bad.err",
+        [](test_support::XSession& x, unsigned long box) { expect_own_box_whole(x, box, 24 * 13 / 8); }));
+
+    const std::string errors = scratch_ / "own-notice.err";
+    const pid_t game = start_game_to_its_window(display, errors);
+    ASSERT_GT(game, 0);
+    test_support::XSession x(display.c_str());
+    const unsigned long window = x.find_window(kTitle);
+    ASSERT_NE(window, 0u);
+    x.close(window);
+    EXPECT_TRUE(test_support::eventually(
+        [&] { return x.find_window(kTitle, window) != 0 || ::waitpid(game, nullptr, WNOHANG) == game; }));
+    const unsigned long box = x.find_window(kTitle, window);
+    ASSERT_NE(box, 0u) << "no box came up\n" << test_support::ReadWholeFile(errors);
+    expect_own_box_whole(x, box);
+    EXPECT_EQ(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
+        << "answered before anybody saw it\n" << test_support::ReadWholeFile(errors);
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+    EXPECT_NE(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
+        << test_support::ReadWholeFile(errors);
+    EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
   }
 
   // The run's recording, which the game writes at its end.
@@ -270,35 +367,21 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
 }
 
 // An X server without the fonts SDL's box asks for, and no zenity to show one: the boxes are the
-// game's own windows. A bad switch's box comes up and, closed, ends the start with 2. The notice
-// waiting at the run's end comes up too, and the session's end closes it at once: the game ends
-// with 0, the notice said on stderr.
+// game's own windows, their words whole inside them, on a plain display and under a window manager
+// (whose frame puts the box's inside elsewhere than the game asked). A bad switch's box comes up
+// and, closed, ends the start with 2. The notice waiting at the run's end comes up too, and the
+// session's end closes it at once: the game ends with 0, the notice said on stderr.
 TEST_F(StagedGameXTest, ABoxSdlCannotShowIsTheGamesOwn) {
   test_support::XServer server(1024, 768, {"-fp", "built-ins"});
   if (server.display().empty()) GTEST_SKIP() << "no X server could start";
-  const std::string no_programs = scratch_ / "no-programs";
-  fs::create_directories(no_programs);
-  environment_["PATH"] = no_programs;
+  show_own_boxes(server.display());
+}
 
-  ASSERT_NO_FATAL_FAILURE(close_the_bad_switchs_box(server.display(), scratch_ / "own-bad.err"));
-
-  const std::string errors = scratch_ / "own-notice.err";
-  const pid_t game = start_game_to_its_window(server.display(), errors);
-  ASSERT_GT(game, 0);
-  ASSERT_FALSE(HasFailure());
-  test_support::XSession x(server.display().c_str());
-  const unsigned long window = x.find_window(kTitle);
-  x.close(window);
-  EXPECT_TRUE(test_support::eventually(
-      [&] { return x.find_window(kTitle, window) != 0 || ::waitpid(game, nullptr, WNOHANG) == game; }));
-  ASSERT_NE(x.find_window(kTitle, window), 0u) << "no box came up\n" << test_support::ReadWholeFile(errors);
-  EXPECT_EQ(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
-      << "answered before anybody saw it\n" << test_support::ReadWholeFile(errors);
-  ASSERT_EQ(::kill(game, SIGTERM), 0);
-  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
-  EXPECT_NE(test_support::ReadWholeFile(errors).find(kWaitingNotice), std::string::npos)
-      << test_support::ReadWholeFile(errors);
-  EXPECT_TRUE(fs::exists(recording())) << test_support::ReadWholeFile(errors);
+TEST_F(StagedGameXTest, ABoxSdlCannotShowIsTheGamesOwnUnderAWindowManager) {
+  test_support::XServer server(1024, 768, {"-fp", "built-ins"});
+  if (server.display().empty()) GTEST_SKIP() << "no X server could start";
+  if (!server.start_window_manager()) GTEST_SKIP() << "no window manager (openbox) could start";
+  show_own_boxes(server.display());
 }
 
 // The window closed with the notice waiting: its box comes up, shown by a process the game forks.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/window/headless.h"
 #include "platform/window/window_fixture.h"
 #include "win32/controls.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -63,6 +68,55 @@ TEST_F(ControlsTest, EditTypingAndFonts) {
   EXPECT_EQ(SendMessageA(edit, WM_GETFONT, 0, 0), 0x1234);
   EXPECT_EQ(headless::controls(parent)[0].font, 0x1234u);
   EXPECT_EQ(headless::controls(parent)[1].font, 0u);
+}
+
+// A child's place is in its parent's client area, however that area comes to move on the screen:
+// the desktop or the program moving the window, maximised and back, its frame changed. A child's
+// own child keeps its place in the child too.
+TEST_F(ControlsTest, ChildrenKeepTheirPlaceWhereverTheParentsClientAreaGoes) {
+  using platform::window::EventKind;
+  HWND parent = make_window("parent", CS_DBLCLKS, true, RECT{100, 50, 740, 530}, WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  HWND panel = child(parent, "EDIT", "", 0, 1);
+  HWND inner = CreateWindowExA(0, "BUTTON", "in", WS_CHILD | WS_VISIBLE, 3, 4, 20, 10, panel,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(2)), nullptr, nullptr);
+  ASSERT_NE(inner, nullptr);
+  pump();
+  // Where a window's corner lies in another's client area; the client area's corner on the screen.
+  const auto place = [](HWND w, HWND in) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    POINT p = {r.left, r.top};
+    ScreenToClient(in, &p);
+    return std::make_pair(p.x, p.y);
+  };
+  const auto origin = [&] {
+    POINT p = {0, 0};
+    ClientToScreen(parent, &p);
+    return std::make_pair(p.x, p.y);
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> moves = {
+      {"moved by the desktop", [&] { push(window_event(parent, EventKind::Moved, 300, 200)); }},
+      {"moved by the program", [&] { SetWindowPos(parent, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"maximised", [&] { push(window_event(parent, EventKind::Maximized)); }},
+      {"restored", [&] { push(window_event(parent, EventKind::Restored)); }},
+      {"its caption taken off", [&] { SetWindowLongA(parent, GWL_STYLE, WS_POPUP | WS_VISIBLE); }},
+      {"a client edge added", [&] { SetWindowLongA(parent, GWL_EXSTYLE, WS_EX_CLIENTEDGE); }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    const auto before = origin();
+    move();
+    pump();
+    ASSERT_NE(origin(), before) << "the client area stayed where it was";
+    EXPECT_EQ(place(panel, parent), std::make_pair(LONG{10}, LONG{20}));
+    EXPECT_EQ(place(inner, panel), std::make_pair(LONG{3}, LONG{4}));
+    const std::vector<headless::Control> listed = headless::controls(parent);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].rect.left, 10);
+    EXPECT_EQ(listed[0].rect.top, 20);
+    EXPECT_EQ(listed[0].rect.right, 60);
+    EXPECT_EQ(listed[0].rect.bottom, 44);
+  }
 }
 
 }  // namespace
