@@ -360,9 +360,10 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
   EXPECT_EQ(faults, "");
   std::set<std::string> replaced;
   for (const std::string& path : test_support::renamed(saves)) replaced.insert(fs::path(path).filename().string());
-  // The game's own settings beside it at the start; the player's configuration, the resources'
-  // state and the window's place at the end.
-  for (const char* name : {"app.xml", "config_user.cfg.xml", "grm.dat", "HKEY_CURRENT_USER.reg"})
+  // The game's own settings beside it and the player's configuration at the start, the resources'
+  // state at the end. (The settings store writes the window's place only once the game has read
+  // it, which a TERM right after the window shows may come before.)
+  for (const char* name : {"app.xml", "config_user.cfg.xml", "grm.dat"})
     EXPECT_EQ(replaced.count(name), 1u) << name << "\n" << test_support::ReadWholeFile(log);
 }
 
