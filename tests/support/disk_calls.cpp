@@ -52,10 +52,11 @@ std::vector<DiskCall> calls_in_strace_log(const std::string& log) {
   std::istringstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string pid;
-    words >> pid;
-    std::string rest = line.substr(std::min(line.size(), pid.size() + 1));
+    // "PID  call(...) = result": strace pads the id to a width of its own.
+    const size_t id_end = line.find(' ');
+    if (id_end == std::string::npos) continue;
+    const std::string pid = line.substr(0, id_end);
+    std::string rest = line.substr(std::min(line.size(), line.find_first_not_of(' ', id_end)));
     const size_t unfinished = rest.find(" <unfinished ...>");
     if (unfinished != std::string::npos) {
       pending[pid] = rest.substr(0, unfinished);
