@@ -56,6 +56,13 @@ void HighScores::reset_tables() { high_scores_tables::tables().clear(); }
 HighScores::~HighScores() { save(); }
 
 int32_t HighScores::insert(const Entry& entry) {
+  const int32_t result = add_(entry);
+  save();
+  return result;
+}
+
+int32_t HighScores::add_(const Entry& entry) {
+  on_disk_ = false;
   for (auto it = entries_.begin(); it != entries_.end();)
     it = (it->current && it->name == entry.name) ? entries_.erase(it) : it + 1;
   size_t index = entries_.size();
@@ -69,13 +76,15 @@ int32_t HighScores::insert(const Entry& entry) {
   int32_t result = static_cast<int32_t>(index);
   if (entries_.size() > static_cast<size_t>(max_entries_)) entries_.resize(static_cast<size_t>(max_entries_));
   if (result >= max_entries_) result = -1;
-  save();
   return result;
 }
 
 void HighScores::save() {
   if (path_.empty() || unkept_.holds_back(path_)) return;
-  write_profile_file(path_, [this](io::OStream& out) { write(out); });
+  // Each write costs a trip to the disk, and the table is saved at a new game and at the end
+  // too: a file that holds the table already is left as it is (unless it was taken away).
+  if (on_disk_ && quern::file_exists(path_)) return;
+  on_disk_ = write_profile_file(path_, [this](io::OStream& out) { write(out); });
 }
 
 void HighScores::write(io::OStream& out) const {
@@ -93,10 +102,14 @@ void HighScores::read(io::IStream& in) {
     read.push_back(entry);
   }
   entries_ = std::move(read);
+  // The file may hold them in another form (an escaped count, bytes after them): the next save
+  // writes them as this table does.
+  on_disk_ = false;
 }
 
 void HighScores::load(const std::string& mode) {
   path_ = high_scores_path(mode);
+  on_disk_ = false;
   try {
     io::IFStream in(path_.c_str(), kProfileReadMode, kProfileExceptions);
     if (!in.good()) return;
@@ -124,14 +137,18 @@ void HighScores::read_defaults_(const std::string& mode) {
   if (!document.load(default_scores_path())) return;
   const pugi::xml_node scores = document.first_element_by_path(("root/scores/" + mode).c_str());
   if (!scores) return;
+  bool added = false;
   for (pugi::xml_node child = scores.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const pugi::xml_attribute name = child.attribute("name");
     const pugi::xml_attribute days = child.attribute("days");
     const pugi::xml_attribute money = child.attribute("money");
     if (!name || !days || !money) continue;
-    insert(Entry(name.value(), days.as_int(0), money.as_int(0)));
+    add_(Entry(name.value(), days.as_int(0), money.as_int(0)));
+    added = true;
   }
+  // Written once, with every default in.
+  if (added) save();
 }
 
 }  // namespace quern::fern_hollow

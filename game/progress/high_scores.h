@@ -42,7 +42,8 @@ class HighScores {
 
   // The index the entry took, or -1 when it fell off the end; the table is saved afterwards.
   int32_t insert(const Entry& entry);
-  // Nothing until loaded; failures leave the previous file as it was.
+  // Nothing until loaded; failures leave the previous file as it was. A file this table wrote
+  // and that is still there is not written again until the entries change.
   void save();
   // The mode's file; when missing or damaged, the language's default table (written then). A
   // damaged file is kept first (see keep_damaged_profile_file); one that cannot be is never
@@ -61,12 +62,16 @@ class HighScores {
 
  private:
   void read_defaults_(const std::string& mode);
+  // Inserts in order and cuts to the table's size, without saving; the index as insert's.
+  int32_t add_(const Entry& entry);
 
   std::vector<Entry> entries_;
   int32_t max_entries_ = 10;
   std::string path_;
   UnkeptFiles unkept_;
   DamagedProfileFile damaged_;
+  // The file holds what write gives: set by a save that succeeded, cleared by a load or a change.
+  bool on_disk_ = false;
 };
 
 }  // namespace quern::fern_hollow

@@ -122,4 +122,13 @@ std::vector<std::string> renamed(const std::vector<DiskCall>& calls) {
   return targets;
 }
 
+int renames_onto(const std::vector<DiskCall>& calls, const std::string& path_end) {
+  int count = 0;
+  for (const DiskCall& call : calls)
+    if (call.kind == DiskCall::rename && call.path.size() >= path_end.size() &&
+        call.path.compare(call.path.size() - path_end.size(), path_end.size(), path_end) == 0)
+      ++count;
+  return count;
+}
+
 }  // namespace test_support

@@ -19,6 +19,9 @@ struct DiskCall {
 std::vector<std::string> undurable_renames(const std::vector<DiskCall>& calls);
 // The targets of the renames, once each, in first order.
 std::vector<std::string> renamed(const std::vector<DiskCall>& calls);
+// How many renames landed on a path that ends so ("/profiles/users.id"): the times a file written
+// whole replaced it.
+int renames_onto(const std::vector<DiskCall>& calls, const std::string& path_end);
 
 // The calls that succeeded in a log of `strace -f -y -e trace=fsync,fdatasync,rename,renameat,
 // renameat2`, in the order they returned. Renames are named as the kernel names an open file:

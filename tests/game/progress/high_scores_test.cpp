@@ -9,6 +9,7 @@
 #include "game/screens/paths.h"
 #include "profile_bytes.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "support/disk_trace.h"
 #include "support/scratch_folder.h"
 #include "tests/game/screens/game_app_scope.h"
 
@@ -136,6 +137,45 @@ TEST_F(HighScoresFileTest, DefaultsReplaceAMissingOrDamagedFileCutToTheBestTen) 
     }
   }
   EXPECT_EQ(read(profile_bytes::slashes(fh::high_scores_path("adventure")) + ".damaged"), damaged);
+}
+
+// Each write costs a trip to the disk: the defaults are written once, with all of them in; a save
+// with nothing changed writes nothing, the table's end included, unless the file was taken away;
+// a table read from its file is written once, in the table's own form.
+TEST_F(HighScoresFileTest, EachChangeIsWrittenOnceAndASaveWithoutOneWritesNothing) {
+  write_defaults(12);
+  const std::string path = profile_bytes::slashes(fh::high_scores_path("adventure"));
+  test_support::DiskTrace trace;
+  auto written = [&] { return test_support::renames_onto(trace.calls(), "/adventure.hs"); };
+  fh::HighScores& table = fh::HighScores::table("adventure");
+  EXPECT_EQ(written(), 1);
+  EXPECT_EQ(summary(table).size(), 10u);
+  const std::string defaults = read(path);
+  EXPECT_EQ(defaults.substr(header().size(), 4), le32(10));
+  table.save();
+  EXPECT_EQ(written(), 1);
+  EXPECT_EQ(table.insert(Entry("ann", 0, 100)), 0);
+  EXPECT_EQ(written(), 2);
+  table.save();
+  EXPECT_EQ(written(), 2);
+  fs::remove(path);
+  table.save();
+  EXPECT_EQ(written(), 3);
+  const std::string with_ann = read(path);
+  EXPECT_NE(with_ann, defaults);
+  fh::HighScores::reset_tables();
+  EXPECT_EQ(written(), 3);
+
+  // An escaped count on the disk: the table's end writes the plain one.
+  const std::string escaped = header() + le32(-2) + with_ann.substr(header().size());
+  profile_bytes::write_file(path, escaped);
+  fh::HighScores& loaded = fh::HighScores::table("adventure");
+  EXPECT_EQ(summary(loaded).front(), "ann:0:100");
+  loaded.save();
+  EXPECT_EQ(read(path), with_ann);
+  const int before_end = written();
+  fh::HighScores::reset_tables();
+  EXPECT_EQ(written(), before_end);
 }
 
 // With every name for a copy taken, the damaged table stays as it is: the defaults are shown but
