@@ -42,8 +42,8 @@ class ConfigRegistry {
   void add(const std::string& key, const ConfigAttribute& value);
 
   // windows-1251 declaration, CR LF line ends, values written as they stand; the path's folders
-  // are made, and the file is replaced whole or not at all. False (and a log line naming the
-  // path) when the file cannot be written.
+  // are made, and the file is replaced whole or not at all. A file that holds these bytes already
+  // is left as it is. False (and a log line naming the path) when the file cannot be written.
   bool save(const std::string& path) const;
   // Replaces the sections with the file's; the registered values stay. False when the file
   // cannot be opened.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "src/quern/loom/app_config_values.h"
 #include "src/quern/loom/config_registry.h"
 #include "src/quern/loom/config_value.h"
+#include "support/disk_trace.h"
 
 using quern::loom::ConfigAttribute;
 using quern::loom::ConfigRegistry;
@@ -209,6 +211,49 @@ TEST_F(ConfigRegistryTest, ASaveThatFailsKeepsTheEarlierFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save said it was written: " << status;
   EXPECT_EQ(xml_test::read_bytes(path), before);
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A save writes the file only when its bytes would change: the file as the registry would write it
+// is left alone; a missing, edited, longer or shorter one, or a changed value, is written, and the
+// file then holds the registry's bytes.
+TEST_F(ConfigRegistryTest, ASaveWritesOnlyWhenTheFileWouldChange) {
+  const std::string path = scratch_ / "user.cfg.xml";
+  const std::string fresh = scratch_ / "fresh.cfg.xml";
+  const struct {
+    const char* what;
+    std::function<void(ConfigRegistry&, const std::string& saved)> change;
+    int writes;
+  } cases[] = {
+      {"as written", [](ConfigRegistry&, const std::string&) {}, 0},
+      {"missing", [&](ConfigRegistry&, const std::string&) { std::filesystem::remove(path); }, 1},
+      {"edited",
+       [&](ConfigRegistry&, const std::string& saved) {
+         std::ofstream(path, std::ios::binary) << std::string(saved.size(), 'x');
+       },
+       1},
+      {"longer",
+       [&](ConfigRegistry&, const std::string& saved) { std::ofstream(path, std::ios::binary) << saved << " "; },
+       1},
+      {"shorter",
+       [&](ConfigRegistry&, const std::string& saved) { std::ofstream(path, std::ios::binary) << saved.substr(1); },
+       1},
+      {"a value changed",
+       [](ConfigRegistry& registry, const std::string&) { registry.set_int("options/@music_volume", 51); },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRegistry registry;
+    registry.set_int("options/@music_volume", 50);
+    ASSERT_TRUE(registry.save(path));
+    c.change(registry, xml_test::read_bytes(path));
+    test_support::DiskTrace trace;
+    EXPECT_TRUE(registry.save(path));
+    EXPECT_EQ(test_support::renames_onto(trace.calls(), "/user.cfg.xml"), c.writes);
+    std::filesystem::remove(fresh);
+    ASSERT_TRUE(registry.save(fresh));
+    EXPECT_EQ(xml_test::read_bytes(path), xml_test::read_bytes(fresh));
+  }
 }
 
 TEST(ConfigValueTest, DefaultsArriveInRegistrationOrderAndSectionsSort) {
