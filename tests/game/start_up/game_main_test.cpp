@@ -14,6 +14,7 @@
 #include <boost/make_shared.hpp>
 
 #include "platform/d3d9/golden.h"
+#include "game/progress/high_scores.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/options.h"
 #include "game/start_up/game_main_fixture.h"
@@ -25,6 +26,7 @@
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/resource_manager.h"
 #include "support/asset_miss_recorder.h"
+#include "support/disk_trace.h"
 
 namespace {
 
@@ -219,6 +221,73 @@ TEST_F(GameMainOrderTest, ThePlayersOptionsAreWrittenBeforeTheRunsLastNotices) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(at_the_notices.find("music_volume=\"85\""), std::string::npos) << at_the_notices;
   });
+}
+
+// A new player's first game up to the map, then the end of the run, counting the writes of the
+// player's files. The high scores are written once, with the whole default table (not once per
+// entry, nor again by the new game or the end); the user configuration at the first start, and
+// once more at the end only when the player changed an option on the map.
+class GameMainWritesTest : public GameMainTest {
+ protected:
+  void play_to_the_map(bool change_option, int config_writes) {
+    set_app_config("show_load_progress=\"false\"", "use_patches=\"false\"");
+    test_support::DiskTrace trace;
+    bool named = false;
+    bool playing = false;
+    bool ended = false;
+    int naming = 0;
+    int menu = 0;
+    int comics = 0;
+    int map = 0;
+    const int status = run([&](ScriptedApp& app) {
+      const std::string kind = kind_of(app.top());
+      if (kind == "new_user" && !named) {
+        if (++naming == kSettleUpdates) app.type("Ann");
+        if (naming == kSettleUpdates + 20) {
+          named = true;
+          app.key(pw::scancode::Return);
+        }
+      } else if (kind == "main_menu" && named && !playing) {
+        if (++menu == 30) {
+          playing = true;
+          fh::main_menu()->adventure_button().set_selected(true);
+        }
+      } else if (kind == "comics") {
+        if (++comics == kSettleUpdates) app.key(pw::scancode::Return);
+      } else if (kind == "global_map" && !ended && ++map == kSettleUpdates) {
+        ended = true;
+        if (change_option) fh::set_music_volume_option(85);
+        PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
+      }
+    });
+    // The tables go at the process's end, each saving itself.
+    fh::HighScores::reset_tables();
+
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(ended) << "the map never showed";
+    const std::vector<test_support::DiskCall> calls = trace.calls();
+    EXPECT_EQ(test_support::renames_onto(calls, "/stonebrook/profiles/adventure.hs"), 1);
+    EXPECT_EQ(test_support::renames_onto(calls, "/stonebrook/profiles/users.id"), 1);
+    EXPECT_EQ(test_support::renames_onto(calls, "/stonebrook/profiles/last_logged_user.dat"), 1);
+    EXPECT_EQ(test_support::renames_onto(calls, "/stonebrook/config/config_user.cfg.xml"), config_writes);
+    const std::string user_config =
+        test_support::ReadWholeFile(data_folder() + "stonebrook/config/config_user.cfg.xml");
+    EXPECT_EQ(user_config.find("music_volume=\"85\"") != std::string::npos, change_option) << user_config;
+    const std::vector<fh::HighScores::Entry>& scores = fh::HighScores::table("adventure").entries();
+    ASSERT_EQ(scores.size(), 10u);
+    EXPECT_EQ(scores.front().name, "Hazel");
+  }
+};
+
+TEST_F(GameMainWritesTest, ANewPlayersFirstGameWritesEachFileOnceForEachChange) {
+  const struct {
+    bool change_option;
+    int config_writes;
+  } cases[] = {{false, 1}, {true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change_option);
+    IN_OWN_PROCESS(play_to_the_map(c.change_option, c.config_writes));
+  }
 }
 
 // Without "game/@use_patches" nothing is mounted, but the actions an earlier run left are still
