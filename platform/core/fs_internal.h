@@ -28,6 +28,10 @@ int errno_from_win32(DWORD error);
 // Writes every byte, retrying interrupted and short writes; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size);
 
+// The file a native path's symbolic links lead to (absolute, its folder's links resolved), a file
+// still missing too; empty when the path is no link or its links lead nowhere that can be named.
+std::string native_link_target(const std::string& native_path);
+
 // $HOME, else the user's entry in the password file; empty when neither names a folder.
 std::string home_folder();
 

@@ -31,27 +31,34 @@ std::string canonical_(const std::string& native) {
 
 }  // namespace
 
+namespace detail {
+
+std::string native_link_target(const std::string& native_path) {
+  std::string native = native_path;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return followed == 0 ? std::string() : native;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(native.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) > to.size()) return std::string();
+    to.resize(static_cast<size_t>(n));
+    native = canonical_(to[0] == '/' ? to : join(parent_of(native), to));
+    if (native.empty()) return std::string();
+  }
+  return std::string();
+}
+
+}  // namespace detail
+
 std::string link_target(const std::string& path) {
   const Resolved resolved = resolve(path, Intent::create);
   if (!resolved.ok()) return path;
-  std::string native = resolved.native;
-  for (int followed = 0; followed <= kMostLinks; ++followed) {
-    struct stat st;
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      if (followed == 0) return path;
-      bool unnamed = false;
-      const std::string narrow = utf8_to_cp1251(native, &unnamed);
-      // A backslash separates for the resolver: such a name leads elsewhere.
-      return unnamed || narrow.find('\\') != std::string::npos ? path : narrow;
-    }
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    const ssize_t n = ::readlink(native.c_str(), to.data(), to.size());
-    if (n <= 0 || static_cast<size_t>(n) > to.size()) return path;
-    to.resize(static_cast<size_t>(n));
-    native = canonical_(to[0] == '/' ? to : detail::join(detail::parent_of(native), to));
-    if (native.empty()) return path;
-  }
-  return path;
+  const std::string native = detail::native_link_target(resolved.native);
+  if (native.empty()) return path;
+  bool unnamed = false;
+  const std::string narrow = utf8_to_cp1251(native, &unnamed);
+  // A backslash separates for the resolver: such a name leads elsewhere.
+  return unnamed || narrow.find('\\') != std::string::npos ? path : narrow;
 }
 
 void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }

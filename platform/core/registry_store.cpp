@@ -118,7 +118,7 @@ class FileStore : public Store {
   // one exists (an earlier version kept it there); that file is never changed.
   explicit FileStore(const std::string& dir, const std::string& legacy_dir = std::string())
       : dir_(dir), path_(dir + "/" + kHiveFile), lock_path_(path_ + ".lock"),
-        temp_path_(path_ + ".tmp"), legacy_path_(legacy_dir.empty() ? std::string() : legacy_dir + "/" + kHiveFile) {}
+        legacy_path_(legacy_dir.empty() ? std::string() : legacy_dir + "/" + kHiveFile) {}
 
   std::string path() const override { return path_; }
 
@@ -205,12 +205,19 @@ class FileStore : public Store {
 
   LONG save_(const Hive& hive) {
     std::string text = hive.to_text();
+    // A settings file the player keeps as a link stays one, and keeps the mode the player gave it:
+    // the file it leads to is replaced from beside it.
+    const std::string linked = platform::fs::detail::native_link_target(path_);
+    const std::string target = linked.empty() ? path_ : linked;
+    const std::string temp_path = target + ".tmp";
+    struct stat earlier;
+    const mode_t mode = ::stat(target.c_str(), &earlier) == 0 ? earlier.st_mode & 0777 : 0600;
     {
-      Fd fd(::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
       if (fd.get() < 0) return error_of_(errno);
-      if (!write_all_(fd.get(), text) || ::fsync(fd.get()) != 0) {
+      if (!write_all_(fd.get(), text) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
         LONG rc = error_of_(errno);
-        ::unlink(temp_path_.c_str());
+        ::unlink(temp_path.c_str());
         return rc;
       }
     }
@@ -218,23 +225,23 @@ class FileStore : public Store {
       try {
         state().before_replace();
       } catch (...) {
-        ::unlink(temp_path_.c_str());
+        ::unlink(temp_path.c_str());
         return ERROR_CANTWRITE;
       }
     }
-    if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (::rename(temp_path.c_str(), target.c_str()) != 0) {
       LONG rc = error_of_(errno);
-      ::unlink(temp_path_.c_str());
+      ::unlink(temp_path.c_str());
       return rc;
     }
-    Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::open(platform::fs::detail::parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     struct stat st;
     loaded_ = ::stat(path_.c_str(), &st) == 0 ? identity_of_(st) : Identity();
     return ERROR_SUCCESS;
   }
 
-  std::string dir_, path_, lock_path_, temp_path_, legacy_path_;
+  std::string dir_, path_, lock_path_, legacy_path_;
   Hive hive_;
   Identity loaded_;
 };

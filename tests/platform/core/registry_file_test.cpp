@@ -179,6 +179,31 @@ TEST_F(RegistryFileTest, CrashBeforeReplaceLeavesTheOldFile) {
   EXPECT_EQ(value("Software\\A", "Value"), std::string("\4\0\0\0", 4));
 }
 
+// A settings file kept as a link (to a dotfiles folder) stays a link, its target rewritten; the
+// mode the player gave the file stays.
+TEST_F(RegistryFileTest, ALinkStaysALinkAndTheModeStays) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  const std::string kept = root_ + "/dotfiles/settings.reg";
+  fs::create_directories(root_ + "/dotfiles");
+  fs::rename(file(), kept);
+  fs::create_symlink("../../dotfiles/settings.reg", file());
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read}) {
+    fs::permissions(kept, mode);
+    ASSERT_EQ(set_dword("Software\\A", "Value", static_cast<DWORD>(mode) & 0777), ERROR_SUCCESS);
+    ASSERT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()).string(), "../../dotfiles/settings.reg");
+    EXPECT_NE(read_file().find("Value"), std::string::npos);
+    EXPECT_EQ(fs::status(kept).permissions(), mode);
+    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+    EXPECT_FALSE(fs::exists(kept + ".tmp"));
+  }
+  const DWORD last = static_cast<DWORD>(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read) & 0777;
+  EXPECT_EQ(value("Software\\A", "Value"), std::string(reinterpret_cast<const char*>(&last), 4));
+}
+
 // The settings share the maker's and product's folder names with the data and state folders; the
 // folder of an earlier version is read from until the new file exists.
 TEST(RegistryDirectory, FollowsTheEnvironment) {
