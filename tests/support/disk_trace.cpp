@@ -84,6 +84,15 @@ Function* next_(const char* name) {
   return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
+// A flush noted, and failed as a dying disk fails it when its file is the chosen one.
+int traced_flush(int fd, int (*real)(int)) {
+  if (!note_flush(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}
+
 }  // namespace
 
 DiskTrace::DiskTrace() {
@@ -110,21 +119,13 @@ void DiskTrace::fail_flushes_of(const std::string& suffix) {
 }  // namespace test_support
 
 extern "C" int fsync(int fd) {
-  if (!test_support::note_flush(fd)) {
-    errno = EIO;
-    return -1;
-  }
   static auto* real = test_support::next_<int(int)>("fsync");
-  return real(fd);
+  return test_support::traced_flush(fd, real);
 }
 
 extern "C" int fdatasync(int fd) {
-  if (!test_support::note_flush(fd)) {
-    errno = EIO;
-    return -1;
-  }
   static auto* real = test_support::next_<int(int)>("fdatasync");
-  return real(fd);
+  return test_support::traced_flush(fd, real);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
