@@ -23,7 +23,8 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
 
 // Whether the file at the path holds exactly these bytes.
 bool config_file_holds(const std::string& path, const std::string& text) {
-  if (!file_exists(path)) return false;
+  // The disk's own test: the application layer's file_exists asks the archives first.
+  if (!quern::file_exists(path)) return false;
   File file;
   if (!file.open(path.c_str(), kFileRead | kFileBinary) || file.size() != text.size()) return false;
   std::string held(text.size() + 1, '\0');
