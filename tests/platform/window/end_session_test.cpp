@@ -3,7 +3,6 @@
 // a request too; an end that gets stuck is still ended, by the first request's signal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,23 +104,21 @@ TEST(EndSession, ASaveThatStillWritesIsGivenBoundAfterBound) {
       if (file == INVALID_HANDLE_VALUE) return 3;
       platform::window::set_end_session_bound(1);
       catch_end_session_signals();
+      // Each bound comes round while the save waits between its writes: the bound's signal is
+      // held while it writes, so a machine too busy to run it for a while decides nothing.
+      sigset_t held, waiting;
+      sigemptyset(&held);
+      sigaddset(&held, SIGALRM);
+      sigprocmask(SIG_BLOCK, &held, &waiting);
+      sigdelset(&waiting, SIGALRM);
       std::raise(SIGTERM);
-      // A bound that came round and found the save moving is armed again: the time left grows.
-      itimerval before = {};
-      ::getitimer(ITIMER_REAL, &before);
-      for (int rounds = 0; rounds < 3;) {
+      for (int round = 0; round < 3; ++round) {
         DWORD written = 0;
         if (!WriteFile(file, "x", 1, &written, nullptr)) return 4;
-        ::usleep(10000);
-        itimerval now = {};
-        ::getitimer(ITIMER_REAL, &now);
-        if (now.it_value.tv_sec > before.it_value.tv_sec ||
-            (now.it_value.tv_sec == before.it_value.tv_sec && now.it_value.tv_usec > before.it_value.tv_usec))
-          ++rounds;
-        before = now;
+        ::sigsuspend(&waiting);
       }
       if (c.stops_writing)
-        for (;;) ::pause();
+        for (;;) ::sigsuspend(&waiting);
       CloseHandle(file);
       return 0;
     });
