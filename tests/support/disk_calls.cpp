@@ -36,14 +36,15 @@ std::vector<std::string> arguments_(const std::string& text) {
   return found;
 }
 
-std::string canonical_(const std::string& path) {
+}  // namespace
+
+std::string canonical_path(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p(path);
-  const std::filesystem::path folder = std::filesystem::canonical(p.parent_path(), ec);
+  const std::filesystem::path folder =
+      std::filesystem::canonical(p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path(), ec);
   return ec ? path : (folder / p.filename()).string();
 }
-
-}  // namespace
 
 std::vector<DiskCall> calls_in_strace_log(const std::string& log) {
   std::vector<DiskCall> calls;
@@ -76,13 +77,14 @@ std::vector<DiskCall> calls_in_strace_log(const std::string& log) {
     if ((name == "fsync" || name == "fdatasync") && args.size() == 1) {
       calls.push_back(DiskCall{DiskCall::flush, args[0], std::string()});
     } else if ((name == "rename" || name == "renameat" || name == "renameat2") && args.size() == 2) {
-      calls.push_back(DiskCall{DiskCall::rename, canonical_(args[1]), canonical_(args[0])});
+      calls.push_back(DiskCall{DiskCall::rename, canonical_path(args[1]), canonical_path(args[0])});
     } else if ((name == "renameat" || name == "renameat2") && args.size() == 4) {
       // Each name relative to a folder's descriptor, shown before it.
       const auto in = [](const std::string& folder, const std::string& path) {
         return path.rfind('/', 0) == 0 ? path : folder + "/" + path;
       };
-      calls.push_back(DiskCall{DiskCall::rename, canonical_(in(args[2], args[3])), canonical_(in(args[0], args[1]))});
+      calls.push_back(
+          DiskCall{DiskCall::rename, canonical_path(in(args[2], args[3])), canonical_path(in(args[0], args[1]))});
     }
   }
   return calls;

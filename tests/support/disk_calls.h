@@ -23,6 +23,10 @@ std::vector<std::string> renamed(const std::vector<DiskCall>& calls);
 // whole replaced it.
 int renames_onto(const std::vector<DiskCall>& calls, const std::string& path_end);
 
+// A path as the kernel names an open file: its folder's links resolved (the path as it is when
+// the folder is missing).
+std::string canonical_path(const std::string& path);
+
 // The calls that succeeded in a log of `strace -f -y -e trace=fsync,fdatasync,rename,renameat,
 // renameat2`, in the order they returned. Renames are named as the kernel names an open file:
 // their folders' links resolved.

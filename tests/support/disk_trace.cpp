@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,22 +39,6 @@ std::string path_of_fd(int fd) {
   return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
-// The folder of a path as written, "." for a bare name.
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// As the kernel names it once it is open: the folder's links resolved.
-std::string canonical(const std::string& path) {
-  std::string folder = folder_of(path);
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  char real[PATH_MAX];
-  if (::realpath(folder.c_str(), real)) folder = real;
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 bool ends_with(const std::string& text, const std::string& end) {
   return !end.empty() && text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -73,7 +56,7 @@ bool note_flush(int fd) {
 
 void note_rename(const char* from, const char* to) {
   if (!g_tracing.load() || !from || !to) return;
-  DiskCall call{DiskCall::rename, canonical(to), canonical(from)};
+  DiskCall call{DiskCall::rename, canonical_path(to), canonical_path(from)};
   TraceState& trace = state();
   std::lock_guard<std::mutex> lock(trace.mutex);
   trace.calls.push_back(std::move(call));
