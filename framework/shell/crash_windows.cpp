@@ -106,7 +106,7 @@ HWND add_header(HWND parent, const char16_t* text) {
 // Where the report was saved, as the windows tell it after their own text; empty when nowhere.
 std::u16string saved_as() {
   if (gCrashReportFile.empty()) return std::u16string();
-  return u"\r\n\r\nThe report was saved as\r\n" + platform::cp1251_to_utf16(gCrashReportFile);
+  return u"\r\n\r\nThe report was saved as\r\n" + platform::shown_utf16(gCrashReportFile);
 }
 
 void start_upload() {

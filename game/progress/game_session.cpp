@@ -5,6 +5,7 @@
 
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
+#include "platform/text.h"
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/player_notices.h"
@@ -49,7 +50,8 @@ std::wstring profile_text(const char* name, const wchar_t* key, std::string valu
   for (char& c : value)
     if (c == '\\') c = '/';
   PlaceholderMap values;
-  values.set(key, quern::to_wstring(value));
+  // A folder's name as the player knows it, whatever letters it has.
+  values.set(key, platform::utf16_to_wide(platform::shown_utf16(value)));
   try {
     return quern::loom::skin().text_with_placeholders(std::string("root/profiles/@") + name, values);
   } catch (...) {

@@ -55,9 +55,12 @@ void refresh_(Line& l) {
     l.words = words_of_process_();
     l.set = true;
   }
-  const std::string utf8 = rebuilt_(l.words);
-  l.narrow = utf8_to_cp1251(utf8);
-  l.wide = utf8_to_utf16(utf8);
+  // Bytes as they came: a word that is not UTF-8 (a file name) passes through whole, and so does
+  // U+0098, which would otherwise read as the start of an escape.
+  l.narrow.clear();
+  for (char16_t unit : native_to_utf16(rebuilt_(l.words)))
+    l.narrow += unit == 0x98 ? std::string(1, kCp1251Escape) + "0098" : utf16_to_cp1251(std::u16string(1, unit));
+  l.wide = cp1251_to_utf16(l.narrow);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string last_component(LPCSTR path) {
   const size_t cut = s.find_last_of("\\/");
   if (cut != std::string_view::npos) s.remove_prefix(cut + 1);
   if (s.size() >= 2 && s[1] == ':') s.remove_prefix(2);
-  return platform::cp1251_to_utf8(s);
+  return platform::native_from_path_name(platform::cp1251_to_utf16(s));
 }
 
 // Copies contents, permissions and times. A failed copy leaves no partial target behind.

@@ -82,19 +82,19 @@ DWORD copy_or_size(const std::string& text, LPSTR buffer, DWORD size) {
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::string path;
   if (!module_file(module, &path)) return 0;
-  return copy_truncating(platform::utf8_to_cp1251(path), buffer, size);
+  return copy_truncating(platform::cp1251_path_from_native(path), buffer, size);
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   std::string path;
   if (!module_file(module, &path)) return 0;
-  return copy_truncating(platform::utf8_to_utf16(path), buffer, size);
+  return copy_truncating(platform::utf16_path_from_native(path), buffer, size);
 }
 
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size) {
   std::string path;
   if (!module_file(module, &path)) return 0;
-  return copy_truncating(platform::utf8_to_utf16(path), buffer, size);
+  return copy_truncating(platform::utf16_path_from_native(path), buffer, size);
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
@@ -103,7 +103,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
     if (errno != ERANGE) return detail::fail_errno(errno), 0;
     buf.resize(buf.size() * 2);
   }
-  return copy_or_size(platform::utf8_to_cp1251(buf.data()), buffer, size);
+  return copy_or_size(platform::cp1251_path_from_native(buf.data()), buffer, size);
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR path) {
@@ -136,27 +136,35 @@ bool owned_folder(const std::string& path) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+std::string native_name_(const std::string& name) {
+  return platform::native_from_path_name(platform::cp1251_to_utf16(name));
+}
+
+std::string own_temp_folder_native_(const std::string& name) {
+  return temp_folder() + native_name_(name) + "-" + std::to_string(::getuid());
+}
+
 }  // namespace
 
 namespace platform::fs {
 
 std::string own_temp_folder_path(const std::string& name) {
-  return platform::utf8_to_cp1251(temp_folder() + platform::cp1251_to_utf8(name) + "-" + std::to_string(::getuid()));
+  return platform::cp1251_path_from_native(own_temp_folder_native_(name));
 }
 
 std::string own_temp_folder(const std::string& name) {
-  const std::string fixed = platform::cp1251_to_utf8(own_temp_folder_path(name));
+  const std::string fixed = own_temp_folder_native_(name);
   if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && owned_folder(fixed))
-    return platform::utf8_to_cp1251(fixed);
-  std::string fresh = temp_folder() + platform::cp1251_to_utf8(name) + "-XXXXXX";
+    return platform::cp1251_path_from_native(fixed);
+  std::string fresh = temp_folder() + native_name_(name) + "-XXXXXX";
   if (!::mkdtemp(&fresh[0])) return std::string();
-  return platform::utf8_to_cp1251(fresh);
+  return platform::cp1251_path_from_native(fresh);
 }
 
 }  // namespace platform::fs
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
-  return copy_or_size(platform::utf8_to_cp1251(temp_folder()), buffer, size);
+  return copy_or_size(platform::cp1251_path_from_native(temp_folder()), buffer, size);
 }
 
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part) {

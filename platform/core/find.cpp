@@ -117,7 +117,7 @@ WIN32_FIND_DATAA describe(const std::string& dir, const std::string& name) {
   const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   d.nFileSizeLow = static_cast<DWORD>(size);
-  const std::string narrow = platform::utf8_to_cp1251(name);
+  const std::string narrow = platform::cp1251_path_from_native(name);
   std::strncpy(d.cFileName, narrow.c_str(), MAX_PATH - 1);
   return d;
 }
@@ -170,7 +170,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    std::u16string wide = platform::utf8_to_utf16(name);
+    std::u16string wide = platform::utf16_path_from_native(name);
     if (!Matcher(mask, wide).matches()) continue;
     found.push_back(Found{platform::utf16_fold(wide), std::move(name)});
   }

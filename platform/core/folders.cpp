@@ -128,19 +128,19 @@ HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
     case Folder::unavailable: return E_FAIL;
     case Folder::ok: break;
   }
-  return copy_path(platform::utf8_to_cp1251(folder), path) ? S_OK : E_FAIL;
+  return copy_path(platform::cp1251_path_from_native(folder), path) ? S_OK : E_FAIL;
 }
 
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL) {
-  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_cp1251(f); });
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::cp1251_path_from_native(f); });
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
-  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_utf16(f); });
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf16_path_from_native(f); });
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, wchar_t* path, int csidl, BOOL) {
-  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf8_to_utf16(f); });
+  return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf16_path_from_native(f); });
 }
 
 DWORD GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path_out, DWORD size) {

@@ -55,10 +55,7 @@ std::string link_target(const std::string& path) {
   if (!resolved.ok()) return path;
   const std::string native = detail::native_link_target(resolved.native);
   if (native.empty()) return path;
-  bool unnamed = false;
-  const std::string narrow = utf8_to_cp1251(native, &unnamed);
-  // A backslash separates for the resolver: such a name leads elsewhere.
-  return unnamed || narrow.find('\\') != std::string::npos ? path : narrow;
+  return cp1251_path_from_native(native);
 }
 
 void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }

@@ -55,7 +55,7 @@ std::shared_ptr<const Listing> read_listing(const std::string& dir, const struct
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    listing->by_fold[utf16_fold(utf8_to_utf16(name))].push_back(std::move(name));
+    listing->by_fold[utf16_fold(native_to_utf16(name))].push_back(std::move(name));
   }
   ::closedir(d);
   for (auto& group : listing->by_fold) std::sort(group.second.begin(), group.second.end());
@@ -87,7 +87,7 @@ namespace detail {
 std::string find_folded(const std::string& dir, const std::string& name) {
   std::shared_ptr<const Listing> listing = listing_of(dir);
   if (!listing) return std::string();
-  auto it = listing->by_fold.find(utf16_fold(utf8_to_utf16(name)));
+  auto it = listing->by_fold.find(utf16_fold(native_to_utf16(name)));
   if (it == listing->by_fold.end()) return std::string();
   const std::vector<std::string>& names = it->second;
   if (std::find(names.begin(), names.end(), name) != names.end()) return name;
@@ -95,8 +95,9 @@ std::string find_folded(const std::string& dir, const std::string& name) {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.warned.insert(join(dir, name)).second) {
-      std::fprintf(stderr, "platform: \"%s\" matches %zu names in \"%s\"; using \"%s\"\n", name.c_str(), names.size(),
-                   dir.c_str(), names.front().c_str());
+      std::fprintf(stderr, "platform: \"%s\" matches %zu names in \"%s\"; using \"%s\"\n",
+                   utf16_to_utf8(native_to_utf16(name)).c_str(), names.size(), utf16_to_utf8(native_to_utf16(dir)).c_str(),
+                   utf16_to_utf8(native_to_utf16(names.front())).c_str());
     }
   }
   return names.front();

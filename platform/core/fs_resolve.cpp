@@ -117,7 +117,7 @@ Parsed parse(std::u16string_view path, bool need_drive_folder) {
         return p;
       }
     }
-    p.rest.push_back(utf16_to_utf8(comp));
+    p.rest.push_back(native_from_path_name(comp));
   }
   return p;
 }
@@ -259,12 +259,12 @@ std::string full_path(std::string_view path, DWORD* error) {
     out += ":\\";
     for (size_t i = 0; i < p.rest.size(); ++i) {
       if (i) out += '\\';
-      out += utf8_to_cp1251(p.rest[i]);
+      out += cp1251_path_from_native(p.rest[i]);
     }
     return out;
   }
-  for (const std::string& b : p.base) out += "/" + utf8_to_cp1251(b);
-  for (const std::string& c : p.rest) out += "/" + utf8_to_cp1251(c);
+  for (const std::string& b : p.base) out += "/" + cp1251_path_from_native(b);
+  for (const std::string& c : p.rest) out += "/" + cp1251_path_from_native(c);
   return out.empty() ? "/" : out;
 }
 
@@ -296,7 +296,7 @@ const char* strip_cwd_prefix(const char* path) {
     while (i < s.size() && is_sep(s[i])) ++i;
     size_t j = i;
     while (j < s.size() && !is_sep(s[j])) ++j;
-    if (!cp1251_iequal(s.substr(i, j - i), utf8_to_cp1251(want))) return path;
+    if (!cp1251_iequal(s.substr(i, j - i), cp1251_path_from_native(want))) return path;
     i = j;
   }
   if (i >= s.size() || !is_sep(s[i])) return path;

@@ -155,8 +155,8 @@ void clear_message_box_log() {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   platform::MessageBoxRequest r;
   r.owner = owner;
-  r.text = text ? platform::cp1251_to_utf8(text) : std::string();
-  r.caption = caption ? platform::cp1251_to_utf8(caption) : std::string("Error");
+  r.text = text ? platform::shown_utf8(std::string_view(text)) : std::string();
+  r.caption = caption ? platform::shown_utf8(std::string_view(caption)) : std::string("Error");
   r.type = type;
   return platform::show_(std::move(r));
 }
@@ -164,8 +164,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   platform::MessageBoxRequest r;
   r.owner = owner;
-  r.text = text ? platform::utf16_to_utf8(text) : std::string();
-  r.caption = caption ? platform::utf16_to_utf8(caption) : std::string("Error");
+  r.text = text ? platform::shown_utf8(std::u16string_view(text)) : std::string();
+  r.caption = caption ? platform::shown_utf8(std::u16string_view(caption)) : std::string("Error");
   r.type = type;
   r.wide = true;
   return platform::show_(std::move(r));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace platform {
 
@@ -102,6 +103,47 @@ char32_t next_code_point(const Units& text, size_t& i) {
   return u;
 }
 
+constexpr size_t kEscapeLength = 5;
+
+int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+template <class Text>
+char32_t unit_at(const Text& text, size_t i) {
+  return static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[i]));
+}
+
+// The unit an escape at text[i] stands for (narrow text or UTF-16 alike), or -1 for none there.
+template <class Text>
+long escaped_unit(const Text& text, size_t i) {
+  if (i + kEscapeLength > text.size() || unit_at(text, i) != 0x98) return -1;
+  long unit = 0;
+  for (size_t k = 1; k < kEscapeLength; ++k) {
+    const int h = hex_value(unit_at(text, i + k));
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
+  }
+  return unit;
+}
+
+void append_escape(std::string& out, char16_t unit) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  out += kCp1251Escape;
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+}
+
+bool has_cp1251_form(char16_t unit) { return unit < 0x80 || reverse_table()[unit] != 0; }
+
+// What a name on the disk may hold but a path of the layer cannot hold as it is.
+bool is_path_special(char16_t u) {
+  return u < 32 || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
+         u == u'|' || u == 0x98;
+}
+
 }  // namespace
 
 char16_t cp1251_char_to_utf16(unsigned char byte) {
@@ -119,11 +161,36 @@ int utf16_char_to_cp1251(char16_t unit) {
 std::u16string cp1251_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (char c : text) out += cp1251_char_to_utf16(static_cast<unsigned char>(c));
+  for (size_t i = 0; i < text.size();) {
+    const long unit = escaped_unit(text, i);
+    if (unit >= 0 && !has_cp1251_form(static_cast<char16_t>(unit))) {
+      out += static_cast<char16_t>(unit);
+      i += kEscapeLength;
+      continue;
+    }
+    out += cp1251_char_to_utf16(static_cast<unsigned char>(text[i++]));
+  }
   return out;
 }
 
-std::string utf16_to_cp1251(std::u16string_view text, bool* replaced, char replacement) {
+std::string utf16_to_cp1251(std::u16string_view text, bool* escaped) {
+  std::string out;
+  out.reserve(text.size());
+  bool any = false;
+  for (char16_t unit : text) {
+    const int b = utf16_char_to_cp1251(unit);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      any = true;
+      append_escape(out, unit);
+    }
+  }
+  if (escaped) *escaped = any;
+  return out;
+}
+
+std::string utf16_to_cp1251_replacing(std::u16string_view text, char replacement, bool* replaced) {
   std::string out;
   out.reserve(text.size());
   bool any = false;
@@ -168,12 +235,140 @@ bool is_valid_utf8(std::string_view text) {
 std::string cp1251_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) append_utf8(out, cp1251_char_to_utf16(static_cast<unsigned char>(c)));
+  for (size_t i = 0; i < text.size();) {
+    const long unit = escaped_unit(text, i);
+    if (unit >= 0 && !has_cp1251_form(static_cast<char16_t>(unit))) {
+      if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) {
+        append_utf8(out, static_cast<char32_t>(unit));
+        i += kEscapeLength;
+        continue;
+      }
+      const long low = is_high_surrogate(unit) ? escaped_unit(text, i + kEscapeLength) : -1;
+      if (low >= 0 && is_low_surrogate(low)) {
+        append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
+        i += 2 * kEscapeLength;
+        continue;
+      }
+    }
+    append_utf8(out, cp1251_char_to_utf16(static_cast<unsigned char>(text[i++])));
+  }
   return out;
 }
 
-std::string utf8_to_cp1251(std::string_view text, bool* replaced) {
-  return utf16_to_cp1251(utf8_to_utf16(text), replaced);
+std::string utf8_to_cp1251(std::string_view text, bool* escaped) {
+  return utf16_to_cp1251(utf8_to_utf16(text), escaped);
+}
+
+namespace {
+
+std::u16string all_escapes_read(std::u16string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const long unit = escaped_unit(text, i);
+    if (unit >= 0) {
+      units += static_cast<char16_t>(unit);
+      i += kEscapeLength;
+    } else {
+      units += text[i++];
+    }
+  }
+  return units;
+}
+
+}  // namespace
+
+std::string shown_utf8(std::u16string_view text) { return utf16_to_utf8(all_escapes_read(text)); }
+
+std::string shown_utf8(std::string_view cp1251) { return shown_utf8(cp1251_to_utf16(cp1251)); }
+
+std::u16string shown_utf16(std::string_view cp1251) {
+  // Through UTF-8: a lone surrogate becomes U+FFFD, which a font can show.
+  return utf8_to_utf16(shown_utf8(cp1251));
+}
+
+std::string with_escapes_shown(std::string_view bytes) {
+  if (bytes.find(kCp1251Escape) == std::string_view::npos) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    size_t end = i;
+    std::u16string units;
+    for (long unit; (unit = escaped_unit(bytes, end)) >= 0; end += kEscapeLength) units += static_cast<char16_t>(unit);
+    if (units.empty()) {
+      out += bytes[i++];
+      continue;
+    }
+    out += utf16_to_utf8(units);
+    i = end;
+  }
+  return out;
+}
+
+std::u16string native_to_utf16(std::string_view native) {
+  std::u16string out;
+  out.reserve(native.size());
+  for (size_t i = 0; i < native.size();) {
+    const size_t start = i;
+    const long cp = decode_utf8(native, i);
+    if (cp >= 0) {
+      append_utf16(out, static_cast<char32_t>(cp));
+    } else {
+      // Byte by byte: the next byte may start a good sequence.
+      i = start + 1;
+      out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(native[start]));
+    }
+  }
+  return out;
+}
+
+std::string utf16_to_native(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char16_t u = text[i];
+    if (u >= 0xDC80 && u <= 0xDCFF) {
+      out += static_cast<char>(u - 0xDC00);
+      ++i;
+      continue;
+    }
+    append_utf8(out, next_code_point(text, i));
+  }
+  return out;
+}
+
+std::string cp1251_path_from_native(std::string_view native) {
+  const std::u16string units = native_to_utf16(native);
+  std::string out;
+  out.reserve(units.size());
+  for (char16_t unit : units) {
+    const int b = is_path_special(unit) ? -1 : utf16_char_to_cp1251(unit);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      append_escape(out, unit);
+    }
+  }
+  return out;
+}
+
+std::u16string utf16_path_from_native(std::string_view native) {
+  return cp1251_to_utf16(cp1251_path_from_native(native));
+}
+
+std::string native_from_path_name(std::u16string_view name) {
+  std::u16string units;
+  units.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const long unit = escaped_unit(name, i);
+    if (unit >= 0) {
+      units += static_cast<char16_t>(unit);
+      i += kEscapeLength;
+    } else {
+      units += name[i++];
+    }
+  }
+  return utf16_to_native(units);
 }
 
 std::u16string wide_to_utf16(std::wstring_view text) {
@@ -190,15 +385,10 @@ std::wstring utf16_to_wide(std::u16string_view text) {
   return std::wstring(text.begin(), text.end());
 }
 
-std::wstring cp1251_to_wide(std::string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (char c : text) out += static_cast<wchar_t>(cp1251_char_to_utf16(static_cast<unsigned char>(c)));
-  return out;
-}
+std::wstring cp1251_to_wide(std::string_view text) { return utf16_to_wide(cp1251_to_utf16(text)); }
 
-std::string wide_to_cp1251(std::wstring_view text, bool* replaced) {
-  return utf16_to_cp1251(wide_to_utf16(text), replaced);
+std::string wide_to_cp1251(std::wstring_view text, bool* escaped) {
+  return utf16_to_cp1251(wide_to_utf16(text), escaped);
 }
 
 std::wstring utf8_to_wide(std::string_view text) { return utf16_to_wide(utf8_to_utf16(text)); }

@@ -164,7 +164,7 @@ std::vector<unsigned char> file_list_bytes(const std::vector<std::string>& utf8_
     bytes.push_back(static_cast<unsigned char>(unit >> 8));
   };
   for (const std::string& file : utf8_files) {
-    for (char16_t unit : utf8_to_utf16(file)) put(unit);
+    for (char16_t unit : utf16_path_from_native(file)) put(unit);
     put(0);
   }
   put(0);

@@ -36,9 +36,9 @@ HINSTANCE open_(const std::string& verb, const std::string& target) {
 }  // namespace
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT) {
-  return open_(verb ? verb : "", file ? platform::cp1251_to_utf8(file) : std::string());
+  return open_(verb ? verb : "", file ? platform::native_from_path_name(platform::cp1251_to_utf16(file)) : std::string());
 }
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
-  return open_(verb ? platform::utf16_to_utf8(verb) : "", file ? platform::utf16_to_utf8(file) : std::string());
+  return open_(verb ? platform::utf16_to_utf8(verb) : "", file ? platform::native_from_path_name(file) : std::string());
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "q/guest_run.h"
+#include "platform/text.h"
 #include "q/log.h"
 #include "src/quern/log_internal.h"
 #include "win32/debug.h"
@@ -105,6 +106,8 @@ bool LogFileBuf::write_out_() {
     if (text[i] == '\n' && i + 1 < n) out.append(prefix_.size(), ' ');
   }
   if (text[n - 1] == '\n') indent_pending_ = true;
+  // A file's name with letters the narrow text escapes reads as the player wrote it.
+  out = platform::with_escapes_shown(out);
   setp(pbase(), epptr());
   if (closed_) return false;
 

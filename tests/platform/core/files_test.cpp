@@ -247,7 +247,8 @@ TEST_F(Files, LinkTargetFollowsLinksToTheFileTheyLeadTo) {
       {"game/new.xml", "game/new.xml"},
       {"game/loop.xml", "game/loop.xml"},
       {"game/nowhere.xml", "game/nowhere.xml"},
-      {"game/backslash.xml", "game/backslash.xml"},
+      // A backslash in a name is escaped: the resolver would take it for a separator.
+      {"game/backslash.xml", real + "/dotfiles/a\x98" "005Cb.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -37,16 +37,57 @@ TEST(Cp1251, KnownCodePoints) {
   EXPECT_EQ(platform::cp1251_to_utf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
 }
 
-TEST(Cp1251, CharactersWithoutAFormBecomeTheReplacement) {
-  bool replaced = false;
-  // é, a CJK character, a pair for U+1F600 (one character, one replacement) and a lone surrogate.
+TEST(Cp1251, CharactersWithoutAFormTravelAsEscapesAndComeBackWhole) {
+  // é, a CJK character, a pair for U+1F600 and a lone surrogate.
   std::u16string text = u"a\u00E9b\u4E2D";
   text += char16_t(0xD83D);
   text += char16_t(0xDE00);
   text += char16_t(0xDC00);
-  EXPECT_EQ(platform::utf16_to_cp1251(text, &replaced), "a?b???");
-  EXPECT_TRUE(replaced);
+  bool escaped = false;
+  const std::string narrow = platform::utf16_to_cp1251(text, &escaped);
+  EXPECT_EQ(narrow, "a\x98" "00E9b\x98" "4E2D\x98" "D83D\x98" "DE00\x98" "DC00");
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(platform::cp1251_to_utf16(narrow), text);
+  EXPECT_EQ(platform::cp1251_to_wide(narrow), platform::utf16_to_wide(text));
+  // UTF-8 holds the pair as one character; the lone surrogate stays an escape there.
+  EXPECT_EQ(platform::cp1251_to_utf8(narrow), "a\xC3\xA9" "b\xE4\xB8\xAD\xF0\x9F\x98\x80\xC2\x98" "DC00");
+  EXPECT_EQ(platform::utf8_to_cp1251(platform::cp1251_to_utf8(narrow)), narrow);
+  // Lower-case digits read the same; an escape of a letter the code page has, or a short one,
+  // is plain text.
+  EXPECT_EQ(platform::cp1251_to_utf16("\x98" "00e9"), u"\u00E9");
+  EXPECT_EQ(platform::cp1251_to_utf16("\x98" "0041\x98" "12"), u"\u0098" "0041\u0098" "12");
+  escaped = true;
+  EXPECT_EQ(platform::utf16_to_cp1251(u"\u041F\u0098", &escaped), "\xCF\x98");
+  EXPECT_FALSE(escaped);
   EXPECT_EQ(platform::utf16_char_to_cp1251(0x00E9), -1);
+
+  // The code page's own contract where a caller asks for it.
+  bool replaced = false;
+  EXPECT_EQ(platform::utf16_to_cp1251_replacing(text, '?', &replaced), "a?b???");
+  EXPECT_TRUE(replaced);
+}
+
+TEST(Cp1251, WordsShowEveryEscapeAndNoByteThatIsNotALetter) {
+  EXPECT_EQ(platform::shown_utf8(std::string_view("jos\x98" "00E9 \x98" "005C \x98" "DCE9 \xCF")),
+            "jos\xC3\xA9 \\ \xEF\xBF\xBD \xD0\x9F");
+  EXPECT_EQ(platform::shown_utf16("\x98" "D83D\x98" "DE00"), u"\U0001F600");
+  EXPECT_EQ(platform::with_escapes_shown("\xCF \x98" "00E9\x98" "zz"), "\xCF \xC3\xA9\x98" "zz");
+}
+
+TEST(FileNameBytes, EveryNameHasAFormThatLeadsBackToItsBytes) {
+  const std::string names[] = {"plain", "jos\xC3\xA9", "\xD0\x9F", "\xF0\x9F\x8C\xBB", "caf\xE9\xFF\xC3",
+                               "a\\b:c", "\xC2\x98" "00E9", "\xED\xA0\x80"};
+  for (const std::string& name : names) {
+    EXPECT_EQ(platform::utf16_to_native(platform::native_to_utf16(name)), name) << name;
+    const std::string narrow = platform::cp1251_path_from_native(name);
+    EXPECT_EQ(narrow.find_first_of("\\:"), std::string::npos) << name;
+    EXPECT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16(narrow)), name) << name;
+    EXPECT_EQ(platform::native_from_path_name(platform::utf16_path_from_native(name)), name) << name;
+    EXPECT_EQ(platform::utf8_to_cp1251(platform::cp1251_to_utf8(narrow)), narrow) << name;
+  }
+  // A Cyrillic name stays plain windows-1251, as the files already saved have it.
+  EXPECT_EQ(platform::cp1251_path_from_native("\xD0\x9F\xD1\x91"), "\xCF\xB8");
+  EXPECT_EQ(platform::cp1251_path_from_native("caf\xE9"), "caf\x98" "DCE9");
 }
 
 TEST(Utf8, MalformedInputAndSurrogatePairs) {
@@ -124,6 +165,12 @@ TEST(Win32Text, WideCharToMultiByteDefaultCharacter) {
   EXPECT_TRUE(used);
   ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, text, 3, out, 8, "#", &used), 3);
   EXPECT_EQ(std::string(out, 3), "\xC6#x");
+  // Without either argument nothing is lost: the engine's narrow strings carry folder names.
+  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, text, 3, out, 8, nullptr, nullptr), 7);
+  EXPECT_EQ(std::string(out, 7), "\xC6\x98" "00E9x");
+  wchar_t back[8] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, out, 7, back, 8), 3);
+  EXPECT_EQ(std::wstring(back, 3), std::wstring(text, 3));
   // UTF-8 refuses the default-character arguments, and sizes itself.
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, 3, out, 8, nullptr, &used), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
