@@ -265,8 +265,23 @@ void ImageFont::BuildStrip_(ActiveFontLayer* active) {
   strip->Palletize();
 }
 
+bool ImageFont::IsStandIn_(uint32_t code) {
+  if (code < 0x80) return false;
+  for (const ActiveFontLayer& active : mActiveLayers) {
+    const CharData* own = code <= 0xFFFF ? active.mBaseLayer->FindChar(wchar_t(code)) : nullptr;
+    if (own && own->mWidth > 0) return false;
+  }
+  return !mActiveLayers.empty();
+}
+
+int ImageFont::StandInWidth_() {
+  const int n = CharWidthKern_('n', 0);
+  return n > 0 ? n : std::max(3, GetHeight() / 2);
+}
+
 int ImageFont::CharWidthKern_(uint32_t code, uint32_t previous) {
   EnsureLayers();
+  if (IsStandIn_(code)) return StandInWidth_();
   bool any = false;
   int widest = 0;
   for (const ActiveFontLayer& active : mActiveLayers) {
@@ -347,6 +362,18 @@ void ImageFont::DrawStringEx_(Graphics* g, int x, int y, const Text& text, const
   for (size_t i = 0; i < text.size() && !cut; ++i) {
     const uint32_t ch = CodeOf(text[i]);
     const uint32_t next = i + 1 < text.size() ? CodeOf(text[i + 1]) : 0;
+    if (IsStandIn_(ch)) {
+      const int w = StandInWidth_();
+      const int h = std::max(3, GetAscent() * 2 / 3);
+      const Rect box(pen + 1, y - h, std::max(3, w - 2), h);
+      const Color was = g->GetColor();
+      g->SetColor(color);
+      g->DrawRect(box);
+      g->SetColor(was);
+      if (drawnRects) drawnRects->push_back(box);
+      pen += w;
+      continue;
+    }
     const bool noColor = mNoColorChars.find(wchar_t(ch)) != std::wstring::npos;
     int advance = pen;
     for (const ActiveFontLayer& active : mActiveLayers) {

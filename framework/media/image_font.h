@@ -100,6 +100,10 @@ private:
   template <typename Text>
   int StringWidth_(const Text& text);
   int CharWidthKern_(uint32_t code, uint32_t previous);
+  // A letter beyond ASCII that no layer has a picture for: drawn as a hollow box as wide as an
+  // "n", so that a folder's name never loses a letter or shows another one of block 0.
+  bool IsStandIn_(uint32_t code);
+  int StandInWidth_();
   template <typename Text>
   void DrawStringEx_(Graphics* g, int x, int y, const Text& text, const Color& color, std::list<Rect>* drawnRects,
                      int* width, int noColorLevel);

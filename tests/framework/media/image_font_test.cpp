@@ -47,8 +47,11 @@ protected:
     EXPECT_EQ(g.GetColor(), Color(0, 0, 0, 255));
     EXPECT_FALSE(g.GetTintImages());
     Lines blits;
-    for (const std::string& line : screen.log)
+    boxes.clear();
+    for (const std::string& line : screen.log) {
       if (line.compare(0, 4, "Blit") == 0) blits.push_back(line);
+      if (line.compare(0, 8, "DrawRect") == 0) boxes.push_back(line);
+    }
     return blits;
   }
 
@@ -59,6 +62,7 @@ protected:
 
   RecordingImage* strip = nullptr;
   RecordingImage* shadow = nullptr;
+  Lines boxes;  // the outlines the last drawing made
 };
 
 // A face made for 12 points, A and B on the strip.
@@ -274,29 +278,36 @@ TEST_F(ImageFontTest, KerningSpacingAndTheNarrowForms) {
   EXPECT_EQ(width, 14);
 }
 
-TEST_F(ImageFontTest, CharactersWithoutABlockFallBackToBlockZero) {
+TEST_F(ImageFontTest, ALetterNoLayerHasAPictureForShowsAStandInNeverAnotherLetter) {
   auto font = Load(
       L"CreateLayer Latin;\nLayerSetImage Latin 'strip.png';\n"
-      L"LayerSetImageMap Latin ('A') ((0 0 6 6));\nLayerSetCharWidths Latin ('A') (6);\n"
+      L"LayerSetImageMap Latin ('A' 'n') ((0 0 6 6) (6 0 5 6));\nLayerSetCharWidths Latin ('A' 'n') (6 5);\n"
+      L"LayerSetAscent Latin 6;\n"
       L"CreateLayer Cyrillic;\nLayerSetImage Cyrillic 'shadow.png';\n"
       L"LayerSetImageMap Cyrillic ('\u0416') ((0 0 9 9));\nLayerSetCharWidths Cyrillic ('\u0416') (9);\n");
-  // The Latin layer has no block for U+0441: its 'A' stands in. The Cyrillic layer has no block
-  // 0, so characters outside its block take nothing from it.
-  EXPECT_EQ(font->CharWidth(L'\u0441'), 6);
+  // A letter one layer has: drawn, the other layer adding block 0's (empty) entry of its low byte.
   EXPECT_EQ(font->CharWidth(L'\u0416'), 9);
   EXPECT_EQ(font->CharWidth(L'A'), 6);
-  std::list<Rect> drawn;
-  EXPECT_EQ(Draw(*font, L"\u0441", Color(0, 0, 0), nullptr, &drawn),
-            Lines{"Blit " + Name("strip.png") + " 100,50 src 0,0,6,6 rgba(0,0,0,255)"});
-  // Beyond 16 bits: block 0's entry 0x00, empty.
-  int width = -1;
-  const std::wstring far(1, wchar_t(0x1F600));
-  EXPECT_EQ(font->CharWidth(far[0]), 0);
-  EXPECT_EQ(font->StringWidth(far + L"A"), 6);
-  Draw(*font, far, Color(0, 0, 0), &width, &drawn);
-  EXPECT_EQ(width, 0);
-  EXPECT_EQ(drawn.size(), 1u);
-  EXPECT_EQ(font->CharWidth(wchar_t(0x7FFFFFFF)), 0);
+  // U+0441 has no picture in any layer: block 0's 'A' (its low byte) would name another letter.
+  // It takes an "n"'s width and is outlined in the text's colour; so are letters beyond 16 bits
+  // and the bytes above ASCII of narrow text that block 0 leaves empty.
+  for (wchar_t missing : {wchar_t(0x0441), wchar_t(0x1F600), wchar_t(0x7FFFFFFF), wchar_t(0xE9)}) {
+    SCOPED_TRACE(int(missing));
+    EXPECT_EQ(font->CharWidth(missing), 5);
+    std::list<Rect> drawn;
+    int width = -1;
+    EXPECT_EQ(Draw(*font, std::wstring(1, missing) + L"A", Color(10, 20, 30), &width, &drawn),
+              Lines{"Blit " + Name("strip.png") + " 105,44 src 0,0,6,6 rgba(10,20,30,255)"});
+    EXPECT_EQ(width, 11);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("rgba(10,20,30,255)"), std::string::npos) << boxes[0];
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn.front(), Rect(101, 46, 3, 4));
+  }
+  EXPECT_EQ(font->StringWidth(L"\u0441A"), 11);
+  EXPECT_EQ(font->CharWidthNarrow('\xE9'), 5);
+  // Control characters and ASCII are the font's as they stand.
+  EXPECT_EQ(font->CharWidth(L'\t'), 0);
 }
 
 TEST_F(ImageFontTest, AtMost4096GlyphsInOneDrawing) {
