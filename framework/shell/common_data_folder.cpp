@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "win32/errors.h"
@@ -86,13 +87,14 @@ std::string WritableRunFilesFolder(const std::string& folder, const std::string&
   const std::string own = platform::fs::own_temp_folder(name);
   if (own.empty() || !CanWriteIn(own)) {
     std::fprintf(stderr, "%s, nor a folder of this user's made in the temporary folder: this run's logs, recording "
-                 "and crash dump are lost\n", what.c_str());
+                 "and crash dump are lost\n", platform::shown_utf8(what).c_str());
     // Without a folder of its own the run's files would go to the current folder and beside the
     // executable: they aim at the temporary folder's, which could not be made, instead.
     if (answer.empty()) answer = platform::fs::own_temp_folder_path(name);
     return answer;
   }
-  std::fprintf(stderr, "%s: this run's logs, recording and crash reports go to %s\n", what.c_str(), own.c_str());
+  std::fprintf(stderr, "%s: this run's logs, recording and crash reports go to %s\n", platform::shown_utf8(what).c_str(),
+               platform::shown_utf8(own).c_str());
   answer = own;
   return answer;
 }

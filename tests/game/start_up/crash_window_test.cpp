@@ -739,6 +739,31 @@ TEST_F(CrashWindowTest, EveryFileLandsInTheFolderTheReadmeNames) {
   }
 }
 
+// A player whose folders have letters beyond plain ASCII and Cyrillic, and a byte that is no
+// UTF-8 at all: the staged game keeps its settings, logs and recording in them and makes no
+// folder of another name, and its log shows the names as the player knows them.
+TEST_F(CrashWindowTest, FoldersNamedBeyondAsciiKeepEveryFile) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
+  const std::string home = scratch_ / "home-jos\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC caf\xE9";
+  fs::create_directories(home);
+  ASSERT_EQ(run_game_until_it_quits({{"PLATFORM_REGISTRY", "file"},
+                                     {"HOME", home},
+                                     {"XDG_CONFIG_HOME", home + "/config"},
+                                     {"XDG_DATA_HOME", home + "/data"},
+                                     {"XDG_STATE_HOME", home + "/state"}}),
+            0);
+  const std::string state = home + "/state/Stonebrook/FernHollow/";
+  for (const char* file : {"fernhollow.log", "d3d.log", "mem_leaks.txt", "loomapp.dmo"})
+    EXPECT_TRUE(fs::is_regular_file(state + file)) << file;
+  EXPECT_TRUE(fs::is_regular_file(home + "/config/Stonebrook/FernHollow/HKEY_CURRENT_USER.reg"));
+  EXPECT_TRUE(fs::is_directory(home + "/data/Stonebrook/FernHollow/stonebrook"));
+  std::set<std::string> made;
+  for (const auto& entry : fs::directory_iterator(scratch_ / "home-jos\xC3\xA9")) made.insert(entry.path().filename());
+  EXPECT_EQ(made, std::set<std::string>{"\xE6\x97\xA5\xE6\x9C\xAC caf\xE9"});
+  const std::string log = test_support::ReadWholeFile(state + "fernhollow.log");
+  EXPECT_EQ(log.find('\x98'), std::string::npos) << log;
+}
+
 // The player's state folder cannot be written to: the game says so once on its error output and
 // every file of the run and of its crash goes to the user's own folder in the temporary folder,
 // where the crash window says the report is and the crashed run's log names it.
