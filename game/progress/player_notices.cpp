@@ -18,7 +18,7 @@ PlayerNotices::~PlayerNotices() {
   const std::u16string wide(all.begin(), all.end());
   // In the log too: at the session's end the box is not shown, and the player may look there.
   quern::log_warning << "Told the player at the end of the run: " << platform::utf16_to_utf8(wide) << std::endl;
-  MessageBoxA(nullptr, platform::utf16_to_cp1251(wide).c_str(), "Fern Hollow",
+  MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow",
               MB_OK | MB_ICONWARNING);
 }
 

@@ -55,11 +55,9 @@ void refresh_(Line& l) {
     l.words = words_of_process_();
     l.set = true;
   }
-  // Bytes as they came: a word that is not UTF-8 (a file name) passes through whole, and so does
-  // U+0098, which would otherwise read as the start of an escape.
-  l.narrow.clear();
-  for (char16_t unit : native_to_utf16(rebuilt_(l.words)))
-    l.narrow += unit == 0x98 ? std::string(1, kCp1251Escape) + "0098" : utf16_to_cp1251(std::u16string(1, unit));
+  // Nothing lost: a word with letters beyond windows-1251, or bytes that are not UTF-8 (a file's
+  // name), passes through both forms whole, as the file layer's names do.
+  l.narrow = escaped_cp1251(native_to_utf16(rebuilt_(l.words)));
   l.wide = cp1251_to_utf16(l.narrow);
 }
 

@@ -136,8 +136,6 @@ void append_escape(std::string& out, char16_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
 }
 
-bool has_cp1251_form(char16_t unit) { return unit < 0x80 || reverse_table()[unit] != 0; }
-
 // What a name on the disk may hold but a path of the layer cannot hold as it is.
 bool is_path_special(char16_t u) {
   return u < 32 || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
@@ -161,36 +159,11 @@ int utf16_char_to_cp1251(char16_t unit) {
 std::u16string cp1251_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const long unit = escaped_unit(text, i);
-    if (unit >= 0 && !has_cp1251_form(static_cast<char16_t>(unit))) {
-      out += static_cast<char16_t>(unit);
-      i += kEscapeLength;
-      continue;
-    }
-    out += cp1251_char_to_utf16(static_cast<unsigned char>(text[i++]));
-  }
+  for (char c : text) out += cp1251_char_to_utf16(static_cast<unsigned char>(c));
   return out;
 }
 
-std::string utf16_to_cp1251(std::u16string_view text, bool* escaped) {
-  std::string out;
-  out.reserve(text.size());
-  bool any = false;
-  for (char16_t unit : text) {
-    const int b = utf16_char_to_cp1251(unit);
-    if (b >= 0) {
-      out += static_cast<char>(b);
-    } else {
-      any = true;
-      append_escape(out, unit);
-    }
-  }
-  if (escaped) *escaped = any;
-  return out;
-}
-
-std::string utf16_to_cp1251_replacing(std::u16string_view text, char replacement, bool* replaced) {
+std::string utf16_to_cp1251(std::u16string_view text, bool* replaced, char replacement) {
   std::string out;
   out.reserve(text.size());
   bool any = false;
@@ -205,6 +178,20 @@ std::string utf16_to_cp1251_replacing(std::u16string_view text, char replacement
     }
   }
   if (replaced) *replaced = any;
+  return out;
+}
+
+std::string escaped_cp1251(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t unit : text) {
+    const int b = unit == 0x98 ? -1 : utf16_char_to_cp1251(unit);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      append_escape(out, unit);
+    }
+  }
   return out;
 }
 
@@ -235,28 +222,12 @@ bool is_valid_utf8(std::string_view text) {
 std::string cp1251_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const long unit = escaped_unit(text, i);
-    if (unit >= 0 && !has_cp1251_form(static_cast<char16_t>(unit))) {
-      if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) {
-        append_utf8(out, static_cast<char32_t>(unit));
-        i += kEscapeLength;
-        continue;
-      }
-      const long low = is_high_surrogate(unit) ? escaped_unit(text, i + kEscapeLength) : -1;
-      if (low >= 0 && is_low_surrogate(low)) {
-        append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
-        i += 2 * kEscapeLength;
-        continue;
-      }
-    }
-    append_utf8(out, cp1251_char_to_utf16(static_cast<unsigned char>(text[i++])));
-  }
+  for (char c : text) append_utf8(out, cp1251_char_to_utf16(static_cast<unsigned char>(c)));
   return out;
 }
 
-std::string utf8_to_cp1251(std::string_view text, bool* escaped) {
-  return utf16_to_cp1251(utf8_to_utf16(text), escaped);
+std::string utf8_to_cp1251(std::string_view text, bool* replaced) {
+  return utf16_to_cp1251(utf8_to_utf16(text), replaced);
 }
 
 namespace {
@@ -282,10 +253,12 @@ std::string shown_utf8(std::u16string_view text) { return utf16_to_utf8(all_esca
 
 std::string shown_utf8(std::string_view cp1251) { return shown_utf8(cp1251_to_utf16(cp1251)); }
 
-std::u16string shown_utf16(std::string_view cp1251) {
+std::u16string shown_utf16(std::u16string_view text) {
   // Through UTF-8: a lone surrogate becomes U+FFFD, which a font can show.
-  return utf8_to_utf16(shown_utf8(cp1251));
+  return utf8_to_utf16(shown_utf8(text));
 }
+
+std::u16string shown_utf16(std::string_view cp1251) { return shown_utf16(cp1251_to_utf16(cp1251)); }
 
 std::string with_escapes_shown(std::string_view bytes) {
   if (bytes.find(kCp1251Escape) == std::string_view::npos) return std::string(bytes);
@@ -385,10 +358,15 @@ std::wstring utf16_to_wide(std::u16string_view text) {
   return std::wstring(text.begin(), text.end());
 }
 
-std::wstring cp1251_to_wide(std::string_view text) { return utf16_to_wide(cp1251_to_utf16(text)); }
+std::wstring cp1251_to_wide(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (char c : text) out += static_cast<wchar_t>(cp1251_char_to_utf16(static_cast<unsigned char>(c)));
+  return out;
+}
 
-std::string wide_to_cp1251(std::wstring_view text, bool* escaped) {
-  return utf16_to_cp1251(wide_to_utf16(text), escaped);
+std::string wide_to_cp1251(std::wstring_view text, bool* replaced) {
+  return utf16_to_cp1251(wide_to_utf16(text), replaced);
 }
 
 std::wstring utf8_to_wide(std::string_view text) { return utf16_to_wide(utf8_to_utf16(text)); }

@@ -100,16 +100,9 @@ int wide_to_multi(UINT code_page, DWORD flags, std::u16string_view in, LPSTR out
     }
     result = platform::utf16_to_utf8(in);
   } else {
-    if (default_char || used_default) {
-      // The caller asked for the code page's own contract.
-      bool replaced = false;
-      result = platform::utf16_to_cp1251_replacing(in, default_char ? *default_char : platform::kCp1251Replacement,
-                                                   &replaced);
-      if (used_default) *used_default = replaced ? TRUE : FALSE;
-    } else {
-      // Lossless: a folder's name passes through narrow strings and back whole.
-      result = platform::utf16_to_cp1251(in);
-    }
+    bool replaced = false;
+    result = platform::utf16_to_cp1251(in, &replaced, default_char ? *default_char : platform::kCp1251Replacement);
+    if (used_default) *used_default = replaced ? TRUE : FALSE;
   }
   return deliver(result, out, out_length);
 }

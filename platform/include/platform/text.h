@@ -7,13 +7,13 @@
 
 namespace platform {
 
-// What a character without a windows-1251 form becomes where a caller asks for a replacement.
+// What a character without a windows-1251 form becomes.
 constexpr char kCp1251Replacement = '?';
-// Narrow text carries every character losslessly: one without a windows-1251 form is written as
-// this byte (unassigned in the code page) and four hex digits of its UTF-16 unit ("\x98" "00E9"
-// for é). The conversions to UTF-16 and UTF-8 below read it back, so a folder named "josé" or
-// "日本" survives narrow strings; file names use it also for the few characters the layer's
-// paths cannot hold as they are (see cp1251_path_from_native).
+// A file's name carries every character through narrow (and wide) strings losslessly: one without
+// a windows-1251 form is written as this byte (unassigned in the code page; U+0098 in UTF-16) and
+// four hex digits of its UTF-16 unit ("\x98" "00E9" for é). Only the file layer's resolver and
+// the forms made for a person to read (shown_utf8 and the like) read the escapes back; every other
+// conversion carries them as they are, so a folder named "josé" or "日本" survives them.
 constexpr char kCp1251Escape = '\x98';
 // What a malformed UTF-8 sequence or a lone surrogate becomes in UTF-16.
 constexpr char16_t kUnicodeReplacement = 0xFFFD;
@@ -24,14 +24,12 @@ char16_t cp1251_char_to_utf16(unsigned char byte);
 // The windows-1251 byte of a UTF-16 unit, or -1 when it has none.
 int utf16_char_to_cp1251(char16_t unit);
 
-// Escapes of characters without a windows-1251 form become those characters (a lone surrogate
-// too); other escapes stay as they are.
 std::u16string cp1251_to_utf16(std::string_view text);
-// Characters without a windows-1251 form, and lone surrogates, become escapes; *escaped tells
-// whether any did.
-std::string utf16_to_cp1251(std::u16string_view text, bool* escaped = nullptr);
-// The code page's own contract: such characters become the replacement; *replaced tells.
-std::string utf16_to_cp1251_replacing(std::u16string_view text, char replacement, bool* replaced);
+// Characters without a windows-1251 form become the replacement; *replaced tells whether any did.
+std::string utf16_to_cp1251(std::u16string_view text, bool* replaced = nullptr,
+                            char replacement = kCp1251Replacement);
+// Nothing lost: characters without a windows-1251 form, lone surrogates and U+0098 become escapes.
+std::string escaped_cp1251(std::u16string_view text);
 
 // Surrogate pairs become one code point; a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
@@ -40,15 +38,15 @@ std::u16string utf8_to_utf16(std::string_view text);
 // Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
-// As cp1251_to_utf16; an escaped lone surrogate, which UTF-8 cannot hold, stays an escape.
 std::string cp1251_to_utf8(std::string_view text);
-std::string utf8_to_cp1251(std::string_view text, bool* escaped = nullptr);
+std::string utf8_to_cp1251(std::string_view text, bool* replaced = nullptr);
 
 // Text as a person reads it (a box, the log, stderr): every escape becomes its character, and what
 // names no character (a byte of a file name that is not UTF-8) becomes U+FFFD.
 std::string shown_utf8(std::string_view cp1251);
 std::string shown_utf8(std::u16string_view utf16);
 std::u16string shown_utf16(std::string_view cp1251);
+std::u16string shown_utf16(std::u16string_view utf16);
 // The same for stretches of mixed text: complete escapes only, everything else byte for byte.
 std::string with_escapes_shown(std::string_view bytes);
 
@@ -70,7 +68,7 @@ std::string native_from_path_name(std::u16string_view name);
 std::u16string wide_to_utf16(std::wstring_view text);
 std::wstring utf16_to_wide(std::u16string_view text);
 std::wstring cp1251_to_wide(std::string_view text);
-std::string wide_to_cp1251(std::wstring_view text, bool* escaped = nullptr);
+std::string wide_to_cp1251(std::wstring_view text, bool* replaced = nullptr);
 std::wstring utf8_to_wide(std::string_view text);
 std::string wide_to_utf8(std::wstring_view text);
 

@@ -37,34 +37,36 @@ TEST(Cp1251, KnownCodePoints) {
   EXPECT_EQ(platform::cp1251_to_utf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
 }
 
-TEST(Cp1251, CharactersWithoutAFormTravelAsEscapesAndComeBackWhole) {
-  // é, a CJK character, a pair for U+1F600 and a lone surrogate.
+TEST(Cp1251, CharactersWithoutAFormBecomeTheReplacement) {
+  bool replaced = false;
+  // é, a CJK character, a pair for U+1F600 (one character, one replacement) and a lone surrogate.
   std::u16string text = u"a\u00E9b\u4E2D";
   text += char16_t(0xD83D);
   text += char16_t(0xDE00);
   text += char16_t(0xDC00);
-  bool escaped = false;
-  const std::string narrow = platform::utf16_to_cp1251(text, &escaped);
-  EXPECT_EQ(narrow, "a\x98" "00E9b\x98" "4E2D\x98" "D83D\x98" "DE00\x98" "DC00");
-  EXPECT_TRUE(escaped);
-  EXPECT_EQ(platform::cp1251_to_utf16(narrow), text);
-  EXPECT_EQ(platform::cp1251_to_wide(narrow), platform::utf16_to_wide(text));
-  // UTF-8 holds the pair as one character; the lone surrogate stays an escape there.
-  EXPECT_EQ(platform::cp1251_to_utf8(narrow), "a\xC3\xA9" "b\xE4\xB8\xAD\xF0\x9F\x98\x80\xC2\x98" "DC00");
-  EXPECT_EQ(platform::utf8_to_cp1251(platform::cp1251_to_utf8(narrow)), narrow);
-  // Lower-case digits read the same; an escape of a letter the code page has, or a short one,
-  // is plain text.
-  EXPECT_EQ(platform::cp1251_to_utf16("\x98" "00e9"), u"\u00E9");
-  EXPECT_EQ(platform::cp1251_to_utf16("\x98" "0041\x98" "12"), u"\u0098" "0041\u0098" "12");
-  escaped = true;
-  EXPECT_EQ(platform::utf16_to_cp1251(u"\u041F\u0098", &escaped), "\xCF\x98");
-  EXPECT_FALSE(escaped);
-  EXPECT_EQ(platform::utf16_char_to_cp1251(0x00E9), -1);
-
-  // The code page's own contract where a caller asks for it.
-  bool replaced = false;
-  EXPECT_EQ(platform::utf16_to_cp1251_replacing(text, '?', &replaced), "a?b???");
+  EXPECT_EQ(platform::utf16_to_cp1251(text, &replaced), "a?b???");
   EXPECT_TRUE(replaced);
+  EXPECT_EQ(platform::utf16_char_to_cp1251(0x00E9), -1);
+}
+
+TEST(Cp1251, EscapesCarryWhatTheCodePageLacksAndOtherConversionsLeaveThemAsTheyAre) {
+  // é, a CJK character, a pair for U+1F600, a lone surrogate and U+0098 itself.
+  std::u16string text = u"a\u00E9b\u4E2D";
+  text += char16_t(0xD83D);
+  text += char16_t(0xDE00);
+  text += char16_t(0xDC00);
+  text += char16_t(0x0098);
+  const std::string narrow = platform::escaped_cp1251(text);
+  EXPECT_EQ(narrow, "a\x98" "00E9b\x98" "4E2D\x98" "D83D\x98" "DE00\x98" "DC00\x98" "0098");
+  EXPECT_EQ(platform::escaped_cp1251(u"\u041F1"), "\xCF" "1");
+  // Through wide and UTF-8 forms and back, nothing changes.
+  EXPECT_EQ(platform::utf16_to_cp1251(platform::cp1251_to_utf16(narrow)), narrow);
+  EXPECT_EQ(platform::utf8_to_cp1251(platform::cp1251_to_utf8(narrow)), narrow);
+  EXPECT_EQ(platform::wide_to_cp1251(platform::cp1251_to_wide(narrow)), narrow);
+  // Read back for a person: everything as it was, the lone surrogate as U+FFFD.
+  std::u16string shown = text;
+  shown[shown.size() - 2] = 0xFFFD;
+  EXPECT_EQ(platform::shown_utf16(narrow), shown);
 }
 
 TEST(Cp1251, WordsShowEveryEscapeAndNoByteThatIsNotALetter) {
@@ -165,12 +167,6 @@ TEST(Win32Text, WideCharToMultiByteDefaultCharacter) {
   EXPECT_TRUE(used);
   ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, text, 3, out, 8, "#", &used), 3);
   EXPECT_EQ(std::string(out, 3), "\xC6#x");
-  // Without either argument nothing is lost: the engine's narrow strings carry folder names.
-  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, text, 3, out, 8, nullptr, nullptr), 7);
-  EXPECT_EQ(std::string(out, 7), "\xC6\x98" "00E9x");
-  wchar_t back[8] = {};
-  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, out, 7, back, 8), 3);
-  EXPECT_EQ(std::wstring(back, 3), std::wstring(text, 3));
   // UTF-8 refuses the default-character arguments, and sizes itself.
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, 3, out, 8, nullptr, &used), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
