@@ -21,8 +21,9 @@ bool write_file_whole(const std::string& path, int mode, int exceptions, int fla
     temporary = target + ".tmp";
     OFStream out;
     out.set_flags(flags);
-    out.open(temporary.c_str(), mode, exceptions);
-    if (out.good()) {
+    // Made anew, whatever the caller's mode: nothing of a stale one (its bytes, its mode) stays.
+    if (platform::fs::make_file_like(temporary, target)) out.open(temporary.c_str(), mode, exceptions);
+    if (out.is_open() && out.good()) {
       write(out);
       FileBuf& buffer = out.file_buffer();
       // The bytes are on the disk before the name moves to them: a power cut after the rename
