@@ -1,7 +1,8 @@
 // A file written whole survives a power cut: its bytes are on the disk before its name moves to
 // them and the move is on the disk before the write returns; a flush that fails keeps the earlier
-// file. What the player made of the file stays: a link stays a link (its target rewritten), the
-// mode and group stay, the new file no more open than the earlier one while it is written.
+// file, and a folder's flush that fails after the move is told. What the player made of the file
+// stays: a link stays a link (its target rewritten), the mode and group stay, the new file no more
+// open than the earlier one while it is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +28,10 @@ using test_support::ScratchFolder;
 // A plain write: no truncation asked for.
 constexpr int kWrite = 2;
 
-bool write_text(const std::string& path, const std::string& text) {
-  return quern::io::write_file_whole(path, kWrite, 0, quern::io::Stream::raw, [&](quern::io::OStream& out) {
-    out.write_bytes(text.data(), static_cast<unsigned>(text.size()));
-  });
+bool write_text(const std::string& path, const std::string& text, bool* unflushed = nullptr) {
+  return quern::io::write_file_whole(
+      path, kWrite, 0, quern::io::Stream::raw,
+      [&](quern::io::OStream& out) { out.write_bytes(text.data(), static_cast<unsigned>(text.size())); }, unflushed);
 }
 
 // The calls on files below the folder: what the test wrote, not the program's own log beside.
@@ -81,6 +82,27 @@ TEST(WriteFileWhole, AFlushThatFailsIsAFailedWriteAndKeepsTheEarlierFile) {
   EXPECT_EQ(text_of(path), "the earlier farm");
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   for (const DiskCall& call : trace.calls()) EXPECT_NE(call.kind, DiskCall::rename) << call.from;
+}
+
+// The folder's flush after the rename failing leaves the new file in place: the write is done, and
+// the caller hears that it may not last a power cut.
+TEST(WriteFileWhole, AFolderFlushThatFailsLeavesTheNewFileAndSaysSo) {
+  ScratchFolder folder;
+  const std::string root = canonical(folder);
+  const std::string path = root + "/save/farm.dat";
+  for (const char* what : {"a new file", "an earlier file replaced"}) {
+    SCOPED_TRACE(what);
+    DiskTrace trace;
+    trace.fail_flushes_of(root + "/save");
+    bool unflushed = false;
+    EXPECT_TRUE(write_text(path, what, &unflushed));
+    EXPECT_TRUE(unflushed);
+    EXPECT_EQ(text_of(path), what);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+  bool unflushed = true;
+  EXPECT_TRUE(write_text(path, "flushed", &unflushed));
+  EXPECT_FALSE(unflushed);
 }
 
 // Whatever the caller's mode, and whatever an earlier run left under the temporary name (longer
