@@ -1,6 +1,7 @@
 #include "game/progress/profile_files.h"
 
 #include <climits>
+#include <sstream>
 #include <stdexcept>
 
 #include "q/file.h"
@@ -18,6 +19,15 @@ bool write_profile_file(const std::string& path, const std::function<void(io::OS
   if (quern::guest_run()) return true;
   return io::write_file_whole(path, kProfileWriteMode, kProfileExceptions, io::Stream::object_lengths, write,
                               unflushed);
+}
+
+std::string profile_file_bytes(const std::function<void(io::OStream&)>& write) {
+  std::stringbuf bytes(std::ios::out | std::ios::binary);
+  io::OStream out(&bytes);
+  out.set_flags(io::Stream::object_lengths);
+  out.write_header();
+  write(out);
+  return bytes.str();
 }
 
 std::string damaged_name(const std::string& path, int n) {
