@@ -116,6 +116,9 @@ class FixedPath {
 
 bool file_exists(const char* path);
 bool file_exists(const std::string& path);
+// Whether the file at the path (on the disk, not in an archive) holds exactly these bytes: a save
+// that would write them may be left out.
+bool file_holds(const std::string& path, std::string_view bytes);
 // The last-write time as a FILETIME value; 0 when unavailable.
 uint64_t file_write_time(const char* path);
 // Creates every missing folder of the folder part of a file path.

@@ -74,13 +74,14 @@ std::string GameFile::set_aside_(const std::string& file) {
 }
 
 bool GameFile::save() {
+  unflushed_ = false;
   if (!game_) return true;
   if (save_held_back()) {
     OutputDebugStringA(("\nThe game is not saved over the unreadable " + path(name_) + "\n").c_str());
     return false;
   }
   const Game& game = *game_;
-  if (write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); })) return true;
+  if (write_profile_file(path(name_), [&game](io::OStream& out) { game.save(out); }, &unflushed_)) return true;
   OutputDebugStringA(("\nThe game could not be saved to " + path(name_) + "\n").c_str());
   return false;
 }

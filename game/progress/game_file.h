@@ -37,6 +37,9 @@ class GameFile {
   // A failed write leaves the previous file and the running game as they were; false then. A
   // damaged file that could not be set aside is not written over: false too.
   bool save();
+  // The last save put the new file in place, but its folder could not be flushed: a power cut may
+  // still bring the earlier save back.
+  bool save_unflushed() const { return unflushed_; }
   // The next save would write over a damaged file that could not be set aside.
   bool save_held_back() { return !name_.empty() && unkept_.holds_back(path(name_)); }
   void close();
@@ -53,6 +56,7 @@ class GameFile {
   std::string set_aside_(const std::string& file);
 
   bool damaged_ = false;
+  bool unflushed_ = false;
   std::string damaged_aside_;
   UnkeptFiles unkept_;
 };

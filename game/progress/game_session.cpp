@@ -42,6 +42,10 @@ constexpr wchar_t kDamagedScoresLeftText[] =
 constexpr wchar_t kDamagedSaveLeftText[] =
     L"The saved game could not be read. It stays as it is at %file%; a new game starts, and it is not saved while "
     L"that file is there.";
+// A save in place that may not last a power cut: not the failure the player would otherwise hear.
+constexpr wchar_t kUnflushedSaveText[] =
+    L"The game is saved in %folder%, but the disk has not confirmed it yet: a power cut now could bring back your "
+    L"last save.";
 
 // A skin text of the profile notices with one placeholder filled; without the game's texts, the
 // fallback's words, else empty (the notice is then only logged). Paths show as the system writes
@@ -254,6 +258,9 @@ void GameSession::save() {
                                                    impl_->game_file->path(impl_->game_file->name())));
   } else if (!game_saved) {
     impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", folder));
+  } else if (impl_->game_file && impl_->game_file->save_unflushed()) {
+    // The new save is in place: the earlier one is not what the player has now.
+    impl_->notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
   }
   impl_->report_failed_writes("save_failed", folder);
 }

@@ -62,7 +62,6 @@ int32_t HighScores::insert(const Entry& entry) {
 }
 
 int32_t HighScores::add_(const Entry& entry) {
-  on_disk_ = false;
   for (auto it = entries_.begin(); it != entries_.end();)
     it = (it->current && it->name == entry.name) ? entries_.erase(it) : it + 1;
   size_t index = entries_.size();
@@ -82,9 +81,11 @@ int32_t HighScores::add_(const Entry& entry) {
 void HighScores::save() {
   if (path_.empty() || unkept_.holds_back(path_)) return;
   // Each write costs a trip to the disk, and the table is saved at a new game and at the end
-  // too: a file that holds the table already is left as it is (unless it was taken away).
-  if (on_disk_ && quern::file_exists(path_)) return;
-  on_disk_ = write_profile_file(path_, [this](io::OStream& out) { write(out); });
+  // too: a file that holds the table's bytes already is left as it is. One taken away, damaged or
+  // emptied meanwhile is written again.
+  const auto table = [this](io::OStream& out) { write(out); };
+  if (quern::file_holds(path_, profile_file_bytes(table))) return;
+  write_profile_file(path_, table);
 }
 
 void HighScores::write(io::OStream& out) const {
@@ -102,14 +103,10 @@ void HighScores::read(io::IStream& in) {
     read.push_back(entry);
   }
   entries_ = std::move(read);
-  // The file may hold them in another form (an escaped count, bytes after them): the next save
-  // writes them as this table does.
-  on_disk_ = false;
 }
 
 void HighScores::load(const std::string& mode) {
   path_ = high_scores_path(mode);
-  on_disk_ = false;
   try {
     io::IFStream in(path_.c_str(), kProfileReadMode, kProfileExceptions);
     if (!in.good()) return;

@@ -70,8 +70,6 @@ class HighScores {
   std::string path_;
   UnkeptFiles unkept_;
   DamagedProfileFile damaged_;
-  // The file holds what write gives: set by a save that succeeded, cleared by a load or a change.
-  bool on_disk_ = false;
 };
 
 }  // namespace quern::fern_hollow

@@ -1,6 +1,7 @@
 #include "game/progress/profile_files.h"
 
 #include <climits>
+#include <sstream>
 #include <stdexcept>
 
 #include "q/file.h"
@@ -10,12 +11,23 @@
 
 namespace quern::fern_hollow {
 
-bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
+bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write, bool* unflushed) {
+  if (unflushed) *unflushed = false;
   if (path.empty()) return false;
   // A guest run (a screen saver) leaves the player's files to the player's own run: nothing is
   // asked of the disk, so nothing failed.
   if (quern::guest_run()) return true;
-  return io::write_file_whole(path, kProfileWriteMode, kProfileExceptions, io::Stream::object_lengths, write);
+  return io::write_file_whole(path, kProfileWriteMode, kProfileExceptions, io::Stream::object_lengths, write,
+                              unflushed);
+}
+
+std::string profile_file_bytes(const std::function<void(io::OStream&)>& write) {
+  std::stringbuf bytes(std::ios::out | std::ios::binary);
+  io::OStream out(&bytes);
+  out.set_flags(io::Stream::object_lengths);
+  out.write_header();
+  write(out);
+  return bytes.str();
 }
 
 std::string damaged_name(const std::string& path, int n) {

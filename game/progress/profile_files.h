@@ -18,7 +18,11 @@ constexpr int kProfileExceptions = 13;
 // Writes the object stream into "<path>.tmp" and renames it over the file, so a failed write
 // leaves the previous file as it was. Creates the folders of the path. Never throws; returns
 // whether the file now holds the new bytes, or, in a guest run, which writes nothing, true.
-bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write);
+// A write that put the new file in place without its folder's flush sets `*unflushed`.
+bool write_profile_file(const std::string& path, const std::function<void(io::OStream&)>& write,
+                        bool* unflushed = nullptr);
+// The bytes write_profile_file would write.
+std::string profile_file_bytes(const std::function<void(io::OStream&)>& write);
 
 // The names a damaged file is kept under, in the order they are tried: "<path>.damaged", then
 // "<path>.damaged.2" to "<path>.damaged.9".

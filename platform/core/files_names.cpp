@@ -112,7 +112,8 @@ bool flush_folder(const std::string& native) {
   return true;
 }
 
-// Both ends of a move, written through.
+// Both ends of a move, written through. A failure here comes after the rename: the caller finds
+// the source's name gone and the file in its new place.
 BOOL flush_moved(const std::string& from, const std::string& to) {
   if (!flush_folder(to)) return FALSE;
   if (detail::parent_of(from) != detail::parent_of(to) && !flush_folder(from)) return FALSE;

@@ -234,8 +234,14 @@ class FileStore : public Store {
       ::unlink(temp_path.c_str());
       return rc;
     }
+    // The new settings are in place whatever the folder's flush gives; one that fails is said, as
+    // a power cut may still bring the earlier settings back.
     Fd dir(::open(platform::fs::detail::parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (dir.get() < 0 || (::fsync(dir.get()) != 0 && errno != EINVAL))
+      std::fprintf(stderr,
+                   "platform: registry %s: saved, but its folder could not be flushed (%s): the earlier "
+                   "settings may come back after a power cut\n",
+                   target.c_str(), std::strerror(errno));
     struct stat st;
     loaded_ = ::stat(path_.c_str(), &st) == 0 ? identity_of_(st) : Identity();
     return ERROR_SUCCESS;

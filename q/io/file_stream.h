@@ -55,12 +55,14 @@ class OFStream : public OStream, public FStreamMixin {
 // and format flags is handed to `write`, and the file is renamed over the path only once all of
 // it is out and on the disk, so a write that fails (a full disk, a thrown error, a failed flush)
 // leaves the earlier file as it was and no ".tmp" behind, and a power cut leaves the one or the
-// other whole. The rename is on the disk on return. A symbolic link at the path stays a link: the
-// file it leads to is replaced (from "<target>.tmp"). The new file keeps the earlier one's mode.
-// Creates the folders of the path. Never throws; returns whether the path now holds the new
-// bytes.
+// other whole. The rename is on the disk on return, unless the folder's flush after it failed:
+// then the path holds the new bytes, but a power cut may bring the earlier ones back, and
+// `*unflushed` (when given) is set. A symbolic link at the path stays a link: the file it leads
+// to is replaced (from "<target>.tmp"). The new file has the earlier one's mode and group from
+// its making on, and is written from its start whatever the mode. Creates the folders of the
+// path. Never throws; returns whether the path now holds the new bytes.
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
-                      const std::function<void(OStream&)>& write);
+                      const std::function<void(OStream&)>& write, bool* unflushed = nullptr);
 
 }  // namespace io
 }  // namespace quern

@@ -35,6 +35,16 @@ bool file_exists(const char* path) { return path && GetFileAttributesA(path) != 
 
 bool file_exists(const std::string& path) { return file_exists(path.c_str()); }
 
+bool file_holds(const std::string& path, std::string_view bytes) {
+  if (!file_exists(path)) return false;
+  File file;
+  if (!file.open(path.c_str(), kFileRead | kFileBinary) || file.size() != bytes.size()) return false;
+  // One byte more than expected: a file grown meanwhile does not pass.
+  std::string held(bytes.size() + 1, '\0');
+  const int got = file.read(held.data(), static_cast<int>(held.size()));
+  return got == static_cast<int>(bytes.size()) && held.compare(0, bytes.size(), bytes) == 0;
+}
+
 uint64_t file_write_time(const char* path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;

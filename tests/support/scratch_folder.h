@@ -2,9 +2,12 @@
 // A fresh folder under the temporary folder for the object's life, removed with everything in
 // it (read-only files too); a folder made current for a while; whole-file reads.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -16,23 +19,60 @@ class ScratchFolder {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     char* made = ::mkdtemp(pattern.data());
     path_ = made ? made : "";
+    if (!path_.empty()) {
+      std::lock_guard<std::mutex> lock(live_().mutex);
+      live_().folders.insert({this, ::getpid()});
+    }
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder() {
     if (path_.empty()) return;
-    std::error_code ec;
-    // Read-only files a test left behind must not keep the folder alive.
-    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
+    {
+      std::lock_guard<std::mutex> lock(live_().mutex);
+      live_().folders.erase(this);
+    }
+    remove_(path_);
+  }
+
+  // Removes every folder this process made and still holds: a test's own process that ends at
+  // once (std::_Exit, no destructor run) leaves nothing in the temporary folder. A folder made
+  // before a fork stays its maker's.
+  static void remove_made_by_this_process() {
+    std::lock_guard<std::mutex> lock(live_().mutex);
+    for (auto it = live_().folders.begin(); it != live_().folders.end();) {
+      if (it->second != ::getpid()) {
+        ++it;
+        continue;
+      }
+      remove_(it->first->path_);
+      it->first->path_.clear();
+      it = live_().folders.erase(it);
+    }
   }
   // Empty when the folder could not be made.
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  struct Live {
+    std::mutex mutex;
+    std::map<ScratchFolder*, pid_t> folders;
+  };
+  // Never destroyed: a folder of static life goes after every other static.
+  static Live& live_() {
+    static Live* live = new Live;
+    return *live;
+  }
+  static void remove_(const std::string& path) {
+    std::error_code ec;
+    // Read-only files a test left behind must not keep the folder alive.
+    for (auto& e : std::filesystem::recursive_directory_iterator(path, ec))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+
   std::string path_;
 };
 

@@ -61,6 +61,10 @@ int rmdir(const char* path);
 // path. The path itself when no link is in the way, or when the target cannot be named
 // (a name outside windows-1251, a missing folder, a loop).
 std::string link_target(const std::string& path);
+// Makes the path a new empty file (one there already is removed first) that nobody may read who may
+// not read `like`: with `like`'s mode and, where the user may give it, its group; with the mode a
+// new file gets when `like` is no file. False, with GetLastError set, when it cannot be made.
+bool make_file_like(const std::string& path, const std::string& like);
 
 // Counts the layer's completed writes, flushes and moves of files: a program still saving moves
 // the count, a stuck one does not. Lock-free, so a signal handler may read it.

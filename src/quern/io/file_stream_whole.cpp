@@ -8,7 +8,8 @@ namespace quern {
 namespace io {
 
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
-                      const std::function<void(OStream&)>& write) {
+                      const std::function<void(OStream&)>& write, bool* unflushed) {
+  if (unflushed) *unflushed = false;
   if (path.empty()) return false;
   std::string target = path;
   std::string temporary;
@@ -21,8 +22,9 @@ bool write_file_whole(const std::string& path, int mode, int exceptions, int fla
     temporary = target + ".tmp";
     OFStream out;
     out.set_flags(flags);
-    out.open(temporary.c_str(), mode, exceptions);
-    if (out.good()) {
+    // Made anew, whatever the caller's mode: nothing of a stale one (its bytes, its mode) stays.
+    if (platform::fs::make_file_like(temporary, target)) out.open(temporary.c_str(), mode, exceptions);
+    if (out.is_open() && out.good()) {
       write(out);
       FileBuf& buffer = out.file_buffer();
       // The bytes are on the disk before the name moves to them: a power cut after the rename
@@ -43,6 +45,12 @@ bool write_file_whole(const std::string& path, int mode, int exceptions, int fla
     if (GetLastError() == ERROR_FILE_NOT_FOUND &&
         MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
+    // A failure with the temporary name gone is the folder's flush after the rename: the new
+    // file is in place, only maybe not yet on the disk.
+    if (!file_exists(temporary)) {
+      if (unflushed) *unflushed = true;
+      return true;
+    }
   }
   delete_file(temporary.c_str());
   return false;

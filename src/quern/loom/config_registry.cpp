@@ -21,17 +21,6 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
   return {key.substr(0, at == 0 ? 0 : at - 1), key.substr(at + 1)};
 }
 
-// Whether the file at the path holds exactly these bytes.
-bool config_file_holds(const std::string& path, const std::string& text) {
-  // The disk's own test: the application layer's file_exists asks the archives first.
-  if (!quern::file_exists(path)) return false;
-  File file;
-  if (!file.open(path.c_str(), kFileRead | kFileBinary) || file.size() != text.size()) return false;
-  std::string held(text.size() + 1, '\0');
-  const int got = file.read(held.data(), static_cast<int>(held.size()));
-  return got == static_cast<int>(text.size()) && held.compare(0, text.size(), text) == 0;
-}
-
 }  // namespace
 
 void ConfigRegistry::register_value(BasicConfigValue* value) { values_.push_back(value); }
@@ -109,7 +98,7 @@ bool ConfigRegistry::save(const std::string& path) const {
 
   // Each write costs a trip to the disk, and a run saves the user configuration at its start and
   // at its end, where nothing may have changed.
-  if (config_file_holds(path, text)) return true;
+  if (quern::file_holds(path, text)) return true;
   // Whole or not at all: a full disk keeps the earlier settings.
   const bool ok = io::write_file_whole(path, kFileTruncate, 0, io::Stream::raw, [&](io::OStream& out) {
     out.write_bytes(text.data(), static_cast<unsigned>(text.size()));

@@ -284,6 +284,7 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
   };
   const Notice notices[] = {
       {"save_failed", L"%folder%", profiles + L"/0", false},
+      {"save_unflushed", L"%folder%", profiles + L"/0", false},
       {"new_user_failed", L"%folder%", profiles + L"/0", false},
       {"save_damaged", L"%file%", profiles + L"/0/adventure.game.damaged.2", false},
       {"save_damaged_left", L"%file%", profiles + L"/0/adventure.game", false},

@@ -35,6 +35,7 @@
 #include "profile_bytes.h"
 #include "q/guest_run.h"
 #include "q/text.h"
+#include "support/disk_trace.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "support/second_process.h"
@@ -433,6 +434,30 @@ TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
   other.save();
   EXPECT_TRUE(other.notices().given("save_failed"));
   fs::remove_all(profile_bytes::slashes(record));
+}
+
+// The folder's flush failing once the save is in its place: the player hears that the new save
+// is there but may not last a power cut, never that the last one stays.
+TEST_F(GameSessionTest, ASaveInPlaceWhoseFolderCouldNotBeFlushedIsToldAsItIs) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  take_notices();
+  const std::string earlier = test_support::ReadWholeFile(saved_game_path());
+  session_->game()->add_money(5);
+  {
+    test_support::DiskTrace trace;
+    trace.fail_flushes_of(fs::canonical(fs::path(saved_game_path()).parent_path()).string());
+    session_->save();
+  }
+  EXPECT_NE(test_support::ReadWholeFile(saved_game_path()), earlier);
+  EXPECT_FALSE(fs::exists(saved_game_path() + ".tmp"));
+  EXPECT_FALSE(session_->notices().given("save_failed"));
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The game is saved in " +
+                                                      quern::to_wstring(profile_bytes::slashes(fh::profiles_folder() + "/0")) +
+                                                      L", but the disk has not confirmed it yet: a power cut now could "
+                                                      L"bring back your last save."});
+  session_->end_game();
 }
 
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {

@@ -140,8 +140,9 @@ TEST_F(HighScoresFileTest, DefaultsReplaceAMissingOrDamagedFileCutToTheBestTen) 
 }
 
 // Each write costs a trip to the disk: the defaults are written once, with all of them in; a save
-// with nothing changed writes nothing, the table's end included, unless the file was taken away;
-// a table read from its file is written once, in the table's own form.
+// with nothing changed writes nothing, the table's end included, unless the file no longer holds
+// the table (taken away, emptied, damaged); a table read from its file is written once, in the
+// table's own form.
 TEST_F(HighScoresFileTest, EachChangeIsWrittenOnceAndASaveWithoutOneWritesNothing) {
   write_defaults(12);
   const std::string path = profile_bytes::slashes(fh::high_scores_path("adventure"));
@@ -163,8 +164,15 @@ TEST_F(HighScoresFileTest, EachChangeIsWrittenOnceAndASaveWithoutOneWritesNothin
   EXPECT_EQ(written(), 3);
   const std::string with_ann = read(path);
   EXPECT_NE(with_ann, defaults);
+  // Emptied or damaged outside the game: the next save writes the table again.
+  for (const std::string& outside : {std::string(), with_ann.substr(0, with_ann.size() - 1) + "\7"}) {
+    profile_bytes::write_file(path, outside);
+    table.save();
+    EXPECT_EQ(read(path), with_ann);
+  }
+  EXPECT_EQ(written(), 5);
   fh::HighScores::reset_tables();
-  EXPECT_EQ(written(), 3);
+  EXPECT_EQ(written(), 5);
 
   // An escaped count on the disk: the table's end writes the plain one.
   const std::string escaped = header() + le32(-2) + with_ann.substr(header().size());

@@ -55,13 +55,15 @@
 #include "support/wait.h"
 
 // Runs the statements in a process of their own (the test program started again for this test
-// alone), which passes when they record no failure.
+// alone), which passes when they record no failure. The quick exit runs no destructor: the
+// process's scratch folders (its run folder, the player's) go first.
 #define IN_OWN_PROCESS(...)                                                        \
   EXPECT_EXIT(                                                                     \
       {                                                                            \
         __VA_ARGS__;                                                               \
         /* The failures' lines are on stdout, which a quick exit would not write. */ \
         std::fflush(stdout);                                                       \
+        test_support::ScratchFolder::remove_made_by_this_process();                \
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                         \
       },                                                                           \
       ::testing::ExitedWithCode(0), "")

@@ -27,6 +27,7 @@
 #include "src/quern/loom/resource_manager.h"
 #include "support/asset_miss_recorder.h"
 #include "support/disk_trace.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -115,6 +116,21 @@ namespace {
 
 TEST_F(GameMainTest, AFirstStartTakesANewPlayerFromTheLogosToTheMainMenu) {
   IN_OWN_PROCESS(first_start());
+}
+
+// A run in a process of its own ends at once, running no destructor: its scratch folders (the run
+// folder, the player's) go first, so the runs leave nothing in the temporary folder.
+TEST_F(GameMainTest, ARunInAProcessOfItsOwnLeavesNothingInTheTemporaryFolder) {
+  const test_support::ScratchFolder temporary("fh-own-process-tmp");
+  {
+    const test_support::EnvGuard tmpdir("TMPDIR");
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    // The process makes its run folder and the player's there.
+    IN_OWN_PROCESS({});
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temporary.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 

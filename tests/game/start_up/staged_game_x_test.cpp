@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "Fern Hollow";
 constexpr char kWaitingNotice[] = "The game could not be saved in ";
+// The tracer the saves of the session's end are seen through.
+constexpr char kStrace[] = "/usr/bin/strace";
 
 // What a box of the game's own shows once it is painted, read from the screen: the rows, in its
 // inside, of its text's ink and of its default button's outline.
@@ -331,6 +333,7 @@ TEST_F(StagedGameXTest, ALaterRequestCutsNothingAndCtrlCEndsTheSessionToo) {
 // The session's end saves, and every file it replaces in the player's folder is on the disk before
 // its name moves to it, the move on the disk too, as strace sees the game do it.
 TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFile) {
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is missing (Debian package strace): no trace to read";
   test_support::XServer server(1024, 768);
   if (server.display().empty()) GTEST_SKIP() << "no X server could start";
   // No damaged list of players: no notice waits at the end.
@@ -340,8 +343,10 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
   const std::string errors = scratch_ / "traced.err", log = scratch_ / "traced.strace";
   // The leak check of a sanitized build cannot run under a tracer.
   environment_["ASAN_OPTIONS"] = "detect_leaks=0";
+  // The settings in their file, as a player's: its replacements are traced too.
+  environment_["PLATFORM_REGISTRY"] = "file";
   const pid_t tracer = start_game(server.display(), errors, {},
-                                  {"/usr/bin/strace", "-f", "-qq", "-y", "-e", "signal=none", "-e",
+                                  {kStrace, "-f", "-qq", "-y", "-e", "signal=none", "-e",
                                    "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", log});
   ASSERT_GT(tracer, 0);
   ASSERT_TRUE(window_comes_up(server.display(), kTitle, tracer)) << test_support::ReadWholeFile(errors);
@@ -361,8 +366,9 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
   std::set<std::string> replaced;
   for (const std::string& path : test_support::renamed(saves)) replaced.insert(fs::path(path).filename().string());
   // The game's own settings beside it and the player's configuration at the start, the resources'
-  // state at the end. (The settings store writes the window's place only once the game has read
-  // it, which a TERM right after the window shows may come before.)
+  // state at the end. (The settings file may be among them or not: the store writes the window's
+  // place only once the game has read it, which a TERM right after the window shows may come
+  // before. The settings store's own tests see it written.)
   for (const char* name : {"app.xml", "config_user.cfg.xml", "grm.dat"})
     EXPECT_EQ(replaced.count(name), 1u) << name << "\n" << test_support::ReadWholeFile(log);
 }

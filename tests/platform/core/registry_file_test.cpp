@@ -9,8 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
+#include "support/disk_trace.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
 #include "win32/registry.h"
@@ -177,6 +179,35 @@ TEST_F(RegistryFileTest, CrashBeforeReplaceLeavesTheOldFile) {
   platform::registry::set_before_replace_hook(nullptr);
   EXPECT_EQ(set_dword("Software\\A", "Value", 4), ERROR_SUCCESS);
   EXPECT_EQ(value("Software\\A", "Value"), std::string("\4\0\0\0", 4));
+}
+
+// The settings last a power cut as a save does: flushed beside the file, renamed over it, the
+// folder flushed after. A folder's flush that fails leaves the new settings in place, and says so.
+TEST_F(RegistryFileTest, TheSettingsAreOnTheDiskWhenTheyReplaceTheFile) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  const std::string dir = fs::canonical(dir_).string(), reg = dir + "/HKEY_CURRENT_USER.reg";
+  {
+    test_support::DiskTrace trace;
+    ASSERT_EQ(set_dword("Software\\A", "Value", 2), ERROR_SUCCESS);
+    std::vector<std::string> seen;
+    for (const test_support::DiskCall& call : trace.calls())
+      if (call.path.rfind(dir, 0) == 0)
+        seen.push_back(call.kind == test_support::DiskCall::rename ? "rename " + call.from + " " + call.path
+                                                                   : "flush " + call.path);
+    EXPECT_EQ(seen, (std::vector<std::string>{"flush " + reg + ".tmp", "rename " + reg + ".tmp " + reg, "flush " + dir}));
+  }
+  test_support::DiskTrace trace;
+  trace.fail_flushes_of(dir);
+  testing::internal::CaptureStderr();
+  const LONG rc = set_dword("Software\\A", "Value", 3);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, ERROR_SUCCESS);
+  EXPECT_EQ(value("Software\\A", "Value"), std::string("\3\0\0\0", 4));
+  EXPECT_NE(read_file().find("Value"), std::string::npos);
+  EXPECT_FALSE(fs::exists(file() + ".tmp"));
+  EXPECT_EQ(said, "platform: registry " + file() +
+                      ": saved, but its folder could not be flushed (Input/output error): the earlier settings may "
+                      "come back after a power cut\n");
 }
 
 // A settings file kept as a link (to a dotfiles folder) stays a link, its target rewritten; the

@@ -20,10 +20,12 @@ bool updating() {
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
-std::string failure_dir() {
+// Where a failure's picture goes: the folder is made only when one is written, so a passing run
+// leaves nothing in the temporary folder.
+std::string failure_path(const std::string& file) {
   std::string dir = ::testing::TempDir() + "fh_d3d9_goldens";
   ::mkdir(dir.c_str(), 0755);
-  return dir + "/";
+  return dir + "/" + file;
 }
 
 // Each channel's difference times 16, so a one-step error shows; alpha differences in white.
@@ -62,13 +64,14 @@ std::vector<uint32_t> difference(const std::vector<uint32_t>& a, const std::vect
   }
   std::vector<uint32_t> golden;
   int width = 0, height = 0;
-  const std::string actual_path = failure_dir() + name + ".actual.png";
   if (!platform::d3d9::read_png(path, &golden, &width, &height)) {
+    const std::string actual_path = failure_path(name + ".actual.png");
     platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
     return ::testing::AssertionFailure() << "no golden " << path << " (FH_UPDATE_GOLDENS=1 writes it); drawn: "
                                          << actual_path;
   }
   if (width != actual.width || height != actual.height) {
+    const std::string actual_path = failure_path(name + ".actual.png");
     platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
     return ::testing::AssertionFailure() << name << ": golden is " << width << "x" << height << ", drawn "
                                          << actual.width << "x" << actual.height << ": " << actual_path;
@@ -83,7 +86,7 @@ std::vector<uint32_t> difference(const std::vector<uint32_t>& a, const std::vect
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   const std::vector<uint32_t> diff = difference(picture, golden, alpha);
-  const std::string diff_path = failure_dir() + name + ".diff.png";
+  const std::string actual_path = failure_path(name + ".actual.png"), diff_path = failure_path(name + ".diff.png");
   platform::d3d9::write_png(actual_path, picture.data(), actual.width, actual.height, alpha);
   platform::d3d9::write_png(diff_path, diff.data(), actual.width, actual.height, false);
   char first_text[96];

@@ -1,11 +1,13 @@
 // A file written whole survives a power cut: its bytes are on the disk before its name moves to
 // them and the move is on the disk before the write returns; a flush that fails keeps the earlier
-// file. What the player made of the file stays: a link stays a link (its target rewritten) and
-// the mode stays.
+// file, and a folder's flush that fails after the move is told. What the player made of the file
+// stays: a link stays a link (its target rewritten), the mode and group stay, the new file no more
+// open than the earlier one while it is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,11 +25,21 @@ using test_support::DiskTrace;
 using test_support::undurable_renames;
 using test_support::ScratchFolder;
 
-constexpr int kTruncate = 2;
+// A plain write: no truncation asked for.
+constexpr int kWrite = 2;
 
-bool write_text(const std::string& path, const std::string& text) {
-  return quern::io::write_file_whole(path, kTruncate, 0, quern::io::Stream::raw,
-                                     [&](quern::io::OStream& out) { out.write_bytes(text.data(), static_cast<unsigned>(text.size())); });
+bool write_text(const std::string& path, const std::string& text, bool* unflushed = nullptr) {
+  return quern::io::write_file_whole(
+      path, kWrite, 0, quern::io::Stream::raw,
+      [&](quern::io::OStream& out) { out.write_bytes(text.data(), static_cast<unsigned>(text.size())); }, unflushed);
+}
+
+// The calls on files below the folder: what the test wrote, not the program's own log beside.
+std::vector<DiskCall> calls_below(const DiskTrace& trace, const std::string& root) {
+  std::vector<DiskCall> calls;
+  for (const DiskCall& call : trace.calls())
+    if (call.path.rfind(root + "/", 0) == 0) calls.push_back(call);
+  return calls;
 }
 
 std::string text_of(const std::string& path) { return test_support::ReadWholeFile(path); }
@@ -50,13 +62,10 @@ TEST(WriteFileWhole, TheBytesReachTheDiskBeforeTheNameAndTheNameBeforeTheReturn)
     EXPECT_EQ(text_of(path), what);
     // The temporary file's flush, the rename, the folder's flush: in that order. (The test's own
     // log may be moved aside meanwhile.)
-    std::vector<DiskCall> calls;
+    const std::vector<DiskCall> calls = calls_below(trace, root);
     std::vector<std::string> seen;
-    for (const DiskCall& call : trace.calls()) {
-      if (call.path.rfind(root + "/", 0) != 0) continue;
-      calls.push_back(call);
+    for (const DiskCall& call : calls)
       seen.push_back(call.kind == DiskCall::rename ? "rename " + call.from + " " + call.path : "flush " + call.path);
-    }
     EXPECT_EQ(seen, (std::vector<std::string>{"flush " + path + ".tmp", "rename " + path + ".tmp " + path,
                                               "flush " + root + "/save"}));
     EXPECT_TRUE(undurable_renames(calls).empty());
@@ -73,6 +82,78 @@ TEST(WriteFileWhole, AFlushThatFailsIsAFailedWriteAndKeepsTheEarlierFile) {
   EXPECT_EQ(text_of(path), "the earlier farm");
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   for (const DiskCall& call : trace.calls()) EXPECT_NE(call.kind, DiskCall::rename) << call.from;
+}
+
+// The folder's flush after the rename failing leaves the new file in place: the write is done, and
+// the caller hears that it may not last a power cut.
+TEST(WriteFileWhole, AFolderFlushThatFailsLeavesTheNewFileAndSaysSo) {
+  ScratchFolder folder;
+  const std::string root = canonical(folder);
+  const std::string path = root + "/save/farm.dat";
+  for (const char* what : {"a new file", "an earlier file replaced"}) {
+    SCOPED_TRACE(what);
+    DiskTrace trace;
+    trace.fail_flushes_of(root + "/save");
+    bool unflushed = false;
+    EXPECT_TRUE(write_text(path, what, &unflushed));
+    EXPECT_TRUE(unflushed);
+    EXPECT_EQ(text_of(path), what);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+  bool unflushed = true;
+  EXPECT_TRUE(write_text(path, "flushed", &unflushed));
+  EXPECT_FALSE(unflushed);
+}
+
+// Whatever the caller's mode, and whatever an earlier run left under the temporary name (longer
+// bytes, a wider mode), the file holds the new bytes alone and was never more open than the one
+// it replaces.
+TEST(WriteFileWhole, AStaleTemporaryFileLeavesNothingOfItself) {
+  ScratchFolder folder;
+  const std::string path = folder / "farm.dat";
+  std::ofstream(path) << "the earlier farm";
+  ::chmod(path.c_str(), 0600);
+  for (const int mode : {kWrite, 16, 10, 3}) {
+    SCOPED_TRACE(mode);
+    std::ofstream(path + ".tmp") << "stale-stale-stale";
+    ::chmod((path + ".tmp").c_str(), 0666);
+    const std::string text = "new " + std::to_string(mode);
+    ASSERT_TRUE(quern::io::write_file_whole(path, mode, 0, quern::io::Stream::raw, [&](quern::io::OStream& out) {
+      out.write_bytes(text.data(), static_cast<unsigned>(text.size()));
+      EXPECT_EQ(mode_of(path + ".tmp"), 0600u);
+    }));
+    EXPECT_EQ(text_of(path), text);
+    EXPECT_EQ(mode_of(path), 0600u);
+  }
+}
+
+// A file shared with a group of the player's keeps that group, from its making on.
+TEST(WriteFileWhole, AFileKeepsItsGroup) {
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  // Anyone may give a file to any group when the system lets them.
+  if (::geteuid() == 0) groups.push_back(::getegid() + 1);
+  gid_t other = ::getegid();
+  for (gid_t g : groups)
+    if (g != ::getegid()) other = g;
+  if (other == ::getegid()) GTEST_SKIP() << "the user belongs to no second group";
+  ScratchFolder folder;
+  const std::string path = folder / "farm.dat";
+  std::ofstream(path) << "the earlier farm";
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), other), 0);
+  ::chmod(path.c_str(), 0640);
+  gid_t while_written = ::getegid();
+  ASSERT_TRUE(quern::io::write_file_whole(path, kWrite, 0, quern::io::Stream::raw, [&](quern::io::OStream& out) {
+    out.write_bytes("the new farm", 12);
+    struct stat st = {};
+    if (::stat((path + ".tmp").c_str(), &st) == 0) while_written = st.st_gid;
+  }));
+  struct stat st = {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(while_written, other);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(text_of(path), "the new farm");
 }
 
 // A user configuration kept in a dotfiles folder and linked, a file made private: both stay so.
@@ -109,10 +190,16 @@ TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsMode) {
     }
     const std::string path = game + "/config.xml";
     DiskTrace trace;
-    ASSERT_TRUE(write_text(path, "the new settings"));
+    // While it is written, the file is no more open than the earlier one.
+    mode_t while_written = 0;
+    ASSERT_TRUE(quern::io::write_file_whole(path, kWrite, 0, quern::io::Stream::raw, [&](quern::io::OStream& out) {
+      out.write_bytes("the new settings", 16);
+      if (c.target_exists) while_written = mode_of(fs::canonical(target).string() + ".tmp");
+    }));
     EXPECT_EQ(text_of(fs::canonical(target).string()), "the new settings");
     if (c.target_exists) {
       EXPECT_EQ(mode_of(target), c.mode);
+      EXPECT_EQ(while_written, c.mode);
     }
     for (const auto& link : c.links) {
       ASSERT_TRUE(fs::is_symlink(game + "/" + link.first));
@@ -120,7 +207,7 @@ TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsMode) {
     }
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(fs::canonical(target).string() + ".tmp"));
-    EXPECT_TRUE(undurable_renames(trace.calls()).empty());
+    EXPECT_TRUE(undurable_renames(calls_below(trace, fs::canonical(folder.path()).string())).empty());
   }
 }
 
