@@ -4,7 +4,7 @@
 # from an optimised tree of the game's test program beside it.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash deps/install.sh
+bash deps/install.sh --tests
 export LC_ALL=C.UTF-8 TZ=UTC
 # FH_UNITY=ON compiles in batches: a cold build costs two fifths of the CPU time, a one-file change
 # more (CI sets it).

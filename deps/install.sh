@@ -10,9 +10,15 @@ set -euo pipefail
 here="${BASH_SOURCE[0]%/*}"
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
 export DEBIAN_FRONTEND=noninteractive
+# --tests: also the test tools listed after "#! tests only".
 pkgs=()
+wanted=1
 while read -r line || [ -n "$line" ]; do
-  case "$line" in '' | '#'*) ;; *) pkgs+=("$line") ;; esac
+  case "$line" in
+    '#! tests only') [ "${1:-}" = --tests ] || wanted=0 ;;
+    '' | '#'*) ;;
+    *) [ "$wanted" -eq 0 ] || pkgs+=("$line") ;;
+  esac
 done < "$here/debian-packages.txt"
 declare -A installed=()
 while IFS=$'\t' read -r name qualified status; do
