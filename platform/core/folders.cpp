@@ -54,6 +54,7 @@ bool make_folders(const std::string& path) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string part = path.substr(0, i);
     if (::mkdir(part.c_str(), 0777) == 0) {
+      platform::fs::detail::flush_made_folder(part);
       platform::fs::note_changed(part);
     } else if (errno != EEXIST) {
       return false;

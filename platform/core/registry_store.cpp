@@ -88,7 +88,11 @@ bool make_directories_(const std::string& dir) {
     pos = dir.find('/', pos + 1);
     partial = dir.substr(0, pos);
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(partial.c_str(), 0700) == 0) {
+      platform::fs::detail::flush_made_folder(partial);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return true;
 }

@@ -42,24 +42,35 @@ std::string canonical(const ScratchFolder& folder) { return fs::canonical(folder
 TEST(WriteFileWhole, TheBytesReachTheDiskBeforeTheNameAndTheNameBeforeTheReturn) {
   ScratchFolder folder;
   const std::string root = canonical(folder);
-  const std::string path = root + "/save/farm.dat";
-  for (const char* what : {"a new file", "an earlier file replaced"}) {
-    SCOPED_TRACE(what);
+  const std::string path = root + "/save/day/farm.dat";
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders_made;  // each made, then flushed into its folder
+  };
+  const Case cases[] = {{"a new file in new folders",
+                         {"make " + root + "/save", "flush " + root, "make " + root + "/save/day", "flush " + root + "/save"}},
+                        {"an earlier file replaced", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DiskTrace trace;
-    ASSERT_TRUE(write_text(path, what));
-    EXPECT_EQ(text_of(path), what);
-    // The temporary file's flush, the rename, the folder's flush: in that order. (The test's own
-    // log may be moved aside meanwhile.)
+    ASSERT_TRUE(write_text(path, c.what));
+    EXPECT_EQ(text_of(path), c.what);
+    // The folders made, the temporary file's flush, the rename, the folder's flush: in that
+    // order. (The test's own log may be moved aside meanwhile.)
     std::vector<DiskCall> calls;
     std::vector<std::string> seen;
     for (const DiskCall& call : trace.calls()) {
-      if (call.path.rfind(root + "/", 0) != 0) continue;
+      if (call.path != root && call.path.rfind(root + "/", 0) != 0) continue;
       calls.push_back(call);
-      seen.push_back(call.kind == DiskCall::rename ? "rename " + call.from + " " + call.path : "flush " + call.path);
+      const char* kind = call.kind == DiskCall::rename ? "rename " : call.kind == DiskCall::make ? "make " : "flush ";
+      seen.push_back(kind + (call.kind == DiskCall::rename ? call.from + " " : std::string()) + call.path);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"flush " + path + ".tmp", "rename " + path + ".tmp " + path,
-                                              "flush " + root + "/save"}));
+    std::vector<std::string> expected = c.folders_made;
+    for (const std::string& step : {"flush " + path + ".tmp", "rename " + path + ".tmp " + path, "flush " + root + "/save/day"})
+      expected.push_back(step);
+    EXPECT_EQ(seen, expected);
     EXPECT_TRUE(undurable_renames(calls).empty());
+    EXPECT_TRUE(test_support::unflushed_folders(calls).empty());
   }
 }
 
