@@ -212,6 +212,9 @@ class FileStore : public Store {
     // A settings file the player keeps as a link stays one, and keeps the mode the player gave it:
     // the file it leads to is replaced from beside it.
     const std::string linked = platform::fs::detail::native_link_target(path_);
+    struct stat link;
+    // A link that leads nowhere that can be named is kept, and so is what it leads to.
+    if (linked.empty() && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ERROR_PATH_NOT_FOUND;
     const std::string target = linked.empty() ? path_ : linked;
     const std::string temp_path = target + ".tmp";
     struct stat earlier;

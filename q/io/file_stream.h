@@ -56,7 +56,9 @@ class OFStream : public OStream, public FStreamMixin {
 // it is out and on the disk, so a write that fails (a full disk, a thrown error, a failed flush)
 // leaves the earlier file as it was and no ".tmp" behind, and a power cut leaves the one or the
 // other whole. The rename is on the disk on return. A symbolic link at the path stays a link: the
-// file it leads to is replaced (from "<target>.tmp"). The new file keeps the earlier one's mode.
+// file it leads to is replaced (from "<target>.tmp"); a link that leads nowhere the write can
+// name (its target's folder missing) fails the write and stays, as does what it leads to. The new
+// file keeps the earlier one's mode.
 // Creates the folders of the path. Never throws; returns whether the path now holds the new
 // bytes.
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,

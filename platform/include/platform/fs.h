@@ -61,6 +61,10 @@ int rmdir(const char* path);
 // path. The path itself when no link is in the way, or when the target cannot be named
 // (a name outside windows-1251, a missing folder, a loop).
 std::string link_target(const std::string& path);
+// When the path is a symbolic link, the folder a write to it lands in, made or not, as the player
+// looks for it (absolute, its links resolved where it exists): the folder to name when the write
+// fails. Empty when the path is no link.
+std::string link_folder(const std::string& path);
 
 // Counts the layer's completed writes, flushes and moves of files: a program still saving moves
 // the count, a stuck one does not. Lock-free, so a signal handler may read it.

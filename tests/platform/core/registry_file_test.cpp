@@ -204,6 +204,19 @@ TEST_F(RegistryFileTest, ALinkStaysALinkAndTheModeStays) {
   EXPECT_EQ(value("Software\\A", "Value"), std::string(reinterpret_cast<const char*>(&last), 4));
 }
 
+// A link whose target's folder is gone is not replaced by a plain file: the change fails and the
+// link stays as it was, with nothing made where it leads.
+TEST_F(RegistryFileTest, ALinkThatLeadsNowhereStaysAndTheChangeFails) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  fs::remove(file());
+  fs::create_symlink("../../gone/settings.reg", file());
+  EXPECT_EQ(set_dword("Software\\A", "Value", 2), ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(fs::read_symlink(file()).string(), "../../gone/settings.reg");
+  EXPECT_FALSE(fs::exists(root_ + "/gone"));
+  EXPECT_FALSE(fs::exists(file() + ".tmp"));
+}
+
 // The settings share the maker's and product's folder names with the data and state folders; the
 // folder of an earlier version is read from until the new file exists.
 TEST(RegistryDirectory, FollowsTheEnvironment) {

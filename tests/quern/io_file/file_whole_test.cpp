@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,32 @@ TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsMode) {
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(fs::canonical(target).string() + ".tmp"));
     EXPECT_TRUE(undurable_renames(trace.calls()).empty());
+  }
+}
+
+// A link whose target's folder is gone is never replaced by a plain file, nor is a link on the
+// way: the write fails and the links stay as they were.
+TEST(WriteFileWhole, ALinkThatLeadsNowhereStaysALinkAndTheWriteFails) {
+  const std::vector<std::pair<std::string, std::string>> chains[] = {
+      {{"config.xml", "../gone/config.xml"}},
+      {{"config.xml", "middle.xml"}, {"middle.xml", "../gone/config.xml"}},
+  };
+  for (const auto& links : chains) {
+    SCOPED_TRACE(links.size());
+    ScratchFolder folder;
+    const std::string game = folder / "game", path = game + "/config.xml";
+    fs::create_directories(game);
+    for (const auto& link : links) fs::create_symlink(link.second, game + "/" + link.first);
+    DiskTrace trace;
+    EXPECT_FALSE(write_text(path, "the new settings"));
+    for (const auto& link : links) {
+      ASSERT_TRUE(fs::is_symlink(game + "/" + link.first));
+      EXPECT_EQ(fs::read_symlink(game + "/" + link.first).string(), link.second);
+    }
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+    // The links alone: no temporary file left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(game), fs::directory_iterator()), static_cast<long>(links.size()));
+    for (const DiskCall& call : trace.calls()) EXPECT_NE(call.path.rfind(canonical(folder) + "/", 0), 0u) << call.path;
   }
 }
 
