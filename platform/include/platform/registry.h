@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "win32/base.h"
+
 namespace platform {
 namespace registry {
 
@@ -36,6 +38,23 @@ std::string default_directory();
 std::string legacy_directory();
 // The current-user file of the file store; empty for the memory store.
 std::string hive_path();
+
+// Changes made from begin_batch to the matching end_batch (they nest) reach the file once, as the
+// outermost batch ends: a run of writes at the session's end replaces it once. From the batch's
+// first change to its end, the file stays locked for other processes and this one reads what the
+// batch changed. end_batch returns that one write's result; a change in a batch reports only its
+// own, and a batch that fails to write loses its changes. Outside a batch each change is on the
+// disk on return.
+void begin_batch();
+LONG end_batch();
+
+class Batch {
+ public:
+  Batch() { begin_batch(); }
+  ~Batch() { end_batch(); }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+};
 
 // Runs after the new file is complete and before it replaces the old one; tests end the
 // process or throw there to prove the replacement atomic. An empty function removes the hook.
