@@ -16,9 +16,10 @@
 // \\, \", \n, \r, \t and \uXXXX (one UTF-16 unit) are the other escapes. Other values, and
 // strings of an odd byte count, are written as hex(type):bytes.
 //
-// Every change re-reads the file, applies itself and replaces the file atomically (a temporary
-// file renamed over it) under an exclusive flock of "HKEY_CURRENT_USER.reg.lock", so processes
-// sharing the file never lose each other's values and a crash leaves the old or the new file.
+// Every change (a batch's, once at its end: see begin_batch) re-reads the file, applies itself and
+// replaces the file atomically (a temporary file renamed over it) under an exclusive flock of
+// "HKEY_CURRENT_USER.reg.lock", so processes sharing the file never lose each other's values and
+// a crash leaves the old or the new file.
 #include <functional>
 #include <string>
 
