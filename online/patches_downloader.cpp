@@ -287,18 +287,15 @@ void PatchesDownloader::read_installation_id_() {
   }
   // A guest run keeps the id it made to itself.
   if (found || quern::guest_run()) return;
-  try {
-    quern::create_file_directories(quern::loom::user_path("guid_path/"));
-    quern::io::OFStream out(path.c_str(), pdd::kIdWriteMode, pdd::kIdFailureMask);
-    const int32_t version = 0;
-    out.write_int32(&version);
-    out.write_string(installation_id_);
-    out.close();
-  } catch (const std::exception& e) {
-    pdd::log_failure("cannot write the installation id", e.what());
-  } catch (...) {
-    pdd::log_failure("cannot write the installation id", path);
-  }
+  // Whole or not at all, and on the disk: a power cut must not leave an empty id that the next
+  // run replaces with another.
+  const bool written = quern::io::write_file_whole(
+      path, pdd::kIdWriteMode, pdd::kIdFailureMask, quern::io::Stream::object_lengths, [this](quern::io::OStream& out) {
+        const int32_t version = 0;
+        out.write_int32(&version);
+        out.write_string(installation_id_);
+      });
+  if (!written) pdd::log_failure("cannot write the installation id", path);
 }
 
 std::string PatchesDownloader::user_agent() const {

@@ -1,6 +1,7 @@
 #include "framework/shell/app_data_folder.h"
 
 #include "framework/shell/loom_app_base.h"
+#include "q/guest_run.h"
 #include "win32/folders.h"
 
 namespace Loom {
@@ -18,7 +19,9 @@ const std::string& GetAppDataFolder() {
   if (gFolder.empty() && CurrentApp && !gSubFolder.empty()) {
     char path[MAX_PATH] = {};
     // No separator: the sub-folder text brings its own leading backslash.
-    if (SHGetSpecialFolderPathA(CurrentApp->GetMainWindow(), path, CSIDL_APPDATA, TRUE)) gFolder = path + gSubFolder;
+    // A guest run (a screen saver) makes no folder: it only reads what is there.
+    const BOOL create = quern::guest_run() ? FALSE : TRUE;
+    if (SHGetSpecialFolderPathA(CurrentApp->GetMainWindow(), path, CSIDL_APPDATA, create)) gFolder = path + gSubFolder;
   }
   return gFolder;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/shell/loom_app_base.h"
+#include "platform/registry.h"
 #include "q/guest_run.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
@@ -137,6 +138,8 @@ bool LoomAppBase::WriteRegistryDword_(const char* name, int value) {
 }
 
 void LoomAppBase::SaveSettings() {
+  // One replacement of the settings file for them all: the session's end stays quick on a slow disk.
+  platform::registry::Batch batch;
   if (mVolumesInSettings) {
     WriteRegistryDword_("MusicVolume", static_cast<int>(mMusicVolume * 100));
     WriteRegistryDword_("SfxVolume", static_cast<int>(mSfxVolume * 100));

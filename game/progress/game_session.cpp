@@ -15,6 +15,7 @@
 #include "game/screens/background_patches_downloader.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
+#include "platform/fs.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "q/log.h"
@@ -46,6 +47,9 @@ constexpr wchar_t kDamagedSaveLeftText[] =
 constexpr wchar_t kUnflushedSaveText[] =
     L"The game is saved in %folder%, but the disk has not confirmed it yet: a power cut now could bring back your "
     L"last save.";
+// And a write that failed, naming the folder that could not be written.
+constexpr wchar_t kSaveFailedText[] = L"The game could not be saved in %folder%. Your last save stays as it was.";
+constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
 
 // A skin text of the profile notices with one placeholder filled; without the game's texts, the
 // fallback's words, else empty (the notice is then only logged). Paths show as the system writes
@@ -90,6 +94,7 @@ struct GameSession::Impl {
 
   // Tells the player once of each failed write of the list, the user record or the game.
   void report_failed_writes(const char* kind, const std::string& folder);
+  static std::string folder_not_written_(const std::string& file, const std::string& folder);
 
   // Members in this order: the destructor releases them backwards.
   App* app;
@@ -149,8 +154,16 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
 }
 
 void GameSession::Impl::report_failed_writes(const char* kind, const std::string& folder) {
-  if (users.take_failed_write().empty()) return;
-  notices.add(kind, profile_text(kind, L"%folder%", folder));
+  const std::string failed = users.take_failed_write();
+  if (failed.empty()) return;
+  const wchar_t* fallback = std::string(kind) == "new_user_failed" ? kNewUserFailedText : kSaveFailedText;
+  notices.add(kind, profile_text(kind, L"%folder%", folder_not_written_(failed, folder), fallback));
+}
+
+std::string GameSession::Impl::folder_not_written_(const std::string& file, const std::string& folder) {
+  // A file kept as a link was written where the link leads: that folder is the one to mend.
+  const std::string linked = platform::fs::link_folder(file);
+  return linked.empty() ? folder : linked;
 }
 
 void GameSession::Impl::on_new_or_continue(const std::string& mode, NewOrContinueGameScreen::Result result) {
@@ -257,7 +270,9 @@ void GameSession::save() {
     impl_->notices.add("save_failed", profile_text("save_held_back", L"%file%",
                                                    impl_->game_file->path(impl_->game_file->name())));
   } else if (!game_saved) {
-    impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", folder));
+    const std::string game = impl_->game_file->path(impl_->game_file->name());
+    impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", Impl::folder_not_written_(game, folder),
+                                                   kSaveFailedText));
   } else if (impl_->game_file && impl_->game_file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
     impl_->notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));

@@ -216,6 +216,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   if (!detail::resolve_or_fail(path, Intent::create, r)) return FALSE;
   if (r.exists) return fail_bool(ERROR_ALREADY_EXISTS);
   if (::mkdir(r.native.c_str(), 0777) != 0) return fail_errno();
+  detail::flush_made_folder(r.native);
   platform::fs::note_changed(r.native);
   return TRUE;
 }

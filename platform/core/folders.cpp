@@ -54,6 +54,7 @@ bool make_folders(const std::string& path) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string part = path.substr(0, i);
     if (::mkdir(part.c_str(), 0777) == 0) {
+      platform::fs::detail::flush_made_folder(part);
       platform::fs::note_changed(part);
     } else if (errno != EEXIST) {
       return false;
@@ -71,7 +72,12 @@ Folder special_folder(int csidl, std::string& out) {
     case CSIDL_PERSONAL: out = without_trailing_slash(home_folder()); break;
     default: return Folder::unknown;
   }
-  if (out.empty() || !make_folders(out)) return Folder::unavailable;
+  if (out.empty()) return Folder::unavailable;
+  // Made only when asked: a run that writes nothing (a screen saver) names its folders without
+  // making any in a fresh account; a missing one is still named, for its writer to make.
+  if (csidl & CSIDL_FLAG_CREATE) return make_folders(out) ? Folder::ok : Folder::unavailable;
+  struct stat st;
+  if (::stat(out.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno != ENOENT) return Folder::unavailable;
   return Folder::ok;
 }
 
@@ -131,15 +137,18 @@ HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   return copy_path(platform::cp1251_path_from_native(folder), path) ? S_OK : E_FAIL;
 }
 
-BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL) {
+BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int asked, BOOL create) {
+  const int csidl = create ? asked | CSIDL_FLAG_CREATE : asked & ~CSIDL_FLAG_CREATE;
   return special_folder_path(path, csidl, [](const std::string& f) { return platform::cp1251_path_from_native(f); });
 }
 
-BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
+BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int asked, BOOL create) {
+  const int csidl = create ? asked | CSIDL_FLAG_CREATE : asked & ~CSIDL_FLAG_CREATE;
   return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf16_path_from_native(f); });
 }
 
-BOOL SHGetSpecialFolderPathW(HWND, wchar_t* path, int csidl, BOOL) {
+BOOL SHGetSpecialFolderPathW(HWND, wchar_t* path, int asked, BOOL create) {
+  const int csidl = create ? asked | CSIDL_FLAG_CREATE : asked & ~CSIDL_FLAG_CREATE;
   return special_folder_path(path, csidl, [](const std::string& f) { return platform::utf16_path_from_native(f); });
 }
 

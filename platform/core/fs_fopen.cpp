@@ -28,6 +28,13 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
+void flush_made_folder(const std::string& native) {
+  const int folder = ::open(parent_of(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
 }  // namespace detail
 
 namespace {

@@ -27,6 +27,9 @@ DWORD fail_errno(int err);
 int errno_from_win32(DWORD error);
 // Writes every byte, retrying interrupted and short writes; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size);
+// After a folder is made: its entry is flushed into the folder holding it, so a file flushed
+// into the new folder is found there after a power cut (a file system may order them otherwise).
+void flush_made_folder(const std::string& native);
 
 // The file a native path's symbolic links lead to (absolute, its folder's links resolved), a file
 // still missing too; empty when the path is no link or its links lead nowhere that can be named.

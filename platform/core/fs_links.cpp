@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "platform/core/fs_internal.h"
@@ -56,6 +57,33 @@ std::string link_target(const std::string& path) {
   const std::string native = detail::native_link_target(resolved.native);
   if (native.empty()) return path;
   return cp1251_path_from_native(native);
+}
+
+std::string link_folder(const std::string& path) {
+  const Resolved resolved = resolve(path, Intent::create);
+  if (!resolved.ok()) return std::string();
+  std::string native = resolved.native;
+  // Followed by the links' own words: the folder they lead into may be missing, and that is the
+  // folder the player has to make or mend.
+  for (int followed = 0;; ++followed) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (followed == 0) return std::string();
+      break;
+    }
+    if (followed == kMostLinks) break;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(native.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof to) break;
+    const std::string next(to, static_cast<size_t>(n));
+    native = next[0] == '/' ? next : detail::join(detail::parent_of(native), next);
+  }
+  std::error_code ignored;
+  std::string folder = std::filesystem::absolute(detail::parent_of(native), ignored).lexically_normal().string();
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real)) folder = real;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return utf8_to_cp1251(folder);
 }
 
 void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }

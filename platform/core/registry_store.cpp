@@ -33,6 +33,9 @@ class Store {
   virtual LONG read(const std::function<LONG(const Hive&)>& look) = 0;
   virtual LONG change(const std::function<LONG(Hive&, bool*)>& change) = 0;
   virtual std::string path() const { return std::string(); }
+  // Between the two, changes are kept to be written once (see begin_batch).
+  virtual void begin_batch() {}
+  virtual LONG end_batch() { return ERROR_SUCCESS; }
 };
 
 class MemoryStore : public Store {
@@ -54,6 +57,7 @@ struct State {
   std::mutex mutex;
   std::unique_ptr<Store> store;
   std::function<void()> before_replace;
+  int batches = 0;
 };
 
 State& state() {
@@ -71,6 +75,16 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Hands the descriptor (and its lock) to the caller.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -88,7 +102,11 @@ bool make_directories_(const std::string& dir) {
     pos = dir.find('/', pos + 1);
     partial = dir.substr(0, pos);
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(partial.c_str(), 0700) == 0) {
+      platform::fs::detail::flush_made_folder(partial);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return true;
 }
@@ -122,7 +140,11 @@ class FileStore : public Store {
 
   std::string path() const override { return path_; }
 
+  ~FileStore() override { end_batch(); }
+
   LONG read(const std::function<LONG(const Hive&)>& look) override {
+    // The batch holds the file: what it changed is what there is.
+    if (held_ >= 0) return look(hive_);
     // Before the first write there is no folder and nothing to lock: the hive is empty.
     Fd lock(::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (lock.get() >= 0 && !lock_(lock.get(), LOCK_SH)) return ERROR_CANTREAD;
@@ -131,22 +153,63 @@ class FileStore : public Store {
   }
 
   LONG change(const std::function<LONG(Hive&, bool*)>& change) override {
-    if (!make_directories_(dir_)) return error_of_(errno);
-    Fd lock(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) return error_of_(errno);
-    if (!lock_(lock.get(), LOCK_EX)) return ERROR_CANTWRITE;
-    // Another process may have written since we last looked.
-    if (!load_()) return ERROR_CANTREAD;
+    if (batching_) return change_in_batch_(change);
+    Fd lock;
+    LONG rc = lock_and_load_(&lock);
+    if (rc != ERROR_SUCCESS) return rc;
     Hive copy = hive_;
     bool changed = false;
-    LONG rc = change(copy, &changed);
+    rc = change(copy, &changed);
     if (rc != ERROR_SUCCESS || !changed) return rc;
     rc = save_(copy);
     if (rc == ERROR_SUCCESS) hive_ = std::move(copy);
     return rc;
   }
 
+  void begin_batch() override { batching_ = true; }
+
+  LONG end_batch() override {
+    batching_ = false;
+    if (held_ < 0) return ERROR_SUCCESS;
+    const LONG rc = unsaved_ ? save_(hive_) : ERROR_SUCCESS;
+    // Not written: the next look reads the file again, and the batch's changes are gone.
+    if (rc != ERROR_SUCCESS) loaded_ = Identity();
+    unsaved_ = false;
+    ::close(held_);
+    held_ = -1;
+    return rc;
+  }
+
  private:
+  // The folder made, the lock taken (held by `lock`) and the hive brought up to the file.
+  LONG lock_and_load_(Fd* lock) {
+    if (!make_directories_(dir_)) return error_of_(errno);
+    lock->reset(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock->get() < 0) return error_of_(errno);
+    if (!lock_(lock->get(), LOCK_EX)) return ERROR_CANTWRITE;
+    // Another process may have written since we last looked.
+    if (!load_()) return ERROR_CANTREAD;
+    return ERROR_SUCCESS;
+  }
+
+  // The first change of a batch takes the lock until the batch ends, so no other process writes
+  // in between; the changes wait in hive_ for the one write.
+  LONG change_in_batch_(const std::function<LONG(Hive&, bool*)>& change) {
+    if (held_ < 0) {
+      Fd lock;
+      const LONG rc = lock_and_load_(&lock);
+      if (rc != ERROR_SUCCESS) return rc;
+      held_ = lock.release();
+    }
+    Hive copy = hive_;
+    bool changed = false;
+    const LONG rc = change(copy, &changed);
+    if (rc != ERROR_SUCCESS || !changed) return rc;
+    hive_ = std::move(copy);
+    unsaved_ = true;
+    return ERROR_SUCCESS;
+  }
+
   struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -208,6 +271,9 @@ class FileStore : public Store {
     // A settings file the player keeps as a link stays one, and keeps the mode the player gave it:
     // the file it leads to is replaced from beside it.
     const std::string linked = platform::fs::detail::native_link_target(path_);
+    struct stat link;
+    // A link that leads nowhere that can be named is kept, and so is what it leads to.
+    if (linked.empty() && ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ERROR_PATH_NOT_FOUND;
     const std::string target = linked.empty() ? path_ : linked;
     const std::string temp_path = target + ".tmp";
     struct stat earlier;
@@ -250,6 +316,9 @@ class FileStore : public Store {
   std::string dir_, path_, lock_path_, legacy_path_;
   Hive hive_;
   Identity loaded_;
+  bool batching_ = false;
+  bool unsaved_ = false;
+  int held_ = -1;  // the lock file, held from a batch's first change to its end
 };
 
 std::string home_() {
@@ -287,14 +356,27 @@ LONG change_hive(const std::function<LONG(Hive&, bool*)>& change) {
   return current_locked_().change(change);
 }
 
+void begin_batch() {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  if (state().batches++ == 0) current_locked_().begin_batch();
+}
+
+LONG end_batch() {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  if (state().batches == 0 || --state().batches > 0) return ERROR_SUCCESS;
+  return current_locked_().end_batch();
+}
+
 void use_memory_store() {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().store.reset(new MemoryStore);
+  state().batches = 0;
 }
 
 void use_file_store(const std::string& directory, const std::string& legacy) {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().store.reset(new FileStore(directory, legacy));
+  state().batches = 0;
 }
 
 std::string default_directory() {

@@ -25,8 +25,10 @@ std::atomic<bool> g_lost{false};
 std::atomic<int> g_request{0};
 std::atomic<unsigned> g_bound_seconds{kEndSessionBoundSeconds};
 std::atomic<bool> g_bound_ours{false};
-// The layer's write count when the bound was last armed: a save that still moves arms it again.
+// The layer's write count at the bound's last look, once a second, and the whole seconds since
+// it last moved: the bound cuts the end once they reach it.
 std::atomic<unsigned> g_progress_seen{0};
+std::atomic<unsigned> g_quiet_seconds{0};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The box's process is known only in itself, right after the fork: it writes its id where this
@@ -72,9 +74,9 @@ void end_session_(int cause) {
 void on_end_session(int signal) {
   int none = 0;
   if (g_request.compare_exchange_strong(none, signal) && g_bound_ours.load()) {
-    const unsigned seconds = g_bound_seconds.load();
     g_progress_seen.store(platform::fs::write_progress());
-    if (seconds > 0) ::alarm(seconds);
+    g_quiet_seconds.store(0);
+    if (g_bound_seconds.load() > 0) ::alarm(1);
   }
   if (g_ended.load()) {
     end_box_now_();
@@ -83,19 +85,21 @@ void on_end_session(int signal) {
   end_session_(signal);
 }
 
-// An end that is stuck (nothing written, flushed or moved on the disk for a whole bound) is ended
-// as the request's signal would have ended it; a save that is slow but moving is given another
-// bound.
+// An end that is stuck (nothing written, flushed or moved on the disk for a whole bound, counted
+// in whole seconds from the second of the last write) is ended as the request's signal would have
+// ended it; a save that is slow but moving is waited for.
 void on_end_bound(int) {
   const int signal = g_request.load();
-  if (signal <= 0) return;
-  const unsigned progress = platform::fs::write_progress();
   const unsigned seconds = g_bound_seconds.load();
+  if (signal <= 0 || seconds == 0) return;
+  const unsigned progress = platform::fs::write_progress();
   if (progress != g_progress_seen.exchange(progress)) {
-    if (seconds > 0) ::alarm(seconds);
+    g_quiet_seconds.store(0);
+  } else if (g_quiet_seconds.fetch_add(1) + 1 >= seconds) {
+    end_by_signal(signal);
     return;
   }
-  end_by_signal(signal);
+  ::alarm(1);
 }
 
 // Whether the signal is at its default disposition, nobody's handler and not ignored.
@@ -140,6 +144,8 @@ void catch_end_session_signals() {
   if (!g_bound_ours.load() && plain_(SIGALRM)) {
     struct sigaction bound = {};
     bound.sa_handler = on_end_bound;
+    // It comes once a second while the end lasts: the calls it interrupts go on.
+    bound.sa_flags = SA_RESTART;
     sigemptyset(&bound.sa_mask);
     if (sigaction(SIGALRM, &bound, nullptr) == 0) g_bound_ours.store(true);
   }

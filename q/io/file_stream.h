@@ -58,9 +58,11 @@ class OFStream : public OStream, public FStreamMixin {
 // other whole. The rename is on the disk on return, unless the folder's flush after it failed:
 // then the path holds the new bytes, but a power cut may bring the earlier ones back, and
 // `*unflushed` (when given) is set. A symbolic link at the path stays a link: the file it leads
-// to is replaced (from "<target>.tmp"). The new file has the earlier one's mode and group from
-// its making on, and is written from its start whatever the mode. Creates the folders of the
-// path. Never throws; returns whether the path now holds the new bytes.
+// to is replaced (from "<target>.tmp"); a link that leads nowhere the write can name (its
+// target's folder missing) fails the write and stays, as does what it leads to. The new file has
+// the earlier one's mode and group from its making on, and is written from its start whatever the
+// mode. Creates the folders of the path. Never throws; returns whether the path now holds the new
+// bytes.
 bool write_file_whole(const std::string& path, int mode, int exceptions, int flags,
                       const std::function<void(OStream&)>& write, bool* unflushed = nullptr);
 

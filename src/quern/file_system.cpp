@@ -1,4 +1,5 @@
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "q/file.h"
@@ -192,7 +193,10 @@ int special_folder(FixedPath& path, int csidl) {
   path.clear();
   wchar_t wide[MAX_PATH];
   if (!SHGetSpecialFolderPathW(nullptr, wide, csidl, FALSE)) return 0;
-  return short_path(path, wide);
+  // A folder not made yet (a fresh account's) has no short form: it is named as it is, for the
+  // writer to make.
+  const int n = short_path(path, wide);
+  return n > 0 ? n : narrow_into(path, wide, static_cast<int>(std::wcslen(wide)));
 }
 
 int app_data_folder(FixedPath& path) { return special_folder(path, CSIDL_APPDATA); }

@@ -23,6 +23,7 @@
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/paths.h"
 #include "src/quern/loom/version_block.h"
+#include "support/disk_trace.h"
 #include "support/loopback_http.h"
 #include "support/scratch_folder.h"
 #include "support/wait.h"
@@ -319,6 +320,29 @@ TEST_F(PatchesDownloaderTest, AnEmptyIdIsKeptAndABrokenIdFileIsReplaced) {
     EXPECT_EQ(id.size(), 38u);
     EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(id));
   }
+}
+
+// The first run's id is on the disk whole, in a folder that is on the disk too: a power cut never
+// leaves an empty id for the next run to replace with another.
+TEST_F(PatchesDownloaderTest, TheIdIsWrittenWholeAndOnTheDisk) {
+  const std::string folder = fs::path(guid_path()).parent_path().string();
+  fs::remove_all(folder);
+  test_support::DiskTrace trace;
+  const std::string id = finished_downloader("")->installation_id();
+  ASSERT_EQ(id.size(), 38u);
+  EXPECT_EQ(read_file(guid_path()), kMagic + u32(0) + text(id));
+  // The product folder's calls (the test's own log may be moved aside meanwhile).
+  const std::string product = test_support::canonical_path(fs::path(folder).parent_path().string());
+  std::vector<test_support::DiskCall> calls;
+  for (const test_support::DiskCall& call : trace.calls())
+    if (call.path.rfind(product, 0) == 0) calls.push_back(call);
+  EXPECT_EQ(test_support::renames_onto(calls, "/guid_path/guid.bin"), 1);
+  bool made = false;
+  for (const test_support::DiskCall& call : calls)
+    made = made || (call.kind == test_support::DiskCall::make && call.path == test_support::canonical_path(folder));
+  EXPECT_TRUE(made);
+  EXPECT_EQ(test_support::undurable_renames(calls), std::vector<std::string>{});
+  EXPECT_EQ(test_support::unflushed_folders(calls), std::vector<std::string>{});
 }
 
 TEST_F(PatchesDownloaderTest, ANewPatchIsInstalledAsAnArchiveAndReported) {

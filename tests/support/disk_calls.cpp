@@ -113,6 +113,21 @@ std::vector<std::string> undurable_renames(const std::vector<DiskCall>& calls) {
   return faults;
 }
 
+std::vector<std::string> unflushed_folders(const std::vector<DiskCall>& calls) {
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].kind != DiskCall::make) continue;
+    const std::string& made = calls[i].path;
+    bool flushed = false;
+    for (size_t j = i + 1; j < calls.size() && !flushed; ++j) {
+      if (calls[j].kind == DiskCall::rename && calls[j].path.rfind(made + "/", 0) == 0) break;
+      flushed = calls[j].kind == DiskCall::flush && calls[j].path == folder_of_(made);
+    }
+    if (!flushed) faults.push_back(made + ": not flushed into its folder");
+  }
+  return faults;
+}
+
 std::vector<std::string> renamed(const std::vector<DiskCall>& calls) {
   std::vector<std::string> targets;
   for (const DiskCall& call : calls) {

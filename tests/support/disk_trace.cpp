@@ -1,4 +1,4 @@
-// Takes the C library's flush and rename calls for the whole program: a definition in the program
+// Takes the C library's flush, rename and mkdir calls for the whole program: a definition in the program
 // wins over the library's, so every call of the program's own code comes here first.
 #include "support/disk_trace.h"
 
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +53,14 @@ bool note_flush(int fd) {
   if (ends_with(path, trace.failing)) return false;
   trace.calls.push_back(DiskCall{DiskCall::flush, path, std::string()});
   return true;
+}
+
+void note_made(const char* path) {
+  if (!g_tracing.load() || !path) return;
+  DiskCall call{DiskCall::make, canonical_path(path), std::string()};
+  TraceState& trace = state();
+  std::lock_guard<std::mutex> lock(trace.mutex);
+  trace.calls.push_back(std::move(call));
 }
 
 void note_rename(const char* from, const char* to) {
@@ -122,4 +131,12 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   if (from_dir == AT_FDCWD && to_dir == AT_FDCWD) test_support::note_rename(from, to);
   static auto* real = test_support::next_<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(from_dir, from, to_dir, to, flags);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) noexcept {
+  static auto* real = test_support::next_<int(const char*, mode_t)>("mkdir");
+  const int made = real(path, mode);
+  // Noted once made: the folder's links are resolved as the kernel names it.
+  if (made == 0) test_support::note_made(path);
+  return made;
 }

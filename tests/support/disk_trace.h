@@ -1,7 +1,7 @@
 #pragma once
 // What a program asks of the disk to make its writes last: the data flushes (fsync, fdatasync)
-// with the path of the file or folder flushed, and the renames, in the order they were made by
-// any thread. The calls themselves go on to the system; a flush of a chosen file can be made to
+// with the path of the file or folder flushed, the renames and the folders made (mkdir), in the
+// order they were made by any thread. The calls themselves go on to the system; a flush of a chosen file can be made to
 // fail as a dying disk fails it. A test program that links this sees every such call its code
 // makes.
 #include <string>

@@ -66,6 +66,11 @@ std::string link_target(const std::string& path);
 // new file gets when `like` is no file. False, with GetLastError set, when it cannot be made.
 bool make_file_like(const std::string& path, const std::string& like);
 
+// When the path is a symbolic link, the folder a write to it lands in, made or not, as the player
+// looks for it (absolute, its links resolved where it exists): the folder to name when the write
+// fails. Empty when the path is no link.
+std::string link_folder(const std::string& path);
+
 // Counts the layer's completed writes, flushes and moves of files: a program still saving moves
 // the count, a stuck one does not. Lock-free, so a signal handler may read it.
 void note_write_progress();

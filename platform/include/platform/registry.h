@@ -16,11 +16,14 @@
 // \\, \", \n, \r, \t and \uXXXX (one UTF-16 unit) are the other escapes. Other values, and
 // strings of an odd byte count, are written as hex(type):bytes.
 //
-// Every change re-reads the file, applies itself and replaces the file atomically (a temporary
-// file renamed over it) under an exclusive flock of "HKEY_CURRENT_USER.reg.lock", so processes
-// sharing the file never lose each other's values and a crash leaves the old or the new file.
+// Every change (a batch's, once at its end: see begin_batch) re-reads the file, applies itself and
+// replaces the file atomically (a temporary file renamed over it) under an exclusive flock of
+// "HKEY_CURRENT_USER.reg.lock", so processes sharing the file never lose each other's values and
+// a crash leaves the old or the new file.
 #include <functional>
 #include <string>
+
+#include "win32/base.h"
 
 namespace platform {
 namespace registry {
@@ -36,6 +39,23 @@ std::string default_directory();
 std::string legacy_directory();
 // The current-user file of the file store; empty for the memory store.
 std::string hive_path();
+
+// Changes made from begin_batch to the matching end_batch (they nest) reach the file once, as the
+// outermost batch ends: a run of writes at the session's end replaces it once. From the batch's
+// first change to its end, the file stays locked for other processes and this one reads what the
+// batch changed. end_batch returns that one write's result; a change in a batch reports only its
+// own, and a batch that fails to write loses its changes. Outside a batch each change is on the
+// disk on return.
+void begin_batch();
+LONG end_batch();
+
+class Batch {
+ public:
+  Batch() { begin_batch(); }
+  ~Batch() { end_batch(); }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+};
 
 // Runs after the new file is complete and before it replaces the old one; tests end the
 // process or throw there to prove the replacement atomic. An empty function removes the hook.

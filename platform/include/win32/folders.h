@@ -23,6 +23,8 @@
 #define SHGFP_TYPE_DEFAULT 1
 
 // path: MAX_PATH characters. S_OK, or E_INVALIDARG for an unknown folder, E_FAIL when it cannot be had.
+// The folder (with those above it) is made only with CSIDL_FLAG_CREATE, or `create`; without, a
+// missing one is named all the same.
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);

@@ -19,6 +19,12 @@ bool write_file_whole(const std::string& path, int mode, int exceptions, int fla
     // A file the player keeps as a link (to a dotfiles folder, say) stays one: its target is
     // replaced, from beside the target, so the rename stays on one file system.
     target = platform::fs::link_target(path);
+    // A link whose target cannot be reached (its folder missing, say) is never written over: the
+    // link and its target stay as they are and the write fails.
+    if (target == path && !platform::fs::link_folder(path).empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
     temporary = target + ".tmp";
     OFStream out;
     out.set_flags(flags);

@@ -90,6 +90,32 @@ TEST_F(SettingsTest, SaveSettingsWritesTheTableWithItsScaling) {
   EXPECT_EQ(GetDword(kKey, "Muted"), 0);
 }
 
+// The session's end replaces the settings file once for all it writes, at a new player's first
+// end as at a later one, and all of it is there for the next start.
+TEST_F(SettingsTest, TheSessionsEndReplacesTheSettingsFileOnce) {
+  test_support::ScratchFolder folder;
+  platform::registry::use_file_store(folder.path());
+  int replaced = 0;
+  platform::registry::set_before_replace_hook([&replaced] { ++replaced; });
+  const int places[] = {40, 60};
+  for (int place : places) {
+    SCOPED_TRACE(place);
+    SettingsApp app;
+    app.LoadSettings();
+    app.mPreferredX = place;
+    app.mMuteCount = 1;
+    replaced = 0;
+    app.SaveSettings();
+    EXPECT_EQ(replaced, 1);
+    platform::registry::use_file_store(folder.path());
+    EXPECT_EQ(GetDword(kKey, "PreferredX"), place);
+    EXPECT_EQ(GetDword(kKey, "Muted"), 1);
+    EXPECT_EQ(GetDword(kKey, "InProgress"), 0);
+  }
+  platform::registry::set_before_replace_hook(nullptr);
+  platform::registry::use_memory_store();
+}
+
 TEST_F(SettingsTest, LoadSettingsAppliesDwordsOnlyAndMarksTheRunInProgress) {
   SetDword("MusicVolume", 40);
   SetDword("Muted", 2);

@@ -460,6 +460,36 @@ TEST_F(GameSessionTest, ASaveInPlaceWhoseFolderCouldNotBeFlushedIsToldAsItIs) {
   session_->end_game();
 }
 
+// A player's file kept as a link whose target's folder is gone: the link and what it led to stay
+// as they are, and the words name the folder the save could not reach, not the player's folder.
+TEST_F(GameSessionTest, ALinkThatLeadsNowhereStaysALinkAndTheNoticeNamesItsTargetsFolder) {
+  const char* const files[] = {"adventure.game", "user.dat"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    test_support::ScratchFolder outside;
+    log_in("ann");
+    session_->start("adventure", true);
+    const std::string path =
+        profile_bytes::slashes(fh::profiles_folder() + "/" + session_->user()->folder() + "/" + file);
+    const std::string gone = fs::canonical(outside.path()).string() + "/dotfiles";
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
+    fs::create_symlink(gone + "/" + file, path);
+    take_notices();
+    session_->save();
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The game could not be saved in " + quern::to_wstring(gone) +
+                                                        L". Your last save stays as it was."});
+    ASSERT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path).string(), gone + "/" + file);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    session_->end_game();
+    session_ = std::make_unique<fh::GameSession>(app_);
+    notices_seen_ = 0;
+    clear_profiles();
+  }
+}
+
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {
   log_in("ann");
   session_->start("adventure", true);

@@ -12,6 +12,7 @@
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "profile_bytes.h"
+#include "support/disk_trace.h"
 #include "support/scratch_folder.h"
 #include "tests/game/screens/game_app_scope.h"
 #include "win32/debug.h"
@@ -366,6 +367,25 @@ TEST_F(UsersListTest, LastUserIsReadOnEveryCall) {
   EXPECT_EQ(list.last_user(), "bo");
   profile_bytes::write_file(profile("last_logged_user.dat"), header() + le32(50) + "bo");
   EXPECT_EQ(list.last_user(), "");
+}
+
+// A new player's folder is on the disk before their record in it is: a power cut cannot lose the
+// folder with the flushed files in it.
+TEST_F(UsersListTest, ANewPlayersFolderIsOnTheDiskBeforeTheirRecord) {
+  fh::UsersList list;
+  list.save_user(*list.create_user("ann"));
+  auto bo = list.create_user("bo");
+  ASSERT_EQ(bo->folder(), "1");
+  test_support::DiskTrace trace;
+  list.save_user(*bo);
+  const std::vector<test_support::DiskCall> calls = trace.calls();
+  const std::string folder = test_support::canonical_path(profile("1"));
+  bool made = false;
+  for (const test_support::DiskCall& call : calls) made = made || (call.kind == test_support::DiskCall::make && call.path == folder);
+  EXPECT_TRUE(made) << folder;
+  EXPECT_EQ(test_support::renames_onto(calls, "/1/user.dat"), 1);
+  EXPECT_EQ(test_support::unflushed_folders(calls), std::vector<std::string>{});
+  EXPECT_EQ(test_support::undurable_renames(calls), std::vector<std::string>{});
 }
 
 TEST_F(UsersListTest, AFailedWriteKeepsThePreviousFileByteForByte) {

@@ -19,7 +19,7 @@ TEST_F(Folders, MapToXdgFoldersAndExist) {
   ::setenv("HOME", (root + "/home").c_str(), 1);
 
   char path[MAX_PATH];
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
   EXPECT_EQ(std::string(path), root + "/data-home");  // no trailing separator
   EXPECT_EQ(GetFileAttributesA(path), DWORD(FILE_ATTRIBUTE_DIRECTORY));
 
@@ -47,10 +47,43 @@ TEST_F(Folders, MapToXdgFoldersAndExist) {
   EXPECT_STREQ(path, "");
 }
 
+// An account without ~/.local: each folder is named all the same, and made only when the caller
+// asks (a screen saver asks for none). A name taken by a file is no folder.
+TEST_F(Folders, AFolderIsMadeOnlyWhenAsked) {
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", (root + "/home").c_str(), 1);
+  ASSERT_TRUE(CreateDirectoryA((root + "/home").c_str(), nullptr));
+  char path[MAX_PATH];
+  wchar_t wide[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), root + "/home/.local/share");
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), root + "/home/.local/state");
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE));
+  EXPECT_EQ(std::string(path), root + "/home/.local/share");
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, wide, CSIDL_COMMON_APPDATA, FALSE));
+  EXPECT_EQ(platform::wide_to_utf8(wide), root + "/home/.local/state");
+  EXPECT_FALSE(on_disk("home/.local"));
+
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+  EXPECT_TRUE(on_disk("home/.local/share"));
+  EXPECT_FALSE(on_disk("home/.local/state"));
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+  EXPECT_TRUE(on_disk("home/.local/state"));
+
+  ::setenv("XDG_DATA_HOME", (root + "/home/.local/share/file").c_str(), 1);
+  HANDLE file = CreateFileA((root + "/home/.local/share/file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), E_FAIL);
+  EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+}
+
 TEST_F(Folders, PartsAppendBackslashedSubfolders) {
   ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
   char path[MAX_PATH];
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
   const std::string company = std::string(path) + "\\Stonebrook";
   ASSERT_TRUE(CreateDirectoryA(company.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA((company + "\\FernHollow\\").c_str(), nullptr));

@@ -235,6 +235,47 @@ TEST_F(RegistryFileTest, ALinkStaysALinkAndTheModeStays) {
   EXPECT_EQ(value("Software\\A", "Value"), std::string(reinterpret_cast<const char*>(&last), 4));
 }
 
+// A link whose target's folder is gone is not replaced by a plain file: the change fails and the
+// link stays as it was, with nothing made where it leads.
+TEST_F(RegistryFileTest, ALinkThatLeadsNowhereStaysAndTheChangeFails) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  fs::remove(file());
+  fs::create_symlink("../../gone/settings.reg", file());
+  EXPECT_EQ(set_dword("Software\\A", "Value", 2), ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(fs::read_symlink(file()).string(), "../../gone/settings.reg");
+  EXPECT_FALSE(fs::exists(root_ + "/gone"));
+  EXPECT_FALSE(fs::exists(file() + ".tmp"));
+}
+
+// The changes of a batch (nested ones too) are read back at once and reach the file in one
+// replacement as the outermost ends; a change after it is written at once again.
+TEST_F(RegistryFileTest, ABatchWritesItsChangesOnceAtItsEnd) {
+  ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+  const std::string before = read_file();
+  int replaced = 0;
+  platform::registry::set_before_replace_hook([&replaced] { ++replaced; });
+  platform::registry::begin_batch();
+  ASSERT_EQ(set_dword("Software\\A", "Value", 2), ERROR_SUCCESS);
+  {
+    platform::registry::Batch inner;
+    ASSERT_EQ(set_dword("Software\\B", "Other", 3), ERROR_SUCCESS);
+  }
+  ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\A\\Place", REG_SZ, "10; 20", 0), ERROR_SUCCESS);
+  EXPECT_EQ(value("Software\\A", "Value"), std::string("\2\0\0\0", 4));
+  EXPECT_EQ(value("Software\\B", "Other"), std::string("\3\0\0\0", 4));
+  EXPECT_EQ(read_file(), before);
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(platform::registry::end_batch(), ERROR_SUCCESS);
+  EXPECT_EQ(replaced, 1);
+  platform::registry::use_file_store(dir_);
+  EXPECT_EQ(value("Software\\A", "Value"), std::string("\2\0\0\0", 4));
+  EXPECT_EQ(value("Software\\B", "Other"), std::string("\3\0\0\0", 4));
+  EXPECT_EQ(value("Software\\A\\Place", ""), std::string("10; 20\0", 7));
+  ASSERT_EQ(set_dword("Software\\A", "Value", 4), ERROR_SUCCESS);
+  EXPECT_EQ(replaced, 2);
+}
+
 // The settings share the maker's and product's folder names with the data and state folders; the
 // folder of an earlier version is read from until the new file exists.
 TEST(RegistryDirectory, FollowsTheEnvironment) {

@@ -3,10 +3,13 @@
 // a request too; an end that gets stuck is still ended, by the first request's signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <new>
 #include <vector>
 
 #include "platform/window/end_session.h"
@@ -124,6 +127,51 @@ TEST(EndSession, ASaveThatStillWritesIsGivenBoundAfterBound) {
     });
     EXPECT_EQ(status, c.status);
   }
+}
+
+// The bound counts from the last write, not from the signal: the end is cut once the bound's
+// looks, one a second, have found nothing written for the whole bound after the look that saw
+// the last write, however late that write came.
+TEST(EndSession, TheBoundCountsFromTheLastWrite) {
+  test_support::ScratchFolder folder;
+  const std::string path = folder / "slow.dat";
+  constexpr unsigned kBound = 3;
+  // The looks the child lived through after the one that found its last write, where the parent
+  // reads them once the child is gone.
+  void* page = ::mmap(nullptr, sizeof(unsigned), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  auto* looks_after = static_cast<std::atomic<unsigned>*>(page);
+  for (int writes : {1, 5}) {
+    SCOPED_TRACE(writes);
+    new (page) std::atomic<unsigned>(0);
+    const int status = in_child([&] {
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return 3;
+      platform::window::set_end_session_bound(kBound);
+      catch_end_session_signals();
+      // The bound's look runs only while the child waits, so each write is seen by the next look.
+      sigset_t held, waiting;
+      sigemptyset(&held);
+      sigaddset(&held, SIGALRM);
+      sigprocmask(SIG_BLOCK, &held, &waiting);
+      sigdelset(&waiting, SIGALRM);
+      std::raise(SIGTERM);
+      for (int round = 0; round < writes; ++round) {
+        DWORD written = 0;
+        if (!WriteFile(file, "x", 1, &written, nullptr)) return 4;
+        ::sigsuspend(&waiting);
+      }
+      for (;;) {
+        ::sigsuspend(&waiting);
+        looks_after->fetch_add(1);
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGTERM);
+    // The look that saw the last write, then kBound - 1 quiet ones lived through; the next cuts.
+    EXPECT_EQ(looks_after->load(), kBound - 1);
+  }
+  ::munmap(page, sizeof(unsigned));
 }
 
 }  // namespace

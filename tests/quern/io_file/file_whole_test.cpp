@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,21 +55,35 @@ std::string canonical(const ScratchFolder& folder) { return fs::canonical(folder
 TEST(WriteFileWhole, TheBytesReachTheDiskBeforeTheNameAndTheNameBeforeTheReturn) {
   ScratchFolder folder;
   const std::string root = canonical(folder);
-  const std::string path = root + "/save/farm.dat";
-  for (const char* what : {"a new file", "an earlier file replaced"}) {
-    SCOPED_TRACE(what);
+  const std::string path = root + "/save/day/farm.dat";
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders_made;  // each made, then flushed into its folder
+  };
+  const Case cases[] = {{"a new file in new folders",
+                         {"make " + root + "/save", "flush " + root, "make " + root + "/save/day", "flush " + root + "/save"}},
+                        {"an earlier file replaced", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DiskTrace trace;
-    ASSERT_TRUE(write_text(path, what));
-    EXPECT_EQ(text_of(path), what);
-    // The temporary file's flush, the rename, the folder's flush: in that order. (The test's own
-    // log may be moved aside meanwhile.)
-    const std::vector<DiskCall> calls = calls_below(trace, root);
+    ASSERT_TRUE(write_text(path, c.what));
+    EXPECT_EQ(text_of(path), c.what);
+    // The folders made, the temporary file's flush, the rename, the folder's flush: in that
+    // order. (The test's own log may be moved aside meanwhile.)
+    std::vector<DiskCall> calls;
     std::vector<std::string> seen;
-    for (const DiskCall& call : calls)
-      seen.push_back(call.kind == DiskCall::rename ? "rename " + call.from + " " + call.path : "flush " + call.path);
-    EXPECT_EQ(seen, (std::vector<std::string>{"flush " + path + ".tmp", "rename " + path + ".tmp " + path,
-                                              "flush " + root + "/save"}));
+    for (const DiskCall& call : trace.calls()) {
+      if (call.path != root && call.path.rfind(root + "/", 0) != 0) continue;
+      calls.push_back(call);
+      const char* kind = call.kind == DiskCall::rename ? "rename " : call.kind == DiskCall::make ? "make " : "flush ";
+      seen.push_back(kind + (call.kind == DiskCall::rename ? call.from + " " : std::string()) + call.path);
+    }
+    std::vector<std::string> expected = c.folders_made;
+    for (const std::string& step : {"flush " + path + ".tmp", "rename " + path + ".tmp " + path, "flush " + root + "/save/day"})
+      expected.push_back(step);
+    EXPECT_EQ(seen, expected);
     EXPECT_TRUE(undurable_renames(calls).empty());
+    EXPECT_TRUE(test_support::unflushed_folders(calls).empty());
   }
 }
 
@@ -208,6 +223,32 @@ TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsMode) {
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(fs::canonical(target).string() + ".tmp"));
     EXPECT_TRUE(undurable_renames(calls_below(trace, fs::canonical(folder.path()).string())).empty());
+  }
+}
+
+// A link whose target's folder is gone is never replaced by a plain file, nor is a link on the
+// way: the write fails and the links stay as they were.
+TEST(WriteFileWhole, ALinkThatLeadsNowhereStaysALinkAndTheWriteFails) {
+  const std::vector<std::pair<std::string, std::string>> chains[] = {
+      {{"config.xml", "../gone/config.xml"}},
+      {{"config.xml", "middle.xml"}, {"middle.xml", "../gone/config.xml"}},
+  };
+  for (const auto& links : chains) {
+    SCOPED_TRACE(links.size());
+    ScratchFolder folder;
+    const std::string game = folder / "game", path = game + "/config.xml";
+    fs::create_directories(game);
+    for (const auto& link : links) fs::create_symlink(link.second, game + "/" + link.first);
+    DiskTrace trace;
+    EXPECT_FALSE(write_text(path, "the new settings"));
+    for (const auto& link : links) {
+      ASSERT_TRUE(fs::is_symlink(game + "/" + link.first));
+      EXPECT_EQ(fs::read_symlink(game + "/" + link.first).string(), link.second);
+    }
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+    // The links alone: no temporary file left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(game), fs::directory_iterator()), static_cast<long>(links.size()));
+    for (const DiskCall& call : trace.calls()) EXPECT_NE(call.path.rfind(canonical(folder) + "/", 0), 0u) << call.path;
   }
 }
 

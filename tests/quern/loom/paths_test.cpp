@@ -57,6 +57,19 @@ TEST_F(PathsTest, AGuestRunMakesNoProductFolder) {
   EXPECT_TRUE(fs::is_empty(scratch_ / "appdata"));
 }
 
+// Nor in an account without ~/.local (no XDG folder named): the folders above the product's are
+// named, not made.
+TEST_F(PathsTest, AGuestRunInAFreshAccountMakesNoFolderAboveTheProducts) {
+  test_support::EnvGuard home("HOME");
+  fs::create_directories(scratch_ / "home");
+  setenv("HOME", (scratch_ / "home").c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  quern::set_guest_run(true);
+  set_path_postfix("Stonebrook/FernHollow/stonebrook");
+  EXPECT_EQ(user_path("cached"), scratch_ / "home/.local/share/Stonebrook/FernHollow/stonebrook/cached");
+  EXPECT_TRUE(fs::is_empty(scratch_ / "home"));
+}
+
 TEST_F(PathsTest, LocalisingAResourcePathLeavesThePathsUncomputed) {
   EXPECT_EQ(resource_local_path("Game/Data/A.png"), "data/en/a.png");
   set_path_postfix("A/B");
