@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder under the temporary folder for the object's life, removed with everything in
-// it (read-only files too); a folder made current for a while; whole-file reads.
+// it (read-only files too); a folder made current for a while; whole-file reads and digests.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +10,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -96,6 +98,22 @@ inline std::string ReadWholeFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// A file's size and a hash of its bytes, read a piece at a time: comparing a staged executable
+// of some hundred megabytes this way costs a fraction of a second under the sanitizers, where
+// holding its bytes costs seconds. Empty when it cannot be read.
+inline std::string FileDigest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::vector<char> piece(1 << 20);
+  size_t size = 0, hash = 0;
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto n = static_cast<size_t>(in.gcount());
+    hash = hash * 1099511628211u ^ std::hash<std::string_view>()(std::string_view(piece.data(), n));
+    size += n;
+  }
+  return std::to_string(size) + " " + std::to_string(hash);
 }
 
 }  // namespace test_support

@@ -282,11 +282,11 @@ class CrashWindowTest : public ::testing::Test {
     return ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Every file below a folder, with its bytes.
+  // Every file below a folder, with the digest of its bytes (the staged executable is large).
   static std::map<std::string, std::string> files_in(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-      if (entry.is_regular_file()) files[entry.path().string()] = test_support::ReadWholeFile(entry.path());
+      if (entry.is_regular_file()) files[entry.path().string()] = test_support::FileDigest(entry.path());
     return files;
   }
 
@@ -602,7 +602,7 @@ TEST_F(CrashWindowTest, AScreenSaverWithAPlayerOrNoneWritesNothingAndActsOnNoSwi
         found[entry.path().string()] =
             std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
             std::to_string(status.st_mtim.tv_nsec) + " " +
-            std::to_string(std::hash<std::string>()(test_support::ReadWholeFile(entry.path())));
+            test_support::FileDigest(entry.path());
       }
     return found;
   };

@@ -71,6 +71,20 @@ Canvas draw(const DrawState& s, const Texture* tex, uint32_t target, const std::
   return canvas;
 }
 
+// The generic path takes no instruction set of the spans: one drawing of it is the reference for
+// the spans of every set, which costs a third of drawing it again for each.
+Canvas draw_generic(const DrawState& s, const Texture* tex, uint32_t target, const std::vector<TlVertex>& v) {
+  set_span_isa(platform::best_vector_isa());
+  return draw(s, tex, target, v, false);
+}
+
+std::vector<VectorIsa> vector_isas_here() {
+  std::vector<VectorIsa> isas;
+  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2})
+    if (platform::runs_vector_isa(isa)) isas.push_back(isa);
+  return isas;
+}
+
 TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
   const Blending blends[] = {{false, blend::kOne, blend::kZero},
                              {true, blend::kSrcAlpha, blend::kInvSrcAlpha},
@@ -84,38 +98,38 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
                               sample_texture(fmt::kR5G6B5), sample_texture(fmt::kA4R4G4B4)};
   // Consecutive texels, every other one, three to four pixels, and a slant down the texture.
   const Mapping mappings[] = {{1, 0}, {2, 0}, {0.75f, 0}, {1.25f, 0.25f}};
-  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
-    if (!platform::runs_vector_isa(isa)) continue;
-    for (const Blending& b : blends)
-      for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
-        for (const Texture* tex : {&textures[0], &textures[1], &textures[2], &textures[3],
-                                   static_cast<const Texture*>(nullptr)})
-          for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
-            for (Mapping m : mappings)
-              for (bool gouraud : {false, true})
-                for (uint32_t filtering : {filter::kPoint, filter::kLinear}) {
-                  DrawState s = plain_state();
-                  s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
-                  s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
-                  s.alpha_blend_enable = b.on;
-                  s.src_blend = b.src;
-                  s.dest_blend = b.dest;
-                  s.separate_alpha_blend_enable = b.max_alpha;
-                  s.blend_op_alpha = b.max_alpha ? blendop::kMax : blendop::kAdd;
-                  s.alpha_test_enable = ref <= 255;
-                  s.alpha_func = cmp::kGreater;
-                  s.alpha_ref = ref;
-                  const auto v = rows_of_quads(m, gouraud);
+  const std::vector<VectorIsa> isas = vector_isas_here();
+  for (const Blending& b : blends)
+    for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
+      for (const Texture* tex : {&textures[0], &textures[1], &textures[2], &textures[3],
+                                 static_cast<const Texture*>(nullptr)})
+        for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
+          for (Mapping m : mappings)
+            for (bool gouraud : {false, true})
+              for (uint32_t filtering : {filter::kPoint, filter::kLinear}) {
+                DrawState s = plain_state();
+                s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
+                s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
+                s.alpha_blend_enable = b.on;
+                s.src_blend = b.src;
+                s.dest_blend = b.dest;
+                s.separate_alpha_blend_enable = b.max_alpha;
+                s.blend_op_alpha = b.max_alpha ? blendop::kMax : blendop::kAdd;
+                s.alpha_test_enable = ref <= 255;
+                s.alpha_func = cmp::kGreater;
+                s.alpha_ref = ref;
+                const auto v = rows_of_quads(m, gouraud);
+                const Canvas generic = draw_generic(s, tex, target, v);
+                for (VectorIsa isa : isas) {
                   set_span_isa(isa);
                   const Canvas fast = draw(s, tex, target, v, true);
-                  set_span_isa(platform::best_vector_isa());
-                  const Canvas generic = draw(s, tex, target, v, false);
                   ASSERT_EQ(fast.bytes, generic.bytes)
-                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << (b.max_alpha ? " max alpha" : "") << " ref " << ref << " texture "
-                      << (tex ? tex->format : 0) << " target " << target << " mapping " << m.du << "," << m.dv
-                      << (gouraud ? " gouraud" : " flat") << (filtering == filter::kLinear ? " linear" : " point");
+                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << (b.max_alpha ? " max alpha" : "")
+                      << " ref " << ref << " texture " << (tex ? tex->format : 0) << " target " << target
+                      << " mapping " << m.du << "," << m.dv << (gouraud ? " gouraud" : " flat")
+                      << (filtering == filter::kLinear ? " linear" : " point");
                 }
-  }
+              }
   set_span_isa(platform::best_vector_isa());
 }
 
@@ -128,14 +142,13 @@ TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
 TEST(RasterSpans, FilteredRowsAlongTheTextureAgreeWithTheGenericPathUnderEveryAddressing) {
   const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8),
                               sample_texture(fmt::kR5G6B5)};
-  for (VectorIsa isa : {VectorIsa::kScalar, VectorIsa::kSse2, VectorIsa::kAvx2}) {
-    if (!platform::runs_vector_isa(isa)) continue;
-    for (const Texture& tex : textures)
-      for (uint32_t mode : {address::kWrap, address::kMirror, address::kClamp, address::kBorder})
-        for (float du : {4.0f / 3.0f, 0.5f, 3.5f, 4.0f})
-          for (float slant : {0.0f, 1e-4f})
-            for (uint32_t filtering : {filter::kLinear, filter::kPoint})
-              for (uint32_t border : {0x80C04020u, 0xFFC04020u}) {
+  const std::vector<VectorIsa> isas = vector_isas_here();
+  for (const Texture& tex : textures)
+    for (uint32_t mode : {address::kWrap, address::kMirror, address::kClamp, address::kBorder})
+      for (float du : {4.0f / 3.0f, 0.5f, 3.5f, 4.0f})
+        for (float slant : {0.0f, 1e-4f})
+          for (uint32_t filtering : {filter::kLinear, filter::kPoint})
+            for (uint32_t border : {0x80C04020u, 0xFFC04020u}) {
           std::vector<TlVertex> v;
           for (int r = 0; r < kRows; ++r) {
             const int w = 1 + r, x = r % 5;
@@ -158,15 +171,15 @@ TEST(RasterSpans, FilteredRowsAlongTheTextureAgreeWithTheGenericPathUnderEveryAd
           s.alpha_blend_enable = true;
           s.src_blend = blend::kSrcAlpha;
           s.dest_blend = blend::kInvSrcAlpha;
-          set_span_isa(isa);
-          const Canvas fast = draw(s, &tex, fmt::kA8R8G8B8, v, true);
-          set_span_isa(platform::best_vector_isa());
-          const Canvas generic = draw(s, &tex, fmt::kA8R8G8B8, v, false);
-          ASSERT_EQ(fast.bytes, generic.bytes)
-              << "isa " << int(isa) << " texture " << tex.format << " address " << mode << " du " << du << " slant "
-              << slant << (filtering == filter::kLinear ? " linear" : " point") << " border " << border;
+          const Canvas generic = draw_generic(s, &tex, fmt::kA8R8G8B8, v);
+          for (VectorIsa isa : isas) {
+            set_span_isa(isa);
+            const Canvas fast = draw(s, &tex, fmt::kA8R8G8B8, v, true);
+            ASSERT_EQ(fast.bytes, generic.bytes)
+                << "isa " << int(isa) << " texture " << tex.format << " address " << mode << " du " << du << " slant "
+                << slant << (filtering == filter::kLinear ? " linear" : " point") << " border " << border;
+          }
         }
-  }
   set_span_isa(platform::best_vector_isa());
 }
 
