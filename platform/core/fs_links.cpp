@@ -83,7 +83,7 @@ std::string link_folder(const std::string& path) {
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real)) folder = real;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return utf8_to_cp1251(folder);
+  return cp1251_path_from_native(folder);
 }
 
 void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }
