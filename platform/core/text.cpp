@@ -329,20 +329,7 @@ std::u16string utf16_path_from_native(std::string_view native) {
   return cp1251_to_utf16(cp1251_path_from_native(native));
 }
 
-std::string native_from_path_name(std::u16string_view name) {
-  std::u16string units;
-  units.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    const long unit = escaped_unit(name, i);
-    if (unit >= 0) {
-      units += static_cast<char16_t>(unit);
-      i += kEscapeLength;
-    } else {
-      units += name[i++];
-    }
-  }
-  return utf16_to_native(units);
-}
+std::string native_from_path_name(std::u16string_view name) { return utf16_to_native(all_escapes_read(name)); }
 
 std::u16string wide_to_utf16(std::wstring_view text) {
   std::u16string out;

@@ -3,7 +3,7 @@
 # network): a machine with everything installed calls no apt-get and needs no root; a package
 # missing, or removed with its configuration kept, is named and the script fails before any
 # apt-get without root, and as root apt-get installs that package alone. The whole list is asked
-# in one query.
+# in one query. The test tools at the list's end are looked for only with --tests.
 set -uo pipefail
 script="$1"
 list="$(dirname "$script")/debian-packages.txt"
@@ -50,11 +50,13 @@ printf '#!/usr/bin/env bash\ncat "%s/uid"\n' "$scratch" > "$bin/id"
 chmod +x "$bin"/*
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
-second="${packages[1]}" last="${packages[-1]}"
+mapfile -t packages < <(sed '/^#! tests only$/q' "$list" | grep -v -e '^#' -e '^[[:space:]]*$')
+mapfile -t tools < <(sed '1,/^#! tests only$/d' "$list" | grep -v -e '^#' -e '^[[:space:]]*$')
+second="${packages[1]}" last="${packages[-1]}" tool="${tools[0]}"
 
-# case: uid, missing, removed, expected status (0 or "fail"), the packages apt-get must install
-while IFS='|' read -r name uid missing removed expected installs; do
+# case: uid, missing, removed, expected status (0 or "fail"), the packages apt-get must install,
+# the script's switch
+while IFS='|' read -r name uid missing removed expected installs switch; do
   : > "$calls"
   echo "$uid" > "$scratch/uid"
   read -ra missing_list <<< "$missing"
@@ -62,7 +64,7 @@ while IFS='|' read -r name uid missing removed expected installs; do
   read -ra install_list <<< "$installs"
   printf '%s\n' "${missing_list[@]}" > "$scratch/missing"
   printf '%s\n' "${removed_list[@]}" > "$scratch/removed"
-  PATH="$bin:$PATH" bash "$script" > "$scratch/out" 2>&1
+  PATH="$bin:$PATH" bash "$script" $switch > "$scratch/out" 2>&1
   status=$?
   if [ "$expected" = 0 ]; then
     [ "$status" -eq 0 ] || fail "$name: status $status: $(cat "$scratch/out")"
@@ -71,9 +73,11 @@ while IFS='|' read -r name uid missing removed expected installs; do
   fi
   queries=$(grep -c '^dpkg-query -W' "$calls")
   [ "$queries" -eq 1 ] || fail "$name: $queries dpkg-query calls, not one"
-  for p in "${missing_list[@]}" "${removed_list[@]}"; do
-    grep -qw -- "$p" "$scratch/out" || fail "$name: $p not named: $(cat "$scratch/out")"
-  done
+  if [ "$expected" = fail ] || [ -n "$installs" ]; then
+    for p in "${missing_list[@]}" "${removed_list[@]}"; do
+      grep -qw -- "$p" "$scratch/out" || fail "$name: $p not named: $(cat "$scratch/out")"
+    done
+  fi
   read -ra apt <<< "$(grep '^apt-get install' "$calls" | sed 's/^apt-get install //')"
   if [ -z "$installs" ]; then
     ! grep -q '^apt-get\|^sudo' "$calls" || fail "$name: $(grep '^apt-get\|^sudo' "$calls")"
@@ -89,6 +93,9 @@ one missing, no root|1000|$second||fail|
 one removed with its configuration kept, no root|1000||$last|fail|
 one missing, root|0|$second||0|$second
 one missing and one removed, root|0|$second|$last|0|$second $last
+a test tool missing, root, for the game|0|$tool||0|
+a test tool missing, root, for the tests|0|$tool||0|$tool|--tests
+a test tool missing, no root, for the tests|1000|$tool||fail||--tests
 CASES
 
 [ "$failures" -eq 0 ] && echo "deps install: all passed"

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,10 +45,10 @@ class FolderNames : public GameMainTest {
     setenv("XDG_STATE_HOME", (home_ + "/state").c_str(), 1);
   }
 
-  // The screens that settled on the way to the main menu, where the run ends by its exit button;
-  // a new player is named Ann on the way.
-  std::vector<std::string> to_the_main_menu_and_out() {
-    std::vector<std::string> settled;
+  // Runs the game; the kinds of the screens that settled, in order. A new player is named Ann on
+  // the way; every other settled screen goes to `settled`.
+  std::vector<std::string> run_naming_ann(const std::function<void(ScriptedApp&, const std::string&)>& settled) {
+    std::vector<std::string> kinds;
     std::string last;
     int on_top = 0;
     bool named = false;
@@ -57,16 +58,22 @@ class FolderNames : public GameMainTest {
       last = kind;
       if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
       if (on_top != kSettleUpdates) return;
-      settled.push_back(kind);
-      if (skip_to_a_named_player(app, kind, named, on_top)) return;
-      if (kind == "main_menu") {
-        menu_label_ = fh::main_menu()->change_user_button().text();
-        app.click(fh::main_menu()->exit_button());
-      }
+      kinds.push_back(kind);
+      if (!skip_to_a_named_player(app, kind, named, on_top)) settled(app, kind);
     };
     EXPECT_EQ(run(script), 0);
+    return kinds;
+  }
+
+  // On to the main menu, where the run ends by its exit button.
+  std::vector<std::string> to_the_main_menu_and_out() {
+    const std::vector<std::string> kinds = run_naming_ann([this](ScriptedApp& app, const std::string& kind) {
+      if (kind != "main_menu") return;
+      menu_label_ = fh::main_menu()->change_user_button().text();
+      app.click(fh::main_menu()->exit_button());
+    });
     EXPECT_TRUE(platform::message_box_log().empty()) << platform::message_box_log().front().request.text;
-    return settled;
+    return kinds;
   }
 
   void first_start() {
@@ -94,24 +101,14 @@ class FolderNames : public GameMainTest {
     fs::create_directories(game);
     std::ofstream(game + "/profiles") << "in the way";
     std::wstring said;
-    std::string last;
-    int on_top = 0;
-    bool named = false;
-    auto script = [&](ScriptedApp& app) {
-      const std::string kind = kind_of(app.top());
-      on_top = kind == last ? on_top + 1 : 0;
-      last = kind;
-      if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
-      if (on_top != kSettleUpdates) return;
-      if (skip_to_a_named_player(app, kind, named, on_top)) return;
+    run_naming_ann([&said](ScriptedApp& app, const std::string& kind) {
       if (auto* box = dynamic_cast<fh::MessageScreen*>(app.top().get()); box && said.empty()) {
         said = box->text();
         PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
       } else if (kind == "main_menu") {
         PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
       }
-    };
-    EXPECT_EQ(run(script), 0);
+    });
     const std::wstring folder = L"home-jos\u00E9/\u30D5\u30A1\u30FC\u30E0 \u65E5\u672C/caf\uFFFD/data/";
     EXPECT_NE(said.find(folder), std::wstring::npos) << platform::wide_to_utf8(said);
   }
