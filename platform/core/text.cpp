@@ -142,6 +142,22 @@ bool is_path_special(char16_t u) {
          u == u'|' || u == 0x98;
 }
 
+// Each unit as its windows-1251 byte, or as an escape where it has none or `escape` asks for one.
+template <class Escape>
+std::string escaped_(std::u16string_view units, Escape escape) {
+  std::string out;
+  out.reserve(units.size());
+  for (char16_t unit : units) {
+    const int b = escape(unit) ? -1 : utf16_char_to_cp1251(unit);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      append_escape(out, unit);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 char16_t cp1251_char_to_utf16(unsigned char byte) {
@@ -182,17 +198,7 @@ std::string utf16_to_cp1251(std::u16string_view text, bool* replaced, char repla
 }
 
 std::string escaped_cp1251(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t unit : text) {
-    const int b = unit == 0x98 ? -1 : utf16_char_to_cp1251(unit);
-    if (b >= 0) {
-      out += static_cast<char>(b);
-    } else {
-      append_escape(out, unit);
-    }
-  }
-  return out;
+  return escaped_(text, [](char16_t unit) { return unit == 0x98; });
 }
 
 std::string utf16_to_utf8(std::u16string_view text) {
@@ -311,18 +317,7 @@ std::string utf16_to_native(std::u16string_view text) {
 }
 
 std::string cp1251_path_from_native(std::string_view native) {
-  const std::u16string units = native_to_utf16(native);
-  std::string out;
-  out.reserve(units.size());
-  for (char16_t unit : units) {
-    const int b = is_path_special(unit) ? -1 : utf16_char_to_cp1251(unit);
-    if (b >= 0) {
-      out += static_cast<char>(b);
-    } else {
-      append_escape(out, unit);
-    }
-  }
-  return out;
+  return escaped_(native_to_utf16(native), is_path_special);
 }
 
 std::u16string utf16_path_from_native(std::string_view native) {
