@@ -105,29 +105,16 @@ char32_t next_code_point(const Units& text, size_t& i) {
 
 constexpr size_t kEscapeLength = 5;
 
+// The encoders write upper-case digits only.
 int hex_value(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   return -1;
 }
 
 template <class Text>
 char32_t unit_at(const Text& text, size_t i) {
   return static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[i]));
-}
-
-// The unit an escape at text[i] stands for (narrow text or UTF-16 alike), or -1 for none there.
-template <class Text>
-long escaped_unit(const Text& text, size_t i) {
-  if (i + kEscapeLength > text.size() || unit_at(text, i) != 0x98) return -1;
-  long unit = 0;
-  for (size_t k = 1; k < kEscapeLength; ++k) {
-    const int h = hex_value(unit_at(text, i + k));
-    if (h < 0) return -1;
-    unit = unit * 16 + h;
-  }
-  return unit;
 }
 
 void append_escape(std::string& out, char16_t unit) {
@@ -140,6 +127,29 @@ void append_escape(std::string& out, char16_t unit) {
 bool is_path_special(char16_t u) {
   return u < 32 || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
          u == u'|' || u == 0x98;
+}
+
+// Whether an encoder ever writes the unit as an escape. NUL and "/" are in no name, and a unit
+// with a byte of its own is written as that byte: read back, an escape of them would hand the
+// kernel a name other than the one its caller checked ("..", a separator, a cut).
+bool is_escaped_by_encoder(long unit) {
+  if (unit == 0 || unit == u'/') return false;
+  const char16_t u = static_cast<char16_t>(unit);
+  return is_path_special(u) || utf16_char_to_cp1251(u) < 0;
+}
+
+// The unit an escape at text[i] stands for (narrow text or UTF-16 alike), or -1 for none there:
+// only an escape as the encoders write it is read back; anything else stays what it is.
+template <class Text>
+long escaped_unit(const Text& text, size_t i) {
+  if (i + kEscapeLength > text.size() || unit_at(text, i) != 0x98) return -1;
+  long unit = 0;
+  for (size_t k = 1; k < kEscapeLength; ++k) {
+    const int h = hex_value(unit_at(text, i + k));
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
+  }
+  return is_escaped_by_encoder(unit) ? unit : -1;
 }
 
 // Each unit as its windows-1251 byte, or as an escape where it has none or `escape` asks for one.

@@ -128,6 +128,12 @@ TEST_F(DelayedActionsTest, ApplyCarriesOutTheListAndDeletesIt) {
            dpa_record(scratch_.path() + "/outside.pak", "", 0) + dpa_record(std::string("c.pak\0x", 7), "", 0) +
            dpa_record("ok.pak", "", 0),
        {{"p1.tmp", "T"}, {"c.pak", "C"}}},
+      // An escape no name makes is no "..", no separator: the names are the bytes they are.
+      {"escaped dots and slashes stay in the folder",
+       {{"p1.tmp", "T"}},
+       kStreamHead + dpa_u32(2) + dpa_record("\x98" "002E\x98" "002E\x98" "002Foutside.pak", "", 0) +
+           dpa_record("p1.tmp", "\x98" "002E\x98" "002E\x98" "002Fmoved.pak", 1),
+       {{"\xC2\x98" "002E\xC2\x98" "002E\xC2\x98" "002Fmoved.pak", "T"}}},
       {"a folder in the list file's place: nothing applied, the folder stays",
        {{"x.pak", "X"}},
        "",

@@ -11,7 +11,9 @@ namespace platform {
 constexpr char kCp1251Replacement = '?';
 // A file's name carries every character through narrow (and wide) strings losslessly: one without
 // a windows-1251 form is written as this byte (unassigned in the code page; U+0098 in UTF-16) and
-// four hex digits of its UTF-16 unit ("\x98" "00E9" for é). Only the file layer's resolver and
+// four upper-case hex digits of its UTF-16 unit ("\x98" "00E9" for é). Only such an escape of a
+// unit the encoders escape is read back (never one of NUL, "/" or a unit with a byte of its own:
+// "\x98" "002E" stays those five characters). Only the file layer's resolver and
 // the forms made for a person to read (shown_utf8 and the like) read the escapes back; every other
 // conversion carries them as they are, so a folder named "josé" or "日本" survives them.
 constexpr char kCp1251Escape = '\x98';
@@ -60,7 +62,8 @@ std::string utf16_to_native(std::u16string_view text);
 // layer's resolver reads them as part of a name; it turns every escape back into its character.
 std::string cp1251_path_from_native(std::string_view native);
 std::u16string utf16_path_from_native(std::string_view native);
-// Every escape read back (the resolver's last step for a name), then the bytes.
+// Every escape read back (the resolver's last step for a name), then the bytes. No escape reads
+// back as NUL or "/", so the name stays one name of the folder it is looked for in.
 std::string native_from_path_name(std::u16string_view name);
 
 // std::wstring forms: each wchar_t holds one UTF-16 unit. A wchar_t above 0xFFFF (not a unit)

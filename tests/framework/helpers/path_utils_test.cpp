@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/scratch_folder.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +127,45 @@ TEST_F(PathFiles, DeleteTreeGoesOnPastAFileItCannotDelete) {
   EXPECT_FALSE(fs::exists(top + "/keep/other"));
   EXPECT_FALSE(fs::exists(top + "/gone"));
   EXPECT_FALSE(fs::exists(top + "/zz"));
+}
+
+// A name the check lets through (the sound cache's) stays below its folder whatever escapes it
+// holds: one no name makes is the bytes it is, never a "..", a separator or a cut.
+TEST_F(PathFiles, AContainedNameStaysInItsFolderWhateverItsEscapes) {
+  const std::string cache = root_ + "/cache";
+  fs::create_directories(cache);
+  Touch(root_ + "/keep.wav");
+  struct Case {
+    std::string name;  // windows-1251
+    bool contained;
+    std::string on_disk;  // below the cache folder
+  } cases[] = {
+      {"\x98" "002E\x98" "002E\x98" "002Fkeep", true, "\xC2\x98" "002E\xC2\x98" "002E\xC2\x98" "002Fkeep.wav"},
+      {"\x98" "002E\x98" "002E\\keep", true, "\xC2\x98" "002E\xC2\x98" "002E/keep.wav"},
+      {"\x98" "002e\x98" "002e\\keep", true, "\xC2\x98" "002e\xC2\x98" "002e/keep.wav"},
+      {"keep.wav\x98" "0000", true, "keep.wav\xC2\x98" "0000.wav"},
+      {"a\x98" "005C..\\keep", true, "a\\../keep.wav"},
+      {"..\\keep", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Loom::IsContainedName(c.name), c.contained);
+    if (!c.contained) continue;
+    const std::string path = cache + "\\" + c.name + ".wav";
+    Loom::MakeDirectories(path.substr(0, path.find_last_of('\\')));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(fs::is_regular_file(cache + "/" + c.on_disk));
+    std::ifstream kept(root_ + "/keep.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "data");
+    std::vector<std::string> beside;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_)) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"cache", "keep.wav"}));
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+  }
 }
 
 TEST_F(PathFiles, CurrentDirAndFullPath) {

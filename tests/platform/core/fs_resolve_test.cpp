@@ -124,6 +124,52 @@ TEST_F(Resolver, FullPathByTextAlone) {
   EXPECT_EQ(GetFullPathNameA("sub\\name.txt", 4, buf, nullptr), n + 1);
 }
 
+// Escapes no name makes, as a list from a server may hold them: each is the bytes it is, one name
+// in its folder; no "..", separator or NUL reaches the kernel, and nothing beside the folder is
+// written or deleted.
+TEST_F(Resolver, AnEscapeNoNameMakesIsTheBytesItIs) {
+  make_file("escaped.tmp", "keep");
+  make_file("outside.txt", "keep");
+  make_dir("inner");
+  struct Case {
+    const char* what;
+    std::string name;     // windows-1251, below "inner"
+    std::string on_disk;  // the name the kernel gets
+  } cases[] = {
+      {"dots and a slash", "\x98" "002E\x98" "002E\x98" "002Fescaped.tmp", "\xC2\x98" "002E\xC2\x98" "002E\xC2\x98" "002Fescaped.tmp"},
+      {"NUL", "outside.txt\x98" "0000.tmp", "outside.txt\xC2\x98" "0000.tmp"},
+      {"two dots alone", "\x98" "002E\x98" "002E", "\xC2\x98" "002E\xC2\x98" "002E"},
+      {"one dot alone", "\x98" "002E", "\xC2\x98" "002E"},
+      {"lower-case digits", "jos\x98" "00e9", "jos\xC2\x98" "00e9"},
+      {"a letter with a byte of its own", "\x98" "0041", "\xC2\x98" "0041"},
+      // The encoder's own: a letter beyond the code page, and a backslash that is part of a name.
+      {"e acute", "jos\x98" "00E9", "jos\xC3\xA9"},
+      {"a backslash", "a\x98" "005C..", "a\\.."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "inner\\" + c.name;
+    const platform::fs::Resolved r = platform::fs::resolve(path, Intent::create);
+    EXPECT_EQ(r.error, DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(r.native, at("inner/" + c.on_disk));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    EXPECT_TRUE(WriteFile(h, "new", 3, &wrote, nullptr));
+    CloseHandle(h);
+    EXPECT_EQ(read("inner/" + c.on_disk), "new");
+    EXPECT_TRUE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(on_disk("inner/" + c.on_disk));
+  }
+  // A folder named by escaped dots is no way up either.
+  const std::string up = "inner\\\x98" "002E\x98" "002E\\outside.txt";
+  EXPECT_EQ(platform::fs::resolve(up, Intent::existing).error, DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileA(up.c_str()));
+  EXPECT_EQ(read("escaped.tmp"), "keep");
+  EXPECT_EQ(read("outside.txt"), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(at("inner")));
+}
+
 // Listings are cached only for folders that have not changed for a while; simulate one by
 // dating the folder back, then change it in ways the change time does or does not show.
 TEST_F(Resolver, CachedListingsFollowChanges) {

@@ -92,6 +92,53 @@ TEST(FileNameBytes, EveryNameHasAFormThatLeadsBackToItsBytes) {
   EXPECT_EQ(platform::cp1251_path_from_native("caf\xE9"), "caf\x98" "DCE9");
 }
 
+// An escape no encoder writes is no escape: read back, it would give a name other than the one
+// its caller checked (a "..", a separator, a name cut at a NUL).
+TEST(FileNameBytes, OnlyTheEncodersEscapesAreReadBack) {
+  struct Case {
+    const char* what;
+    std::string narrow;
+    std::string native;  // what the kernel gets
+  } cases[] = {
+      {"lower-case digits", "jos\x98" "00e9", "jos\xC2\x98" "00e9"},
+      {"a dot", "\x98" "002E", "\xC2\x98" "002E"},
+      {"two dots", "\x98" "002E\x98" "002E", "\xC2\x98" "002E\xC2\x98" "002E"},
+      {"a slash", "a\x98" "002Fb", "a\xC2\x98" "002Fb"},
+      {"NUL", "outside.txt\x98" "0000.tmp", "outside.txt\xC2\x98" "0000.tmp"},
+      {"a letter with a byte of its own", "\x98" "0041", "\xC2\x98" "0041"},
+      {"a Cyrillic letter", "\x98" "041F", "\xC2\x98" "041F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16(c.narrow)), c.native);
+    EXPECT_EQ(platform::shown_utf8(std::string_view(c.narrow)), c.native);
+    EXPECT_EQ(platform::with_escapes_shown(c.narrow), c.narrow);
+  }
+  // Beside one, the encoder's own escape still reads back.
+  EXPECT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16("\x98" "002E\x98" "00E9")), "\xC2\x98" "002E\xC3\xA9");
+  EXPECT_EQ(platform::with_escapes_shown("\x98" "002E\x98" "00E9"), "\x98" "002E\xC3\xA9");
+  // Every unit an encoder escapes still reads back: what lacks a byte, and what a name may hold
+  // but a path may not (a backslash, a colon, a control character, U+0098).
+  const auto hex = [](char16_t u) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out = "\x98";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(u >> shift) & 0xF];
+    return out;
+  };
+  for (char32_t u = 1; u <= 0xFFFF; ++u) {
+    const std::u16string unit(1, static_cast<char16_t>(u));
+    const std::string lossless = platform::escaped_cp1251(unit);
+    if (lossless.size() > 1) {
+      ASSERT_EQ(lossless, hex(static_cast<char16_t>(u)));
+      ASSERT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16(lossless)), platform::utf16_to_native(unit));
+    }
+    if (u == u'/') continue;
+    const std::string native = platform::utf16_to_native(unit);
+    const std::string path = platform::cp1251_path_from_native(native);
+    ASSERT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16(path)), native) << std::hex << unsigned(u);
+  }
+}
+
 TEST(Utf8, MalformedInputAndSurrogatePairs) {
   EXPECT_EQ(platform::utf8_to_utf16("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
   EXPECT_EQ(platform::utf16_to_utf8(std::u16string{0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
