@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "online/delayed_patch_actions.h"
 #include "online/patch_mounting.h"
 #include "online/web_statistics.h"
+#include "platform/text.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "q/guid_text.h"
@@ -174,10 +176,14 @@ size_t write_download_data(char* data, size_t size, size_t count, DownloadTarget
   }
   target->written += bytes;
   if (!target->file) {
-    target->file = std::fopen(target->path.c_str(), "wb");
-    if (!target->file) return static_cast<size_t>(-1);
+    auto file = std::make_unique<quern::File>();
+    if (!file->open(target->path.c_str(), quern::kFileWrite | quern::kFileTruncate | quern::kFileBinary))
+      return static_cast<size_t>(-1);
+    target->file = std::move(file);
   }
-  return std::fwrite(data, size, count, target->file);
+  if (bytes > static_cast<unsigned long long>(std::numeric_limits<int>::max())) return 0;
+  const int wrote = target->file->write(data, static_cast<int>(bytes));
+  return static_cast<unsigned long long>(wrote) == bytes ? count : 0;
 }
 
 TransferLimits transfer_limits() {
@@ -223,10 +229,15 @@ bool is_patch_installed(const PatchInfo& offered) {
 }
 
 bool is_safe_patch_id(const std::string& id) {
-  if (id.find("..") != std::string::npos) return false;
-  for (const char c : id) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') return false;
+  // As written and as the file layer hands it to the kernel: an escape there may stand for a
+  // character refused here.
+  const std::string native = platform::native_from_path_name(platform::cp1251_to_utf16(id));
+  for (const std::string* name : {&id, &native}) {
+    if (name->find("..") != std::string::npos) return false;
+    for (const char c : *name) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') return false;
+    }
   }
   return true;
 }
@@ -432,9 +443,8 @@ void PatchesDownloader::download(unsigned index, const DownloadProgress& progres
   const CURLcode result = curl_easy_perform(handle);
   if (target.too_large || result == CURLE_FILESIZE_EXCEEDED)
     pdd::log_failure("the patch is too large", p.id + ": more than " + std::to_string(target.limit) + " bytes from " + p.url);
-  const bool received = target.file != nullptr;
-  if (received) std::fclose(target.file);
-  target.file = nullptr;
+  const bool received = target.file && target.file->close();
+  target.file.reset();
   curl_easy_cleanup(handle);
 
   // An empty transfer opens no file, so it cannot verify.

@@ -9,7 +9,6 @@
 // installed no downloader is made.
 #include <atomic>
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "online/patch_info.h"
+#include "q/file.h"
 
 namespace quern::loom::patches {
 
@@ -67,11 +67,12 @@ class PatchesDownloader {
   std::thread list_thread_;
 };
 
-// Where a downloaded archive goes while it is fetched. Data beyond the limit (0: none) is
-// refused and marks the target too large.
+// Where a downloaded archive goes while it is fetched, written through the file layer as every
+// other file of the player's. Data beyond the limit (0: none) is refused and marks the target too
+// large.
 struct DownloadTarget {
   std::string path;
-  std::FILE* file = nullptr;
+  std::unique_ptr<quern::File> file;
   unsigned long long limit = 0;
   unsigned long long written = 0;
   bool too_large = false;
@@ -105,7 +106,7 @@ int report_download_progress(const DownloadProgress* progress, double dltotal, d
 // (shipped with the game) or the same digest.
 bool is_patch_installed(const PatchInfo& offered);
 // Ids name files in the user patches folder: none with separators, "..", a colon, NUL or other
-// control characters. An empty id is allowed.
+// control characters, neither as written nor in the name the kernel gets. An empty id is allowed.
 bool is_safe_patch_id(const std::string& id);
 // The installed archive's name in the user patches folder: its file name, else "<id>.pak".
 std::string installed_archive_name(const PatchInfo& installed);

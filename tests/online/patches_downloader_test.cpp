@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -414,6 +415,72 @@ TEST_F(PatchesDownloaderTest, AFailedDownloadLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(folder_ + "../pf.tmp"));
     EXPECT_TRUE(patches::installed_patches().empty());
     EXPECT_TRUE(mark.values().empty());
+  }
+}
+
+// Ids holding escapes no name makes (as UTF-8 in the list: U+0098 and four digits). Each names a
+// file of the patches folder by its bytes as they are, or is refused: a failed download deletes,
+// and a good one writes, nothing beside the folder.
+TEST_F(PatchesDownloaderTest, AnEscapeInAnIdNeitherDeletesNorWritesBesideThePatchesFolder) {
+  const std::string beside = folder_ + "../";
+  write_file(beside + "escaped.tmp", "keep");
+  write_file(beside + "escaped.pak", "keep");
+  write_file(folder_ + "outside.txt", "keep");
+  const std::string bytes = "offered archive";
+  struct Row {
+    const char* what;
+    std::string id;  // as the list has it, and the name the kernel gets
+    bool refused;
+  } rows[] = {
+      {"dots and a slash", "\xC2\x98" "002E\xC2\x98" "002E\xC2\x98" "002Fescaped", false},
+      {"NUL", "outside.txt\xC2\x98" "0000", false},
+      {"lower-case digits", "\xC2\x98" "002e\xC2\x98" "002e\xC2\x98" "002fescaped", false},
+      {"a letter with a byte of its own", "\xC2\x98" "0041", false},
+      // What the kernel would get holds what the id may not.
+      {"a control character", "a\xC2\x98" "0001", true},
+      {"a backslash", "\xC2\x98" "002E\xC2\x98" "002E\xC2\x98" "005Cescaped", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const bool good : {false, true}) {
+      Server file(ok(good ? bytes : std::string("not the archive")));
+      auto d = one_patch(row.id, url(file, "/f.pak"), digest_of(bytes));
+      d->download(0, nullptr);
+      const bool installed = good && !row.refused;
+      EXPECT_EQ(patches::installed_patches().size(), installed ? 1u : 0u);
+      patches::installed_patches().clear();
+      if (installed) {
+        EXPECT_EQ(read_file(folder_ + row.id + ".pak"), bytes);
+        fs::remove(folder_ + row.id + ".pak");
+      }
+      std::set<std::string> left;
+      for (const fs::directory_entry& e : fs::directory_iterator(folder_)) left.insert(e.path().filename().string());
+      EXPECT_EQ(left, std::set<std::string>{"outside.txt"});
+      EXPECT_EQ(read_file(folder_ + "outside.txt"), "keep");
+      EXPECT_EQ(read_file(beside + "escaped.tmp"), "keep");
+      EXPECT_EQ(read_file(beside + "escaped.pak"), "keep");
+    }
+  }
+}
+
+// The download is written through the file layer, which finds a folder named beyond ASCII.
+TEST_F(PatchesDownloaderTest, APatchInstallsForADataFolderNamedBeyondAscii) {
+  const std::string bytes = "archive for a named home";
+  for (const std::string home : {"jos\xC3\xA9", "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5"}) {
+    SCOPED_TRACE(home);
+    const std::string data = scratch_.path() + "/" + home + "/userdata";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    quern::loom::reset_paths(scratch_.path() + "/game/");
+    quern::loom::set_path_postfix("Quern/FernHollow/Test");
+    patches::installed_patches().clear();
+    Server file(ok(bytes));
+    auto d = one_patch("named", url(file, "/named.pak"), digest_of(bytes));
+    d->download(0, nullptr);
+    const std::string patches_folder = data + "/Quern/FernHollow/Test/patches/";
+    EXPECT_EQ(read_file(patches_folder + "named.pak"), bytes);
+    EXPECT_FALSE(fs::exists(patches_folder + "named.tmp"));
+    EXPECT_EQ(patches::installed_patches().size(), 1u);
+    for (const patches::PatchInfo& installed : patches::installed_patches()) EXPECT_EQ(installed.id, "named");
   }
 }
 
