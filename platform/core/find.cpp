@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,37 +18,80 @@ namespace {
 
 namespace detail = platform::fs::detail;
 
+// A name or a mask as letters: code points as the player knows them (a pair of surrogates is one
+// letter; a byte of a name that is not UTF-8 is one too), folded as the resolver folds names.
+// Wildcards lie beyond every code point, so no letter of a name is taken for one.
+using Letters = std::u32string;
+constexpr char32_t kStar = 0x110000;     // "*": any letters
+constexpr char32_t kQm = 0x110001;       // "?": one letter
 // The DOS wildcards a search mask is translated into, as Windows does before matching.
-constexpr char16_t kDosStar = 0xF001;  // "*" before ".": anything up to the name's last dot
-constexpr char16_t kDosQm = 0xF002;    // "?" before "." or at the end: one character, or none there
-constexpr char16_t kDosDot = 0xF003;   // "." before a wildcard or at the end: a dot, or the name's end
+constexpr char32_t kDosStar = 0x110002;  // "*" before ".": anything up to the name's last dot
+constexpr char32_t kDosQm = 0x110003;    // "?" before "." or at the end: one letter, or none there
+constexpr char32_t kDosDot = 0x110004;   // "." before a wildcard or at the end: a dot, or the name's end
 
-std::u16string translate_mask(std::u16string mask) {
-  if (mask == u"*.*") return u"*";
-  for (size_t i = 0; i < mask.size(); ++i) {
-    const char16_t next = i + 1 < mask.size() ? mask[i + 1] : 0;
-    if (mask[i] == u'*' && next == u'.') {
-      mask[i] = kDosStar;
-    } else if (mask[i] == u'.' && (next == 0 || next == u'*' || next == u'?')) {
-      mask[i] = kDosDot;
+// A surrogate pair starts at units[i].
+bool is_pair(std::u16string_view units, size_t i) {
+  return i + 1 < units.size() && units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 &&
+         units[i + 1] <= 0xDFFF;
+}
+
+void append_letters(Letters& out, std::u16string_view units) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (is_pair(units, i)) {
+      out += 0x10000 + ((static_cast<char32_t>(units[i]) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else {
+      out += platform::utf16_fold(units[i]);
+    }
+  }
+}
+
+Letters letters_of_native(const std::string& native) {
+  Letters out;
+  append_letters(out, platform::native_to_utf16(native));
+  return out;
+}
+
+// A narrow name as the resolver reads it: its escapes read back into the letters they stand for.
+Letters letters_of_narrow(std::string_view narrow) {
+  return letters_of_native(platform::native_from_path_name(platform::cp1251_to_utf16(narrow)));
+}
+
+// The mask's wildcards are its own "*" and "?"; everything between them is a name's letters,
+// escapes read back as the resolver reads them (an escaped "?" is the letter "?").
+Letters translate_mask(std::string_view mask) {
+  if (mask == "*.*") return Letters(1, kStar);
+  Letters out;
+  size_t start = 0;
+  for (size_t i = 0; i <= mask.size(); ++i) {
+    if (i < mask.size() && mask[i] != '*' && mask[i] != '?') continue;
+    out += letters_of_narrow(mask.substr(start, i - start));
+    if (i < mask.size()) out += mask[i] == '*' ? kStar : kQm;
+    start = i + 1;
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char32_t next = i + 1 < out.size() ? out[i + 1] : 0;
+    if (out[i] == kStar && next == U'.') {
+      out[i] = kDosStar;
+    } else if (out[i] == U'.' && (next == 0 || next == kStar || next == kQm)) {
+      out[i] = kDosDot;
     }
   }
   // A "?" run that ends at a dot or at the end may also match nothing there.
-  for (size_t i = mask.size(); i-- > 0;) {
-    if (mask[i] != u'?') continue;
-    const char16_t next = i + 1 < mask.size() ? mask[i + 1] : 0;
-    if (next == 0 || next == u'.' || next == kDosDot || next == kDosQm) mask[i] = kDosQm;
+  for (size_t i = out.size(); i-- > 0;) {
+    if (out[i] != kQm) continue;
+    const char32_t next = i + 1 < out.size() ? out[i + 1] : 0;
+    if (next == 0 || next == U'.' || next == kDosDot || next == kDosQm) out[i] = kDosQm;
   }
-  for (char16_t& c : mask) c = platform::utf16_fold(c);
-  return mask;
+  return out;
 }
 
 class Matcher {
  public:
-  Matcher(const std::u16string& mask, const std::u16string& name)
-      : mask_(mask), name_(platform::utf16_fold(name)), memo_((mask.size() + 1) * (name_.size() + 1), -1) {
-    const size_t dot = name_.find_last_of(u'.');
-    last_dot_ = dot == std::u16string::npos ? name_.size() : dot;
+  Matcher(const Letters& mask, const Letters& name)
+      : mask_(mask), name_(name), memo_((mask.size() + 1) * (name.size() + 1), -1) {
+    const size_t dot = name_.find_last_of(U'.');
+    last_dot_ = dot == Letters::npos ? name_.size() : dot;
   }
 
   bool matches() { return match_(0, 0); }
@@ -60,10 +105,10 @@ class Matcher {
 
   bool compute_(size_t p, size_t n) {
     if (p == mask_.size()) return n == name_.size();
-    const char16_t c = mask_[p];
+    const char32_t c = mask_[p];
     const bool at_end = n == name_.size();
     switch (c) {
-      case u'*':
+      case kStar:
         for (size_t k = n; k <= name_.size(); ++k) {
           if (match_(p + 1, k)) return true;
         }
@@ -76,19 +121,19 @@ class Matcher {
         }
         return false;
       }
-      case u'?': return !at_end && match_(p + 1, n + 1);
+      case kQm: return !at_end && match_(p + 1, n + 1);
       case kDosQm:
-        if (at_end || name_[n] == u'.') return match_(p + 1, n);
+        if (at_end || name_[n] == U'.') return match_(p + 1, n);
         return match_(p + 1, n + 1);
       case kDosDot:
         if (at_end) return match_(p + 1, n);
-        return name_[n] == u'.' && match_(p + 1, n + 1);
+        return name_[n] == U'.' && match_(p + 1, n + 1);
       default: return !at_end && name_[n] == c && match_(p + 1, n + 1);
     }
   }
 
-  const std::u16string& mask_;
-  std::u16string name_;
+  const Letters& mask_;
+  const Letters& name_;
   std::vector<signed char> memo_;
   size_t last_dot_;
 };
@@ -100,13 +145,15 @@ class SearchObject : public platform::KernelObject {
 };
 
 struct Found {
-  std::u16string key;  // folded, for the order
+  Letters key;         // folded, for the order
   std::string name;    // on disk
+  std::string listed;  // as handed out
 };
 
-WIN32_FIND_DATAA describe(const std::string& dir, const std::string& name) {
+WIN32_FIND_DATAA describe(const std::string& dir, const Found& found) {
   WIN32_FIND_DATAA d;
   std::memset(&d, 0, sizeof d);
+  const std::string& name = found.name;
   const std::string native = name == "." ? dir : (name == ".." ? detail::parent_of(dir) : detail::join(dir, name));
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 && ::lstat(native.c_str(), &st) != 0) std::memset(&st, 0, sizeof st);
@@ -117,14 +164,56 @@ WIN32_FIND_DATAA describe(const std::string& dir, const std::string& name) {
   const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   d.nFileSizeLow = static_cast<DWORD>(size);
-  const std::string narrow = platform::cp1251_path_from_native(name);
-  std::strncpy(d.cFileName, narrow.c_str(), MAX_PATH - 1);
+  std::memcpy(d.cFileName, found.listed.c_str(), found.listed.size() + 1);
   return d;
 }
 
 bool is_bad_mask_char(char16_t c) { return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u':'; }
 
 }  // namespace
+
+namespace platform::fs::detail {
+
+namespace {
+
+constexpr size_t kLongestNativeName = 255;  // the kernel's own limit on a name's bytes
+constexpr size_t kLongestKeptExtension = 32;
+
+}  // namespace
+
+std::string name_alias(const std::string& native) {
+  // A byte takes at most an escape's five in the narrow form: most names need no look.
+  if (native.size() * 5 < MAX_PATH) return std::string();
+  if (cp1251_path_from_native(native).size() < MAX_PATH) return std::string();
+  uint64_t hash = 14695981039346656037u;  // FNV-1a: the same name gives the same stand-in in every run
+  for (const unsigned char c : native) hash = (hash ^ c) * 1099511628211u;
+  char tag[18];
+  std::snprintf(tag, sizeof tag, "~%016" PRIX64, hash);
+  const size_t dot = native.find_last_of('.');
+  std::string ext_native = dot == std::string::npos || dot == 0 ? std::string() : native.substr(dot);
+  std::string ext = cp1251_path_from_native(ext_native);
+  if (ext.size() > kLongestKeptExtension) {
+    ext_native.clear();
+    ext.clear();
+  }
+  // The name's first letters, whole, as many as leave the stand-in within both limits.
+  const std::u16string units = native_to_utf16(native);
+  std::string head, head_native;
+  for (size_t i = 0; i < units.size();) {
+    const size_t n = is_pair(units, i) ? 2 : 1;
+    const std::string letter_native = utf16_to_native(std::u16string_view(units).substr(i, n));
+    const std::string letter = cp1251_path_from_native(letter_native);
+    if (head.size() + letter.size() + sizeof tag - 1 + ext.size() >= MAX_PATH ||
+        head_native.size() + letter_native.size() + sizeof tag - 1 + ext_native.size() > kLongestNativeName)
+      break;
+    head += letter;
+    head_native += letter_native;
+    i += n;
+  }
+  return head + tag + ext;
+}
+
+}  // namespace platform::fs::detail
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (!pattern || !data) {
@@ -161,7 +250,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     return INVALID_HANDLE_VALUE;
   }
 
-  const std::u16string mask = translate_mask(raw_mask);
+  const Letters mask = translate_mask(mask_text);
   std::vector<Found> found;
   DIR* d = ::opendir(dir.native.c_str());
   if (!d) {
@@ -170,9 +259,19 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    std::u16string wide = platform::utf16_path_from_native(name);
-    if (!Matcher(mask, wide).matches()) continue;
-    found.push_back(Found{platform::utf16_fold(wide), std::move(name)});
+    Letters letters = letters_of_native(name);
+    std::string listed = detail::name_alias(name);
+    if (listed.empty()) {
+      if (!Matcher(mask, letters).matches()) continue;
+      listed = platform::cp1251_path_from_native(name);
+    } else {
+      // Found by the stand-in as by the name; but one that names another entry would open that.
+      const std::string stand_in = platform::native_from_path_name(platform::cp1251_to_utf16(listed));
+      struct stat taken;
+      if (::lstat(detail::join(dir.native, stand_in).c_str(), &taken) == 0) continue;
+      if (!Matcher(mask, letters).matches() && !Matcher(mask, letters_of_native(stand_in)).matches()) continue;
+    }
+    found.push_back(Found{std::move(letters), std::move(name), std::move(listed)});
   }
   ::closedir(d);
   // "." and ".." first, as Windows lists them; then the folded names, ties in byte order.
@@ -188,7 +287,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   auto* search = new SearchObject;
   search->results.reserve(found.size());
-  for (const Found& f : found) search->results.push_back(describe(dir.native, f.name));
+  for (const Found& f : found) search->results.push_back(describe(dir.native, f));
   *data = search->results[0];
   search->next = 1;
   return platform::make_handle(search);

@@ -17,6 +17,11 @@ std::string parent_of(const std::string& native);
 // Several matches: the exact one, else the lowest in byte order (logged once).
 std::string find_folded(const std::string& dir, const std::string& name);
 
+// A name whose narrow form does not fit a MAX_PATH buffer is listed by a stand-in that does (its
+// first letters, "~" and a hash of the whole name, its extension), which the resolver finds the
+// name by; empty for a name that fits.
+std::string name_alias(const std::string& native);
+
 // Resolves; on failure sets GetLastError and returns false.
 bool resolve_or_fail(std::string_view path, Intent intent, Resolved& out);
 bool resolve_or_fail(std::u16string_view path, Intent intent, Resolved& out);

@@ -55,6 +55,9 @@ std::shared_ptr<const Listing> read_listing(const std::string& dir, const struct
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    const std::string alias = detail::name_alias(name);
+    if (!alias.empty())
+      listing->by_fold[utf16_fold(native_to_utf16(native_from_path_name(cp1251_to_utf16(alias))))].push_back(name);
     listing->by_fold[utf16_fold(native_to_utf16(name))].push_back(std::move(name));
   }
   ::closedir(d);

@@ -4,7 +4,8 @@
 // a leading separator starts a Linux absolute path; "X:" starts at $PLATFORM_DRIVES/x (no drive
 // exists while that is unset); anything else is relative to the current folder. The exact
 // spelling is tried first; a missing component is found again ignoring case (ASCII and the
-// windows-1251 letters), the exact name winning, else the lowest in byte order.
+// windows-1251 letters), the exact name winning, else the lowest in byte order, or by the stand-in
+// a search lists for a name too long for its buffer.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,13 +23,15 @@ enum class Intent {
 };
 
 struct Resolved {
-  std::string native;            // the UTF-8 Linux path (meaningful when ok())
+  std::string native;            // the Linux path, the kernel's bytes (meaningful when ok())
   bool exists = false;           // the last component is on disk
   DWORD error = 0;               // ERROR_SUCCESS, or why the path cannot be used
   bool ok() const { return error == 0; }
 };
 
-// Narrow paths are windows-1251; wide ones UTF-16.
+// Narrow paths are the layer's lossless narrow form (platform/text.h): windows-1251, where a
+// UTF-16 unit without a windows-1251 form, or a character a Windows name cannot hold, is an escape
+// (0x98 and four hex digits); wide ones UTF-16.
 Resolved resolve(std::string_view path, Intent intent);
 Resolved resolve(std::u16string_view path, Intent intent);
 
@@ -47,8 +50,8 @@ std::string strip_cwd_prefix(const std::string& path);
 FILE* fopen(const char* path, const char* mode);
 // A folder of this user's alone in the temporary folder ($TMPDIR, else /tmp): "<name>-<uid>",
 // made with mode 0700 and kept from run to run, or a fresh "<name>-XXXXXX" when that name is
-// taken by anything else than a folder of ours that nobody else may write to. Narrow
-// (windows-1251) path and name, without a trailing separator; empty when none can be made.
+// taken by anything else than a folder of ours that nobody else may write to. Narrow path and
+// name (the lossless form), without a trailing separator; empty when none can be made.
 std::string own_temp_folder(const std::string& name);
 // The "<name>-<uid>" path of own_temp_folder, made or not.
 std::string own_temp_folder_path(const std::string& name);
@@ -58,8 +61,9 @@ int rmdir(const char* path);
 
 // Where a write to the path lands: the path itself, or, when it names a symbolic link (a chain of
 // them, a link to a file still missing too), the file the links lead to, as an absolute narrow
-// path. The path itself when no link is in the way, or when the target cannot be named
-// (a name outside windows-1251, a missing folder, a loop).
+// path, in the lossless narrow form whatever its letters. The path itself when no link is in the
+// way, or when the target cannot be named (a folder on the way that is missing, a loop, a link
+// that ends in "." or "..").
 std::string link_target(const std::string& path);
 // Makes the path a new empty file (one there already is removed first) that nobody may read who may
 // not read `like`: with `like`'s mode and, where the user may give it, its group; with the mode a

@@ -13,9 +13,12 @@ constexpr char kCp1251Replacement = '?';
 // a windows-1251 form is written as this byte (unassigned in the code page; U+0098 in UTF-16) and
 // four upper-case hex digits of its UTF-16 unit ("\x98" "00E9" for é). Only such an escape of a
 // unit the encoders escape is read back (never one of NUL, "/" or a unit with a byte of its own:
-// "\x98" "002E" stays those five characters). Only the file layer's resolver and
-// the forms made for a person to read (shown_utf8 and the like) read the escapes back; every other
-// conversion carries them as they are, so a folder named "josé" or "日本" survives them.
+// "\x98" "002E" stays those five characters). The file layer reads the escapes back where a narrow
+// name goes to the kernel or is compared with the disk's (native_from_path_name: the resolver, a
+// search's mask, the spelling a rename keeps, the temporary folder's name, a file handed to the
+// desktop to open), and the forms made for a person to read (shown_utf8 and the like) show their
+// characters; every other conversion carries them as they are, so a folder named "josé" or "日本"
+// survives them.
 constexpr char kCp1251Escape = '\x98';
 // What a malformed UTF-8 sequence or a lone surrogate becomes in UTF-16.
 constexpr char16_t kUnicodeReplacement = 0xFFFD;

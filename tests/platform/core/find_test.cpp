@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "tests/platform/core/fs_test_folder.h"
 #include "win32/errors.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -34,6 +37,17 @@ class Find : public TestFolder {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
     EXPECT_TRUE(FindClose(h));
     return out;
+  }
+
+  // The whole file through the layer, "!" and the error when it does not open.
+  static std::string read_whole(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "!" + std::to_string(GetLastError());
+    char buf[256];
+    DWORD n = 0;
+    const BOOL ok = ReadFile(h, buf, sizeof buf, &n, nullptr);
+    CloseHandle(h);
+    return ok ? std::string(buf, n) : "!read";
   }
 };
 
@@ -100,6 +114,106 @@ TEST_F(Find, Cp1251NamesComeBackInTheCodePage) {
   std::vector<std::string> found = names("files\\\xB8\xCB\xCA\xC0.*");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], "\xA8\xEB\xEA\xE0.txt");
+}
+
+// Names beyond windows-1251 are matched letter by letter as the player knows them: a "?" is one
+// letter however wide its narrow form, an escape in the mask is the letter it stands for, and
+// case folds as the resolver folds it. Every name found opens.
+TEST_F(Find, MasksMatchLettersBeyondTheCodePage) {
+  make_file("Names/jos\xC3\xA9.txt", "e acute");
+  make_file("Names/\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon");
+  make_file("Names/\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0.txt", "yolka");
+  make_file("Names/\xF0\x9F\x8C\xBB.txt", "flower");
+  make_file("Names/what?.txt", "question");
+  make_file("Names/whatX.txt", "x");
+  make_file("Names/caf\xE9.bin", "latin-1 byte");
+  const std::string jose = "jos\x98" "00E9.txt", nihon = "\x98" "65E5\x98" "672C.txt",
+                    flower = "\x98" "D83C\x98" "DF3B.txt", what = "what\x98" "003F.txt";
+  struct Case {
+    const char* pattern;
+    Names expect;
+  } cases[] = {
+      {"names\\jos?.txt", {jose}},
+      {"NAMES\\JOS?.TXT", {jose}},
+      {"names\\jos\x98" "00E9.txt", {jose}},
+      {"names\\JOS\x98" "00E9.TXT", {jose}},
+      // The resolver folds ASCII and windows-1251 letters only: JOSÉ opens no josé, nor lists it.
+      {"names\\JOS\x98" "00C9.TXT", {"!2"}},
+      {"names\\?\x98" "672C.txt", {nihon}},
+      {"names\\\x98" "65E5?.txt", {nihon}},
+      {"names\\\x98" "65E5*", {nihon}},
+      {"names\\??.txt", {nihon, flower}},
+      {"names\\?.txt", {flower}},  // a letter beyond the 16-bit units is one letter too
+      {"names\\\xB8\xcb?\xc0.TXT", {"\xA8\xEB\xEA\xE0.txt"}},
+      {"names\\what?.txt", {what, "whatX.txt"}},
+      {"names\\what\x98" "003F.txt", {what}},  // an escaped "?" is the letter, no wildcard
+      {"names\\caf?.bin", {"caf\x98" "DCE9.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const Names found = names(c.pattern);
+    EXPECT_EQ(found, c.expect);
+    for (const std::string& name : found) {
+      if (name[0] != '!') {
+        EXPECT_NE(read_whole("names\\" + name)[0], '!') << name;
+      }
+    }
+  }
+  EXPECT_EQ(read_whole("names\\" + jose), "e acute");
+  EXPECT_EQ(read_whole("names\\" + what), "question");
+  EXPECT_EQ(read_whole("names\\JOS\x98" "00C9.TXT"), "!2");
+}
+
+// A name whose narrow form is longer than the search data holds (a letter beyond windows-1251
+// takes five bytes there) is listed by a stand-in that fits, and the stand-in opens, replaces,
+// renames and deletes that file. A stand-in that names another entry would open that one: the
+// long name is then not listed.
+TEST_F(Find, ALongNameIsListedByAStandInThatOpens) {
+  std::string bare, with_ext;  // 255 bytes of 日本 on the disk (425 narrow bytes); 253 with ".txt"
+  for (int i = 0; i < 85; ++i) bare += i % 2 ? "\xE6\x9C\xAC" : "\xE6\x97\xA5";
+  with_ext = bare.substr(0, 83 * 3) + ".txt";
+  ASSERT_EQ(bare.size(), 255u);
+  make_file("Long/" + bare, "bare");
+  make_file("Long/" + with_ext, "with extension");
+  make_file("Long/short.txt", "short");
+
+  const Names all = names("long\\*");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[2], "short.txt");
+  std::string bare_in = all[3], ext_in = all[4];
+  if (read_whole("long\\" + bare_in) != "bare") std::swap(bare_in, ext_in);
+  for (const std::string& in : {bare_in, ext_in}) {
+    SCOPED_TRACE(in);
+    EXPECT_LT(in.size(), size_t(MAX_PATH));
+    EXPECT_EQ(in.compare(0, 5, "\x98" "65E5"), 0);  // the name's first letters
+    EXPECT_NE(in.find('~'), std::string::npos);
+  }
+  EXPECT_EQ(ext_in.substr(ext_in.size() - 4), ".txt");
+  EXPECT_EQ(read_whole("long\\" + bare_in), "bare");
+  EXPECT_EQ(read_whole("LONG/" + ext_in), "with extension");
+  EXPECT_EQ(names("long\\*"), all);  // the same stand-ins every time
+  EXPECT_EQ(names("long\\*.txt"), (Names{"short.txt", ext_in}));
+  EXPECT_EQ(names(("long\\" + bare_in).c_str()), Names{bare_in});  // the stand-in as a mask
+
+  // Written, renamed and deleted by the stand-in: the long name on the disk is the one changed.
+  HANDLE h = CreateFileA(("long\\" + bare_in).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(read("Long/" + bare), "new");
+  ASSERT_TRUE(MoveFileA(("long\\" + ext_in).c_str(), "long\\moved.txt"));
+  EXPECT_FALSE(on_disk("Long/" + with_ext));
+  EXPECT_EQ(read("Long/moved.txt"), "with extension");
+  ASSERT_TRUE(DeleteFileA(("long\\" + bare_in).c_str()));
+  EXPECT_FALSE(on_disk("Long/" + bare));
+
+  make_file("Long/" + bare, "bare again");
+  make_file("Long/" + platform::native_from_path_name(platform::cp1251_to_utf16(bare_in)), "the stand-in's own");
+  const Names now = names("long\\*");
+  EXPECT_EQ(std::count(now.begin(), now.end(), bare_in), 1);
+  EXPECT_EQ(now.size(), 5u);  // ".", "..", moved.txt, short.txt and the stand-in's own file
+  EXPECT_EQ(read_whole("long\\" + bare_in), "the stand-in's own");
 }
 
 }  // namespace

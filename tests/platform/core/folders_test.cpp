@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
+#include "support/disk_trace.h"
 #include "tests/platform/core/fs_test_folder.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -90,6 +92,25 @@ TEST_F(Folders, PartsAppendBackslashedSubfolders) {
   EXPECT_TRUE(on_disk("state/Stonebrook/FernHollow"));
   EXPECT_EQ(GetShortPathNameW(L"no/such/folder", nullptr, 0), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+// A special folder made where there was none is on the disk before anything saved in it: each
+// folder made is flushed into the one that holds it.
+TEST_F(Folders, EachFolderMadeIsFlushedIntoItsParent) {
+  ::setenv("XDG_DATA_HOME", (root + "/new/data").c_str(), 1);
+  std::vector<test_support::DiskCall> calls;
+  {
+    test_support::DiskTrace trace;
+    char path[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    calls = trace.calls();
+  }
+  std::vector<std::string> made;
+  for (const test_support::DiskCall& call : calls)
+    if (call.kind == test_support::DiskCall::make) made.push_back(call.path);
+  const std::string base = test_support::canonical_path(root);
+  EXPECT_EQ(made, (std::vector<std::string>{base + "/new", base + "/new/data"}));
+  EXPECT_EQ(test_support::unflushed_folders(calls), std::vector<std::string>{});
 }
 
 }  // namespace

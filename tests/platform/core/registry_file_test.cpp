@@ -210,6 +210,24 @@ TEST_F(RegistryFileTest, TheSettingsAreOnTheDiskWhenTheyReplaceTheFile) {
                       "come back after a power cut\n");
 }
 
+// The settings' folders made on the first write are on the disk before the settings in them: each
+// is flushed into the one that holds it.
+TEST_F(RegistryFileTest, TheSettingsFoldersMadeAreFlushedIntoTheirParents) {
+  std::vector<test_support::DiskCall> calls;
+  {
+    test_support::DiskTrace trace;
+    ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+    calls = trace.calls();
+  }
+  const std::string base = fs::canonical(root_).string();
+  std::vector<std::string> made;
+  for (const test_support::DiskCall& call : calls)
+    if (call.kind == test_support::DiskCall::make) made.push_back(call.path);
+  EXPECT_EQ(made, (std::vector<std::string>{base + "/home", base + "/home/registry"}));
+  EXPECT_GE(test_support::renames_onto(calls, "/home/registry/HKEY_CURRENT_USER.reg"), 1);
+  EXPECT_EQ(test_support::unflushed_folders(calls), std::vector<std::string>{});
+}
+
 // A settings file kept as a link (to a dotfiles folder) stays a link, its target rewritten; the
 // mode the player gave the file stays.
 TEST_F(RegistryFileTest, ALinkStaysALinkAndTheModeStays) {

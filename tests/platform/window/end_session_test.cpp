@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/window/end_session.h"
@@ -172,6 +178,60 @@ TEST(EndSession, TheBoundCountsFromTheLastWrite) {
     EXPECT_EQ(looks_after->load(), kBound - 1);
   }
   ::munmap(page, sizeof(unsigned));
+}
+
+// The bound looks once a second for as long as the end lasts, on whatever the program is doing
+// then: a call it comes upon (a save's read or write, a wait) goes on as if it had not come.
+TEST(EndSession, TheBoundsLooksInterruptNoCall) {
+  const int status = in_child([] {
+    platform::window::set_end_session_bound(100000);  // looks, but never cuts here
+    catch_end_session_signals();
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return 3;
+    const long reader = ::syscall(SYS_gettid);
+    std::atomic<int> trouble{0};
+    // The looks come to the reading thread alone: the writer starts with them held.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    std::thread writer([&] {
+      // Once the reader waits in its read, two looks are seen coming (the bound's timer set again),
+      // and only then the byte it waits for is written.
+      const std::string in_call = "/proc/self/task/" + std::to_string(reader) + "/syscall";
+      for (;;) {
+        std::ifstream file(in_call);
+        long number = -1;
+        if (!(file >> number)) {
+          trouble.store(7);
+          break;
+        }
+        if (number == SYS_read) break;
+        ::usleep(1000);
+      }
+      struct itimerval timer = {};
+      ::getitimer(ITIMER_REAL, &timer);
+      long left = timer.it_value.tv_sec * 1000000L + timer.it_value.tv_usec;
+      for (int looks = 0; looks < 2 && trouble.load() == 0;) {
+        ::usleep(1000);
+        ::getitimer(ITIMER_REAL, &timer);
+        const long now = timer.it_value.tv_sec * 1000000L + timer.it_value.tv_usec;
+        if (now > left) ++looks;
+        left = now;
+      }
+      if (::write(pipe_ends[1], "x", 1) != 1) trouble.store(8);
+    });
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    std::raise(SIGTERM);
+    char byte = 0;
+    const ssize_t n = ::read(pipe_ends[0], &byte, 1);
+    const int error = errno;
+    writer.join();
+    if (trouble.load() != 0) return trouble.load();
+    if (n == 1) return byte == 'x' ? 0 : 6;
+    return error == EINTR ? 5 : 4;
+  });
+  EXPECT_EQ(status, 0) << "5: the bound's look broke off the read";
 }
 
 }  // namespace
