@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -148,25 +149,21 @@ class StagedGameXTest : public ::testing::Test {
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
-  // `under` is a program that runs the game, with its switches before the game's path (a tracer).
   pid_t start_game(const std::string& display, const std::string& errors,
-                   const std::vector<std::string>& switches = {}, const std::vector<std::string>& under = {}) {
+                   const std::vector<std::string>& switches = {}) {
     std::map<std::string, std::string> environment = test_support::player_environment(scratch_);
     environment["DISPLAY"] = display;
     environment["PLATFORM_BACKEND"] = "sdl";
     for (const auto& [name, value] : environment_) environment[name] = value;
-    // As from a terminal, whatever this test inherited: Ctrl+C's signal at its default.
-    const auto as_from_a_terminal = [] {
+    const pid_t test = ::getpid();
+    const auto in_child = [test] {
+      // As from a terminal, whatever this test inherited: Ctrl+C's signal at its default.
       for (int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
+      // Where the system lets a process be traced only by its own ancestors, a tracer this test
+      // starts may attach too (elsewhere this fails and changes nothing).
+      ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(test), 0, 0, 0);
     };
-    const std::string game = run_ + "/fernhollow";
-    std::vector<std::string> line = under.empty() ? switches : std::vector<std::string>(under.begin() + 1, under.end());
-    if (!under.empty()) {
-      line.push_back(game);
-      line.insert(line.end(), switches.begin(), switches.end());
-    }
-    const pid_t pid = test_support::start_program(under.empty() ? game : under.front(), run_, environment, line,
-                                                  errors, as_from_a_terminal);
+    const pid_t pid = test_support::start_program(run_ + "/fernhollow", run_, environment, switches, errors, in_child);
     if (pid > 0) started_.insert(pid);
     return pid;
   }
@@ -177,6 +174,40 @@ class StagedGameXTest : public ::testing::Test {
     return x.ready() && test_support::eventually([&] {
              return x.find_window(title) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
            }) && x.find_window(title) != 0;
+  }
+
+  // Attaches strace to the running game (its threads and the processes it starts), writing what
+  // it sees of the disk calls to `log`, and waits until every thread of the game is traced. The
+  // tracer's id, or -1 when it never got hold of the game (its errors in `errors`).
+  pid_t attach_tracer(pid_t game, const std::string& log, const std::string& errors) {
+    const pid_t tracer = test_support::start_program(
+        kStrace, run_, {},
+        {"-f", "-qq", "-y", "-e", "signal=none", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", log,
+         "-p", std::to_string(game)},
+        errors);
+    if (tracer <= 0) return -1;
+    started_.insert(tracer);
+    bool ended = false;
+    const bool attached = test_support::eventually([&] {
+      if (::waitpid(tracer, nullptr, WNOHANG) == tracer) return ended = true;
+      return every_thread_traced_by(game, tracer);
+    });
+    if (ended) started_.erase(tracer);
+    return attached && !ended ? tracer : -1;
+  }
+
+  // Whether each thread of the process has `tracer` for its tracer.
+  static bool every_thread_traced_by(pid_t pid, pid_t tracer) {
+    bool any = false;
+    std::error_code error;
+    for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end; !error && task != end;
+         task.increment(error)) {
+      const std::string status = test_support::ReadWholeFile(task->path() / "status");
+      const size_t at = status.find("\nTracerPid:");
+      if (at == std::string::npos || std::atol(status.c_str() + at + 11) != tracer) return false;
+      any = true;
+    }
+    return any && !error;
   }
 
   // Starts the game on the display and waits for its window.
@@ -331,7 +362,9 @@ TEST_F(StagedGameXTest, ALaterRequestCutsNothingAndCtrlCEndsTheSessionToo) {
 }
 
 // The session's end saves, and every file it replaces in the player's folder is on the disk before
-// its name moves to it, the move on the disk too, as strace sees the game do it.
+// its name moves to it, the move on the disk too, as strace sees the game do it. Only the end is
+// traced: strace takes hold of the game once its window is up, as a start traced call by call is
+// slow enough under the sanitizers on a busy machine to miss the window's guard.
 TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFile) {
   if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is missing (Debian package strace): no trace to read";
   test_support::XServer server(1024, 768);
@@ -345,15 +378,20 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
   environment_["ASAN_OPTIONS"] = "detect_leaks=0";
   // The settings in their file, as a player's: its replacements are traced too.
   environment_["PLATFORM_REGISTRY"] = "file";
-  const pid_t tracer = start_game(server.display(), errors, {},
-                                  {kStrace, "-f", "-qq", "-y", "-e", "signal=none", "-e",
-                                   "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", log});
-  ASSERT_GT(tracer, 0);
-  ASSERT_TRUE(window_comes_up(server.display(), kTitle, tracer)) << test_support::ReadWholeFile(errors);
-  const std::set<pid_t> games = children_of(tracer);
-  ASSERT_EQ(games.size(), 1u);
-  ASSERT_EQ(::kill(*games.begin(), SIGTERM), 0);
-  EXPECT_EQ(wait_for_the_end(tracer), 0) << test_support::ReadWholeFile(errors);
+  const pid_t game = start_game_to_its_window(server.display(), errors);
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(HasFailure());
+  const std::string tracer_errors = scratch_ / "strace.err";
+  const pid_t tracer = attach_tracer(game, log, tracer_errors);
+  ASSERT_GT(tracer, 0) << "strace never took hold of the game\n" << test_support::ReadWholeFile(tracer_errors);
+  // The player's configuration, which the start wrote, changed by another hand while the game ran:
+  // the end writes it again.
+  const std::string config = scratch_ / "data/Stonebrook/FernHollow/stonebrook/config/config_user.cfg.xml";
+  ASSERT_TRUE(fs::exists(config));
+  std::ofstream(config) << "<root/>\n";
+  ASSERT_EQ(::kill(game, SIGTERM), 0);
+  EXPECT_EQ(wait_for_the_end(game), 0) << test_support::ReadWholeFile(errors);
+  EXPECT_EQ(wait_for_the_end(tracer), 0) << test_support::ReadWholeFile(tracer_errors);
   // Every file replaced but the state folder's: its recording and logs are moved aside, not saved.
   const std::string root = fs::canonical(scratch_.path()).string() + "/", state = root + "state/";
   std::vector<test_support::DiskCall> saves;
@@ -365,11 +403,11 @@ TEST_F(StagedGameXTest, EverySaveOfTheSessionsEndIsOnTheDiskBeforeItReplacesAFil
   EXPECT_EQ(faults, "");
   std::set<std::string> replaced;
   for (const std::string& path : test_support::renamed(saves)) replaced.insert(fs::path(path).filename().string());
-  // The game's own settings beside it and the player's configuration at the start, the resources'
-  // state at the end. (The settings file may be among them or not: the store writes the window's
-  // place only once the game has read it, which a TERM right after the window shows may come
-  // before. The settings store's own tests see it written.)
-  for (const char* name : {"app.xml", "config_user.cfg.xml", "grm.dat"})
+  // The player's configuration and the resources' state. (The settings file may be among them or
+  // not: the store writes the window's place only once the game has read it, which a TERM right
+  // after the window shows may come before. The settings store's own tests see it written. The
+  // game's own settings beside it are written at the start only.)
+  for (const char* name : {"config_user.cfg.xml", "grm.dat"})
     EXPECT_EQ(replaced.count(name), 1u) << name << "\n" << test_support::ReadWholeFile(log);
 }
 

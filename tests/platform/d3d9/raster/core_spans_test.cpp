@@ -4,6 +4,7 @@
 // alpha test and colour source the spans take.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/raster/soft/fast_spans.h"
@@ -21,6 +22,7 @@ struct Blending {
   bool on;
   uint32_t src, dest;
   bool max_alpha = false;  // the alpha keeps the larger of source and destination
+  const char* name = "";   // of its case, where each blend is a case of its own
 };
 
 // How a row's texels follow its pixels: texels per pixel along u and along v.
@@ -85,53 +87,60 @@ std::vector<VectorIsa> vector_isas_here() {
   return isas;
 }
 
-TEST(RasterSpans, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
-  const Blending blends[] = {{false, blend::kOne, blend::kZero},
-                             {true, blend::kSrcAlpha, blend::kInvSrcAlpha},
-                             {true, blend::kOne, blend::kInvSrcAlpha},
-                             {true, blend::kSrcAlpha, blend::kOne},
-                             {true, blend::kSrcAlpha, blend::kInvSrcAlpha, true},
-                             {true, blend::kOne, blend::kInvSrcAlpha, true},
-                             {true, blend::kSrcAlpha, blend::kOne, true}};
+// The blends the spans take, each a case of its own: together they are the program's longest run.
+const Blending kBlends[] = {{false, blend::kOne, blend::kZero, false, "Off"},
+                            {true, blend::kSrcAlpha, blend::kInvSrcAlpha, false, "SrcAlphaInvSrcAlpha"},
+                            {true, blend::kOne, blend::kInvSrcAlpha, false, "OneInvSrcAlpha"},
+                            {true, blend::kSrcAlpha, blend::kOne, false, "SrcAlphaOne"},
+                            {true, blend::kSrcAlpha, blend::kInvSrcAlpha, true, "SrcAlphaInvSrcAlphaMaxAlpha"},
+                            {true, blend::kOne, blend::kInvSrcAlpha, true, "OneInvSrcAlphaMaxAlpha"},
+                            {true, blend::kSrcAlpha, blend::kOne, true, "SrcAlphaOneMaxAlpha"}};
+
+class RasterSpansUnderABlend : public ::testing::TestWithParam<Blending> {};
+
+TEST_P(RasterSpansUnderABlend, EverySpanAgreesWithTheGenericPathOnEveryInstructionSet) {
+  const Blending& b = GetParam();
   // The 16-bit textures read the first half of each row's words as their texels.
   const Texture textures[] = {sample_texture(fmt::kA8R8G8B8), sample_texture(fmt::kX8R8G8B8),
                               sample_texture(fmt::kR5G6B5), sample_texture(fmt::kA4R4G4B4)};
   // Consecutive texels, every other one, three to four pixels, and a slant down the texture.
   const Mapping mappings[] = {{1, 0}, {2, 0}, {0.75f, 0}, {1.25f, 0.25f}};
   const std::vector<VectorIsa> isas = vector_isas_here();
-  for (const Blending& b : blends)
-    for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
-      for (const Texture* tex : {&textures[0], &textures[1], &textures[2], &textures[3],
-                                 static_cast<const Texture*>(nullptr)})
-        for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
-          for (Mapping m : mappings)
-            for (bool gouraud : {false, true})
-              for (uint32_t filtering : {filter::kPoint, filter::kLinear}) {
-                DrawState s = plain_state();
-                s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
-                s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
-                s.alpha_blend_enable = b.on;
-                s.src_blend = b.src;
-                s.dest_blend = b.dest;
-                s.separate_alpha_blend_enable = b.max_alpha;
-                s.blend_op_alpha = b.max_alpha ? blendop::kMax : blendop::kAdd;
-                s.alpha_test_enable = ref <= 255;
-                s.alpha_func = cmp::kGreater;
-                s.alpha_ref = ref;
-                const auto v = rows_of_quads(m, gouraud);
-                const Canvas generic = draw_generic(s, tex, target, v);
-                for (VectorIsa isa : isas) {
-                  set_span_isa(isa);
-                  const Canvas fast = draw(s, tex, target, v, true);
-                  ASSERT_EQ(fast.bytes, generic.bytes)
-                      << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << (b.max_alpha ? " max alpha" : "")
-                      << " ref " << ref << " texture " << (tex ? tex->format : 0) << " target " << target
-                      << " mapping " << m.du << "," << m.dv << (gouraud ? " gouraud" : " flat")
-                      << (filtering == filter::kLinear ? " linear" : " point");
-                }
+  for (uint32_t ref : {0u, 100u, 300u})  // 300: no alpha test
+    for (const Texture* tex : {&textures[0], &textures[1], &textures[2], &textures[3],
+                               static_cast<const Texture*>(nullptr)})
+      for (uint32_t target : {fmt::kA8R8G8B8, fmt::kX8R8G8B8})
+        for (Mapping m : mappings)
+          for (bool gouraud : {false, true})
+            for (uint32_t filtering : {filter::kPoint, filter::kLinear}) {
+              DrawState s = plain_state();
+              s.samplers[0].address_u = s.samplers[0].address_v = address::kClamp;
+              s.samplers[0].mag_filter = s.samplers[0].min_filter = filtering;
+              s.alpha_blend_enable = b.on;
+              s.src_blend = b.src;
+              s.dest_blend = b.dest;
+              s.separate_alpha_blend_enable = b.max_alpha;
+              s.blend_op_alpha = b.max_alpha ? blendop::kMax : blendop::kAdd;
+              s.alpha_test_enable = ref <= 255;
+              s.alpha_func = cmp::kGreater;
+              s.alpha_ref = ref;
+              const auto v = rows_of_quads(m, gouraud);
+              const Canvas generic = draw_generic(s, tex, target, v);
+              for (VectorIsa isa : isas) {
+                set_span_isa(isa);
+                const Canvas fast = draw(s, tex, target, v, true);
+                ASSERT_EQ(fast.bytes, generic.bytes)
+                    << "isa " << int(isa) << " blend " << b.src << "/" << b.dest << (b.max_alpha ? " max alpha" : "")
+                    << " ref " << ref << " texture " << (tex ? tex->format : 0) << " target " << target
+                    << " mapping " << m.du << "," << m.dv << (gouraud ? " gouraud" : " flat")
+                    << (filtering == filter::kLinear ? " linear" : " point");
               }
+            }
   set_span_isa(platform::best_vector_isa());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachBlend, RasterSpansUnderABlend, ::testing::ValuesIn(kBlends),
+                         [](const ::testing::TestParamInfo<Blending>& info) { return std::string(info.param.name); });
 
 // Filtered rows that stay on one texture row, from left of the texture to past its right edge
 // and from above its top row to below its bottom one, under every addressing mode, at a third
