@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/fs_internal.h"
+#include "platform/fs.h"
 #include "platform/registry.h"
 #include "win32/registry.h"
 
@@ -126,7 +127,15 @@ bool write_all_(int fd, const std::string& text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
+    // A settings save at the session's end is the end's progress, as the file layer's writes are.
+    platform::fs::note_write_progress();
   }
+  return true;
+}
+
+bool flush_(int fd) {
+  if (::fsync(fd) != 0) return false;
+  platform::fs::note_write_progress();
   return true;
 }
 
@@ -281,7 +290,7 @@ class FileStore : public Store {
     {
       Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
       if (fd.get() < 0) return error_of_(errno);
-      if (!write_all_(fd.get(), text) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
+      if (!write_all_(fd.get(), text) || ::fchmod(fd.get(), mode) != 0 || !flush_(fd.get())) {
         LONG rc = error_of_(errno);
         ::unlink(temp_path.c_str());
         return rc;
@@ -300,10 +309,11 @@ class FileStore : public Store {
       ::unlink(temp_path.c_str());
       return rc;
     }
+    platform::fs::note_write_progress();
     // The new settings are in place whatever the folder's flush gives; one that fails is said, as
     // a power cut may still bring the earlier settings back.
     Fd dir(::open(platform::fs::detail::parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || (::fsync(dir.get()) != 0 && errno != EINVAL))
+    if (dir.get() < 0 || (!flush_(dir.get()) && errno != EINVAL))
       std::fprintf(stderr,
                    "platform: registry %s: saved, but its folder could not be flushed (%s): the earlier "
                    "settings may come back after a power cut\n",
