@@ -16,6 +16,7 @@
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "q/log.h"
@@ -50,6 +51,8 @@ constexpr wchar_t kUnflushedSaveText[] =
 // And a write that failed, naming the folder that could not be written.
 constexpr wchar_t kSaveFailedText[] = L"The game could not be saved in %folder%. Your last save stays as it was.";
 constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
+constexpr wchar_t kSettingsFailedText[] =
+    L"The game's settings (mute, the window's place) could not be saved in %folder%.";
 
 // A skin text of the profile notices with one placeholder filled; without the game's texts, the
 // fallback's words, else empty (the notice is then only logged). Paths show as the system writes
@@ -94,6 +97,8 @@ struct GameSession::Impl {
 
   // Tells the player once of each failed write of the list, the user record or the game.
   void report_failed_writes(const char* kind, const std::string& folder);
+  // Tells the player once of a failed write of the settings file, naming its folder.
+  void report_failed_settings();
   static std::string folder_not_written_(const std::string& file, const std::string& folder);
 
   // Members in this order: the destructor releases them backwards.
@@ -160,6 +165,12 @@ void GameSession::Impl::report_failed_writes(const char* kind, const std::string
   notices.add(kind, profile_text(kind, L"%folder%", folder_not_written_(failed, folder), fallback));
 }
 
+void GameSession::Impl::report_failed_settings() {
+  const std::string folder = platform::registry::take_unwritten_folder();
+  if (folder.empty()) return;
+  notices.add("settings_failed", profile_text("settings_failed", L"%folder%", folder, kSettingsFailedText));
+}
+
 std::string GameSession::Impl::folder_not_written_(const std::string& file, const std::string& folder) {
   // A file kept as a link was written where the link leads: that folder is the one to mend.
   const std::string linked = platform::fs::link_folder(file);
@@ -207,6 +218,8 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
   }
   // A list rebuilt from the folders is written at once: a failure there is the same as any.
   impl_->report_failed_writes("save_failed", profiles_folder());
+  // The start marks the run in the settings before the session is made.
+  impl_->report_failed_settings();
 }
 
 GameSession::~GameSession() {
@@ -215,6 +228,8 @@ GameSession::~GameSession() {
     if (&running->session() == this) stop_background_patches();
   }
   if (impl_->user) save();
+  // The run's end writes the settings before the session goes: among the run's last notices.
+  impl_->report_failed_settings();
   std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());
   // The holder's updater reaches into the implementation: it goes first.
   impl_->patches_url_holder.reset();
@@ -278,6 +293,7 @@ void GameSession::save() {
     impl_->notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
   }
   impl_->report_failed_writes("save_failed", folder);
+  impl_->report_failed_settings();
 }
 
 void GameSession::created_user(const User& user) {

@@ -1,4 +1,5 @@
 #include <limits.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ constexpr int kMostLinks = 40;
 
 std::atomic<unsigned> g_write_progress{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "read from a signal handler");
+// The thread whose writes count, once one is named.
+std::atomic<bool> g_one_thread{false};
+std::atomic<pthread_t> g_counted_thread{};
 
 // The folder's canonical path joined with the name: no link or ".." left above the name, so the
 // layer's resolver, which applies ".." to the text, finds the same file.
@@ -86,7 +90,15 @@ std::string link_folder(const std::string& path) {
   return cp1251_path_from_native(folder);
 }
 
-void note_write_progress() { g_write_progress.fetch_add(1, std::memory_order_relaxed); }
+void count_writes_of_this_thread() {
+  g_counted_thread.store(pthread_self());
+  g_one_thread.store(true);
+}
+
+void note_write_progress() {
+  if (g_one_thread.load() && !pthread_equal(g_counted_thread.load(), pthread_self())) return;
+  g_write_progress.fetch_add(1, std::memory_order_relaxed);
+}
 
 unsigned write_progress() { return g_write_progress.load(std::memory_order_relaxed); }
 

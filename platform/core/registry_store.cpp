@@ -14,7 +14,9 @@
 #include <string>
 
 #include "core/fs_internal.h"
+#include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "win32/registry.h"
 
 namespace platform {
@@ -36,6 +38,8 @@ class Store {
   // Between the two, changes are kept to be written once (see begin_batch).
   virtual void begin_batch() {}
   virtual LONG end_batch() { return ERROR_SUCCESS; }
+  // The folder of the last write that failed since the last call (see take_unwritten_folder).
+  virtual std::string take_unwritten_folder() { return std::string(); }
 };
 
 class MemoryStore : public Store {
@@ -126,7 +130,15 @@ bool write_all_(int fd, const std::string& text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
+    // A settings save at the session's end is the end's progress, as the file layer's writes are.
+    platform::fs::note_write_progress();
   }
+  return true;
+}
+
+bool flush_(int fd) {
+  if (::fsync(fd) != 0) return false;
+  platform::fs::note_write_progress();
   return true;
 }
 
@@ -141,6 +153,12 @@ class FileStore : public Store {
   std::string path() const override { return path_; }
 
   ~FileStore() override { end_batch(); }
+
+  std::string take_unwritten_folder() override {
+    std::string folder;
+    folder.swap(unwritten_folder_);
+    return folder;
+  }
 
   LONG read(const std::function<LONG(const Hive&)>& look) override {
     // The batch holds the file: what it changed is what there is.
@@ -181,8 +199,11 @@ class FileStore : public Store {
   }
 
  private:
-  // The folder made, the lock taken (held by `lock`) and the hive brought up to the file.
-  LONG lock_and_load_(Fd* lock) {
+  // The folder made, the lock taken (held by `lock`) and the hive brought up to the file; a
+  // failure is one of the write that needed them.
+  LONG lock_and_load_(Fd* lock) { return written_or_noted_(lock_and_load_unnoted_(lock)); }
+
+  LONG lock_and_load_unnoted_(Fd* lock) {
     if (!make_directories_(dir_)) return error_of_(errno);
     lock->reset(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock->get() < 0) return error_of_(errno);
@@ -190,6 +211,15 @@ class FileStore : public Store {
     // Another process may have written since we last looked.
     if (!load_()) return ERROR_CANTREAD;
     return ERROR_SUCCESS;
+  }
+
+  // Notes the folder a failed write could not write: the one the file's link leads into when it
+  // is a link (made or not), else the settings folder.
+  LONG written_or_noted_(LONG rc) {
+    if (rc == ERROR_SUCCESS) return rc;
+    const std::string linked = platform::fs::link_folder(cp1251_path_from_native(path_));
+    unwritten_folder_ = linked.empty() ? cp1251_path_from_native(dir_) : linked;
+    return rc;
   }
 
   // The first change of a batch takes the lock until the batch ends, so no other process writes
@@ -266,7 +296,9 @@ class FileStore : public Store {
     return true;
   }
 
-  LONG save_(const Hive& hive) {
+  LONG save_(const Hive& hive) { return written_or_noted_(save_unnoted_(hive)); }
+
+  LONG save_unnoted_(const Hive& hive) {
     std::string text = hive.to_text();
     // A settings file the player keeps as a link stays one, and keeps the mode the player gave it:
     // the file it leads to is replaced from beside it.
@@ -281,7 +313,7 @@ class FileStore : public Store {
     {
       Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
       if (fd.get() < 0) return error_of_(errno);
-      if (!write_all_(fd.get(), text) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
+      if (!write_all_(fd.get(), text) || ::fchmod(fd.get(), mode) != 0 || !flush_(fd.get())) {
         LONG rc = error_of_(errno);
         ::unlink(temp_path.c_str());
         return rc;
@@ -300,10 +332,11 @@ class FileStore : public Store {
       ::unlink(temp_path.c_str());
       return rc;
     }
+    platform::fs::note_write_progress();
     // The new settings are in place whatever the folder's flush gives; one that fails is said, as
     // a power cut may still bring the earlier settings back.
     Fd dir(::open(platform::fs::detail::parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || (::fsync(dir.get()) != 0 && errno != EINVAL))
+    if (dir.get() < 0 || (!flush_(dir.get()) && errno != EINVAL))
       std::fprintf(stderr,
                    "platform: registry %s: saved, but its folder could not be flushed (%s): the earlier "
                    "settings may come back after a power cut\n",
@@ -319,6 +352,7 @@ class FileStore : public Store {
   bool batching_ = false;
   bool unsaved_ = false;
   int held_ = -1;  // the lock file, held from a batch's first change to its end
+  std::string unwritten_folder_;
 };
 
 std::string home_() {
@@ -394,6 +428,11 @@ std::string legacy_directory() {
 std::string hive_path() {
   std::lock_guard<std::mutex> guard(state().mutex);
   return current_locked_().path();
+}
+
+std::string take_unwritten_folder() {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  return state().store ? state().store->take_unwritten_folder() : std::string();
 }
 
 void set_before_replace_hook(std::function<void()> hook) {

@@ -25,7 +25,7 @@ std::atomic<bool> g_lost{false};
 std::atomic<int> g_request{0};
 std::atomic<unsigned> g_bound_seconds{kEndSessionBoundSeconds};
 std::atomic<bool> g_bound_ours{false};
-// The layer's write count at the bound's last look, once a second, and the whole seconds since
+// The end's write count at the bound's last look, once a second, and the whole seconds since
 // it last moved: the bound cuts the end once they reach it.
 std::atomic<unsigned> g_progress_seen{0};
 std::atomic<unsigned> g_quiet_seconds{0};
@@ -85,9 +85,9 @@ void on_end_session(int signal) {
   end_session_(signal);
 }
 
-// An end that is stuck (nothing written, flushed or moved on the disk for a whole bound, counted
-// in whole seconds from the second of the last write) is ended as the request's signal would have
-// ended it; a save that is slow but moving is waited for.
+// An end that is stuck (nothing written, flushed or moved on the disk by the end's own thread for
+// a whole bound, counted in whole seconds from the second of the last write) is ended as the
+// request's signal would have ended it; a save that is slow but moving is waited for.
 void on_end_bound(int) {
   const int signal = g_request.load();
   const unsigned seconds = g_bound_seconds.load();
@@ -133,6 +133,8 @@ struct ForkHandler {
 // SIGALRM is the bound's from here on when nobody held it: nothing else in the program may call
 // alarm, setitimer(ITIMER_REAL) or ualarm, or install its own SIGALRM handler.
 void catch_end_session_signals() {
+  // The window system's thread takes the request and ends the session: its writes are the end's.
+  platform::fs::count_writes_of_this_thread();
   struct sigaction action = {};
   action.sa_handler = on_end_session;
   action.sa_flags = SA_RESTART;
@@ -160,7 +162,12 @@ void lose_window_system() {
 
 bool window_system_lost() { return g_lost.load(); }
 
-int take_end_session_signal() { return g_caught.exchange(0); }
+int take_end_session_signal() {
+  const int cause = g_caught.exchange(0);
+  // The thread that takes the request ends the session.
+  if (cause != 0) platform::fs::count_writes_of_this_thread();
+  return cause;
+}
 
 bool session_ended() { return g_ended.load(); }
 

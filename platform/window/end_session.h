@@ -13,12 +13,14 @@ namespace platform::window {
 // Catches SIGTERM, SIGHUP and SIGINT (Ctrl+C in the terminal) where no one else handles them (a
 // signal ignored, as under nohup or in a script's background job, stays ignored). The first ends
 // the session; later ones ask the same and change nothing. An end that is stuck, with nothing
-// written, flushed or moved on the disk through the file layer for a whole bound (counted in whole
-// seconds from the second of the last write, or of the signal), is cut by the first signal's
-// default action, so a stuck program still goes when it is told to; a save that is slow but
-// moving (a loaded disk) is waited for. The bound looks once a second, timed by SIGALRM, taken
-// here once where nobody holds it: from then on nothing else in the program may use alarm,
-// setitimer(ITIMER_REAL), ualarm or a SIGALRM handler of its own.
+// written, flushed or moved on the disk through the file layer or the settings store for a whole
+// bound (counted in whole seconds from the second of the last write, or of the signal), is cut by
+// the first signal's default action, so a stuck program still goes when it is told to; a save
+// that is slow but moving (a loaded disk) is waited for. Only the end's own writes count: those
+// of the thread that called this (the window system's), or of the one that took the request
+// since; what other threads write keeps no stuck end alive. The bound looks once a second, timed
+// by SIGALRM, taken here once where nobody holds it: from then on nothing else in the program may
+// use alarm, setitimer(ITIMER_REAL), ualarm or a SIGALRM handler of its own.
 void catch_end_session_signals();
 constexpr unsigned kEndSessionBoundSeconds = 30;
 // Sets the bound (0: none), for a test that cannot wait the program's.

@@ -75,8 +75,11 @@ bool make_file_like(const std::string& path, const std::string& like);
 // fails. Empty when the path is no link.
 std::string link_folder(const std::string& path);
 
-// Counts the layer's completed writes, flushes and moves of files: a program still saving moves
-// the count, a stuck one does not. Lock-free, so a signal handler may read it.
+// Counts the completed writes, flushes and moves of files of the layer and the settings store: a
+// program still saving moves the count, a stuck one does not. Once a thread is named, only its own
+// count (the thread that ends the program's session: a stuck end stays stuck whatever other threads
+// write). Lock-free, so a signal handler may read it.
+void count_writes_of_this_thread();
 void note_write_progress();
 unsigned write_progress();
 

@@ -39,6 +39,11 @@ std::string default_directory();
 std::string legacy_directory();
 // The current-user file of the file store; empty for the memory store.
 std::string hive_path();
+// The folder the file store could not write in at its last failed write since the last call (the
+// folder the file's link leads into when it is a link, made or not), in the file layer's narrow
+// form, and forgets it; empty when no write failed. The player is to be told: a failed write
+// loses the settings it carried.
+std::string take_unwritten_folder();
 
 // Changes made from begin_batch to the matching end_batch (they nest) reach the file once, as the
 // outermost batch ends: a run of writes at the session's end replaces it once. From the batch's

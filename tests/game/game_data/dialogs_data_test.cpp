@@ -286,6 +286,7 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
       {"save_failed", L"%folder%", profiles + L"/0", false},
       {"save_unflushed", L"%folder%", profiles + L"/0", false},
       {"new_user_failed", L"%folder%", profiles + L"/0", false},
+      {"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow", false},
       {"save_damaged", L"%file%", profiles + L"/0/adventure.game.damaged.2", false},
       {"save_damaged_left", L"%file%", profiles + L"/0/adventure.game", false},
       {"save_held_back", L"%file%", profiles + L"/0/adventure.game", false},

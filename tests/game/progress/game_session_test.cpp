@@ -32,6 +32,7 @@
 #include "game/support/game_harness.h"
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
+#include "platform/registry.h"
 #include "profile_bytes.h"
 #include "q/guest_run.h"
 #include "q/text.h"
@@ -488,6 +489,51 @@ TEST_F(GameSessionTest, ALinkThatLeadsNowhereStaysALinkAndTheNoticeNamesItsTarge
     notices_seen_ = 0;
     clear_profiles();
   }
+}
+
+// The settings file could not be written (a link into a folder that is gone, or a folder that
+// refuses the new file): the player is told once, naming the folder. A failure of the run's end,
+// which writes the settings after the last save, is told in the box at the end of the run.
+TEST_F(GameSessionTest, AFailedSettingsWriteIsToldNamingTheFolder) {
+  test_support::ScratchFolder config;
+  const std::string folder = fs::canonical(config.path()).string() + "/settings";
+  const std::string gone = fs::canonical(config.path()).string() + "/dotfiles";
+  const std::string file = folder + "/HKEY_CURRENT_USER.reg";
+  const auto told = [](const std::string& where) {
+    return "The game's settings (mute, the window's place) could not be saved in " + where + ".";
+  };
+  platform::registry::use_file_store(folder);
+  app_->SaveSettings();
+  ASSERT_TRUE(fs::exists(file));
+
+  // During the run (its start marks it in the settings): told with the next save, once.
+  fs::create_directory(file + ".tmp");
+  app_->LoadSettings();
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{quern::to_wstring(told(folder))});
+  app_->LoadSettings();
+  session_->save();
+  EXPECT_TRUE(take_notices().empty());
+  session_->end_game();
+  fs::remove(file + ".tmp");
+
+  // At the run's end, in a run of its own: the box at the end of the run names the folder the link
+  // leads into.
+  session_ = std::make_unique<fh::GameSession>(app_);
+  log_in("ann");
+  fs::remove(file);
+  fs::create_symlink(gone + "/HKEY_CURRENT_USER.reg", file);
+  platform::clear_message_box_log();
+  session_->save();
+  app_->SaveSettings();
+  session_.reset();
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{"Fern Hollow|" + told(gone)});
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_FALSE(fs::exists(gone));
+  platform::registry::use_file_store(platform::registry::default_directory(), platform::registry::legacy_directory());
+  session_ = std::make_unique<fh::GameSession>(app_);
 }
 
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {

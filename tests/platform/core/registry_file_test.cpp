@@ -266,6 +266,51 @@ TEST_F(RegistryFileTest, ALinkThatLeadsNowhereStaysAndTheChangeFails) {
   EXPECT_FALSE(fs::exists(file() + ".tmp"));
 }
 
+// A write that fails names the folder it could not write in, once: the folder a link leads into
+// (missing), or the settings folder when it refuses the new file (a folder in its place stands for
+// a read-only one, which root would still write in), the write at a batch's end too. A change
+// that fails for a reason of its own, or succeeds, names none.
+TEST_F(RegistryFileTest, AFailedWriteNamesTheFolderItCouldNotWrite) {
+  enum class Fault { link_into_a_missing_folder, no_room_for_the_new_file };
+  const struct {
+    const char* what;
+    Fault fault;
+    bool batch;
+  } cases[] = {{"a link into a missing folder", Fault::link_into_a_missing_folder, false},
+               {"a link into a missing folder, at a batch's end", Fault::link_into_a_missing_folder, true},
+               {"no room for the new file", Fault::no_room_for_the_new_file, false},
+               {"no room for the new file, at a batch's end", Fault::no_room_for_the_new_file, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(set_dword("Software\\A", "Value", 1), ERROR_SUCCESS);
+    EXPECT_EQ(platform::registry::take_unwritten_folder(), "");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Missing"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_EQ(platform::registry::take_unwritten_folder(), "");
+
+    std::string expected = dir_;
+    if (c.fault == Fault::link_into_a_missing_folder) {
+      fs::remove(file());
+      fs::create_symlink("../../gone/settings.reg", file());
+      expected = (fs::path(root_) / "gone").lexically_normal().string();
+    } else {
+      fs::create_directory(file() + ".tmp");
+    }
+    if (c.batch) {
+      platform::registry::begin_batch();
+      EXPECT_EQ(set_dword("Software\\A", "Value", 2), ERROR_SUCCESS);
+      EXPECT_NE(platform::registry::end_batch(), ERROR_SUCCESS);
+    } else {
+      EXPECT_NE(set_dword("Software\\A", "Value", 2), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(platform::registry::take_unwritten_folder(), expected);
+    EXPECT_EQ(platform::registry::take_unwritten_folder(), "");
+    fs::remove_all(dir_);
+  }
+}
+
 // The changes of a batch (nested ones too) are read back at once and reach the file in one
 // replacement as the outermost ends; a change after it is written at once again.
 TEST_F(RegistryFileTest, ABatchWritesItsChangesOnceAtItsEnd) {

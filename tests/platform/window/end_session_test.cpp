@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/window/end_session.h"
 #include "support/scratch_folder.h"
 #include "support/wait.h"
 #include "win32/files.h"
 #include "win32/handles.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -232,6 +234,80 @@ TEST(EndSession, TheBoundsLooksInterruptNoCall) {
     return error == EINTR ? 5 : 4;
   });
   EXPECT_EQ(status, 0) << "5: the bound's look broke off the read";
+}
+
+// The bound's signal held but while the caller waits for the bound's looks in `waiting`.
+void hold_the_bounds_looks(sigset_t* waiting) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGALRM);
+  sigprocmask(SIG_BLOCK, &held, waiting);
+  sigdelset(waiting, SIGALRM);
+}
+
+// The settings store writes with calls of its own, and they are the end's progress too: here the
+// new settings file waits to replace the old one through all the bound's looks but the last, as a
+// slow flush would hold it, and the rest of the end as long again. Neither is a whole bound, but
+// together, with the settings' writes unseen between them, they are.
+TEST(EndSession, ASlowSettingsSaveIsWaitedFor) {
+  test_support::ScratchFolder folder;
+  constexpr unsigned kBound = 3;
+  const int status = in_child([&] {
+    platform::registry::use_file_store(folder.path());
+    platform::window::set_end_session_bound(kBound);
+    catch_end_session_signals();
+    sigset_t waiting;
+    hold_the_bounds_looks(&waiting);
+    const auto slow = [&] {
+      for (unsigned look = 0; look + 1 < kBound; ++look) ::sigsuspend(&waiting);
+    };
+    platform::registry::set_before_replace_hook(slow);
+    std::raise(SIGTERM);
+    // As the session's end writes the settings: all at once.
+    platform::registry::begin_batch();
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Stonebrook\\FernHollow", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return 3;
+    const DWORD muted = 1;
+    if (RegSetValueExA(key, "Muted", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&muted), sizeof muted) != ERROR_SUCCESS)
+      return 4;
+    RegCloseKey(key);
+    if (platform::registry::end_batch() != ERROR_SUCCESS) return 5;
+    slow();
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(test_support::ReadWholeFile(folder / "HKEY_CURRENT_USER.reg").find("\"Muted\"=dword:00000001"),
+            std::string::npos);
+}
+
+// The end is stuck while another thread goes on writing: only the end's own writes keep it, so
+// it is cut a bound after the signal. The writer runs every look of the bound, each right after a
+// write of its own, so a bound that counted its writes would never cut.
+TEST(EndSession, AStuckEndIsCutWhateverAnotherThreadWrites) {
+  test_support::ScratchFolder folder;
+  const std::string path = folder / "other.dat";
+  const int status = in_child([&] {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 3;
+    platform::window::set_end_session_bound(2);
+    catch_end_session_signals();
+    sigset_t waiting;
+    hold_the_bounds_looks(&waiting);
+    std::raise(SIGTERM);
+    std::thread writer([&] {
+      for (;;) {
+        DWORD written = 0;
+        if (!WriteFile(file, "x", 1, &written, nullptr)) ::_exit(4);
+        ::sigsuspend(&waiting);
+      }
+    });
+    writer.detach();
+    for (;;) ::pause();
+    return 0;
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 }  // namespace
