@@ -6,6 +6,7 @@
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_data_folder.h"
 #include "framework/shell/common_data_folder.h"
+#include "framework/shell/display_needed.h"
 #include "framework/shell/pak_loose_index.h"
 #include "framework/shell/single_instance.h"
 #include "game/progress/config_values.h"
@@ -202,6 +203,8 @@ int game_main(HINSTANCE instance) {
 }
 
 int game_main(HINSTANCE instance, const AppMaker& make_app, const StepObserver& observe) {
+  // Without a display the start ends first: a run nobody sees would hold the instance.
+  Loom::EndUnlessDisplayReached(kDisplayName);
   // A second start ends here, before its first record could rotate the running game's logs.
   Loom::EndIfAlreadyRunning(kProductName, kDisplayName);
   start_up_clock() = StartUpClock{GetTickCount(), true};

@@ -97,8 +97,8 @@ class Backend {
 };
 
 std::unique_ptr<Backend> make_headless_backend();
-// Null when SDL is not built in or its video cannot start.
-std::unique_ptr<Backend> make_sdl_backend();
+// Null when SDL is not built in or its video cannot start; `failure`, when given, then says why.
+std::unique_ptr<Backend> make_sdl_backend(std::string* failure = nullptr);
 
 }  // namespace window
 }  // namespace platform

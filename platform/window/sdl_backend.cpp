@@ -118,7 +118,8 @@ class SdlBackend : public Backend {
     if (closed && SDL_WasInit(0) == 0) SDL_Quit();
   }
 
-  bool start() {
+  // False when no display shows its windows; `failure` then says why, as SDL told it.
+  bool start(std::string* failure) {
     // Windows captures the mouse only when asked to.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     // The click that brings a window to the front acts on Windows; SDL would drop it (and its
@@ -132,11 +133,11 @@ class SdlBackend : public Backend {
     // threads would only wait, for the whole run. Unless the player asks for them.
     setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "window: SDL video: %s\n", SDL_GetError());
+      *failure = SDL_GetError();
       return false;
     }
     if (!shows_windows(SDL_GetCurrentVideoDriver())) {
-      std::fprintf(stderr, "window: SDL reached no display (video driver %s)\n", SDL_GetCurrentVideoDriver());
+      *failure = std::string("no video driver of SDL's reached it (it fell back to ") + SDL_GetCurrentVideoDriver() + ")";
       return false;
     }
     SDL_StartTextInput();
@@ -717,9 +718,13 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sdl_backend() {
+std::unique_ptr<Backend> make_sdl_backend(std::string* failure) {
   auto b = std::make_unique<SdlBackend>();
-  if (!b->start()) return nullptr;
+  std::string why;
+  if (!b->start(&why)) {
+    if (failure) *failure = why;
+    return nullptr;
+  }
   return b;
 }
 

@@ -4,7 +4,10 @@
 namespace platform {
 namespace window {
 
-std::unique_ptr<Backend> make_sdl_backend() { return nullptr; }
+std::unique_ptr<Backend> make_sdl_backend(std::string* failure) {
+  if (failure) *failure = "this build has no SDL window back-end";
+  return nullptr;
+}
 
 }  // namespace window
 }  // namespace platform

@@ -7,10 +7,12 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/message_box.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/waits.h"
+#include "platform/window/end_session.h"
 #include "win32/threads.h"
 
 namespace platform {
@@ -46,20 +48,50 @@ void publish_display_metrics(const DisplayInfo& d) {
 
 namespace {
 
-std::unique_ptr<Backend> choose_backend_() {
+bool display_set_() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+// The display SDL goes to, as a player would name it.
+std::string display_named_() {
+  if (const char* x = std::getenv("DISPLAY"); x && *x) return std::string("display ") + x;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return std::string("Wayland display ") + w;
+  return "a display";
+}
+
+std::string backend_wanted_() {
   const char* env = std::getenv("PLATFORM_BACKEND");
-  const std::string wanted = env ? env : "";
+  return env ? env : "";
+}
+
+// The back-end PLATFORM_BACKEND names, else SDL's when it reaches a display. Null when no
+// display was reached and the headless back-end was not named; `no_display` then says what was
+// tried.
+std::unique_ptr<Backend> choose_backend_(std::string* no_display) {
+  const std::string wanted = backend_wanted_();
   if (wanted == "headless") return make_headless_backend();
-  if (wanted == "sdl") {
-    if (auto b = make_sdl_backend()) return b;
-    throw std::runtime_error("PLATFORM_BACKEND=sdl, but the SDL window back-end could not start");
+  if (!wanted.empty() && wanted != "sdl")
+    throw std::runtime_error("PLATFORM_BACKEND must be headless or sdl, not " + wanted);
+  if (wanted.empty() && !display_set_()) {
+    *no_display = "DISPLAY is not set";
+    return nullptr;
   }
-  if (!wanted.empty()) throw std::runtime_error("PLATFORM_BACKEND must be headless or sdl, not " + wanted);
-  // The game shows a real window when there is a display to show it on.
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
-    if (auto b = make_sdl_backend()) return b;
-    std::fprintf(stderr, "window: no SDL display, running headless\n");
-  }
+  std::string why;
+  if (auto b = make_sdl_backend(&why)) return b;
+  *no_display = "could not open " + display_named_() + ": " + why;
+  return nullptr;
+}
+
+// The back-end taken at first use by a program that did not open its display first: without a
+// display it runs headless.
+std::unique_ptr<Backend> backend_at_first_use_() {
+  std::string no_display;
+  if (auto b = choose_backend_(&no_display)) return b;
+  if (backend_wanted_() == "sdl")
+    throw std::runtime_error("PLATFORM_BACKEND=sdl, but the SDL window back-end could not start: " + no_display);
+  if (display_set_()) std::fprintf(stderr, "window: %s, running headless\n", no_display.c_str());
   return make_headless_backend();
 }
 
@@ -143,11 +175,35 @@ ThreadQueue& State::queue(DWORD thread) {
 
 Backend& State::backend_locked() {
   if (!backend) {
-    backend = choose_backend_();
+    backend = backend_at_first_use_();
     publish_display_metrics(backend->display());
   }
   return *backend;
 }
+
+}  // namespace window
+
+std::string open_display() {
+  window::State& s = window::state();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.backend) {
+      std::string no_display;
+      try {
+        s.backend = window::choose_backend_(&no_display);
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+      if (!s.backend) return no_display;
+      window::publish_display_metrics(s.backend->display());
+    }
+  }
+  // The headless back-end's run ends as the window's does; SDL's has taken them already.
+  window::catch_end_session_signals();
+  return std::string();
+}
+
+namespace window {
 
 NativeWindow State::native(const WindowRecord& w) const {
   NativeWindow n;

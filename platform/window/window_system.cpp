@@ -15,8 +15,9 @@ void select_backend(const std::string& name) {
   if (name == "headless") {
     next = make_headless_backend();
   } else if (name == "sdl") {
-    next = make_sdl_backend();
-    if (!next) throw std::runtime_error("the SDL window back-end could not start");
+    std::string why;
+    next = make_sdl_backend(&why);
+    if (!next) throw std::runtime_error("the SDL window back-end could not start: " + why);
   } else {
     throw std::invalid_argument("unknown window back-end: " + name);
   }

@@ -11,8 +11,10 @@
 namespace platform {
 namespace window {
 
-// "headless" or "sdl". PLATFORM_BACKEND chooses at first use; unset, the game takes SDL when a
-// display exists. Choosing again forgets every window, queue and input state.
+// "headless" or "sdl". PLATFORM_BACKEND chooses at first use; unset, SDL's when it reaches a
+// display. A program that opens its display first (platform/display.h) is told when none was
+// reached; one that does not runs headless then. Choosing again forgets every window, queue and
+// input state.
 void select_backend(const std::string& name);
 std::string backend_name();
 

@@ -1,11 +1,13 @@
 #pragma once
 // A program started as a player starts it: from its folder, with the test's environment where
-// `environment` does not replace an entry, and its error output in a file when one is named.
+// `environment` does not replace an entry and `left_out` does not name it, and its error output in
+// a file when one is named.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,17 @@ namespace test_support {
 inline pid_t start_program(const std::string& program, const std::string& folder,
                            const std::map<std::string, std::string>& environment,
                            const std::vector<std::string>& switches, const std::string& errors = std::string(),
-                           const std::function<void()>& in_child = nullptr) {
+                           const std::function<void()>& in_child = nullptr,
+                           const std::set<std::string>& left_out = {}) {
   // The first of two entries of one name is the one a program reads: ours replace the test's.
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (environment.count(entry.substr(0, entry.find('='))) == 0) env_text.push_back(entry);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (environment.count(name) == 0 && left_out.count(name) == 0) env_text.push_back(entry);
   }
-  for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment)
+    if (left_out.count(name) == 0) env_text.push_back(name + "=" + value);
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(&e[0]);
   env.push_back(nullptr);

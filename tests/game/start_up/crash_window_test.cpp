@@ -2,7 +2,8 @@
 // address 0 while it runs the game's code, a worker thread asleep in a wait does the same, or a
 // SIGSEGV comes from outside. It starts itself again as the helper that writes "crash.txt" and
 // whose window shows the report; the headless display of each process notes the windows that
-// come up.
+// come up. Beside it, the starts a player meets without a display, and the session's end of a
+// headless run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <dirent.h>
@@ -10,6 +11,8 @@
 #include <sys/ptrace.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,7 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +185,55 @@ class NameChanges {
   std::map<int, std::string> folders_;
 };
 
+// An X display whose server is gone, its socket left behind: a connection to it is refused. Its
+// number is one no server holds, kept by a lock file naming this process, as an X server keeps
+// its own, so that none takes it meanwhile.
+class GoneXServer {
+ public:
+  GoneXServer() {
+    const char* const sockets = "/tmp/.X11-unix";
+    if (::mkdir(sockets, 0777) == 0) ::chmod(sockets, 01777);
+    for (int number = 600; number < 1000 && display_.empty(); ++number) {
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      const std::string socket = std::string(sockets) + "/X" + std::to_string(number);
+      const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0) continue;
+      char owner[16];
+      const int length = std::snprintf(owner, sizeof owner, "%10d\n", static_cast<int>(::getpid()));
+      const bool noted = ::write(fd, owner, static_cast<size_t>(length)) == length;
+      ::close(fd);
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const bool left = noted && listener >= 0 && ::access(socket.c_str(), F_OK) != 0 &&
+                        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                        ::listen(listener, 1) == 0;
+      if (listener >= 0) ::close(listener);
+      if (!left) {
+        ::unlink(lock.c_str());
+        continue;
+      }
+      lock_ = lock;
+      socket_ = socket;
+      display_ = ":" + std::to_string(number);
+    }
+  }
+  ~GoneXServer() {
+    if (display_.empty()) return;
+    ::unlink(socket_.c_str());
+    ::unlink(lock_.c_str());
+  }
+  GoneXServer(const GoneXServer&) = delete;
+  GoneXServer& operator=(const GoneXServer&) = delete;
+
+  // "" when none could be made.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_, lock_, socket_;
+};
+
 class CrashWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -204,13 +259,16 @@ class CrashWindowTest : public ::testing::Test {
     // Root writes to any folder whatever its mode: where it may, the run folder is mounted
     // read-only for the game (and its helper) alone. Elsewhere the comparison of the run
     // folder's files still shows any write.
-    auto read_only = [this] {
+    auto in_child = [this] {
+      // As from a terminal, whatever this test inherited: the session's signals at their default.
+      for (int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
       if (read_only_run_ && ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
           ::mount(run_.c_str(), run_.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0)
         ::mount(nullptr, run_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
     };
-    return test_support::start_program(run_ + "/fernhollow", run_, own, switches, errors, read_only);
+    return test_support::start_program(run_ + "/fernhollow", run_, own, switches, errors, in_child,
+                                       left_out_);
   }
 
   // Starts the game and waits for its window.
@@ -282,6 +340,18 @@ class CrashWindowTest : public ::testing::Test {
     return ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The status a start ended with, 128 and the signal's number for a signal (as a shell tells it),
+  // -2 when it did not end within the guard (it is then killed).
+  static int status_once_ended(pid_t pid) {
+    int status = 0;
+    if (!test_support::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   // Every file below a folder, with the digest of its bytes (the staged executable is large).
   static std::map<std::string, std::string> files_in(const std::string& folder) {
     std::map<std::string, std::string> files;
@@ -300,6 +370,8 @@ class CrashWindowTest : public ::testing::Test {
   std::string maps_;
   // The game runs from a run folder it cannot write to.
   bool read_only_run_ = false;
+  // Names left out of the game's environment.
+  std::set<std::string> left_out_;
   pid_t game_ = -1;
   pid_t helper_ = -1;
 };
@@ -689,6 +761,68 @@ TEST_F(CrashWindowTest, AScreenSaverWithAPlayerOrNoneWritesNothingAndActsOnNoSwi
     write(player + "/profiles/users.id", start.players);
     ASSERT_TRUE(fs::exists(run_ + "/loomapp1.dmo"));
     expect_nothing_written(start.start, {});
+  }
+}
+
+// A start that reaches no display (none named, as on a console or in a login without one, or one
+// whose X server is gone, its socket left behind) says so in one line and fails at once, unless
+// the headless back-end is asked for by name: it shows no window, takes no lock and writes
+// nothing of the player's.
+TEST_F(CrashWindowTest, AStartThatReachesNoDisplaySaysSoAndEnds) {
+  const GoneXServer gone;
+  ASSERT_FALSE(gone.display().empty()) << "no display number was free for a server that is gone";
+  struct Case {
+    const char* name;
+    std::string display;  // "" for none
+    std::string said;     // the first words of the line
+  };
+  const Case cases[] = {
+      {"no DISPLAY", "", "Fern Hollow needs a graphical display: DISPLAY is not set\n"},
+      {"the X server gone", gone.display(),
+       "Fern Hollow needs a graphical display: could not open display " + gone.display() + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    left_out_ = {"PLATFORM_BACKEND", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::map<std::string, std::string> extra;
+    if (!c.display.empty()) {
+      left_out_.erase("DISPLAY");
+      extra["DISPLAY"] = c.display;
+    }
+    const std::string errors = scratch_ / "no-display.err";
+    const pid_t start = start_game(errors, extra);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(status_once_ended(start), 1);
+    const std::string text = test_support::ReadWholeFile(errors);
+    EXPECT_EQ(text.compare(0, c.said.size(), c.said), 0) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(windows_shown(shown_).count(start), 0u) << "the start showed a window";
+    // Not even the instance's lock file, nor a folder.
+    for (const char* folder : {"data", "config", "state", "run"})
+      EXPECT_TRUE(fs::is_empty(scratch_ / folder)) << folder << " holds a file of the start's";
+  }
+}
+
+// A headless run asked for by name ends its session on the session manager's TERM, a closed
+// terminal's HUP and Ctrl+C's INT as a window's does: it ends with 0, having saved what it saves at
+// its end.
+TEST_F(CrashWindowTest, AHeadlessRunEndsItsSessionOnTermHupAndInt) {
+  const std::string recording = state_ + "/loomapp.dmo";
+  const std::string resources = scratch_ / "data/Stonebrook/FernHollow/stonebrook/grm.dat";
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    fs::remove(recording);
+    fs::remove(resources);
+    const std::string errors = scratch_ / "signalled.err";
+    game_ = start_game(errors);
+    ASSERT_GT(game_, 0);
+    ASSERT_TRUE(test_support::eventually([&] { return windows_shown(shown_).count(game_) > 0; }))
+        << "the game never showed its window\n" << test_support::ReadWholeFile(errors);
+    ASSERT_EQ(::kill(game_, signal), 0);
+    EXPECT_EQ(status_once_ended(game_), 0) << test_support::ReadWholeFile(errors);
+    game_ = -1;
+    EXPECT_TRUE(fs::exists(recording)) << test_support::ReadWholeFile(errors);
+    EXPECT_TRUE(fs::exists(resources)) << test_support::ReadWholeFile(errors);
   }
 }
 
