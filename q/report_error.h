@@ -15,8 +15,8 @@ int report_error(const char* text, const char* caption, int buttons = 0, HWND ow
 // The exception's text, with its type name as the caption.
 int report_error(const std::exception& e, int buttons = 0, HWND owner = nullptr, const char* extra = nullptr);
 
-// The last nine non-empty lines of a text file, each followed by "\n" (at most 258 chars per
-// line; a longer line ends the reading).
+// The last nine non-empty lines of a UTF-8 text file (the log), each followed by "\n" (at most
+// 258 characters per line; a longer line ends the reading), as narrow text with escapes.
 std::string recent_log_lines(const char* path);
 
 }  // namespace quern

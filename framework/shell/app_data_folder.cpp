@@ -1,5 +1,7 @@
 #include "framework/shell/app_data_folder.h"
 
+#include <algorithm>
+
 #include "framework/shell/loom_app_base.h"
 #include "q/guest_run.h"
 #include "win32/folders.h"
@@ -13,7 +15,12 @@ std::string gFolder;
 
 }  // namespace
 
-void SetAppDataSubFolder(const char* text) { gSubFolder = text ? text : ""; }
+void SetAppDataSubFolder(const char* text) {
+  gSubFolder = text ? text : "";
+  // Kept with slashes, so every path under it reads as the player knows it (the log, the boxes);
+  // the file layer takes either separator, so the same files are found.
+  std::replace(gSubFolder.begin(), gSubFolder.end(), '\\', '/');
+}
 
 const std::string& GetAppDataFolder() {
   if (gFolder.empty() && CurrentApp && !gSubFolder.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The root of the per-user data folder: the user's roaming application-data folder followed by
-// the sub-folder the game names at start-up ("\Maker\Product\", with its own backslashes).
+// the sub-folder the game names at start-up ("\Maker\Product\", with its own separators, which
+// the folder shows as slashes).
 #include <string>
 
 namespace Loom {

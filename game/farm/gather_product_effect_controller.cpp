@@ -17,6 +17,10 @@ namespace quern::fern_hollow {
 namespace gather_product_effect_detail {
 int rounded_coordinate(float v) { return static_cast<int>(v + 0.5f); }
 
+// A line every frame of a flight would bury the rest of the log: it is more detail than any
+// other record, so the rules can let everything else through and leave it out.
+constexpr int kEveryFrameDetail = 6;
+
 // The middle of the last installed box; the start itself when there is none.
 math::Point2<int> box_middle(Farm* farm, const math::Point2<int>& start) {
   ProductStorage& storage = farm->product_storage();
@@ -87,7 +91,7 @@ void GatherProductEffectController::read(io::IStream& stream) {
 }
 
 void GatherProductEffectController::update(float seconds) {
-  log_info.record() << seconds << std::endl;
+  log_info.record(gather_product_effect_detail::kEveryFrameDetail) << seconds << std::endl;
   if (is_finished()) return;
   if (!picture_) {
     finish();

@@ -17,8 +17,9 @@ PlayerNotices::~PlayerNotices() {
   for (const std::wstring& text : waiting_) all += (all.empty() ? L"" : L"\n\n") + text;
   const std::u16string wide(all.begin(), all.end());
   // In the log too: at the session's end the box is not shown, and the player may look there.
-  quern::log_warning << "Told the player at the end of the run: " << platform::utf16_to_utf8(wide) << std::endl;
-  MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow",
+  const std::string narrow = platform::escaped_cp1251(wide);
+  quern::log_warning << "Told the player at the end of the run: " << narrow << std::endl;
+  MessageBoxA(nullptr, narrow.c_str(), "Fern Hollow",
               MB_OK | MB_ICONWARNING);
 }
 

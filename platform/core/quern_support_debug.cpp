@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
 #include "win32/debug.h"
 
 namespace {
@@ -54,7 +55,8 @@ void OutputDebugStringA(LPCSTR text) {
     c.text += text;
     return;
   }
-  if (IsDebuggerPresent()) std::fputs(text, stderr);
+  // The text is narrow, as the engine's: the terminal reads UTF-8, a file's name as it is.
+  if (IsDebuggerPresent()) std::fputs(platform::shown_utf8(std::string_view(text)).c_str(), stderr);
 }
 
 void DebugBreak() {

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstring>
 
 #include "q/guest_run.h"
@@ -87,8 +88,27 @@ LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
 
 int LogFileBuf::sync() { return write_out_() ? 0 : -1; }
 
+namespace {
+
+// How many bytes at the end of the text may begin an escape its next bytes complete.
+size_t unfinished_escape(const char* text, size_t n) {
+  for (size_t k = 1; k <= 4 && k <= n; ++k) {
+    if (text[n - k] != platform::kCp1251Escape) continue;
+    bool digits = true;
+    for (size_t i = n - k + 1; i < n; ++i) digits = digits && std::isxdigit(static_cast<unsigned char>(text[i]));
+    if (digits) return k;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool LogFileBuf::write_out_() {
-  const size_t n = static_cast<size_t>(pptr() - pbase());
+  size_t n = static_cast<size_t>(pptr() - pbase());
+  // A buffer overflowing (filled past its end) keeps an escape it cuts for the next write-out,
+  // which converts it whole.
+  const size_t held = pptr() > epptr() ? unfinished_escape(pbase(), n) : 0;
+  n -= held;
   // Nothing pending is nothing to fail at.
   if (n == 0) return true;
   const char* text = pbase();
@@ -106,9 +126,12 @@ bool LogFileBuf::write_out_() {
     if (text[i] == '\n' && i + 1 < n) out.append(prefix_.size(), ' ');
   }
   if (text[n - 1] == '\n') indent_pending_ = true;
-  // A file's name with letters the narrow text escapes reads as the player wrote it.
-  out = platform::with_escapes_shown(out);
+  // The file is UTF-8 throughout: the narrow text with its escapes read, so a file's name reads as
+  // the player wrote it. A debugger gets the narrow text, as every debug output.
+  const std::string utf8 = platform::shown_utf8(std::string_view(out));
+  std::memmove(pbase(), pbase() + n, held);
   setp(pbase(), epptr());
+  pbump(static_cast<int>(held));
   if (closed_) return false;
 
   // Records this thread makes meanwhile (the file's own failure lines) would land in this
@@ -122,7 +145,7 @@ bool LogFileBuf::write_out_() {
   }
   if (debugger_ && (kind_ == kLogError || kind_ == kLogWarning)) OutputDebugStringA(out.c_str());
   bool wrote = false;
-  if (file_.is_open()) wrote = file_.write(out.data(), static_cast<int>(out.size())) > 0;
+  if (file_.is_open()) wrote = file_.write(utf8.data(), static_cast<int>(utf8.size())) > 0;
   return debugger_ || wrote;
 }
 

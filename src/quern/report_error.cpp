@@ -5,6 +5,7 @@
 
 #include "q/file.h"
 #include "q/log.h"
+#include "platform/text.h"
 #include "q/type_name.h"
 #include "win32/msgbox.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 const int kSlots = 10;
 const size_t kLongestLine = 258;
+
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 UINT button_style(int buttons) {
   if ((buttons & 6) == 0) buttons &= ~1;
@@ -41,14 +44,16 @@ std::string recent_log_lines(const char* path) {
   int slot = 0;
   File file;
   if (path && file.open(path, kFileRead)) {
+    // The log is UTF-8: a line is measured in characters, however many bytes each takes.
     std::string line;
+    size_t characters = 0;
     bool too_long = false;
     char chunk[4096];
     for (int n; !too_long && (n = file.read(chunk, sizeof chunk)) > 0;) {
       for (int i = 0; i < n; ++i) {
         if (chunk[i] != '\n') {
           line.push_back(chunk[i]);
-          if (line.size() > kLongestLine) {
+          if (!is_utf8_continuation(chunk[i]) && ++characters > kLongestLine) {
             too_long = true;
             break;
           }
@@ -57,6 +62,7 @@ std::string recent_log_lines(const char* path) {
         slots[slot] = line;
         slot = (slot + 1) % kSlots;
         line.clear();
+        characters = 0;
       }
     }
     if (!too_long && !line.empty()) {
@@ -69,7 +75,8 @@ std::string recent_log_lines(const char* path) {
   std::string out;
   for (int k = 1; k <= kSlots; ++k) {
     const std::string& s = slots[(slot + k) % kSlots];
-    if (!s.empty()) out += s + "\n";
+    // Narrow, as the box's text: every letter kept, those beyond windows-1251 as escapes.
+    if (!s.empty()) out += platform::escaped_cp1251(platform::utf8_to_utf16(s)) + "\n";
   }
   return out;
 }

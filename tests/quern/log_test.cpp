@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "q/exception.h"
+#include "platform/text.h"
 #include "q/log.h"
 #include "quern_test_support.h"
 #include "win32/debug.h"
@@ -88,6 +89,39 @@ TEST_F(LogTest, LongRecordsSpanSeveralWriteOuts) {
   std::string line(3 * quern::AbstractFile::page_size(), 'z');
   x.record() << line << "\nend" << std::endl;
   EXPECT_EQ(written(), "[x] " + line + "\n    end\n");
+}
+
+// The file is UTF-8 throughout: each record's narrow text (windows-1251 and the file names'
+// escapes) becomes UTF-8 once, whole, even where a long record's escape spans two write-outs.
+TEST_F(LogTest, TheFileIsUtf8AndNamesReadAsThePlayerWroteThem) {
+  struct Case {
+    std::string narrow;
+    std::string utf8;
+  } cases[] = {
+      {"\xC4\xE0\xED\xED\xFB\xE5 jos\x98" "00E9", "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 jos\xC3\xA9"},
+      // Letters whose UTF-8 ends in byte 0x98, then four hex digits: no escape among them.
+      {"\xC8" "BEEF", "\xD0\x98" "BEEF"},
+      {"\x98" "0158EDACE", "\xC5\x98" "EDACE"},
+      {"\x98" "03981234", "\xCE\x98" "1234"},
+      {"\x98" "D83D\x98" "DE00 \x97 \x98" "0098", "\xF0\x9F\x98\x80 \xE2\x80\x94 \xC2\x98"},
+      // A byte of a name that is no UTF-8 shows as the replacement character.
+      {"caf\x98" "DCE9", "caf\xEF\xBF\xBD"},
+  };
+  quern::LogChannel x(&stream, "x", 0, 0);
+  std::string expected;
+  for (const Case& c : cases) {
+    x.record() << c.narrow << std::endl;
+    expected += "[x] " + c.utf8 + "\n";
+  }
+  const size_t room = static_cast<size_t>(quern::AbstractFile::page_size()) - 2;
+  for (size_t cut = 0; cut <= 5; ++cut) {
+    const std::string filler(room - 4 + cut, 'z');
+    x.record() << filler << "\x98" "00E9" << std::endl;
+    expected += "[x] " + filler + "\xC3\xA9\n";
+  }
+  const std::string text = written();
+  EXPECT_TRUE(platform::is_valid_utf8(text));
+  EXPECT_EQ(text, expected);
 }
 
 TEST_F(LogTest, FilteredRecordsWriteNothing) {

@@ -18,6 +18,13 @@ std::string numbered_lines(int count, const char* end = "\n") {
   return text;
 }
 
+// A line of Д, two bytes each in UTF-8.
+std::string cyrillic(int letters) {
+  std::string text;
+  for (int i = 0; i < letters; ++i) text += "\xD0\x94";
+  return text;
+}
+
 }  // namespace
 
 TEST(RecentLogLinesTest, TheLastNineNonEmptyLines) {
@@ -35,6 +42,11 @@ TEST(RecentLogLinesTest, TheLastNineNonEmptyLines) {
       {"x\n" + std::string(258, 'k') + "\ny", "x\n" + std::string(258, 'k') + "\ny\n"},
       {"x\n" + std::string(259, 'k') + "\ny\n", "x\n"},  // a longer line ends the reading
       {"", ""},
+      // The log is UTF-8; the lines come as narrow text, every letter kept, and a line's length
+      // counts its characters.
+      {"jos\xC3\xA9 \xD0\x98" "BEEF \xE6\x97\xA5\n", "jos\x98" "00E9 \xC8" "BEEF \x98" "65E5\n"},
+      {"x\n" + cyrillic(258) + "\ny", "x\n" + std::string(258, '\xC4') + "\ny\n"},
+      {"x\n" + cyrillic(259) + "\ny\n", "x\n"},
   };
   for (const Case& c : cases) {
     write_bytes(folder / "recent.log", c.bytes);
@@ -106,6 +118,20 @@ TEST_F(ReportErrorTest, TheBoxShowsTheRecentLogLines) {
             "Something failed\n\nRecent log entries (\"quern_core_tests.log\"):\n" + recent + "\nmore");
   EXPECT_EQ(log[1].request.caption, "class std::runtime_error");
   EXPECT_EQ(log[1].request.text, "escaped\n\nRecent log entries (\"quern_core_tests.log\"):\n" + recent + "\n");
+}
+
+// The log is written in UTF-8 and read back as such: a folder's name shows in the box as it is.
+TEST_F(ReportErrorTest, TheBoxShowsTheLogsNamesAsThePlayerWroteThem) {
+  quern_test::main_log_text_of([] {
+    quern::log_info.record() << "saved in /home/\xC4\xE0\xED\xED\xFB\xE5 jos\x98" "00E9" << std::endl;
+  });
+  quern::report_error("Something failed", "Fern Hollow");
+  auto log = platform::message_box_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].request.text.find(
+                "\n[] saved in /home/\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 jos\xC3\xA9\n"),
+            std::string::npos)
+      << log[0].request.text;
 }
 
 TEST_F(ReportErrorTest, AFailingBoxIsLoggedAndAnsweredWithOne) {

@@ -64,10 +64,10 @@ void compute_paths() {
     // A guest run (a screen saver) writes nothing there: it makes no folder for it either.
     if (!guest_run()) create_file_directories(p.product);
   }
-  path_log().record(4) << "Postfix: " << p.postfix;
-  path_log().record(4) << "Process path: " << p.process;
-  path_log().record(4) << "System's user path: " << p.system_user;
-  path_log().record(4) << "System's product path: " << p.product;
+  path_log().record(4) << "Postfix: " << p.postfix << std::endl;
+  path_log().record(4) << "Process path: " << p.process << std::endl;
+  path_log().record(4) << "System's user path: " << p.system_user << std::endl;
+  path_log().record(4) << "System's product path: " << p.product << std::endl;
 }
 
 std::string lower_c(std::string text) {

@@ -10,7 +10,8 @@
 namespace app_test {
 
 // The folder is computed once per process, so one test walks through its whole life, starting
-// from a folder not yet computed whatever ran before.
+// from a folder not yet computed whatever ran before. The sub-folder's backslashes show as the
+// slashes the player knows.
 TEST_F(AppTest, AppDataFolderIsComputedOnceTheAppAndTheSubFolderExist) {
   test_support::ScratchFolder data;
   test_support::EnvGuard guard("XDG_DATA_HOME");
@@ -24,11 +25,11 @@ TEST_F(AppTest, AppDataFolderIsComputedOnceTheAppAndTheSubFolderExist) {
     Loom::SetAppDataSubFolder("");
     EXPECT_EQ(Loom::GetAppDataFolder(), "");  // no sub-folder
     Loom::SetAppDataSubFolder("\\Stonebrook\\FernHollow\\");
-    EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "\\Stonebrook\\FernHollow\\");
+    EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "/Stonebrook/FernHollow/");
     Loom::SetAppDataSubFolder("\\Other\\");
-    EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "\\Stonebrook\\FernHollow\\");
+    EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "/Stonebrook/FernHollow/");
   }
-  EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "\\Stonebrook\\FernHollow\\");
+  EXPECT_EQ(Loom::GetAppDataFolder(), data.path() + "/Stonebrook/FernHollow/");
   Loom::ResetAppDataFolder();  // the scratch folder goes with the test
 }
 

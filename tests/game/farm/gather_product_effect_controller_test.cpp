@@ -5,12 +5,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "framework/media/graphics.h"
 #include "game/farm/gather_product_effect_controller.h"
 #include "game/support/game_harness.h"
 #include "platform/d3d9/golden.h"
 #include "q/io/istream.h"
+#include "q/log_ini.h"
 #include "quern/io/stream_bytes.h"
 #include "quern/quern_test_support.h"
 #include "src/quern/loom/gui/skin.h"
@@ -85,6 +87,26 @@ TEST(GatherProductEffectControllerTest, TheDefaultFlightLastsAboutTwoSecondsAndL
   for (size_t at = log.find("0.01\n"); at != std::string::npos; at = log.find("0.01\n", at + 1)) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(frames));
   EXPECT_NE(log.find("0.5\n"), std::string::npos);
+}
+
+// Logging turned on as the README says lets every record through but the flight's frame times,
+// which would fill most of the log; "+*" lets them through too.
+TEST(GatherProductEffectControllerTest, TheUsualRulesLeaveTheFrameTimesOut) {
+  game_test::GameHarness harness;
+  fh::GatherProductEffectController flight(Point2<int>(100, 500), Point2<int>(400, 300), sprout());
+  for (const auto& [rules, logged] : {std::pair<const char*, bool>{"[!] +*\n[*] +5\n", false},
+                                      std::pair<const char*, bool>{"[!] +*\n[*] +*\n", true}}) {
+    quern_test::LogRulesGuard guard;
+    quern::set_log_limits(7, static_cast<int>(0x80000001u));
+    std::istringstream in(rules);
+    quern::apply_log_rules(in);
+    const std::string log = quern_test::main_log_text_of([&] {
+      flight.update(0.0625f);
+      quern::log_info.record(5) << "a path" << std::endl;
+    });
+    EXPECT_EQ(log.find("0.0625\n") != std::string::npos, logged) << rules << log;
+    EXPECT_NE(log.find("[] a path\n"), std::string::npos) << rules << log;
+  }
 }
 
 TEST(GatherProductEffectControllerTest, WithoutAPictureItEndsAtOnceAndDrawsNothing) {

@@ -44,6 +44,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF).
+bool is_utf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || text.size() - i <= static_cast<size_t>(extra)) return false;
+    unsigned long cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static const unsigned long kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
 // Each whole line of the shown-windows file: process id, then title.
 std::multimap<pid_t, std::string> windows_shown(const std::string& path) {
   std::multimap<pid_t, std::string> shown;
@@ -896,6 +916,28 @@ TEST_F(CrashWindowTest, FoldersNamedBeyondAsciiKeepEveryFile) {
   EXPECT_EQ(made, std::set<std::string>{"\xE6\x97\xA5\xE6\x9C\xAC caf\xE9"});
   const std::string log = test_support::ReadWholeFile(state + "fernhollow.log");
   EXPECT_EQ(log.find('\x98'), std::string::npos) << log;
+}
+
+// A home named in Cyrillic and beyond windows-1251 alike: the log is UTF-8 throughout, a record a
+// line from its start, and names the folders as the player knows them.
+TEST_F(CrashWindowTest, TheLogIsUtf8ARecordALineAndNamesTheFoldersAsTheyAre) {
+  std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +5\n";
+  const std::string home = scratch_ / "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 jos\xC3\xA9";
+  fs::create_directories(home);
+  ASSERT_EQ(run_game_until_it_quits({{"HOME", home},
+                                     {"XDG_CONFIG_HOME", home + "/config"},
+                                     {"XDG_DATA_HOME", home + "/data"},
+                                     {"XDG_STATE_HOME", home + "/state"}}),
+            0);
+  const std::string log = test_support::ReadWholeFile(home + "/state/Stonebrook/FernHollow/fernhollow.log");
+  EXPECT_TRUE(is_utf8(log)) << log;
+  const std::string tag = "[LoomWrapper.PathManager] ";
+  const std::string first = tag + "Postfix: Stonebrook/FernHollow/stonebrook\n" + tag + "Process path: ";
+  EXPECT_EQ(log.compare(0, first.size(), first), 0) << log;
+  EXPECT_NE(log.find("\n" + tag + "System's user path: " + home + "/data/\n" + tag + "System's product path: " + home +
+                     "/data/Stonebrook/FernHollow/stonebrook/\n"),
+            std::string::npos)
+      << log;
 }
 
 // The player's state folder cannot be written to: the game says so once on its error output and

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "q/guest_run.h"
+#include "quern/quern_test_support.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "support/env_guard.h"
 #include "support/scratch_folder.h"
@@ -47,6 +48,15 @@ TEST_F(PathsTest, PostfixBuildsTheProductFolderOnceAndForAll) {
   set_path_postfix("Other/Thing");
   EXPECT_EQ(user_path("cached"), product + "cached");
   EXPECT_FALSE(fs::exists(scratch_ / "appdata/Other"));
+}
+
+// The four paths go to the log a record a line.
+TEST_F(PathsTest, ThePathsAreLoggedOneALine) {
+  const std::string log = quern_test::main_log_text_of([] { set_path_postfix("Stonebrook/FernHollow/stonebrook"); });
+  const std::string tag = "[LoomWrapper.PathManager] ";
+  EXPECT_EQ(log, tag + "Postfix: Stonebrook/FernHollow/stonebrook\n" + tag + "Process path: " + scratch_ / "exe/\n" +
+                     tag + "System's user path: " + scratch_ / "appdata/\n" + tag +
+                     "System's product path: " + scratch_ / "appdata/Stonebrook/FernHollow/stonebrook/\n");
 }
 
 // A guest run (a screen saver) writes nothing there: the same paths, no folder made.
