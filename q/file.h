@@ -91,29 +91,6 @@ class File : public AbstractFile {
   std::unique_ptr<SystemErrorInfo> error_;
 };
 
-// A path of at most 259 chars and its terminator.
-class FixedPath {
- public:
-  static const int kCapacity = 260;
-
-  FixedPath() { text_[0] = 0; }
-
-  const char* c_str() const { return text_; }
-  int size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::string str() const { return std::string(text_, static_cast<size_t>(size_)); }
-
-  void clear() { resize(0); }
-  // Cuts at the capacity.
-  void assign(std::string_view text);
-  void append(std::string_view text);
-  void resize(int size);
-
- private:
-  char text_[kCapacity];
-  int size_ = 0;
-};
-
 bool file_exists(const char* path);
 bool file_exists(const std::string& path);
 // Whether the file at the path (on the disk, not in an archive) holds exactly these bytes: a save
@@ -132,13 +109,15 @@ bool copy_file(const char* from, const char* to, bool overwrite);
 // Deletes the folder with everything in it; returns whether the folder itself went.
 bool delete_directory_tree(const char* path);
 
-// The executable's full path; returns its length, 0 and an empty path without a module.
-int module_path(FixedPath& path);
-int temp_path(FixedPath& path);
-// A special folder (CSIDL) in its short form; empty when not available.
-int special_folder(FixedPath& path, int csidl);
-int app_data_folder(FixedPath& path);
-int short_path(FixedPath& path, const wchar_t* long_path);
+// The system's paths whole, whatever their length (never cut); each returns the length, 0 and an
+// empty path when the system has none to give.
+// The executable's full path.
+int module_path(std::string& path);
+int temp_path(std::string& path);
+// A special folder (CSIDL), made or not; empty when not available.
+int special_folder(std::string& path, int csidl);
+int app_data_folder(std::string& path);
+int short_path(std::string& path, const wchar_t* long_path);
 
 // Folder (before the last "\" or "/"), name, and extension (from the last "." after it).
 void split_path(std::string_view path, std::string_view& folder, std::string_view& name,

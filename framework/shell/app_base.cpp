@@ -20,6 +20,7 @@
 #include "framework/shell/widget.h"
 #include "framework/shell/widget_manager.h"
 #include "platform/crt.h"
+#include "q/file.h"
 #include "q/guest_run.h"
 #include "q/stopwatch.h"
 #include "win32/errors.h"
@@ -54,8 +55,8 @@ LoomAppBase::LoomAppBase() {
 
   mPrimaryThreadId = GetCurrentThreadId();
   mSingleInstanceEnforced = true;
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string path;
+  quern::module_path(path);
   mStartFolder = path;
   mProductVersion = GetProductVersion(path);
   const size_t cut = mStartFolder.find_last_of("\\/");

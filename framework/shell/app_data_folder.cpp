@@ -1,9 +1,14 @@
 #include "framework/shell/app_data_folder.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/shell/loom_app_base.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "q/exception.h"
 #include "q/guest_run.h"
+#include "win32/errors.h"
 #include "win32/folders.h"
 
 namespace Loom {
@@ -24,11 +29,17 @@ void SetAppDataSubFolder(const char* text) {
 
 const std::string& GetAppDataFolder() {
   if (gFolder.empty() && CurrentApp && !gSubFolder.empty()) {
-    char path[MAX_PATH] = {};
-    // No separator: the sub-folder text brings its own leading backslash.
     // A guest run (a screen saver) makes no folder: it only reads what is there.
-    const BOOL create = quern::guest_run() ? FALSE : TRUE;
-    if (SHGetSpecialFolderPathA(CurrentApp->GetMainWindow(), path, CSIDL_APPDATA, create)) gFolder = path + gSubFolder;
+    std::string path;
+    if (platform::fs::special_folder_path(CSIDL_APPDATA, !quern::guest_run(), path) != S_OK) {
+      // Named all the same: the writes into it fail and are told with its name, where any other
+      // folder would take the player's files where nobody looks for them.
+      char why[512];
+      quern::SystemErrorInfo(GetLastError()).format(why, sizeof why);
+      std::fprintf(stderr, "The player's files cannot be kept in %s: %s\n", platform::shown_utf8(path).c_str(), why);
+    }
+    // No separator: the sub-folder text brings its own leading one.
+    gFolder = path + gSubFolder;
   }
   return gFolder;
 }

@@ -22,10 +22,9 @@ namespace {
 
 constexpr int kCommonAppDataFolder = 35;
 
-// A folder too long for it is refused: the files then stay where they went before.
-char g_run_files_folder[4096];
-
-using GetFolderPathFn = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+// Any folder the system takes, in the narrow form (up to five bytes a letter): a folder too long
+// for it is refused, and the files then stay where they went before.
+char g_run_files_folder[kRunFilesFolderCapacity];
 
 // Whether a new file can be made in the folder, which is made when missing: a file of our own
 // made and removed again, as no look at the permissions can tell (root, read-only mounts).
@@ -46,24 +45,13 @@ std::string FindCommonDataFolder(const std::string& company, const std::string& 
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;
   if (!GetVersionExA(&version) || version.dwMajorVersion <= 5) return std::string();
-  HMODULE shell = LoadLibraryA("shell32.dll");
-  GetFolderPathFn getFolderPath = nullptr;
-  if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
-  if (!getFolderPath) {
-    if (shell) FreeLibrary(shell);
-    shell = LoadLibraryA("shfolder.dll");
-    if (shell) getFolderPath = reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
-  }
+  // Of any length, and named even when it cannot be had: the check of whether it can be written
+  // then names it to the player, where an empty answer would name none.
   std::string data;
-  char folder[MAX_PATH] = {};
-  if (getFolderPath && SUCCEEDED(getFolderPath(nullptr, kCommonAppDataFolder, nullptr, 0, folder))) {
-    data = folder;
-    while (!data.empty() && (data.back() == '\\' || data.back() == '/')) data.pop_back();
-    // Joined as the disk names it: the folder is shown to the player when it cannot be written.
-    data += "/" + company + "/" + product;
-  }
-  if (shell) FreeLibrary(shell);
-  return data;
+  if (platform::fs::special_folder_path(kCommonAppDataFolder, false, data) == E_INVALIDARG) return std::string();
+  while (!data.empty() && (data.back() == '\\' || data.back() == '/')) data.pop_back();
+  // Joined as the disk names it: the folder is shown to the player when it cannot be written.
+  return data + "/" + company + "/" + product;
 }
 
 std::string WritableRunFilesFolder(const std::string& folder, const std::string& name) {

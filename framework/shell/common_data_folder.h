@@ -2,6 +2,7 @@
 // The common application-data folder of a maker's product: where the framework keeps what a run
 // writes for itself (demo recordings, screenshots, logs, dumps, crash and leak reports), never
 // beside the executable, whose folder an installed game cannot write to.
+#include <cstddef>
 #include <string>
 
 namespace Loom {
@@ -22,6 +23,9 @@ std::string WritableRunFilesFolder(const std::string& folder, const std::string&
 // Sends the run's logs, dumps, crash and leak reports to the folder; empty: back to their
 // places beside the executable and in the current folder.
 void SendRunFilesTo(const std::string& folder);
+// Room for the folder set, its terminator included: any path the system takes (PATH_MAX bytes) in
+// the narrow form, where a letter beyond windows-1251 takes five bytes.
+constexpr size_t kRunFilesFolderCapacity = 5 * 4096;
 // The folder set, "" when none. Kept in a fixed buffer: the crash handler's signal path reads it
 // without allocating, and the leak report at exit after static strings are gone.
 const char* GetRunFilesFolder();

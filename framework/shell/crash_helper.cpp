@@ -57,7 +57,7 @@ struct CrashRecord {
   EXCEPTION_RECORD record;
   CONTEXT context;
   // Where the faulting run sends its own files: the helper writes the report and the dump there.
-  char run_files_folder[4096];
+  char run_files_folder[kRunFilesFolderCapacity];
   // Non-zero for a guest run, whose report and dump are written nowhere.
   int32_t guest;
 };

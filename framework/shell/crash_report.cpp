@@ -126,12 +126,11 @@ struct DebugHelp {
     complete &= take("SymGetSymFromAddr", symbol_from_address);
     if (!complete) return;
     set_options(SYMOPT_DEFERRED_LOADS);
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* cut = std::strrchr(path, '/');
-    if (!cut) cut = std::strrchr(path, '\\');
-    if (cut) *cut = '\0';
-    usable = initialize(GetCurrentProcess(), cut && path[0] ? path : nullptr, TRUE) != FALSE;
+    std::string path;
+    quern::module_path(path);
+    const size_t cut = path.find_last_of("/\\");
+    path = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    usable = initialize(GetCurrentProcess(), path.empty() ? nullptr : path.c_str(), TRUE) != FALSE;
   }
 
   void release() {
@@ -159,9 +158,10 @@ struct Location {
 
 Location locate(DWORD64 address) {
   Location l;
-  char name[MAX_PATH] = {};
-  if (GetCodeLocation(reinterpret_cast<const void*>(address), name, sizeof name, l.section, l.offset))
-    l.module = GetFileNamePart(name);
+  std::vector<char> name(kRunFilesFolderCapacity);
+  if (GetCodeLocation(reinterpret_cast<const void*>(address), name.data(), static_cast<uint32_t>(name.size()),
+                      l.section, l.offset))
+    l.module = GetFileNamePart(name.data());
   else
     l.section = l.offset = 0;
   return l;
@@ -263,9 +263,11 @@ std::string report_text(EXCEPTION_POINTERS* pointers, DebugHelp& help, std::stri
 }
 
 std::string full_report_path(const std::string& path) {
-  char full[4096] = {};
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return n > 0 && n < sizeof full ? std::string(full, n) : path;
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::string full(needed, '\0');
+  const DWORD n = GetFullPathNameA(path.c_str(), needed, &full[0], nullptr);
+  return n > 0 && n < needed ? full.substr(0, n) : path;
 }
 
 // The places "crash.txt" may go, the first that takes it wins: the run's folder for its own
@@ -274,9 +276,8 @@ std::vector<std::string> report_paths() {
   std::vector<std::string> paths;
   if (*GetRunFilesFolder()) paths.push_back(RunFilePath(kReportName));
   paths.push_back(kReportName);
-  char temp[MAX_PATH] = {};
-  const DWORD n = GetTempPathA(sizeof temp, temp);
-  if (n > 0 && n < sizeof temp) paths.push_back(std::string(temp, n) + kReportName);
+  std::string temp;
+  if (quern::temp_path(temp) > 0) paths.push_back(temp + kReportName);
   return paths;
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/shell/pak_path.h"
 #include "framework/shell/pak_store.h"
+#include "q/file.h"
 #include "win32/files.h"
 
 std::set<std::string> gLooseFileIndex;
@@ -39,10 +40,8 @@ void ScanFolder(const std::string& folder, const std::string& prefix) {
 }  // namespace
 
 void ScanLooseFiles() {
-  char exe[MAX_PATH * 16];
-  const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-  if (n == 0 || n >= sizeof exe) return;  // no program path, or one cut short
-  std::string root(exe, n);
+  std::string root;
+  if (quern::module_path(root) == 0) return;  // no program path
   const size_t sep = root.find_last_of("/\\");
   ScanFolder(sep == std::string::npos ? std::string(".") : root.substr(0, sep), "");
 }

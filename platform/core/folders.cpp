@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,7 @@ std::string xdg_folder(const char* variable, const char* below_home) {
   return without_trailing_slash(home) + "/" + below_home;
 }
 
+// errno set when false.
 bool make_folders(const std::string& path) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
@@ -61,9 +63,12 @@ bool make_folders(const std::string& path) {
     }
   }
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;
+  return S_ISDIR(st.st_mode);
 }
 
+// The last error says why a folder is unavailable.
 Folder special_folder(int csidl, std::string& out) {
   switch (csidl & ~CSIDL_FLAG_MASK) {
     case CSIDL_APPDATA:
@@ -72,13 +77,28 @@ Folder special_folder(int csidl, std::string& out) {
     case CSIDL_PERSONAL: out = without_trailing_slash(home_folder()); break;
     default: return Folder::unknown;
   }
-  if (out.empty()) return Folder::unavailable;
+  if (out.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return Folder::unavailable;
+  }
+  // A folder the system cannot name whole is refused before any of it is made: no file could be
+  // opened in it.
+  if (out.size() >= PATH_MAX) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return Folder::unavailable;
+  }
   // Made only when asked: a run that writes nothing (a screen saver) names its folders without
   // making any in a fresh account; a missing one is still named, for its writer to make.
-  if (csidl & CSIDL_FLAG_CREATE) return make_folders(out) ? Folder::ok : Folder::unavailable;
+  if (csidl & CSIDL_FLAG_CREATE) {
+    if (make_folders(out)) return Folder::ok;
+    SetLastError(platform::win32_error_from_errno(errno));
+    return Folder::unavailable;
+  }
   struct stat st;
-  if (::stat(out.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno != ENOENT) return Folder::unavailable;
-  return Folder::ok;
+  const int error = ::stat(out.c_str(), &st) == 0 ? (S_ISDIR(st.st_mode) ? 0 : ENOTDIR) : errno;
+  if (error == 0 || error == ENOENT) return Folder::ok;
+  SetLastError(platform::win32_error_from_errno(error));
+  return Folder::unavailable;
 }
 
 template <class Unit, class Text>
@@ -100,9 +120,10 @@ BOOL special_folder_path(Unit* path, int csidl, Convert convert) {
   }
   path[0] = 0;
   std::string folder;
-  if (special_folder(csidl, folder) != Folder::ok) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return FALSE;
+  switch (special_folder(csidl, folder)) {
+    case Folder::unknown: SetLastError(ERROR_PATH_NOT_FOUND); return FALSE;
+    case Folder::unavailable: return FALSE;
+    case Folder::ok: break;
   }
   return copy_path(convert(folder), path) ? TRUE : FALSE;
 }
@@ -124,6 +145,25 @@ DWORD short_path(const Unit* long_path, Unit* short_path_out, DWORD size) {
 }
 
 }  // namespace
+
+namespace platform::fs {
+
+HRESULT special_folder_path(int csidl, bool create, std::string& path) {
+  std::string folder;
+  const Folder got = special_folder(create ? csidl | CSIDL_FLAG_CREATE : csidl & ~CSIDL_FLAG_CREATE, folder);
+  // Without a home there is no folder to name: a name no write can reach stands for it (the
+  // resolver refuses '<' and '>'), never a folder of the current one or the root.
+  path = folder.empty() ? std::string(got == Folder::unknown ? "" : "<no home folder>")
+                        : platform::cp1251_path_from_native(folder);
+  switch (got) {
+    case Folder::unknown: SetLastError(ERROR_INVALID_PARAMETER); return E_INVALIDARG;
+    case Folder::unavailable: return E_FAIL;
+    case Folder::ok: break;
+  }
+  return S_OK;
+}
+
+}  // namespace platform::fs
 
 HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   if (!path) return E_INVALIDARG;

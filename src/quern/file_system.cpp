@@ -1,7 +1,8 @@
+#include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
+#include "platform/fs.h"
 #include "q/file.h"
 #include "q/text.h"
 #include "win32/errors.h"
@@ -10,27 +11,6 @@
 #include "win32/modules.h"
 
 namespace quern {
-
-void FixedPath::assign(std::string_view text) {
-  size_ = 0;
-  append(text);
-}
-
-void FixedPath::append(std::string_view text) {
-  size_t room = static_cast<size_t>(kCapacity - 1 - size_);
-  size_t n = text.size() < room ? text.size() : room;
-  std::memcpy(text_ + size_, text.data(), n);
-  size_ += static_cast<int>(n);
-  text_[size_] = 0;
-}
-
-void FixedPath::resize(int size) {
-  if (size < 0) size = 0;
-  if (size > kCapacity - 1) size = kCapacity - 1;
-  if (size > size_) std::memset(text_ + size_, 0, static_cast<size_t>(size - size_));
-  size_ = size;
-  text_[size_] = 0;
-}
 
 bool file_exists(const char* path) { return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -146,60 +126,56 @@ bool delete_directory_tree(const char* path) {
 
 namespace {
 
-// A wide path from the system as ANSI text in the fixed path.
-int narrow_into(FixedPath& path, const wchar_t* wide, int length) {
-  std::string narrow;
-  if (length <= 0 || to_narrow(wide, length, narrow, 0) < 0) {
-    path.clear();
-    return 0;
+// The calls' answer whatever its length: grown until the answer fits, never cut.
+template <class Unit, class Call>
+bool whole_answer(std::basic_string<Unit>& text, Call call) {
+  text.assign(MAX_PATH, Unit());
+  for (;;) {
+    const DWORD n = call(&text[0], static_cast<DWORD>(text.size()));
+    if (n == 0) break;
+    // Enough room: the length, the terminator not counted.
+    if (n < text.size()) {
+      text.resize(n);
+      return true;
+    }
+    text.assign(std::max<size_t>(n + 1, text.size() * 2), Unit());
   }
-  path.assign(narrow);
-  return path.size();
+  text.clear();
+  return false;
 }
 
 }  // namespace
 
-int module_path(FixedPath& path) {
+int module_path(std::string& path) {
   path.clear();
   HMODULE module = GetModuleHandleA(nullptr);
   if (!module) return 0;
-  wchar_t wide[MAX_PATH];
-  DWORD n = GetModuleFileNameW(module, wide, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return 0;
-  return narrow_into(path, wide, static_cast<int>(n));
+  whole_answer(path, [module](char* buffer, DWORD size) { return GetModuleFileNameA(module, buffer, size); });
+  return static_cast<int>(path.size());
 }
 
-int temp_path(FixedPath& path) {
-  char buffer[MAX_PATH];
-  DWORD n = GetTempPathA(MAX_PATH, buffer);
-  if (n == 0 || n >= MAX_PATH) {
-    path.clear();
-    return 0;
-  }
-  path.assign(std::string_view(buffer, n));
-  return path.size();
+int temp_path(std::string& path) {
+  whole_answer(path, [](char* buffer, DWORD size) { return GetTempPathA(size, buffer); });
+  return static_cast<int>(path.size());
 }
 
-int short_path(FixedPath& path, const wchar_t* long_path) {
+int short_path(std::string& path, const wchar_t* long_path) {
   path.clear();
   if (!long_path) return 0;
-  wchar_t wide[MAX_PATH];
-  DWORD n = GetShortPathNameW(long_path, wide, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return 0;
-  return narrow_into(path, wide, static_cast<int>(n));
+  std::wstring wide;
+  if (!whole_answer(wide, [long_path](wchar_t* buffer, DWORD size) { return GetShortPathNameW(long_path, buffer, size); }))
+    return 0;
+  if (to_narrow(wide.c_str(), static_cast<int>(wide.size()), path, 0) < 0) path.clear();
+  return static_cast<int>(path.size());
 }
 
-int special_folder(FixedPath& path, int csidl) {
-  path.clear();
-  wchar_t wide[MAX_PATH];
-  if (!SHGetSpecialFolderPathW(nullptr, wide, csidl, FALSE)) return 0;
-  // A folder not made yet (a fresh account's) has no short form: it is named as it is, for the
-  // writer to make.
-  const int n = short_path(path, wide);
-  return n > 0 ? n : narrow_into(path, wide, static_cast<int>(std::wcslen(wide)));
+int special_folder(std::string& path, int csidl) {
+  // A folder not made yet (a fresh account's) is named as it is, for the writer to make.
+  if (platform::fs::special_folder_path(csidl, false, path) != S_OK) path.clear();
+  return static_cast<int>(path.size());
 }
 
-int app_data_folder(FixedPath& path) { return special_folder(path, CSIDL_APPDATA); }
+int app_data_folder(std::string& path) { return special_folder(path, CSIDL_APPDATA); }
 
 void split_path(std::string_view path, std::string_view& folder, std::string_view& name,
                 std::string_view& extension) {

@@ -100,11 +100,10 @@ LogRecord& LogRecord::operator<<(const ThrowSite& site) {
 }
 
 std::string exe_file_name() {
-  FixedPath path;
+  std::string path;
   if (module_path(path) == 0) return "_quern";
   std::string_view folder, name, extension;
-  std::string text = path.str();
-  split_path(text, folder, name, extension);
+  split_path(path, folder, name, extension);
   return std::string(name);
 }
 

@@ -103,8 +103,8 @@ DWORD WINAPI walk_stack(LPVOID raw) {
 }
 
 std::string module_base_name() {
-  char path[MAX_PATH] = {};
-  if (GetModuleFileNameA(nullptr, path, sizeof path) == 0) return "minidump";
+  std::string path;
+  if (module_path(path) == 0) return "minidump";
   std::string_view folder, name, extension;
   split_path(path, folder, name, extension);
   return std::string(name);

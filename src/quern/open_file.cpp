@@ -73,24 +73,23 @@ bool open_file(File& file, const char* path, int mode, std::string* opened_path)
       return open_in(file, output, name, extension, mode, opened_path);
     }
   }
-  FixedPath exe;
+  std::string exe;
   if (module_path(exe) > 0) {
     std::string_view exe_folder, exe_name, exe_extension;
-    std::string exe_text = exe.str();
-    split_path(exe_text, exe_folder, exe_name, exe_extension);
+    split_path(exe, exe_folder, exe_name, exe_extension);
     if (open_in(file, std::string(exe_folder), name, extension, mode, opened_path)) return true;
     if (reading) return false;
   }
-  FixedPath app_data;
+  std::string app_data;
   if (app_data_folder(app_data) > 0) {
-    std::string sub = app_data.str();
+    std::string sub = app_data;
     if (sub.back() != '\\' && sub.back() != '/') sub.push_back('\\');
     sub.append(name).push_back('\\');
     create_file_directories(sub);
     if (open_in(file, sub, name, extension, mode, opened_path)) return true;
   }
-  FixedPath temp;
-  if (temp_path(temp) > 0 && open_in(file, temp.str(), name, extension, mode, opened_path)) return true;
+  std::string temp;
+  if (temp_path(temp) > 0 && open_in(file, temp, name, extension, mode, opened_path)) return true;
   if (open_in(file, ".\\", name, extension, mode, opened_path)) return true;
   return file.is_open();
 }

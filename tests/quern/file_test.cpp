@@ -269,9 +269,9 @@ TEST(FilePathTest, SplitPath) {
 }
 
 TEST(FilePathTest, SpecialPaths) {
-  quern::FixedPath path;
+  std::string path;
   EXPECT_GT(quern::module_path(path), 0);
-  EXPECT_EQ(quern_test::linux_path(path.str()), quern_test::exe_folder() + "/quern_core_tests");
+  EXPECT_EQ(quern_test::linux_path(path), quern_test::exe_folder() + "/quern_core_tests");
   EXPECT_EQ(quern::exe_file_name(), "quern_core_tests");
 
   test_support::ScratchFolder folder;
@@ -279,15 +279,11 @@ TEST(FilePathTest, SpecialPaths) {
     test_support::EnvGuard data_home("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     EXPECT_GT(quern::app_data_folder(path), 0);
-    EXPECT_EQ(path.str(), folder / "data");
+    EXPECT_EQ(path, folder / "data");
   }
   EXPECT_EQ(quern::special_folder(path, 0x7F), 0);
   EXPECT_TRUE(path.empty());
   EXPECT_GT(quern::temp_path(path), 0);
-
-  quern::FixedPath fixed;
-  fixed.assign(std::string(400, 'p'));
-  EXPECT_EQ(fixed.size(), quern::FixedPath::kCapacity - 1);
 }
 
 // Points the application-data and temporary folders into a scratch folder.

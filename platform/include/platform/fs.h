@@ -55,6 +55,13 @@ FILE* fopen(const char* path, const char* mode);
 std::string own_temp_folder(const std::string& name);
 // The "<name>-<uid>" path of own_temp_folder, made or not.
 std::string own_temp_folder_path(const std::string& name);
+// A special folder as SHGetFolderPathA names it (CSIDL_APPDATA and the rest), of any length the
+// system takes, in the narrow form, made with those above it when `create`. S_OK; E_INVALIDARG for
+// a folder id it does not know; E_FAIL, GetLastError saying why, when the folder cannot be had
+// (ERROR_FILENAME_EXCED_RANGE: longer than the system takes a path; nothing of it is then made).
+// `path` names the folder whether or not it could be had, for the caller to tell the player which;
+// without a home folder to name one by, "<no home folder>", which no write can reach.
+HRESULT special_folder_path(int csidl, bool create, std::string& path);
 // The run-time's mkdir and rmdir: 0, or -1 with errno.
 int mkdir(const char* path);
 int rmdir(const char* path);

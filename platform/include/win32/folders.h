@@ -22,7 +22,9 @@
 #define SHGFP_TYPE_CURRENT 0
 #define SHGFP_TYPE_DEFAULT 1
 
-// path: MAX_PATH characters. S_OK, or E_INVALIDARG for an unknown folder, E_FAIL when it cannot be had.
+// path: MAX_PATH characters. S_OK, or E_INVALIDARG for an unknown folder, E_FAIL when it cannot be had
+// or is too long for the buffer (ERROR_FILENAME_EXCED_RANGE): platform::fs::special_folder_path
+// names a folder of any length.
 // The folder (with those above it) is made only with CSIDL_FLAG_CREATE, or `create`; without, a
 // missing one is named all the same.
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);

@@ -5,12 +5,15 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/fs.h"
+#include "q/exception.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "q/log.h"
 #include "q/scope_profiler.h"
 #include "src/quern/loom/file_exists.h"
 #include "src/quern/loom/gui/skin_settings.h"
+#include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/folders.h"
 
@@ -47,10 +50,14 @@ std::string executable_folder() {
   return path.substr(0, path.find_last_of("/\\") + 1);
 }
 
+// The folder as the system names it, whatever its length. One that cannot be had is named all
+// the same: every write into it then fails and is told with its name, where another folder in its
+// place (the file system's root, the current folder) would take the player's files unseen.
 std::string app_data_folder() {
-  std::vector<char> buffer(MAX_PATH + 1, '\0');
-  if (!SHGetSpecialFolderPathA(nullptr, buffer.data(), CSIDL_APPDATA, FALSE)) return std::string();
-  return std::string(buffer.data());
+  std::string folder;
+  if (platform::fs::special_folder_path(CSIDL_APPDATA, false, folder) != S_OK)
+    path_log().record(1) << "The player's folder " << folder << " cannot be had: " << SystemErrorInfo(GetLastError());
+  return folder;
 }
 
 void compute_paths() {

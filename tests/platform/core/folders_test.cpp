@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "support/disk_trace.h"
 #include "tests/platform/core/fs_test_folder.h"
@@ -111,6 +113,40 @@ TEST_F(Folders, EachFolderMadeIsFlushedIntoItsParent) {
   const std::string base = test_support::canonical_path(root);
   EXPECT_EQ(made, (std::vector<std::string>{base + "/new", base + "/new/data"}));
   EXPECT_EQ(test_support::unflushed_folders(calls), std::vector<std::string>{});
+}
+
+// A folder of any length the system takes is named whole in the narrow form, where a letter
+// beyond windows-1251 takes five bytes (SHGetFolderPathA's buffer holds 260 and refuses it); one
+// longer than the system takes is refused by name, none of it made.
+TEST_F(Folders, AFolderOfAnyLengthTheSystemTakesIsNamedWhole) {
+  std::string folder = root;
+  // 日本 in components of 60 letters, to 4,000 bytes on the disk.
+  while (folder.size() + 181 < 4000) {
+    folder += "/";
+    for (int i = 0; i < 30; ++i) folder += "\xE6\x97\xA5\xE6\x9C\xAC";
+  }
+  ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  std::string named;
+  ASSERT_EQ(platform::fs::special_folder_path(CSIDL_APPDATA, true, named), S_OK);
+  EXPECT_EQ(named, platform::cp1251_path_from_native(folder));
+  EXPECT_GT(named.size(), 6000u);
+  EXPECT_EQ(GetFileAttributesA(named.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+  char path[MAX_PATH];
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), E_FAIL);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_STREQ(path, "");
+
+  const std::string beyond = root + "/beyond/" + std::string(PATH_MAX, 'a').replace(200, 1, "/");
+  for (const bool create : {false, true}) {
+    ::setenv("XDG_DATA_HOME", beyond.c_str(), 1);
+    SetLastError(0);
+    EXPECT_EQ(platform::fs::special_folder_path(CSIDL_APPDATA, create, named), E_FAIL);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(named, beyond);
+    EXPECT_FALSE(on_disk("beyond"));
+  }
+
+  EXPECT_EQ(platform::fs::special_folder_path(CSIDL_WINDOWS, false, named), E_INVALIDARG);
 }
 
 }  // namespace
