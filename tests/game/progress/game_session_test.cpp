@@ -436,6 +436,29 @@ TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
   fs::remove_all(profile_bytes::slashes(record));
 }
 
+// Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
+// stderr) at once, and counts as told: the end of the run tells it no second time.
+TEST_F(GameSessionTest, ANoticeWhoseBoxCannotBeLaidOutIsToldInTheSystemsBox) {
+  log_in("ann");
+  session_->start("adventure", true);
+  fs::create_directories(saved_game_path() + ".tmp");
+  session_->save();
+  ASSERT_TRUE(session_->notices().waiting());
+  const std::string words = "Fern Hollow|The game could not be saved in " +
+                            profile_bytes::slashes(fh::profiles_folder() + "/0") + ". Your last save stays as it was.";
+  platform::clear_message_box_log();
+  pushes().clear();
+  session_->show_notices();
+  EXPECT_EQ(pushes(), std::vector<std::string>{});
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{words});
+  EXPECT_FALSE(session_->notices().waiting());
+  session_->end_game();
+  session_.reset();
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{});
+  fs::remove_all(fh::profiles_folder() + "/0/adventure.game.tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
 // The folder's flush failing once the save is in its place: the player hears that the new save
 // is there but may not last a power cut, never that the last one stays.
 TEST_F(GameSessionTest, ASaveInPlaceWhoseFolderCouldNotBeFlushedIsToldAsItIs) {
