@@ -513,6 +513,38 @@ TEST_F(GameSessionTest, ALinkThatLeadsNowhereStaysALinkAndTheNoticeNamesItsTarge
   }
 }
 
+// A save kept as a link into a folder that is gone is told when Play looks for it, naming that
+// folder, before the new game's map; the link stays as it is. A save that is simply missing, or
+// a link that leads to a save, says nothing.
+TEST_F(GameSessionTest, ASaveThatIsALinkLeadingNowhereIsToldWhenPlayLooksForIt) {
+  test_support::ScratchFolder outside;
+  const std::string gone = fs::canonical(outside.path()).string() + "/dotfiles/saves";
+  log_in("ann");
+  fs::create_directories(fs::path(saved_game_path()).parent_path());
+  session_->new_or_continue("adventure");
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{}) << "no save at all";
+  session_->end_game();
+
+  fs::remove(saved_game_path());
+  fs::create_symlink(gone + "/adventure.game", saved_game_path());
+  session_->new_or_continue("adventure");
+  EXPECT_EQ(choice_, nullptr);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The saved game is a link into " + quern::to_wstring(gone) +
+                                                      L", and no saved game is there to read. A new game starts."});
+  EXPECT_EQ(fs::read_symlink(saved_game_path()).string(), gone + "/adventure.game");
+  EXPECT_FALSE(fs::exists(gone));
+
+  // Once the folder is back the link leads to the save, and Play offers it.
+  fs::create_directories(gone);
+  session_->end_game();
+  take_notices();
+  ASSERT_TRUE(fs::is_regular_file(gone + "/adventure.game"));
+  session_->new_or_continue("adventure");
+  EXPECT_NE(choice_, nullptr);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{});
+}
+
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {
   log_in("ann");
   session_->start("adventure", true);
