@@ -48,6 +48,9 @@ constexpr wchar_t kDamagedSaveLeftText[] =
 constexpr wchar_t kUnflushedSaveText[] =
     L"The game is saved in %folder%, but the disk has not confirmed it yet: a power cut now could bring back your "
     L"last save.";
+// A save kept as a link whose target is gone: the folder it leads into is the one to mend.
+constexpr wchar_t kUnreachableSaveText[] =
+    L"The saved game is a link into %folder%, and no saved game is there to read. A new game starts.";
 // And a write that failed, naming the folder that could not be written.
 constexpr wchar_t kSaveFailedText[] = L"The game could not be saved in %folder%. Your last save stays as it was.";
 constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
@@ -331,6 +334,15 @@ void GameSession::new_or_continue(const std::string& mode) {
     quern::loom::ScreenSystem* system = screen_system();
     if (impl_->choice_screen && system) system->push_popup(impl_->choice_screen);
     return;
+  }
+  // No save to be read, though the player keeps one as a link: told as the new game's map comes,
+  // as a damaged save is, not first when the new game cannot be saved there.
+  const std::string linked = impl_->game_file ? platform::fs::link_folder(impl_->game_file->path(mode)) : "";
+  if (!linked.empty()) {
+    quern::log_warning << "The saved game " << impl_->game_file->path(mode) << " leads into " << linked
+                       << ", where there is none; a new game starts" << std::endl;
+    impl_->notices.add_every_time("save_unreachable",
+                                  profile_text("save_unreachable", L"%folder%", linked, kUnreachableSaveText));
   }
   start(mode, true);
 }

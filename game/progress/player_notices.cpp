@@ -1,5 +1,8 @@
 #include "game/progress/player_notices.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "game/screens/message_screen.h"
 #include "game/screens/screen_system_access.h"
 #include "platform/text.h"
@@ -9,18 +12,49 @@
 
 namespace quern::fern_hollow {
 
+namespace player_notices_detail {
+
+std::string utf8_of(const std::wstring& text) {
+  return platform::utf16_to_utf8(std::u16string(text.begin(), text.end()));
+}
+
+void system_box(const std::wstring& text) {
+  const std::u16string wide(text.begin(), text.end());
+  MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow", MB_OK | MB_ICONWARNING);
+}
+
+// Boxes of one notice taken away unseen before the system's box tells it instead.
+constexpr int kMostUnseenBoxes = 3;
+
+}  // namespace player_notices_detail
+
+using player_notices_detail::system_box;
+using player_notices_detail::utf8_of;
+
+// What became of the box on screen; the box's own functions keep it, so it outlives these notices.
+struct PlayerNotices::Shown {
+  std::string kind;
+  std::wstring text;
+  bool seen = false;
+  bool answered = false;
+};
+
 PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
 
 PlayerNotices::~PlayerNotices() {
+  // A box that is still on its way, or left unseen, has told nothing.
+  if (shown_ && !shown_state_->seen && !shown_state_->answered) {
+    waiting_.push_front(shown_state_->text);
+    waiting_kinds_.push_front(shown_state_->kind);
+  }
   if (waiting_.empty()) return;
   std::wstring all;
   for (const std::wstring& text : waiting_) all += (all.empty() ? L"" : L"\n\n") + text;
-  const std::u16string wide(all.begin(), all.end());
   // In the log too: at the session's end the box is not shown, and the player may look there.
-  const std::string narrow = platform::escaped_cp1251(wide);
-  quern::log_warning << "Told the player at the end of the run: " << narrow << std::endl;
-  MessageBoxA(nullptr, narrow.c_str(), "Fern Hollow",
-              MB_OK | MB_ICONWARNING);
+  // The log takes narrow text, as every record: it writes the letters the player knows.
+  quern::log_warning << "Told the player at the end of the run: "
+                     << platform::escaped_cp1251(std::u16string(all.begin(), all.end())) << std::endl;
+  system_box(all);
 }
 
 void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
@@ -29,19 +63,76 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
 
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
   given_.insert(kind);
-  quern::log_warning << "Told the player: " << kind << std::endl;
-  if (!text.empty()) waiting_.push_back(text);
+  quern::log_warning << "A notice for the player: " << kind << std::endl;
+  if (text.empty()) return;
+  waiting_.push_back(text);
+  waiting_kinds_.push_back(kind);
+}
+
+boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenSystem& system,
+                                                              const std::shared_ptr<Shown>& state) {
+  try {
+    boost::shared_ptr<MessageScreen> box(new MessageScreen(
+        app_, MessageScreen::ok_only, state->text, [state](MessageScreen::ButtonType) { state->answered = true; }));
+    box->set_on_seen([state] {
+      state->seen = true;
+      quern::log_warning << "Told the player: " << state->kind << std::endl;
+    });
+    system.push_popup(box);
+    return box;
+  } catch (const std::exception& error) {
+    quern::log_error << "No game box for the notice " << state->kind << ": " << error.what() << std::endl;
+  } catch (...) {
+    quern::log_error << "No game box for the notice " << state->kind << std::endl;
+  }
+  return nullptr;
 }
 
 void PlayerNotices::show_next() {
+  if (shown_ && !shown_->is_attached()) {
+    // Taken off the screens before a frame showed it, and not by its answer: the notice waits
+    // again, first in line.
+    if (!shown_state_->seen && !shown_state_->answered) {
+      quern::log_warning << "The box of the notice " << shown_state_->kind << " left unseen; it comes again"
+                         << std::endl;
+      waiting_.push_front(shown_state_->text);
+      waiting_kinds_.push_front(shown_state_->kind);
+      ++unseen_in_a_row_;
+    } else {
+      unseen_in_a_row_ = 0;
+    }
+    shown_.reset();
+    shown_state_.reset();
+  }
   if (waiting_.empty() || !app_) return;
   quern::loom::ScreenSystem* system = screen_system();
   if (!system) return;
-  if (shown_ && !system->is_empty() && system->top() == shown_) return;
-  shown_ = boost::shared_ptr<MessageScreen>(
-      new MessageScreen(app_, MessageScreen::ok_only, waiting_.front(), MessageScreen::OnAnswer()));
+  // One box at a time: the next waits for this one's answer.
+  if (shown_) return;
+  auto state = std::make_shared<Shown>();
+  state->kind = waiting_kinds_.front();
+  state->text = waiting_.front();
   waiting_.pop_front();
-  system->push_popup(shown_);
+  waiting_kinds_.pop_front();
+  // Screens that take every box away before a frame shows it (one that leaves as it comes) would
+  // hold the notice for ever: after a few such boxes the system's box tells it.
+  boost::shared_ptr<MessageScreen> box;
+  if (unseen_in_a_row_ < player_notices_detail::kMostUnseenBoxes) {
+    box = pushed_box_(*system, state);
+  } else {
+    quern::log_error << "The game's box for the notice " << state->kind << " is never seen" << std::endl;
+  }
+  unseen_in_a_row_ = box ? unseen_in_a_row_ : 0;
+  if (!box) {
+    // The system's box carries it, and stderr whatever that box reaches.
+    std::fprintf(stderr, "Fern Hollow: %s\n", utf8_of(state->text).c_str());
+    std::fflush(stderr);
+    system_box(state->text);
+    quern::log_warning << "Told the player: " << state->kind << std::endl;
+    return;
+  }
+  shown_ = box;
+  shown_state_ = state;
 }
 
 }  // namespace quern::fern_hollow

@@ -1,10 +1,14 @@
 #pragma once
 // What the player must hear of their files (a list of players rebuilt, a save or a new player
 // that could not be written), each kind told once per run. A notice waits until a screen shows it
-// in the game's message box (the main menu and the map do, as they come on top); any still
-// waiting at the end of the run is told in the system's box, so that none goes untold (and in the
-// log; at the end of the desktop session the box answers at once and says it on stderr).
+// in the game's message box (the main menu and the map do, as they come on top). It counts as
+// told once a frame showed that box, or the player answered it: a box taken off the screens
+// unseen gives its notice back, to come first at the next showing. A notice whose box cannot be
+// made, or whose boxes keep leaving unseen, is told at once in the system's box and on stderr; any still waiting at the end of the run
+// is told in the system's box, so that none goes untold (and in the log; at the end of the
+// desktop session the box answers at once and says it on stderr).
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -12,6 +16,10 @@
 
 namespace Loom {
 class LoomAppBase;
+}
+
+namespace quern::loom {
+class ScreenSystem;
 }
 
 namespace quern::fern_hollow {
@@ -37,14 +45,23 @@ class PlayerNotices {
   // Whether a notice of the kind was given this run (shown, waiting, or only logged for want of
   // the game's texts).
   bool given(const std::string& kind) const { return given_.count(kind) != 0; }
-  // The notice on screen, if any.
+  // The box of the last notice shown, while it is on the screens or until the next showing.
   const boost::shared_ptr<MessageScreen>& shown() const { return shown_; }
 
  private:
+  struct Shown;
+
+  // The game's box for the notice, pushed; null when it cannot be made.
+  boost::shared_ptr<MessageScreen> pushed_box_(quern::loom::ScreenSystem& system, const std::shared_ptr<Shown>& state);
+
   Loom::LoomAppBase* app_;
   std::set<std::string> given_;
+  // The texts and, alike in order, their kinds.
   std::deque<std::wstring> waiting_;
+  std::deque<std::string> waiting_kinds_;
   boost::shared_ptr<MessageScreen> shown_;
+  std::shared_ptr<Shown> shown_state_;
+  int unseen_in_a_row_ = 0;
 };
 
 }  // namespace quern::fern_hollow

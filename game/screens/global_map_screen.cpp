@@ -188,8 +188,12 @@ void GlobalMapScreen::on_activated() {
   if (is_top()) {
     if (show_game_end_()) return;
     if (game_->comics_shown()) show_first_town_balloon();
-    telling = session_->notices().waiting();
-    session_->show_notices();
+    // On the way back to the main menu the map pops itself at once, and a box pushed over it
+    // would go with it unseen: the menu tells the notices.
+    if (!session_->leave_game_requested()) {
+      telling = session_->notices().waiting();
+      session_->show_notices();
+    }
   }
   message_screen_.reset();
   high_scores_screen_.reset();

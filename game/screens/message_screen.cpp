@@ -135,9 +135,18 @@ void MessageScreen::on_escape() {
   answer(button_set_ == ok_only ? ok : no);
 }
 
+void MessageScreen::on_pushed() {
+  pushing_ = true;
+  FHBasicScreen::on_pushed();
+  pushing_ = false;
+}
+
 void MessageScreen::on_draw(Loom::Graphics* g) {
   if (board_) draw_board_(g);
   text_->text_spot()->draw(g);
+  if (pushing_ || seen_) return;
+  seen_ = true;
+  if (on_seen_) on_seen_();
 }
 
 quern::loom::ScreenEffect* MessageScreen::create_push_effect() { return push_effect_.get(); }

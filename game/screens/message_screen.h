@@ -36,6 +36,10 @@ class MessageScreen : public FHBasicScreen {
 
   // The function hears the answer while the box is still the top screen; then the pop is queued.
   void answer(ButtonType button);
+  // Whether a frame showed the box itself (its fade-in over, or cut short): what the player saw.
+  bool seen() const { return seen_; }
+  // Called once, at that first frame.
+  void set_on_seen(const boost::function<void()>& on_seen) { on_seen_ = on_seen; }
 
   int button_set() const { return button_set_; }
   const std::wstring& text() const;
@@ -45,6 +49,7 @@ class MessageScreen : public FHBasicScreen {
   quern::loom::StringButton& no_button() { return *no_; }
 
  protected:
+  void on_pushed() override;
   void on_escape() override;
   void on_enter() override;
   void on_draw(Loom::Graphics* g) override;
@@ -57,6 +62,7 @@ class MessageScreen : public FHBasicScreen {
   void draw_board_(Loom::Graphics* g);
 
   OnAnswer on_answer_;
+  boost::function<void()> on_seen_;
   int button_set_;
   std::unique_ptr<quern::loom::TextSpotProp> text_;
   std::unique_ptr<quern::loom::StringButton> ok_;
@@ -65,6 +71,9 @@ class MessageScreen : public FHBasicScreen {
   std::unique_ptr<FaderPushScreenEffect> push_effect_;
   std::shared_ptr<Loom::Image> board_;  // set when the board draws itself
   int grown_by_ = 0;
+  // The fade-in draws the box into a picture of its own as it is pushed: no frame shows that draw.
+  bool pushing_ = false;
+  bool seen_ = false;
 };
 
 }  // namespace quern::fern_hollow

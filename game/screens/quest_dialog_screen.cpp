@@ -128,6 +128,13 @@ void QuestDialogScreen::DialogPage::show_phrase(quern::loom::quests::QuestDialog
   buttons_.push_back(ok);
 }
 
+quern::loom::Control* QuestDialogScreen::DialogPage::shown_ok() const {
+  // A phrase's only button is its OK; a question's are its answers.
+  if (buttons_.size() != 1) return nullptr;
+  auto* ok = dynamic_cast<ql::StringButton*>(buttons_.front().get());
+  return ok && ok->is_visible() ? ok : nullptr;
+}
+
 void QuestDialogScreen::DialogPage::show_question(quern::loom::quests::QuestDialogQuestion* question) {
   show_talker_and_text_(question->talker(), question->text());
   clear_buttons_();
@@ -246,6 +253,8 @@ QuestDialogScreen::~QuestDialogScreen() {
 }
 
 void QuestDialogScreen::finish() {
+  if (finished_) return;
+  finished_ = true;
   sub_quest_->do_actions(events_);
   if (auto* system = screen_system()) system->pop_top();
 }
@@ -257,6 +266,12 @@ void QuestDialogScreen::on_draw(Loom::Graphics* g) {
                  (size.height - background_->GetHeight()) / 2);
   }
   root_page_->draw(g);
+}
+
+void QuestDialogScreen::press_shown_ok_() {
+  DialogPage* page = root_page_.get();
+  while (page->child()) page = page->child();
+  if (page->shown_ok()) finish();
 }
 
 quern::loom::ScreenEffect* QuestDialogScreen::create_push_effect() { return push_effect_.get(); }

@@ -4,7 +4,8 @@
 // An answer with a dialog of its own opens a further page over this one; the pages form a chain
 // from the root page, and leaving a child page returns to its parent's question, built anew.
 // The screen reports only to its receiver (answer conditions and actions, the sub-quest's actions
-// at the end) and pops itself when the dialog ends; no key leaves it.
+// at the end) and pops itself when the dialog ends. Escape and Enter press the OK button of the
+// page shown, where it has one; a question waits for its answer.
 // Every text passes through the screen's text filter first: the game's fills in what the player
 // holds (QuestManager::with_held_counts), so a question can say how far the player has come.
 #include <functional>
@@ -76,6 +77,8 @@ class QuestDialogScreen : public FHBasicScreen {
     quern::loom::ImageSpot& talker() { return *talker_; }
     quern::loom::TextSpotProp& text() { return *text_; }
     const math::Point2<int>& buttons_down_line() const { return buttons_down_line_; }
+    // The phrase's OK button while it shows, else null.
+    quern::loom::Control* shown_ok() const;
 
    private:
     void show_talker_and_text_(const std::string& talker, const std::wstring& text);
@@ -118,9 +121,14 @@ class QuestDialogScreen : public FHBasicScreen {
 
  protected:
   void on_draw(Loom::Graphics* g) override;
+  void on_escape() override { press_shown_ok_(); }
+  void on_enter() override { press_shown_ok_(); }
   quern::loom::ScreenEffect* create_push_effect() override;
 
  private:
+  // The page the player reads is the last of the chain.
+  void press_shown_ok_();
+
   QuestsEvents& events_;
   TextFilter filter_;
   SubQuest* sub_quest_;
@@ -128,6 +136,8 @@ class QuestDialogScreen : public FHBasicScreen {
   std::shared_ptr<DialogPage> root_page_;
   std::shared_ptr<Loom::Image> background_;
   std::unique_ptr<FaderPushScreenEffect> push_effect_;
+  // A key held down repeats: the sub-quest's actions run once.
+  bool finished_ = false;
 };
 
 }  // namespace quern::fern_hollow

@@ -289,6 +289,7 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
       {"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow", false},
       {"save_damaged", L"%file%", profiles + L"/0/adventure.game.damaged.2", false},
       {"save_damaged_left", L"%file%", profiles + L"/0/adventure.game", false},
+      {"save_unreachable", L"%folder%", L"/home/farmer/dotfiles/fern-hollow/saves", false},
       {"save_held_back", L"%file%", profiles + L"/0/adventure.game", false},
       {"users_damaged", L"%file%", profiles + L"/users.id.damaged.2", true},
       {"users_damaged_left", L"%file%", profiles + L"/users.id", true},

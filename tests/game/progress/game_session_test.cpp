@@ -437,6 +437,29 @@ TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
   fs::remove_all(profile_bytes::slashes(record));
 }
 
+// Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
+// stderr) at once, and counts as told: the end of the run tells it no second time.
+TEST_F(GameSessionTest, ANoticeWhoseBoxCannotBeLaidOutIsToldInTheSystemsBox) {
+  log_in("ann");
+  session_->start("adventure", true);
+  fs::create_directories(saved_game_path() + ".tmp");
+  session_->save();
+  ASSERT_TRUE(session_->notices().waiting());
+  const std::string words = "Fern Hollow|The game could not be saved in " +
+                            profile_bytes::slashes(fh::profiles_folder() + "/0") + ". Your last save stays as it was.";
+  platform::clear_message_box_log();
+  pushes().clear();
+  session_->show_notices();
+  EXPECT_EQ(pushes(), std::vector<std::string>{});
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{words});
+  EXPECT_FALSE(session_->notices().waiting());
+  session_->end_game();
+  session_.reset();
+  EXPECT_EQ(take_boxes(), std::vector<std::string>{});
+  fs::remove_all(fh::profiles_folder() + "/0/adventure.game.tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
 // The folder's flush failing once the save is in its place: the player hears that the new save
 // is there but may not last a power cut, never that the last one stays.
 TEST_F(GameSessionTest, ASaveInPlaceWhoseFolderCouldNotBeFlushedIsToldAsItIs) {
@@ -534,6 +557,38 @@ TEST_F(GameSessionTest, AFailedSettingsWriteIsToldNamingTheFolder) {
   EXPECT_FALSE(fs::exists(gone));
   platform::registry::use_file_store(platform::registry::default_directory(), platform::registry::legacy_directory());
   session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// A save kept as a link into a folder that is gone is told when Play looks for it, naming that
+// folder, before the new game's map; the link stays as it is. A save that is simply missing, or
+// a link that leads to a save, says nothing.
+TEST_F(GameSessionTest, ASaveThatIsALinkLeadingNowhereIsToldWhenPlayLooksForIt) {
+  test_support::ScratchFolder outside;
+  const std::string gone = fs::canonical(outside.path()).string() + "/dotfiles/saves";
+  log_in("ann");
+  fs::create_directories(fs::path(saved_game_path()).parent_path());
+  session_->new_or_continue("adventure");
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{}) << "no save at all";
+  session_->end_game();
+
+  fs::remove(saved_game_path());
+  fs::create_symlink(gone + "/adventure.game", saved_game_path());
+  session_->new_or_continue("adventure");
+  EXPECT_EQ(choice_, nullptr);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The saved game is a link into " + quern::to_wstring(gone) +
+                                                      L", and no saved game is there to read. A new game starts."});
+  EXPECT_EQ(fs::read_symlink(saved_game_path()).string(), gone + "/adventure.game");
+  EXPECT_FALSE(fs::exists(gone));
+
+  // Once the folder is back the link leads to the save, and Play offers it.
+  fs::create_directories(gone);
+  session_->end_game();
+  take_notices();
+  ASSERT_TRUE(fs::is_regular_file(gone + "/adventure.game"));
+  session_->new_or_continue("adventure");
+  EXPECT_NE(choice_, nullptr);
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{});
 }
 
 TEST_F(GameSessionTest, ATownClosingUnderThePlayerSendsThemOutAndANewDaySaves) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -406,15 +407,20 @@ TEST_F(GlobalMapTest, EscapeOpensTheGameMenuOverTheMap) {
   EXPECT_TRUE(map_->is_shown()) << "drawn under the menu";
 }
 
+// On the way out the map shows no notice: its box would leave with the map unseen. The notice
+// waits for the main menu.
 TEST_F(GlobalMapTest, TheLeaveRequestPopsTheMap) {
   seen_the_start();
   open_map();
   key(sc::Escape);
   step(2);
+  session_->notices().add_every_time("save_failed", L"The game could not be saved.");
   session_->set_leave_game_requested(true);
   top<fh::GameMenuScreen>()->pop();
   step(3);
   EXPECT_EQ(stack().back(), base_);
+  EXPECT_EQ(session_->notices().shown(), nullptr);
+  EXPECT_EQ(session_->notices().waiting_texts(), std::deque<std::wstring>{L"The game could not be saved."});
 }
 
 TEST_F(GlobalMapTest, AWonGameShowsTheHighScoresThenTheClosingMessageOnce) {

@@ -32,6 +32,7 @@
 #include "game/screens/message_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_makers.h"
+#include "platform/include/platform/message_box.h"
 #include "platform/window/headless.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -387,6 +388,53 @@ TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAbo
 // What went wrong with the player's files is told in the game's box as the menu comes on top,
 // one notice at a time and each once: a damaged list of players (whose lost player came back
 // from their folder), then a save that failed.
+// A notice counts as told once a frame showed its box fully, or the player answered it. A box
+// taken off the screens before that gives the notice back: it comes again at the next showing,
+// and at the end of the run it goes to the system's box.
+TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
+  log_in("Ann");
+  session_->start("adventure", true);
+  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
+  std::filesystem::create_directories(saved + ".tmp");
+  session_->save();
+  const std::wstring words = L"Not saved in " + quern::to_wstring(forward_slashes(fh::profiles_folder()) + "/0") + L".";
+  auto menu = show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), words);
+  EXPECT_FALSE(box->seen()) << "still fading in";
+  // Popped unseen: the menu, on top again, shows it again.
+  app().screen_system()->pop_top();
+  step(3);
+  auto again = top<fh::MessageScreen>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, box);
+  EXPECT_EQ(again->text(), words);
+  for (int n = 0; n < 100 && !again->seen(); ++n) step();
+  EXPECT_TRUE(again->seen());
+  // Seen, then gone without an answer: told all the same.
+  app().screen_system()->pop_top();
+  step(3);
+  session_->show_notices();
+  step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
+
+  // Unseen when the run ends: the system's box tells it.
+  session_->notices().add_every_time("test", L"Still to tell.");
+  session_->show_notices();
+  step(3);
+  ASSERT_NE(top<fh::MessageScreen>(), nullptr);
+  platform::clear_message_box_log();
+  session_->set_user(nullptr);
+  session_.reset();
+  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].request.text, "Still to tell.");
+  std::filesystem::remove_all(saved + ".tmp");
+  app().screen_system()->clear();
+  step();
+}
+
 TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEach) {
   session_.reset();
   const std::string profiles = forward_slashes(fh::profiles_folder());

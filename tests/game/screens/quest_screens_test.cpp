@@ -226,14 +226,44 @@ TEST_F(QuestScreensTest, PhrasesPageForwardAndBackWithTheTurnPageSoundAndOkOnlyO
   EXPECT_TRUE(screen->is_attached());
 }
 
-TEST_F(QuestScreensTest, NoKeyLeavesTheDialog) {
-  auto screen = open_dialog("lonely");
-  key(scancode::Escape);
-  key(scancode::Return);
-  step(5);
-  EXPECT_TRUE(screen->is_attached());
-  EXPECT_EQ(top<fh::QuestDialogScreen>(), screen);
-  EXPECT_TRUE(receiver.log.empty());
+// Escape and Enter answer OK where the page shows it, once however often the key comes; a page
+// whose OK waits for the last entry, and a question (a one-answer question too), keep the dialog.
+TEST_F(QuestScreensTest, EscapeAndEnterPressTheOkShownAndNothingElse) {
+  for (uint32_t code : {scancode::Escape, scancode::Return}) {
+    SCOPED_TRACE(code);
+    auto screen = open_dialog("lonely");
+    forget();
+    key(code);
+    key(code);
+    step(5);
+    EXPECT_EQ(receiver.log, Log{"action lonely_done"});
+    EXPECT_FALSE(screen->is_attached());
+    EXPECT_NE(top<TownStandIn>(), nullptr);
+  }
+  for (uint32_t code : {scancode::Escape, scancode::Return}) {
+    SCOPED_TRACE(code);
+    auto paging = open_dialog("greeting");
+    forget();
+    key(code);
+    step(5);
+    EXPECT_EQ(top<fh::QuestDialogScreen>(), paging);
+    EXPECT_TRUE(receiver.log.empty());
+    app().screen_system()->pop_top();
+    step(3);
+
+    auto asking = open_dialog("choice");
+    click_on(asking->root_page().next_button());
+    click_on(answer(asking->root_page(), L"Tell me more first"));
+    ASSERT_NE(asking->root_page().child(), nullptr);
+    click_on(asking->root_page().child()->next_button());
+    forget();
+    key(code);
+    step(5);
+    EXPECT_EQ(top<fh::QuestDialogScreen>(), asking);
+    EXPECT_TRUE(receiver.log.empty());
+    app().screen_system()->pop_top();
+    step(3);
+  }
 }
 
 TEST_F(QuestScreensTest, AQuestionShowsOnlyItsActiveAnswersAskedOfTheReceiver) {

@@ -51,13 +51,12 @@ struct BasicScreen_Impl_ {
 
   BasicScreen_Impl_(BasicScreen* owner, const std::string& path, ScreenControl* given)
       : owner(owner), screen_skin_path(path) {
+    // Held first: a skin that fails to load leaves no control behind.
+    control.reset(given);
     {
       ScopeProfiler scope("BasicScreen_Impl_() skin().load_resources(screen_skin_path)");
       if (!path.empty()) skin().load_resources(path);
-      if (given) {
-        control.reset(given);
-        if (!path.empty()) control->set_skin_path(path);
-      }
+      if (given && !path.empty()) control->set_skin_path(path);
     }
     if (!control) control.reset(new ScreenControl(path, owner));
     control->set_position(negative_screen_offset());
