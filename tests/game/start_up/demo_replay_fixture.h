@@ -129,7 +129,9 @@ class DemoReplayTest : public GameMainTest {
     // The game's own files of the player: saved games, profiles, options, caches. Not the
     // registry, which playback answers from the demo and leaves alone, nor the resource loader's
     // load times, measured on the machine's clock.
-    if (!script) EXPECT_EQ(players_own_files_(), players_files) << name << " changed the player's own files";
+    if (!script) {
+      EXPECT_EQ(players_own_files_(), players_files) << name << " changed the player's own files";
+    }
     const fs::path data = script ? player_home() / "data" : player_home() / "state/Stonebrook/FernHollow/replay/data";
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
       if (!entry.is_regular_file() || entry.path().extension() == ".dmo" || entry.path().filename() == "grm.dat")
