@@ -46,7 +46,9 @@ Nothing goes into the repository; the run folder gets only publisher/app.xml, sa
 each start, and config/config.cfg.xml when a key is missing from it.
 
 To replay a reported recording: ./run.sh -demofile=/path/to/loomapp.dmo -play (a relative path is
-taken in the state folder). The README lists the game's other switches.
+taken in the state folder). A replay plays on copies of the player's files, made anew for each
+replay in the state folder's replay/, and leaves the player's own files as they were. The README
+lists the game's other switches.
 HELP
   exit 0
 fi

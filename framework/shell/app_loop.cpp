@@ -99,9 +99,16 @@ bool LoomAppBase::UpdateAppStep(bool* updated) {
   if (mUpdateState == kUpdateStateMessages) {
     quern::ScopeProfiler messages("LoomAppBase::UpdateAppStep.UPDATESTATE_MESSAGES");
     MSG msg;
-    while (!mShutdown && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A Unicode window's characters are fetched as they were typed: the narrow fetch would turn
+    // every letter the code page lacks into '?' before the window saw it.
+    while (!mShutdown && (mUseWideWindowFunctions ? PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)
+                                                  : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))) {
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      if (mUseWideWindowFunctions) {
+        DispatchMessageW(&msg);
+      } else {
+        DispatchMessageA(&msg);
+      }
     }
     ReplayDemoStep();
     if (!HandleQueuedMessages(false)) mUpdateState = kUpdateStateProcess1;

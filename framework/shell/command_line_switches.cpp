@@ -57,6 +57,16 @@ bool IsFrameworkSwitch(const std::string& name) {
          std::end(kFrameworkSwitches);
 }
 
+bool AsksToPlayADemo(const std::vector<CommandLineSwitch>& switches) {
+  bool play = false;
+  // The last of the switches that choose wins, as the application takes them in order.
+  for (const CommandLineSwitch& s : switches) {
+    if (s.name == "-play" || s.name == "-playnum") play = true;
+    if (s.name == "-record" || s.name == "-recnum") play = false;
+  }
+  return play;
+}
+
 std::wstring InvalidSwitchText(const std::string& name) {
   std::wstring text = L"Invalid command line parameter: ";
   for (unsigned char c : name) text += static_cast<wchar_t>(c);

@@ -19,6 +19,8 @@ std::string CommandLineArguments(const std::string& line);
 std::vector<CommandLineSwitch> SplitCommandLine(const std::string& arguments);
 // Whether the application object itself takes the switch (its HandleUnknownSwitch takes none).
 bool IsFrameworkSwitch(const std::string& name);
+// Whether the switches ask to play a recorded demo rather than to record one.
+bool AsksToPlayADemo(const std::vector<CommandLineSwitch>& switches);
 // The fatal box's words for a switch nobody takes.
 std::wstring InvalidSwitchText(const std::string& name);
 

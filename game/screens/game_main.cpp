@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "framework/raster/triangle_rasterizer.h"
 #include "framework/shell/app_data_folder.h"
+#include "framework/shell/command_line_switches.h"
 #include "framework/shell/common_data_folder.h"
 #include "framework/shell/display_needed.h"
 #include "framework/shell/pak_loose_index.h"
@@ -24,6 +26,8 @@
 #include "game/screens/resource_manager.h"
 #include "online/delayed_patch_actions.h"
 #include "online/patch_mounting.h"
+#include "platform/folder_copies.h"
+#include "platform/text.h"
 #include "q/log.h"
 #include "q/report_error.h"
 #include "src/quern/loom/gui/screen_system.h"
@@ -36,6 +40,8 @@
 #include "src/quern/loom/property_managers.h"
 #include "src/quern/loom/resource_manager.h"
 #include "src/quern/loom/visual_holders_manager.h"
+#include "win32/command_line.h"
+#include "win32/msgbox.h"
 #include "win32/time.h"
 #include "win32/window.h"
 
@@ -85,6 +91,27 @@ void register_game_property_managers() {
     quern::loom::create_value_selecter_registry();
     quern::properties::create_property_wnd_info_holder();
   }
+}
+
+// A replay plays on copies of the player's files in the run files' folder, so that the saves,
+// the list of players, the configuration and the settings stay byte for byte as they were. False
+// when the copies cannot be made: the player is told, and nothing is played.
+bool play_on_copies_if_replaying(const StepObserver& observe) {
+  const std::vector<Loom::CommandLineSwitch> switches =
+      Loom::SplitCommandLine(Loom::CommandLineArguments(GetCommandLineA()));
+  if (!Loom::AsksToPlayADemo(switches)) return true;
+  // A screen saver writes none of the player's files, and makes no folder for copies either.
+  for (const Loom::CommandLineSwitch& s : switches)
+    if (s.name == "-screensaver") return true;
+  note(observe, "replay folders");
+  std::string error;
+  const std::string product = std::string(kCompanyName) + "/" + kProductName;
+  if (platform::use_copies_of_player_folders(Loom::RunFilePath("replay"), product, &error)) return true;
+  const std::u16string text = u"The recording was not played: no copy of the player's files could be made for it (" +
+                              platform::utf8_to_utf16(error) + u").";
+  main_log().record() << "replay: " << platform::utf16_to_utf8(text) << std::endl;
+  MessageBoxA(nullptr, platform::escaped_cp1251(text).c_str(), "Fern Hollow", MB_OK | MB_ICONERROR);
+  return false;
 }
 
 // Steps 1 to 22; false when the window or its device could not be made (the framework has told
@@ -215,6 +242,10 @@ int game_main(HINSTANCE instance, const AppMaker& make_app, const StepObserver& 
   Loom::SendRunFilesTo(Loom::WritableRunFilesFolder(Loom::FindCommonDataFolder(kCompanyName, kProductName),
                                                     std::string(kCompanyName) + "-" + kProductName));
   quern::loom::set_static_text_property_mode(true);
+  if (!play_on_copies_if_replaying(observe)) {
+    start_up_clock().running = false;
+    return kGameMainFailed;
+  }
 
   note(observe, "application");
   std::unique_ptr<App> app = make_app();

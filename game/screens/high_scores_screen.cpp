@@ -7,6 +7,7 @@
 #include "framework/media/image.h"
 #include "framework/shell/loom_app_base.h"
 #include "game/screens/fader_push_screen_effect.h"
+#include "game/screens/player_names.h"
 #include "game/screens/resource_manager.h"
 #include "q/text.h"
 #include "src/quern/loom/gui/screen_control.h"
@@ -111,7 +112,7 @@ std::vector<HighScoresScreen::PlacedText> HighScoresScreen::table_texts(const ma
   for (size_t i = 0; i < entries.size(); ++i) {
     const HighScores::Entry& entry = entries[i];
     const bool selected = static_cast<int>(i) == highlight;
-    add_line(quern::to_wstring(entry.name), entry.days, entry.money, x0, y, selected ? selected_color_ : font_color_);
+    add_line(shown_player_name(entry.name), entry.days, entry.money, x0, y, selected ? selected_color_ : font_color_);
     y += offset_.y;
   }
   if (highlight == -1 && result.days != -1)

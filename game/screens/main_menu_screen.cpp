@@ -11,6 +11,7 @@
 #include "game/screens/credits_screen.h"
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/options_screen.h"
+#include "game/screens/player_names.h"
 #include "game/screens/resource_manager.h"
 #include "q/placeholder_map.h"
 #include "q/text.h"
@@ -134,7 +135,7 @@ void MainMenuScreen::on_activated() {
   if (session_->has_user()) {
     const std::shared_ptr<Loom::Font> font = change_user_->normal_font();
     const std::wstring label = main_menu_detail::change_user_label(
-        quern::to_wstring(session_->user()->name()), font.get(),
+        shown_player_name(session_->user()->name()), font.get(),
         change_user_->dimensions().width - 2 * main_menu_detail::kLabelInset);
     change_user_->set_visible(true);
     change_user_->set_text(label);

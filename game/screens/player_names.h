@@ -1,5 +1,7 @@
 #pragma once
-// Player names are kept as ANSI (windows-1251) bytes and shown as wide text.
+// Player names are kept as ANSI (windows-1251) bytes and shown as wide text. A letter the code
+// page lacks is kept as the platform's escape for it, so that what the player typed is what is
+// stored, and two names never collide through a shared '?'.
 #include <string>
 
 namespace quern::fern_hollow {

@@ -100,13 +100,17 @@ void SelectUserScreen::register_properties_() {
 
 void SelectUserScreen::fill_list() {
   list_->remove_all();
-  for (const std::string& name : session_->users().names()) list_->add_line(shown_player_name(name));
+  names_.clear();
+  for (const std::string& name : session_->users().names()) {
+    names_.push_back(name);
+    list_->add_line(shown_player_name(name));
+  }
 }
 
 void SelectUserScreen::select_last_user() {
   const std::string last = session_->users().last_user();
   for (int i = 0; i < list_->line_count(); ++i) {
-    if (player_name_bytes(list_->line(i)) != last) continue;
+    if (i >= static_cast<int>(names_.size()) || names_[i] != last) continue;
     list_->set_selected_index(i);
     if (const std::shared_ptr<quern::loom::ScrollBar>& bar = list_->scroll_bar()) bar->SetValue(i);
     return;
@@ -115,9 +119,9 @@ void SelectUserScreen::select_last_user() {
 
 void SelectUserScreen::log_in() {
   const int selected = list_->selected_index();
-  if (login_done_ || selected == -1) return;
+  if (login_done_ || selected < 0 || selected >= static_cast<int>(names_.size())) return;
   login_done_ = true;
-  const std::string name = player_name_bytes(list_->line(selected));
+  const std::string name = names_[selected];
   UsersList& users = session_->users();
   users.set_last_user(name);
   session_->set_user(users.load_user(name));
@@ -140,8 +144,9 @@ void SelectUserScreen::ask_delete() {
 
 void SelectUserScreen::on_delete_answer(int answer) {
   const int selected = list_->selected_index();
-  if (answer == kMessageAnswerYes && selected != -1) {
-    const std::string name = player_name_bytes(list_->line(selected));
+  if (answer == kMessageAnswerYes && selected >= 0 && selected < static_cast<int>(names_.size())) {
+    const std::string name = names_[selected];
+    names_.erase(names_.begin() + selected);
     list_->remove_line(selected);
     session_->users().remove_user(name);
   }

@@ -3,6 +3,8 @@
 // automatic login the only player, or the one who played last, is logged in without a click;
 // with no player at all the new user screen opens at once.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -61,6 +63,9 @@ class SelectUserScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::StringButton> new_;
   std::unique_ptr<quern::loom::StringButton> delete_;
   std::unique_ptr<ListBoxControl> list_;
+  // The stored bytes of each line's name, in the list's order: a name is found by these, never
+  // by reading its shown form back.
+  std::vector<std::string> names_;
   boost::shared_ptr<quern::screens::Screen> dialog_;
   bool first_activation_ = true;
   bool login_done_ = false;

@@ -16,6 +16,7 @@
 #include "game/progress/game.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/user.h"
+#include "game/progress/users_list.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -244,6 +245,50 @@ TEST_F(PlayerScreens, TypingStopsAt180PixelsAndANonAsciiNameRoundTrips) {
   auto again = open_select_user(false);
   EXPECT_EQ(lines(again->list()), (std::vector<std::wstring>{L"\x0401\x0436\x0438\x043A"}));
   EXPECT_EQ(again->list().selected_index(), 0);
+}
+
+// A letter the code page lacks reaches the box as typed (never a '?' from the narrow message
+// fetch) and is stored as the layer's escape for it: what the list shows is what was typed, and
+// two such names stay two players.
+TEST_F(PlayerScreens, TypedLettersBeyondTheCodePageAreKeptAndListedAsTyped) {
+  struct Case {
+    const char* typed;  // UTF-8, as the keyboard sends it
+    std::wstring shown;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"Zo\xC3\xAB", L"Zo\x00EB", "Zo\x98" "00EB"},
+      {"Zo\xC3\xA9", L"Zo\x00E9", "Zo\x98" "00E9"},
+      {"J\xC3\xBCrgen", L"J\x00FCrgen", "J\x98" "00FCrgen"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", L"\x65E5\x672C", "\x98" "65E5\x98" "672C"},
+  };
+  std::set<std::string> stored;
+  for (const Case& c : cases) {
+    session->set_user(nullptr);
+    auto select = open_select_user(false);
+    click_on(select->new_button());
+    step(2);
+    auto screen = top<fh::NewUserScreen>();
+    ASSERT_NE(screen, nullptr) << c.typed;
+    type(c.typed);
+    EXPECT_EQ(screen->edit().text(), c.shown) << c.typed;
+    ASSERT_TRUE(screen->ok_button().is_enabled()) << c.typed << ": no earlier name is the same";
+    click_on(screen->ok_button());
+    step(3);
+    EXPECT_EQ(current_user(), c.stored) << c.typed;
+    stored.insert(c.stored);
+  }
+  EXPECT_EQ(session->users().names(), stored);
+
+  session->set_user(nullptr);
+  const fh::UsersList reread;
+  EXPECT_EQ(reread.names(), stored) << "users.id holds the same bytes";
+  auto again = open_select_user(false);
+  std::set<std::wstring> listed;
+  for (const std::wstring& line : lines(again->list())) listed.insert(line);
+  std::set<std::wstring> typed;
+  for (const Case& c : cases) typed.insert(c.shown);
+  EXPECT_EQ(listed, typed);
 }
 
 TEST_F(PlayerScreens, FramesOfThePlayerListAndTheNameBox) {

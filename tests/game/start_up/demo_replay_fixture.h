@@ -1,7 +1,7 @@
 #pragma once
 // A scripted run of the game's main function recorded as a demo, and the demo played back from
 // the same start without the script: both runs must end on the same frame and leave the same
-// player files, byte for byte. Each run has a process of its own (the game keeps process-wide
+// player files, byte for byte (the replay's in its copies of them, the player's own untouched). Each run has a process of its own (the game keeps process-wide
 // state); the demo and what each run left pass through a folder the test shares with them.
 #include <gtest/gtest.h>
 
@@ -84,6 +84,9 @@ class DemoReplayTest : public GameMainTest {
     platform::set_command_line({"fernhollow", script ? "-record" : "-play", "-demofile=" + demo});
     if (!script) update_limit_ += kReplayExtraUpdates;
     if (!player_start.empty()) copy_folder(player_start, player_home().path());
+    // A replay plays on copies: the player's own files stay byte for byte as they were.
+    const std::map<std::string, std::string> players_files = script ? std::map<std::string, std::string>{}
+                                                                    : players_own_files_();
     // Where a recording with sparse frames drew them, for its replay to draw there too.
     const std::string draws = shared + "/" + run_name_ + "draws.txt";
     std::vector<ScriptedApp::DrawPoint> drawn;
@@ -126,7 +129,10 @@ class DemoReplayTest : public GameMainTest {
     // The game's own files of the player: saved games, profiles, options, caches. Not the
     // registry, which playback answers from the demo and leaves alone, nor the resource loader's
     // load times, measured on the machine's clock.
-    const fs::path data = player_home() / "data";
+    if (!script) {
+      EXPECT_EQ(players_own_files_(), players_files) << name << " changed the player's own files";
+    }
+    const fs::path data = script ? player_home() / "data" : player_home() / "state/Stonebrook/FernHollow/replay/data";
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
       if (!entry.is_regular_file() || entry.path().extension() == ".dmo" || entry.path().filename() == "grm.dat")
         continue;
@@ -135,6 +141,19 @@ class DemoReplayTest : public GameMainTest {
       fs::copy_file(entry.path(), to);
     }
     std::fflush(stdout);
+  }
+
+  // Every file of the player's data and settings folders (path -> bytes).
+  static std::map<std::string, std::string> players_own_files_() {
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"data", "config"}) {
+      const fs::path root = player_home() / folder;
+      if (!fs::exists(root)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+          files[fs::relative(entry.path(), player_home().path()).string()] = test_support::ReadWholeFile(entry.path());
+    }
+    return files;
   }
 
   static RunOutcome read_outcome_(const std::string& folder) {
