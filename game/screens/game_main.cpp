@@ -109,7 +109,7 @@ bool play_on_copies_if_replaying(const StepObserver& observe) {
   if (platform::use_copies_of_player_folders(Loom::RunFilePath("replay"), product, &error)) return true;
   const std::u16string text = u"The recording was not played: no copy of the player's files could be made for it (" +
                               platform::utf8_to_utf16(error) + u").";
-  main_log().record() << "replay: " << platform::utf16_to_utf8(text) << std::endl;
+  main_log().record() << "replay: " << platform::escaped_cp1251(text) << std::endl;
   MessageBoxA(nullptr, platform::escaped_cp1251(text).c_str(), "Fern Hollow", MB_OK | MB_ICONERROR);
   return false;
 }
