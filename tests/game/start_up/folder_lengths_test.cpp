@@ -90,18 +90,7 @@ class FolderLengths : public GameMainTest, public ::testing::WithParamInterface<
   // Runs the game to the main menu, naming a new player Ann on the way; the kinds of the screens
   // that settled, in order. A box of the game's own ends the run, its words kept.
   std::vector<std::string> to_the_main_menu_and_out() {
-    std::vector<std::string> kinds;
-    std::string last;
-    int on_top = 0;
-    bool named = false;
-    auto script = [&](ScriptedApp& app) {
-      const std::string kind = kind_of(app.top());
-      on_top = kind == last ? on_top + 1 : 0;
-      last = kind;
-      if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
-      if (on_top != kSettleUpdates) return;
-      kinds.push_back(kind);
-      if (skip_to_a_named_player(app, kind, named, on_top)) return;
+    return run_naming_ann([this](ScriptedApp& app, const std::string& kind) {
       if (auto* box = dynamic_cast<fh::MessageScreen*>(app.top().get()); box && said_.empty()) {
         said_ = box->text();
         PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
@@ -109,9 +98,7 @@ class FolderLengths : public GameMainTest, public ::testing::WithParamInterface<
         menu_label_ = fh::main_menu()->change_user_button().text();
         app.click(fh::main_menu()->exit_button());
       }
-    };
-    EXPECT_EQ(run(script), 0);
-    return kinds;
+    });
   }
 
   static void no_system_box() {

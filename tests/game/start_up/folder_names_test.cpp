@@ -45,26 +45,6 @@ class FolderNames : public GameMainTest {
     setenv("XDG_STATE_HOME", (home_ + "/state").c_str(), 1);
   }
 
-  // Runs the game; the kinds of the screens that settled, in order. A new player is named Ann on
-  // the way; every other settled screen goes to `settled`.
-  std::vector<std::string> run_naming_ann(const std::function<void(ScriptedApp&, const std::string&)>& settled) {
-    std::vector<std::string> kinds;
-    std::string last;
-    int on_top = 0;
-    bool named = false;
-    auto script = [&](ScriptedApp& app) {
-      const std::string kind = kind_of(app.top());
-      on_top = kind == last ? on_top + 1 : 0;
-      last = kind;
-      if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
-      if (on_top != kSettleUpdates) return;
-      kinds.push_back(kind);
-      if (!skip_to_a_named_player(app, kind, named, on_top)) settled(app, kind);
-    };
-    EXPECT_EQ(run(script), 0);
-    return kinds;
-  }
-
   // On to the main menu, where the run ends by its exit button.
   std::vector<std::string> to_the_main_menu_and_out() {
     const std::vector<std::string> kinds = run_naming_ann([this](ScriptedApp& app, const std::string& kind) {

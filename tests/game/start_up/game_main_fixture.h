@@ -398,6 +398,26 @@ class GameMainTest : public ::testing::Test {
         observe);
   }
 
+  // Runs the game; the kinds of the screens that settled, in order. A new player is named Ann on
+  // the way; every other settled screen goes to `settled`.
+  std::vector<std::string> run_naming_ann(const std::function<void(ScriptedApp&, const std::string&)>& settled) {
+    std::vector<std::string> kinds;
+    std::string last;
+    int on_top = 0;
+    bool named = false;
+    auto script = [&](ScriptedApp& app) {
+      const std::string kind = kind_of(app.top());
+      on_top = kind == last ? on_top + 1 : 0;
+      last = kind;
+      if (kind == "new_user" && named && on_top == 20) app.key(pw::scancode::Return);
+      if (on_top != kSettleUpdates) return;
+      kinds.push_back(kind);
+      if (!skip_to_a_named_player(app, kind, named, on_top)) settled(app, kind);
+    };
+    EXPECT_EQ(run(script), 0);
+    return kinds;
+  }
+
   void set_app_config(const std::string& debug_attributes, const std::string& game_attributes) {
     std::ofstream(run_ / "config/config.cfg.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  " << kFixedSteps << "\n  <debug " << debug_attributes << "/>\n  <game "
