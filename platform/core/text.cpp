@@ -276,24 +276,6 @@ std::u16string shown_utf16(std::u16string_view text) {
 
 std::u16string shown_utf16(std::string_view cp1251) { return shown_utf16(cp1251_to_utf16(cp1251)); }
 
-std::string with_escapes_shown(std::string_view bytes) {
-  if (bytes.find(kCp1251Escape) == std::string_view::npos) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    size_t end = i;
-    std::u16string units;
-    for (long unit; (unit = escaped_unit(bytes, end)) >= 0; end += kEscapeLength) units += static_cast<char16_t>(unit);
-    if (units.empty()) {
-      out += bytes[i++];
-      continue;
-    }
-    out += utf16_to_utf8(units);
-    i = end;
-  }
-  return out;
-}
-
 std::u16string native_to_utf16(std::string_view native) {
   std::u16string out;
   out.reserve(native.size());

@@ -52,8 +52,6 @@ std::string shown_utf8(std::string_view cp1251);
 std::string shown_utf8(std::u16string_view utf16);
 std::u16string shown_utf16(std::string_view cp1251);
 std::u16string shown_utf16(std::u16string_view utf16);
-// The same for stretches of mixed text: complete escapes only, everything else byte for byte.
-std::string with_escapes_shown(std::string_view bytes);
 
 // File names. The kernel's names are bytes, nearly always UTF-8: a byte that is not UTF-8 stands
 // for U+DC80 + byte (a lone surrogate no UTF-8 name can give), so every name has a UTF-16 form.

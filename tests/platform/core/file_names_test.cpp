@@ -218,8 +218,6 @@ TEST_F(FileNames, WordsShowTheNameAsThePlayerKnowsIt) {
   EXPECT_EQ(platform::message_box_log().back().request.text, shown);
   EXPECT_NE(printed.find(shown), std::string::npos);
   platform::clear_message_box_log();
-  // Mixed text (a log's line) shows the escapes too, and leaves every other byte as it is.
-  EXPECT_EQ(platform::with_escapes_shown(std::string("\xCF\xF0 ") + folder), std::string("\xCF\xF0 ") + shown.substr(23, shown.size() - 24));
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ TEST(Cp1251, WordsShowEveryEscapeAndNoByteThatIsNotALetter) {
   EXPECT_EQ(platform::shown_utf8(std::string_view("jos\x98" "00E9 \x98" "005C \x98" "DCE9 \xCF")),
             "jos\xC3\xA9 \\ \xEF\xBF\xBD \xD0\x9F");
   EXPECT_EQ(platform::shown_utf16("\x98" "D83D\x98" "DE00"), u"\U0001F600");
-  EXPECT_EQ(platform::with_escapes_shown("\xCF \x98" "00E9\x98" "zz"), "\xCF \xC3\xA9\x98" "zz");
 }
 
 TEST(FileNameBytes, EveryNameHasAFormThatLeadsBackToItsBytes) {
@@ -112,11 +111,9 @@ TEST(FileNameBytes, OnlyTheEncodersEscapesAreReadBack) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16(c.narrow)), c.native);
     EXPECT_EQ(platform::shown_utf8(std::string_view(c.narrow)), c.native);
-    EXPECT_EQ(platform::with_escapes_shown(c.narrow), c.narrow);
   }
   // Beside one, the encoder's own escape still reads back.
   EXPECT_EQ(platform::native_from_path_name(platform::cp1251_to_utf16("\x98" "002E\x98" "00E9")), "\xC2\x98" "002E\xC3\xA9");
-  EXPECT_EQ(platform::with_escapes_shown("\x98" "002E\x98" "00E9"), "\x98" "002E\xC3\xA9");
   // Every unit an encoder escapes still reads back: what lacks a byte, and what a name may hold
   // but a path may not (a backslash, a colon, a control character, U+0098).
   const auto hex = [](char16_t u) {
