@@ -36,13 +36,13 @@ namespace {
 using namespace game_main_test;
 
 // "Joséphine Müller", é and ü in their composed forms.
-const std::string kHome = "Jos\xC3\xA9phine M\xC3\xBCller";
+const std::string kPlayersHome = "Jos\xC3\xA9phine M\xC3\xBCller";
 
 class FailedSaveBox : public GameMainTest {
  protected:
   void SetUp() override {
     GameMainTest::SetUp();
-    home_ = player_home().path() + "/" + kHome;
+    home_ = player_home().path() + "/" + kPlayersHome;
     fs::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) unsetenv(variable);
