@@ -940,9 +940,9 @@ TEST_F(CrashWindowTest, TheLogIsUtf8ARecordALineAndNamesTheFoldersAsTheyAre) {
       << log;
 }
 
-// The player's state folder cannot be written to: the game says so once on its error output and
-// every file of the run and of its crash goes to the user's own folder in the temporary folder,
-// where the crash window says the report is and the crashed run's log names it.
+// The player's state folder cannot be written to: the game says so once on its error output,
+// naming it, and every file of the run and of its crash goes to the user's own folder in the
+// temporary folder, where the crash window says the report is and the crashed run's log names it.
 TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
   std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
   // Nobody makes a folder below a file, root neither.
@@ -970,7 +970,8 @@ TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
   EXPECT_TRUE(fs::is_regular_file(own + "/loomapp.dmo"));
   const std::string said = test_support::ReadWholeFile(errors);
   const std::string line =
-      "No folder for the run's own files could be made: this run's logs, recording and crash reports go to " + own + "\n";
+      locked + "/Stonebrook/FernHollow cannot be written to: this run's logs, recording and crash reports go to " + own +
+      "\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
   // Nothing of the run went among the player's data.
@@ -979,7 +980,7 @@ TEST_F(CrashWindowTest, AnUnwritableStateFolderLosesNoReport) {
 }
 
 // Neither the state folder nor a folder in the temporary one can be written to: the game says
-// once that this run's logs are lost, and they are, with logging on: none goes beside the
+// once, naming the folder, that this run's logs are lost, and they are, with logging on: none goes beside the
 // executable or anywhere else.
 TEST_F(CrashWindowTest, WithNoWritableFolderTheLogsAreLostAndNoneGoesBesideTheExecutable) {
   std::ofstream(run_ + "/fernhollow.log.ini") << "[!] +*\n[*] +*\n";
@@ -993,7 +994,8 @@ TEST_F(CrashWindowTest, WithNoWritableFolderTheLogsAreLostAndNoneGoesBesideTheEx
   game_ = -1;
   const std::string said = test_support::ReadWholeFile(errors);
   const std::string line =
-      "No folder for the run's own files could be made, nor a folder of this user's made in the temporary folder: "
+      locked +
+      "/Stonebrook/FernHollow cannot be written to, nor a folder of this user's made in the temporary folder: "
       "this run's logs, recording and crash dump are lost\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said twice:\n" << said;
