@@ -33,8 +33,7 @@ using player_notices_detail::utf8_of;
 
 // What became of the box on screen; the box's own functions keep it, so it outlives these notices.
 struct PlayerNotices::Shown {
-  std::string kind;
-  std::wstring text;
+  Notice notice;
   bool seen = false;
   bool answered = false;
 };
@@ -43,13 +42,10 @@ PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
 
 PlayerNotices::~PlayerNotices() {
   // A box that is still on its way, or left unseen, has told nothing.
-  if (shown_ && !shown_state_->seen && !shown_state_->answered) {
-    waiting_.push_front(shown_state_->text);
-    waiting_kinds_.push_front(shown_state_->kind);
-  }
+  if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
   if (waiting_.empty()) return;
   std::wstring all;
-  for (const std::wstring& text : waiting_) all += (all.empty() ? L"" : L"\n\n") + text;
+  for (const Notice& notice : waiting_) all += (all.empty() ? L"" : L"\n\n") + notice.text;
   // In the log too: at the session's end the box is not shown, and the player may look there.
   // The log takes narrow text, as every record: it writes the letters the player knows.
   quern::log_warning << "Told the player at the end of the run: "
@@ -64,26 +60,30 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
   given_.insert(kind);
   quern::log_warning << "A notice for the player: " << kind << std::endl;
-  if (text.empty()) return;
-  waiting_.push_back(text);
-  waiting_kinds_.push_back(kind);
+  if (!text.empty()) waiting_.push_back({kind, text});
+}
+
+std::deque<std::wstring> PlayerNotices::waiting_texts() const {
+  std::deque<std::wstring> texts;
+  for (const Notice& notice : waiting_) texts.push_back(notice.text);
+  return texts;
 }
 
 boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenSystem& system,
                                                               const std::shared_ptr<Shown>& state) {
   try {
-    boost::shared_ptr<MessageScreen> box(new MessageScreen(
-        app_, MessageScreen::ok_only, state->text, [state](MessageScreen::ButtonType) { state->answered = true; }));
+    const MessageScreen::OnAnswer answered = [state](MessageScreen::ButtonType) { state->answered = true; };
+    boost::shared_ptr<MessageScreen> box(new MessageScreen(app_, MessageScreen::ok_only, state->notice.text, answered));
     box->set_on_seen([state] {
       state->seen = true;
-      quern::log_warning << "Told the player: " << state->kind << std::endl;
+      quern::log_warning << "Told the player: " << state->notice.kind << std::endl;
     });
     system.push_popup(box);
     return box;
   } catch (const std::exception& error) {
-    quern::log_error << "No game box for the notice " << state->kind << ": " << error.what() << std::endl;
+    quern::log_error << "No game box for the notice " << state->notice.kind << ": " << error.what() << std::endl;
   } catch (...) {
-    quern::log_error << "No game box for the notice " << state->kind << std::endl;
+    quern::log_error << "No game box for the notice " << state->notice.kind << std::endl;
   }
   return nullptr;
 }
@@ -93,10 +93,9 @@ void PlayerNotices::show_next() {
     // Taken off the screens before a frame showed it, and not by its answer: the notice waits
     // again, first in line.
     if (!shown_state_->seen && !shown_state_->answered) {
-      quern::log_warning << "The box of the notice " << shown_state_->kind << " left unseen; it comes again"
+      quern::log_warning << "The box of the notice " << shown_state_->notice.kind << " left unseen; it comes again"
                          << std::endl;
-      waiting_.push_front(shown_state_->text);
-      waiting_kinds_.push_front(shown_state_->kind);
+      waiting_.push_front(shown_state_->notice);
       ++unseen_in_a_row_;
     } else {
       unseen_in_a_row_ = 0;
@@ -110,25 +109,23 @@ void PlayerNotices::show_next() {
   // One box at a time: the next waits for this one's answer.
   if (shown_) return;
   auto state = std::make_shared<Shown>();
-  state->kind = waiting_kinds_.front();
-  state->text = waiting_.front();
+  state->notice = waiting_.front();
   waiting_.pop_front();
-  waiting_kinds_.pop_front();
   // Screens that take every box away before a frame shows it (one that leaves as it comes) would
   // hold the notice for ever: after a few such boxes the system's box tells it.
   boost::shared_ptr<MessageScreen> box;
   if (unseen_in_a_row_ < player_notices_detail::kMostUnseenBoxes) {
     box = pushed_box_(*system, state);
   } else {
-    quern::log_error << "The game's box for the notice " << state->kind << " is never seen" << std::endl;
+    quern::log_error << "The game's box for the notice " << state->notice.kind << " is never seen" << std::endl;
   }
   unseen_in_a_row_ = box ? unseen_in_a_row_ : 0;
   if (!box) {
     // The system's box carries it, and stderr whatever that box reaches.
-    std::fprintf(stderr, "Fern Hollow: %s\n", utf8_of(state->text).c_str());
+    std::fprintf(stderr, "Fern Hollow: %s\n", utf8_of(state->notice.text).c_str());
     std::fflush(stderr);
-    system_box(state->text);
-    quern::log_warning << "Told the player: " << state->kind << std::endl;
+    system_box(state->notice.text);
+    quern::log_warning << "Told the player: " << state->notice.kind << std::endl;
     return;
   }
   shown_ = box;

@@ -41,7 +41,7 @@ class PlayerNotices {
   // Shows the first waiting notice over the top screen; nothing while one shows.
   void show_next();
   bool waiting() const { return !waiting_.empty(); }
-  const std::deque<std::wstring>& waiting_texts() const { return waiting_; }
+  std::deque<std::wstring> waiting_texts() const;
   // Whether a notice of the kind was given this run (shown, waiting, or only logged for want of
   // the game's texts).
   bool given(const std::string& kind) const { return given_.count(kind) != 0; }
@@ -49,6 +49,10 @@ class PlayerNotices {
   const boost::shared_ptr<MessageScreen>& shown() const { return shown_; }
 
  private:
+  struct Notice {
+    std::string kind;
+    std::wstring text;
+  };
   struct Shown;
 
   // The game's box for the notice, pushed; null when it cannot be made.
@@ -56,9 +60,7 @@ class PlayerNotices {
 
   Loom::LoomAppBase* app_;
   std::set<std::string> given_;
-  // The texts and, alike in order, their kinds.
-  std::deque<std::wstring> waiting_;
-  std::deque<std::string> waiting_kinds_;
+  std::deque<Notice> waiting_;
   boost::shared_ptr<MessageScreen> shown_;
   std::shared_ptr<Shown> shown_state_;
   int unseen_in_a_row_ = 0;
