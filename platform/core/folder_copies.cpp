@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -21,13 +20,6 @@ namespace stdfs = std::filesystem;
 
 // Deep enough for any folder the game makes; a loop of links ends here instead of filling the disk.
 constexpr int kMaxDepth = 32;
-
-std::string base_folder(const char* variable, const char* below_home) {
-  const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return value;
-  const std::string home = fs::detail::home_folder();
-  return home.empty() ? std::string() : home + "/" + below_home;
-}
 
 std::string shown(const stdfs::path& path) { return shown_utf8(cp1251_path_from_native(path.native())); }
 
@@ -91,8 +83,8 @@ bool use_copies_of_player_folders(const std::string& root, const std::string& pr
     *error = shown(native) + ": " + ec.message();
     return false;
   }
-  const std::string data_home = base_folder("XDG_DATA_HOME", ".local/share");
-  const std::string config_home = base_folder("XDG_CONFIG_HOME", ".config");
+  const std::string data_home = fs::detail::xdg_folder("XDG_DATA_HOME", ".local/share");
+  const std::string config_home = fs::detail::xdg_folder("XDG_CONFIG_HOME", ".config");
   const stdfs::path data = native / "data";
   const stdfs::path config = native / "config";
   if (!copy_folder(data_home.empty() ? data_home : data_home + "/" + product, data / product, error) ||

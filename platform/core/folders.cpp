@@ -28,20 +28,15 @@ std::string home_folder() {
   return std::string();
 }
 
-}  // namespace platform::fs::detail
-
 namespace {
-
-using platform::fs::detail::home_folder;
-
-enum class Folder { unknown, unavailable, ok };
 
 std::string without_trailing_slash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else the default below home.
+}  // namespace
+
 std::string xdg_folder(const char* variable, const char* below_home) {
   const char* value = std::getenv(variable);
   if (value && value[0] == '/') return without_trailing_slash(value);
@@ -49,6 +44,16 @@ std::string xdg_folder(const char* variable, const char* below_home) {
   if (home.empty()) return std::string();
   return without_trailing_slash(home) + "/" + below_home;
 }
+
+}  // namespace platform::fs::detail
+
+namespace {
+
+using platform::fs::detail::home_folder;
+using platform::fs::detail::without_trailing_slash;
+using platform::fs::detail::xdg_folder;
+
+enum class Folder { unknown, unavailable, ok };
 
 // errno set when false.
 bool make_folders(const std::string& path) {

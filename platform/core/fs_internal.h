@@ -42,6 +42,9 @@ std::string native_link_target(const std::string& native_path);
 
 // $HOME, else the user's entry in the password file; empty when neither names a folder.
 std::string home_folder();
+// An XDG base folder: the variable when it holds an absolute path, else the default below home
+// (empty without a home folder).
+std::string xdg_folder(const char* variable, const char* below_home);
 
 DWORD attributes_of(const struct stat& st);
 // With the reparse-point bit when the path itself is a symbolic link.
