@@ -14,7 +14,9 @@ std::string join(const std::string& dir, const std::string& name);
 std::string parent_of(const std::string& native);
 
 // The on-disk spelling of a name in a folder that equals it ignoring case; empty when none does.
-// Several matches: the exact one, else the lowest in byte order (logged once).
+// Several matches: the exact one, else the lowest in byte order (logged once). A long name's
+// stand-in (name_alias) finds only the name it stands for: spelt as it is, unless an entry has
+// that very name; in another letter case, only where no entry's name matches.
 std::string find_folded(const std::string& dir, const std::string& name);
 
 // A name whose narrow form does not fit a MAX_PATH buffer is listed by a stand-in that does (its

@@ -16,10 +16,18 @@ namespace platform::fs {
 
 namespace {
 
-// A folder's names grouped by their folded form, each group in byte order.
+// A long name's stand-in, as the disk would spell it, and the name it stands for.
+struct StandIn {
+  std::string stand_in;
+  std::string name;
+};
+
+// A folder's names grouped by their folded form, each group in byte order; the long names' stand-ins
+// apart, so that one leads only to the name it stands for.
 struct Listing {
   struct timespec mtime;
   std::unordered_map<std::u16string, std::vector<std::string>> by_fold;
+  std::unordered_map<std::u16string, std::vector<StandIn>> stand_ins_by_fold;
 };
 
 struct Cache {
@@ -56,12 +64,18 @@ std::shared_ptr<const Listing> read_listing(const std::string& dir, const struct
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     const std::string alias = detail::name_alias(name);
-    if (!alias.empty())
-      listing->by_fold[utf16_fold(native_to_utf16(native_from_path_name(cp1251_to_utf16(alias))))].push_back(name);
+    if (!alias.empty()) {
+      std::string stand_in = native_from_path_name(cp1251_to_utf16(alias));
+      const std::u16string key = utf16_fold(native_to_utf16(stand_in));
+      listing->stand_ins_by_fold[key].push_back(StandIn{std::move(stand_in), name});
+    }
     listing->by_fold[utf16_fold(native_to_utf16(name))].push_back(std::move(name));
   }
   ::closedir(d);
   for (auto& group : listing->by_fold) std::sort(group.second.begin(), group.second.end());
+  for (auto& group : listing->stand_ins_by_fold)
+    std::sort(group.second.begin(), group.second.end(),
+              [](const StandIn& a, const StandIn& b) { return a.stand_in < b.stand_in; });
   return listing;
 }
 
@@ -90,10 +104,20 @@ namespace detail {
 std::string find_folded(const std::string& dir, const std::string& name) {
   std::shared_ptr<const Listing> listing = listing_of(dir);
   if (!listing) return std::string();
-  auto it = listing->by_fold.find(utf16_fold(native_to_utf16(name)));
+  const std::u16string key = utf16_fold(native_to_utf16(name));
+  auto it = listing->by_fold.find(key);
+  if (it != listing->by_fold.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end())
+    return name;
+  // A stand-in leads only to the name it stands for: spelt as it is, before another entry's name
+  // in another letter case; in another case itself, only where no entry's name matches.
+  auto stand_ins = listing->stand_ins_by_fold.find(key);
+  if (stand_ins != listing->stand_ins_by_fold.end()) {
+    for (const StandIn& s : stand_ins->second)
+      if (s.stand_in == name) return s.name;
+    if (it == listing->by_fold.end()) return stand_ins->second.front().name;
+  }
   if (it == listing->by_fold.end()) return std::string();
   const std::vector<std::string>& names = it->second;
-  if (std::find(names.begin(), names.end(), name) != names.end()) return name;
   if (names.size() > 1) {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.lock);

@@ -216,4 +216,36 @@ TEST_F(Find, ALongNameIsListedByAStandInThatOpens) {
   EXPECT_EQ(read_whole("long\\" + bare_in), "the stand-in's own");
 }
 
+// A file named as a long name's stand-in in other letters is another file: the stand-in writes,
+// reads and deletes the long name's file alone, and the other is found by its own name and stays.
+TEST_F(Find, AStandInLeadsOnlyToTheLongNameItStandsFor) {
+  std::string long_name;  // 249 bytes of 日本 and ".txt" on the disk
+  for (int i = 0; i < 83; ++i) long_name += i % 2 ? "\xE6\x9C\xAC" : "\xE6\x97\xA5";
+  long_name += ".txt";
+  make_file("Long/" + long_name, "long");
+  const Names listed = names("long\\*");
+  ASSERT_EQ(listed.size(), 3u);
+  const std::string stand_in = listed[2];
+  // Its hash's and extension's letters in the other case.
+  std::string other = platform::native_from_path_name(platform::cp1251_to_utf16(stand_in));
+  for (char& c : other)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+  make_file("Long/" + other, "other");
+  const std::string other_in = platform::cp1251_path_from_native(other);
+  ASSERT_NE(other_in, stand_in);
+
+  EXPECT_EQ(read_whole("long\\" + stand_in), "long");
+  EXPECT_EQ(read_whole("long\\" + other_in), "other");
+  HANDLE h = CreateFileA(("long\\" + stand_in).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(read("Long/" + long_name), "new");
+  ASSERT_TRUE(DeleteFileA(("long\\" + stand_in).c_str()));
+  EXPECT_FALSE(on_disk("Long/" + long_name));
+  EXPECT_EQ(read("Long/" + other), "other");
+  EXPECT_EQ(names("long\\*"), (Names{".", "..", other_in}));
+}
+
 }  // namespace
