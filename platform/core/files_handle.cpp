@@ -15,9 +15,18 @@ FileObject::FileObject(int fd, bool readable, bool writable, std::string native_
     : fd_(fd), readable_(readable), writable_(writable), native_path_(std::move(native_path)) {}
 
 FileObject::~FileObject() {
-  ::close(fd_);
-  if (share_fd_ >= 0) ::close(share_fd_);
+  let_go();
   if (delete_on_close_ && ::unlink(native_path_.c_str()) == 0) note_changed(native_path_);
+}
+
+// A failed close has released the descriptor all the same: it is never closed again.
+int FileObject::let_go() {
+  int error = 0;
+  if (fd_ >= 0 && ::close(fd_) != 0) error = errno;
+  fd_ = -1;
+  if (share_fd_ >= 0) ::close(share_fd_);
+  share_fd_ = -1;
+  return error;
 }
 
 }  // namespace platform::fs

@@ -47,6 +47,13 @@ bool KernelObject::try_add_ref() {
   return false;
 }
 
+int KernelObject::release_reporting() {
+  if (refs_.fetch_sub(1) != 1) return 0;
+  const int error = let_go();
+  delete this;
+  return error;
+}
+
 bool KernelObject::close_handle() {
   int n = handles_.load();
   while (n > 0) {
@@ -93,6 +100,13 @@ BOOL CloseHandle(HANDLE h) {
   // Two threads closing one handle: only one of them finds it open.
   if (!o || !o->close_handle()) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // The last reference lets the object go here: a file whose close fails (a write the file
+  // system could not finish) fails the call, its descriptor gone all the same.
+  const int error = o.detach()->release_reporting();
+  if (error != 0) {
+    SetLastError(platform::win32_error_from_errno(error));
     return FALSE;
   }
   return TRUE;

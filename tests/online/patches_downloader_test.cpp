@@ -382,6 +382,7 @@ TEST_F(PatchesDownloaderTest, AFailedDownloadLeavesNothingBehind) {
     std::string md5;
     bool stop = false;
     std::string id = "pf";
+    bool close_fails = false;  // the file system fails the close of the written download
   } rows[] = {
       {"truncated", {{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + bytes.substr(0, 1000)}}, digest},
       {"wrong bytes", ok(std::string(2000, 'c')), digest},
@@ -392,6 +393,7 @@ TEST_F(PatchesDownloaderTest, AFailedDownloadLeavesNothingBehind) {
       {"stopped", ok(bytes), digest, true},
       {"peer down", {}, digest},
       {"escaping id", ok(bytes), digest, false, "../pf"},
+      {"failed close", ok(bytes), digest, false, "pf", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -402,6 +404,8 @@ TEST_F(PatchesDownloaderTest, AFailedDownloadLeavesNothingBehind) {
       address = url(*server, "/f.pak");
     }
     auto d = one_patch(row.id, address, row.md5);
+    test_support::DiskTrace trace;
+    if (row.close_fails) trace.fail_closes_of("/" + row.id + ".tmp");
     const QueueMark mark;
     int calls = 0;
     d->download(0, [&](float) {

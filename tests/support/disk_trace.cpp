@@ -1,4 +1,4 @@
-// Takes the C library's flush, rename and mkdir calls for the whole program: a definition in the program
+// Takes the C library's flush, close, rename and mkdir calls for the whole program: a definition in the program
 // wins over the library's, so every call of the program's own code comes here first.
 #include "support/disk_trace.h"
 
@@ -22,6 +22,7 @@ struct TraceState {
   std::mutex mutex;
   std::vector<DiskCall> calls;
   std::string failing;
+  std::string failing_closes;
 };
 
 // Never destroyed: a call on another thread may come at the program's end.
@@ -31,6 +32,8 @@ TraceState& state() {
 }
 
 std::atomic<bool> g_tracing{false};
+// Set while closes are to fail: other closes pass untouched.
+std::atomic<bool> g_failing_closes{false};
 
 std::string path_of_fd(int fd) {
   char link[64];
@@ -53,6 +56,17 @@ bool note_flush(int fd) {
   if (ends_with(path, trace.failing)) return false;
   trace.calls.push_back(DiskCall{DiskCall::flush, path, std::string()});
   return true;
+}
+
+// True when the close is to fail: the descriptor is written to and its file is the chosen one.
+bool close_fails(int fd) {
+  if (!g_failing_closes.load()) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+  const std::string path = path_of_fd(fd);
+  TraceState& trace = state();
+  std::lock_guard<std::mutex> lock(trace.mutex);
+  return ends_with(path, trace.failing_closes);
 }
 
 void note_made(const char* path) {
@@ -92,11 +106,15 @@ DiskTrace::DiskTrace() {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().calls.clear();
     state().failing.clear();
+    state().failing_closes.clear();
   }
   g_tracing.store(true);
 }
 
-DiskTrace::~DiskTrace() { g_tracing.store(false); }
+DiskTrace::~DiskTrace() {
+  g_failing_closes.store(false);
+  g_tracing.store(false);
+}
 
 std::vector<DiskCall> DiskTrace::calls() const {
   std::lock_guard<std::mutex> lock(state().mutex);
@@ -106,6 +124,12 @@ std::vector<DiskCall> DiskTrace::calls() const {
 void DiskTrace::fail_flushes_of(const std::string& suffix) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().failing = suffix;
+}
+
+void DiskTrace::fail_closes_of(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().failing_closes = suffix;
+  g_failing_closes.store(!suffix.empty());
 }
 
 }  // namespace test_support
@@ -118,6 +142,15 @@ extern "C" int fsync(int fd) {
 extern "C" int fdatasync(int fd) {
   static auto* real = test_support::next_<int(int)>("fdatasync");
   return test_support::traced_flush(fd, real);
+}
+
+extern "C" int close(int fd) {
+  static auto* real = test_support::next_<int(int)>("close");
+  const bool fails = test_support::close_fails(fd);
+  const int closed = real(fd);
+  if (closed != 0 || !fails) return closed;
+  errno = ENOSPC;
+  return -1;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {

@@ -2,8 +2,8 @@
 // What a program asks of the disk to make its writes last: the data flushes (fsync, fdatasync)
 // with the path of the file or folder flushed, the renames and the folders made (mkdir), in the
 // order they were made by any thread. The calls themselves go on to the system; a flush of a chosen file can be made to
-// fail as a dying disk fails it. A test program that links this sees every such call its code
-// makes.
+// fail as a dying disk fails it, and a close of one written to as a network file system fails it.
+// A test program that links this sees every such call its code makes.
 #include <string>
 #include <vector>
 
@@ -22,6 +22,9 @@ class DiskTrace {
   std::vector<DiskCall> calls() const;
   // Flushes of files whose path ends so fail with EIO (and flush nothing); empty: none.
   void fail_flushes_of(const std::string& suffix);
+  // Closes of descriptors open for writing on files whose path ends so release the descriptor and
+  // fail with ENOSPC, as a network file system reports a write it could not finish; empty: none.
+  void fail_closes_of(const std::string& suffix);
 };
 
 }  // namespace test_support

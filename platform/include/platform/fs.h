@@ -125,6 +125,9 @@ class FileObject : public KernelObject {
   // Keeps the descriptor that holds the handle's share marks until the handle closes.
   void hold_share_marks(int fd) { share_fd_ = fd; }
 
+ protected:
+  int let_go() override;
+
  private:
   int fd_;
   int share_fd_ = -1;

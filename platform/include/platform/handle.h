@@ -37,6 +37,9 @@ class KernelObject {
   void release() {
     if (refs_.fetch_sub(1) == 1) delete this;
   }
+  // As release, but on the last reference what the object holds is let go first and the errno of
+  // a failure comes back (0 otherwise): a file whose close fails.
+  int release_reporting();
   // A new handle to the object: one more reference, one more open handle.
   void add_handle() {
     add_ref();
@@ -47,6 +50,11 @@ class KernelObject {
   // Closes one handle and drops its reference; false when no handle was open.
   bool close_handle();
   bool has_handles() const { return handles_.load() > 0; }
+
+ protected:
+  // Lets go of what the object holds, once, before the last reference deletes it by
+  // release_reporting; the errno of a failure, else 0. A destructor lets go of what is still held.
+  virtual int let_go() { return 0; }
 
  private:
   std::atomic<int> refs_{1};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/disk_trace.h"
 #include "tests/platform/core/fs_test_folder.h"
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -146,6 +147,40 @@ TEST_F(Files, AccessRightsAndBadHandles) {
   ASSERT_TRUE(SetFileAttributesA("ro.txt", FILE_ATTRIBUTE_NORMAL));
   EXPECT_TRUE(DeleteFileA("ro.txt"));
   EXPECT_FALSE(on_disk("ro.txt"));
+}
+
+// A close the file system fails (a write a network file system could not finish) fails the
+// closing of the file's last handle with its reason; the handle is closed all the same. A file
+// only read closes as ever.
+TEST_F(Files, AFailedCloseFailsTheLastHandlesClose) {
+  test_support::DiskTrace trace;
+  trace.fail_closes_of("/kept.bin");
+  auto written = [](DWORD disposition) {
+    HANDLE h = CreateFileA("kept.bin", GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, 0, nullptr);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "data", 4, &n, nullptr));
+    return h;
+  };
+  HANDLE h = written(CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+  HANDLE r = CreateFileA("kept.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(read_handle(r), "data");
+  EXPECT_TRUE(CloseHandle(r));
+
+  HANDLE first = written(OPEN_EXISTING);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  HANDLE second = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), first, GetCurrentProcess(), &second, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_FALSE(CloseHandle(second));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
 }
 
 TEST_F(Files, CreationReusesAnExistingCaseVariant) {
