@@ -55,8 +55,14 @@ std::string executable_folder() {
 // place (the file system's root, the current folder) would take the player's files unseen.
 std::string app_data_folder() {
   std::string folder;
-  if (platform::fs::special_folder_path(CSIDL_APPDATA, false, folder) != S_OK)
-    path_log().record(1) << "The player's folder " << folder << " cannot be had: " << SystemErrorInfo(GetLastError());
+  if (platform::fs::special_folder_path(CSIDL_APPDATA, false, folder) != S_OK) {
+    // Taken before the record: writing it may change the last error.
+    const DWORD error = GetLastError();
+    LogRecord record = path_log().record(1);
+    record << "The player's folder " << folder << " cannot be had";
+    if (error != ERROR_SUCCESS) record << ": " << SystemErrorInfo(error);
+    record << std::endl;
+  }
   return folder;
 }
 

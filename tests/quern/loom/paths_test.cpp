@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "q/guest_run.h"
 #include "quern/quern_test_support.h"
@@ -50,13 +51,24 @@ TEST_F(PathsTest, PostfixBuildsTheProductFolderOnceAndForAll) {
   EXPECT_FALSE(fs::exists(scratch_ / "appdata/Other"));
 }
 
-// The four paths go to the log a record a line.
+// The four paths go to the log a record a line; so does a data folder that cannot be had, with
+// its reason.
 TEST_F(PathsTest, ThePathsAreLoggedOneALine) {
   const std::string log = quern_test::main_log_text_of([] { set_path_postfix("Stonebrook/FernHollow/stonebrook"); });
   const std::string tag = "[LoomWrapper.PathManager] ";
   EXPECT_EQ(log, tag + "Postfix: Stonebrook/FernHollow/stonebrook\n" + tag + "Process path: " + scratch_ / "exe/\n" +
                      tag + "System's user path: " + scratch_ / "appdata/\n" + tag +
                      "System's product path: " + scratch_ / "appdata/Stonebrook/FernHollow/stonebrook/\n");
+
+  // A file where a folder of the data folder's path should be.
+  std::ofstream(scratch_ / "a-file") << "x";
+  const std::string data = scratch_ / "a-file/appdata";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  reset_paths(scratch_ / "exe/");
+  const std::string unhad = quern_test::main_log_text_of([] { set_path_postfix("Stonebrook/FernHollow/stonebrook"); });
+  const std::string first = tag + "The player's folder " + data + " cannot be had: The system cannot find the path specified.\n";
+  EXPECT_EQ(unhad.substr(0, first.size()), first) << unhad;
+  EXPECT_NE(unhad.find("\n" + tag + "Postfix: Stonebrook/FernHollow/stonebrook\n"), std::string::npos) << unhad;
 }
 
 // A guest run (a screen saver) writes nothing there: the same paths, no folder made.
