@@ -93,6 +93,25 @@ void register_game_property_managers() {
   }
 }
 
+// What a replay copies of the player's folders: the files the game keeps there, each damaged copy
+// beside them ("<file>.damaged", ".damaged.2" ... ".damaged.9"). The publisher's folder is named by
+// the game's data, read only once the application stands; the profiles folder of earlier versions
+// lies beside it.
+platform::PlayerFiles replayed_player_files() {
+  const std::string damaged = "?(.damaged?(.[2-9]))";
+  const std::string user_folder = "@(0|[1-9]*([0-9]))";
+  platform::PlayerFiles files;
+  for (const std::string& file : {"users.id" + damaged, std::string("last_logged_user.dat"), "*.hs" + damaged,
+                                  user_folder + "/user.dat" + damaged, user_folder + "/*.game" + damaged}) {
+    files.data.push_back("*/profiles/" + file);
+    files.data.push_back("profiles/" + file);
+  }
+  for (const char* file : {"*/config/config_user.cfg.xml", "*/grm.dat", "*/guid_path/guid.bin", "*/patches/*"})
+    files.data.push_back(file);
+  files.settings.push_back("HKEY_CURRENT_USER.reg?(.lock)");
+  return files;
+}
+
 // A replay plays on copies of the player's files in the run files' folder, so that the saves,
 // the list of players, the configuration and the settings stay byte for byte as they were. False
 // when the copies cannot be made: the player is told, and nothing is played.
@@ -106,7 +125,17 @@ bool play_on_copies_if_replaying(const StepObserver& observe) {
   note(observe, "replay folders");
   std::string error;
   const std::string product = std::string(kCompanyName) + "/" + kProductName;
-  if (platform::use_copies_of_player_folders(Loom::RunFilePath("replay"), product, &error)) return true;
+  std::vector<std::string> left_out;
+  if (platform::use_copies_of_player_folders(Loom::RunFilePath("replay"), product, replayed_player_files(), &error,
+                                             &left_out)) {
+    if (!left_out.empty()) {
+      std::u16string names;
+      for (const std::string& entry : left_out) names += (names.empty() ? u"" : u"; ") + platform::utf8_to_utf16(entry);
+      main_log().record() << "replay: left out of the copies, not the game's own files: "
+                          << platform::escaped_cp1251(names) << std::endl;
+    }
+    return true;
+  }
   const std::u16string text = u"The recording was not played: no copy of the player's files could be made for it (" +
                               platform::utf8_to_utf16(error) + u").";
   main_log().record() << "replay: " << platform::escaped_cp1251(text) << std::endl;
