@@ -13,6 +13,8 @@
 #include "game/progress/users_list.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
+#include "game/screens/fh_basic_screen.h"
+#include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
 #include "platform/fs.h"
@@ -98,8 +100,15 @@ struct GameSession::Impl {
   void load_or_start_anew(const std::string& mode);
   void set_patches_address(const std::string& address);
 
-  // Tells the player once of each failed write of the list, the user record or the game.
-  void report_failed_writes(const char* kind, const std::string& folder);
+  // Tells the player of a failed write of the list or the user record: a new farmer's once a run, a
+  // save's each time (see tell_failed_save). True when one failed.
+  bool report_failed_writes(const char* kind, const std::string& folder);
+  // A failed save is told each time it fails once the player answered the last box of it; the box
+  // offers to save again.
+  void tell_failed_save(const std::wstring& text);
+  // While a game is in play, a notice is told over whatever screen is on top as soon as the
+  // screens are settled (a screen on its way out would take the box with it).
+  void show_notices_in_play();
   // Tells the player once of a failed write of the settings file, naming its folder.
   void report_failed_settings();
   static std::string folder_not_written_(const std::string& file, const std::string& folder);
@@ -117,6 +126,9 @@ struct GameSession::Impl {
   std::shared_ptr<quern::loom::LoomPropertyHolder> patches_url_holder;
   bool leave_game_requested = false;
   bool patches_url_read = false;
+  // The last save of the game or the player's record failed: the game stays in memory, to be
+  // saved again, and Continue would bring back an older save.
+  bool last_save_failed = false;
   GameSession* session;
 };
 
@@ -161,11 +173,32 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   game_file->new_game(mode);
 }
 
-void GameSession::Impl::report_failed_writes(const char* kind, const std::string& folder) {
+bool GameSession::Impl::report_failed_writes(const char* kind, const std::string& folder) {
   const std::string failed = users.take_failed_write();
-  if (failed.empty()) return;
-  const wchar_t* fallback = std::string(kind) == "new_user_failed" ? kNewUserFailedText : kSaveFailedText;
-  notices.add(kind, profile_text(kind, L"%folder%", folder_not_written_(failed, folder), fallback));
+  if (failed.empty()) return false;
+  const bool new_user = std::string(kind) == "new_user_failed";
+  const std::wstring text = profile_text(kind, L"%folder%", folder_not_written_(failed, folder),
+                                         new_user ? kNewUserFailedText : kSaveFailedText);
+  if (new_user) {
+    notices.add(kind, text);
+  } else {
+    tell_failed_save(text);
+  }
+  return true;
+}
+
+void GameSession::Impl::tell_failed_save(const std::wstring& text) {
+  GameSession* owner = session;
+  notices.add_until_answered("save_failed", text, [owner] { owner->save(); });
+}
+
+void GameSession::Impl::show_notices_in_play() {
+  if (!notices.waiting() || !game_file || !game_file->has_game()) return;
+  quern::loom::ScreenSystem* system = screen_system();
+  if (!system || system->is_empty() || !system->has_no_pending_requests()) return;
+  if (const auto* top = dynamic_cast<const FHBasicScreen*>(system->top().get()))
+    if (top->leaves_by_itself()) return;
+  notices.show_next();
 }
 
 void GameSession::Impl::report_failed_settings() {
@@ -221,6 +254,10 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
   }
   // A list rebuilt from the folders is written at once: a failure there is the same as any.
   impl_->report_failed_writes("save_failed", profiles_folder());
+  if (app) {
+    Impl* impl = impl_.get();
+    app->set_after_update(this, [impl] { impl->show_notices_in_play(); });
+  }
   // The start marks the run in the settings before the session is made.
   impl_->report_failed_settings();
 }
@@ -230,6 +267,7 @@ GameSession::~GameSession() {
   if (BackgroundPatchesDownloader* running = background_patches()) {
     if (&running->session() == this) stop_background_patches();
   }
+  if (impl_->app) impl_->app->clear_after_update(this);
   if (impl_->user) save();
   // The run's end writes the settings before the session goes: among the run's last notices.
   impl_->report_failed_settings();
@@ -250,6 +288,7 @@ GameFile* GameSession::game_file() const { return impl_->game_file.get(); }
 
 void GameSession::set_user(std::shared_ptr<User> user) {
   impl_->user = std::move(user);
+  impl_->last_save_failed = false;
   if (!impl_->user) {
     impl_->game_file.reset();
     return;
@@ -285,17 +324,17 @@ void GameSession::save() {
   const std::string folder = profiles_folder() + "/" + impl_->user->folder();
   // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
   if (!game_saved && impl_->game_file->save_held_back()) {
-    impl_->notices.add("save_failed", profile_text("save_held_back", L"%file%",
-                                                   impl_->game_file->path(impl_->game_file->name())));
+    impl_->tell_failed_save(profile_text("save_held_back", L"%file%", impl_->game_file->path(impl_->game_file->name())));
   } else if (!game_saved) {
     const std::string game = impl_->game_file->path(impl_->game_file->name());
-    impl_->notices.add("save_failed", profile_text("save_failed", L"%folder%", Impl::folder_not_written_(game, folder),
-                                                   kSaveFailedText));
+    impl_->tell_failed_save(
+        profile_text("save_failed", L"%folder%", Impl::folder_not_written_(game, folder), kSaveFailedText));
   } else if (impl_->game_file && impl_->game_file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
     impl_->notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
   }
-  impl_->report_failed_writes("save_failed", folder);
+  const bool record_failed = impl_->report_failed_writes("save_failed", folder);
+  impl_->last_save_failed = !game_saved || record_failed;
   impl_->report_failed_settings();
 }
 
@@ -320,8 +359,12 @@ HighScores& GameSession::high_scores(const std::string& mode) {
 
 void GameSession::end_game() {
   save();
-  if (impl_->game_file) impl_->game_file->close();
+  // A game that could not be saved stays until it is saved again (the box's Try again, or the run's
+  // end) or another game takes its place.
+  if (impl_->game_file && !impl_->last_save_failed) impl_->game_file->close();
 }
+
+bool GameSession::last_save_failed() const { return impl_->last_save_failed; }
 
 void GameSession::new_or_continue(const std::string& mode) {
   if (impl_->game_file && impl_->game_file->exists(mode)) {
@@ -331,6 +374,10 @@ void GameSession::new_or_continue(const std::string& mode) {
     };
     impl_->choice_screen =
         impl_->app ? new_or_continue_game_screen_maker().make(*impl_->app, callback) : nullptr;
+    // After a failed save, Continue brings back the save from before it: the question says so.
+    if (impl_->last_save_failed)
+      if (auto* question = dynamic_cast<NewOrContinueGameScreen*>(impl_->choice_screen.get()))
+        question->set_text(quern::loom::skin().text("root/new_or_continue_game/@text_unsaved"));
     quern::loom::ScreenSystem* system = screen_system();
     if (impl_->choice_screen && system) system->push_popup(impl_->choice_screen);
     return;

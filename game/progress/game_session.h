@@ -36,9 +36,13 @@ class GameSession {
   GameFile* game_file() const;
   // Null closes the game file without saving; otherwise the user's game file replaces the old.
   void set_user(std::shared_ptr<User> user);
-  // A write that fails is told to the player (once a run) at the next show_notices.
+  // A write that fails is told to the player each time, once the box of the last failure was
+  // answered: over the screen on top while a game is in play, else at the next show_notices.
   void save();
+  // Saves, then closes the game; a game that could not be saved stays open to be saved again.
   void end_game();
+  // The last save of the game or the player's record failed (nothing saved since).
+  bool last_save_failed() const;
   // After the new-user screen made and stored a user: a failed write is told.
   void created_user(const User& user);
   // Shows the first notice about the player's files that waits (the screens that can show one

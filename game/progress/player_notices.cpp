@@ -8,6 +8,8 @@
 #include "platform/text.h"
 #include "q/log.h"
 #include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/gui/skin.h"
+#include "src/quern/loom/gui/string_button.h"
 #include "win32/msgbox.h"
 
 namespace quern::fern_hollow {
@@ -60,7 +62,24 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
   given_.insert(kind);
   quern::log_warning << "A notice for the player: " << kind << std::endl;
-  if (!text.empty()) waiting_.push_back({kind, text});
+  if (!text.empty()) waiting_.push_back({kind, text, boost::function<void()>()});
+}
+
+void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text,
+                                       const boost::function<void()>& try_again) {
+  // One box of a failure at a time: the player answers it before the next is told.
+  if (pending(kind)) return;
+  add_every_time(kind, text);
+  if (!text.empty()) waiting_.back().try_again = try_again;
+}
+
+bool PlayerNotices::pending(const std::string& kind) const {
+  for (const Notice& notice : waiting_)
+    if (notice.kind == kind) return true;
+  // A box on its way, or taken away unseen (it comes again), is still to be answered; one that was
+  // seen and then taken away has told its notice.
+  return shown_ && shown_state_->notice.kind == kind && !shown_state_->answered &&
+         (!shown_state_->seen || shown_->is_attached());
 }
 
 std::deque<std::wstring> PlayerNotices::waiting_texts() const {
@@ -72,8 +91,19 @@ std::deque<std::wstring> PlayerNotices::waiting_texts() const {
 boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenSystem& system,
                                                               const std::shared_ptr<Shown>& state) {
   try {
-    const MessageScreen::OnAnswer answered = [state](MessageScreen::ButtonType) { state->answered = true; };
-    boost::shared_ptr<MessageScreen> box(new MessageScreen(app_, MessageScreen::ok_only, state->notice.text, answered));
+    const MessageScreen::OnAnswer answered = [state](MessageScreen::ButtonType button) {
+      state->answered = true;
+      if (button == MessageScreen::yes && state->notice.try_again) state->notice.try_again();
+    };
+    // A notice that can be acted on offers it on the left, and OK beside it.
+    const bool offers = static_cast<bool>(state->notice.try_again);
+    boost::shared_ptr<MessageScreen> box(new MessageScreen(
+        app_, offers ? MessageScreen::yes_no : MessageScreen::ok_only, state->notice.text, answered));
+    if (offers) {
+      quern::loom::Skin& skin = quern::loom::skin();
+      box->yes_button().set_text(skin.text("root/button/try_again/@label"));
+      box->no_button().set_text(skin.text("root/button/ok/@label"));
+    }
     box->set_on_seen([state] {
       state->seen = true;
       quern::log_warning << "Told the player: " << state->notice.kind << std::endl;

@@ -1,9 +1,10 @@
 #pragma once
 // What the player must hear of their files (a list of players rebuilt, a save or a new player
-// that could not be written), each kind told once per run. A notice waits until a screen shows it
-// in the game's message box (the main menu and the map do, as they come on top). It counts as
-// told once a frame showed that box, or the player answered it: a box taken off the screens
-// unseen gives its notice back, to come first at the next showing. A notice whose box cannot be
+// that could not be written), most kinds told once per run; a failed save each time it fails. A
+// notice waits until a screen shows it in the game's message box (the main menu and the map do as
+// they come on top, and the session over any screen while a game is in play). It counts as told
+// once a frame showed that box, or the player answered it: a box taken off the screens unseen
+// gives its notice back, to come first at the next showing. A notice whose box cannot be
 // made, or whose boxes keep leaving unseen, is told at once in the system's box and on stderr; any still waiting at the end of the run
 // is told in the system's box, so that none goes untold (and in the log; at the end of the
 // desktop session the box answers at once and says it on stderr).
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 namespace Loom {
@@ -38,6 +40,13 @@ class PlayerNotices {
   // The text waits to be shown however often it was told before: a notice of an event the player
   // must hear of each time.
   void add_every_time(const std::string& kind, const std::wstring& text);
+  // The text waits to be shown unless a notice of the kind still waits or its box is up unanswered:
+  // a failure the player hears of each time it happens again after they answered it. With an
+  // action, the box offers "Try again" beside OK, which carries it out.
+  void add_until_answered(const std::string& kind, const std::wstring& text,
+                          const boost::function<void()>& try_again = boost::function<void()>());
+  // A notice of the kind waits, or its box is up and not yet answered.
+  bool pending(const std::string& kind) const;
   // Shows the first waiting notice over the top screen; nothing while one shows.
   void show_next();
   bool waiting() const { return !waiting_.empty(); }
@@ -52,6 +61,7 @@ class PlayerNotices {
   struct Notice {
     std::string kind;
     std::wstring text;
+    boost::function<void()> try_again;
   };
   struct Shown;
 

@@ -118,6 +118,7 @@ void App::UpdateFrames() {
   deliver_background_patches_message();
   quern::loom::App::UpdateFrames();
   note_start_up_progress();
+  if (after_update_) after_update_();
 }
 
 bool App::should_quit() {
@@ -137,5 +138,16 @@ int App::add_shutdown_callback(const ShutdownCallback& callback) {
 }
 
 void App::remove_shutdown_callback(int id) { shutdown_callbacks_.erase(id); }
+
+void App::set_after_update(const void* owner, const std::function<void()>& hook) {
+  after_update_owner_ = owner;
+  after_update_ = hook;
+}
+
+void App::clear_after_update(const void* owner) {
+  if (owner != after_update_owner_) return;
+  after_update_owner_ = nullptr;
+  after_update_ = nullptr;
+}
 
 }  // namespace quern::fern_hollow

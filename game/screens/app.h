@@ -49,6 +49,11 @@ class App : public quern::loom::App {
   // The id to remove it by.
   int add_shutdown_callback(const ShutdownCallback& callback);
   void remove_shutdown_callback(int id);
+  // Run after each update of the frames (the screens' step), for one owner at a time: the game
+  // session tells the player there what waits for them. Clearing is the owner's, and leaves a
+  // later owner's hook in place.
+  void set_after_update(const void* owner, const std::function<void()>& hook);
+  void clear_after_update(const void* owner);
 
  private:
   CursorManager cursor_manager_;
@@ -56,6 +61,8 @@ class App : public quern::loom::App {
   bool focus_lost_ = false;
   int next_callback_id_ = 0;
   std::map<int, ShutdownCallback> shutdown_callbacks_;
+  const void* after_update_owner_ = nullptr;
+  std::function<void()> after_update_;
 };
 
 // The one application object while it exists; not owned.

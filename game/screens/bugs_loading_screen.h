@@ -62,6 +62,8 @@ class LS : public FHBasicScreen {
   bool loader_ended() const { return loader_ended_.load(); }
   // A thread could not be started: the kinds were loaded on the calling thread.
   bool loaded_in_place() const { return loaded_in_place_; }
+  // It pops the top screen once the pictures are in.
+  bool leaves_by_itself() const override { return true; }
 
  protected:
   // The application's loading mode while on the stack: a demo neither records nor replays the

@@ -23,6 +23,9 @@ class FHBasicScreen : public quern::loom::BasicScreen {
   // Called by the root control before every drawing of it, so a screen loads its background in
   // its first drawn frame and keeps it in the control. Nothing here.
   virtual void load_background(Loom::Graphics* g) {}
+  // A screen that pops the top screen by itself once its work is done (a loading screen), whatever
+  // came over it: nothing is pushed over it meanwhile.
+  virtual bool leaves_by_itself() const { return false; }
 
  protected:
   // The toolkit's activation, then the device's textures and targets are dropped, to be uploaded

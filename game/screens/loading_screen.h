@@ -95,6 +95,8 @@ class LS : public FHBasicScreen {
   const quern::loom::StringSpot& text() const { return view_.text(); }
   const quern::loom::AnimationSpot& progress_bar() const { return view_.progress_bar(); }
   bool loader_running() const { return thread_.joinable() && !thread_ended_.load(); }
+  // It pops the top screen once the game's data are in.
+  bool leaves_by_itself() const override { return true; }
 
  protected:
   // The application's loading mode while on the stack: a demo neither records nor replays the

@@ -72,6 +72,10 @@ void NewOrContinueGameScreen::report(Result result) {
   on_result_(result);
 }
 
+void NewOrContinueGameScreen::set_text(const std::wstring& text) { text_->text_spot()->set_text(text); }
+
+const std::wstring& NewOrContinueGameScreen::text() const { return text_->text_spot()->text(); }
+
 void NewOrContinueGameScreen::on_activated() {
   FHBasicScreen::on_activated();
   confirmation_.reset();

@@ -37,6 +37,9 @@ class NewOrContinueGameScreen : public FHBasicScreen {
   void on_confirm_answer(int answer);
   // Queues this screen's pop, then reports; an empty handler throws std::bad_function_call.
   void report(Result result);
+  // In place of the skin's question.
+  void set_text(const std::wstring& text);
+  const std::wstring& text() const;
 
   quern::loom::StringButton& new_game_button() { return *new_game_; }
   quern::loom::StringButton& continue_button() { return *continue_; }

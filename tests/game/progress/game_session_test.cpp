@@ -416,17 +416,32 @@ TEST_F(GameSessionTest, ADamagedSaveThatCannotBeSetAsideIsNeverSavedOver) {
   session_->end_game();
 }
 
-// A save that fails (a full disk, a folder that cannot be written) is told: a notice of its kind
-// is given once (the main menu's tests show it in the game's box).
-TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
+// A save that fails (a full disk, a folder that cannot be written) is told each time it fails,
+// one at a time: a failure while its notice still waits adds none; once told, the next failure is
+// told again (the main menu's and the start-up tests show it in the game's box).
+TEST_F(GameSessionTest, AFailedSaveIsToldEachTimeOneAtATime) {
   log_in("ann");
   session_->start("adventure", true);
   session_->save();
   EXPECT_FALSE(session_->notices().given("save_failed"));
+  EXPECT_FALSE(session_->last_save_failed());
   fs::create_directories(saved_game_path() + ".tmp");
   session_->save();
-  EXPECT_TRUE(session_->notices().given("save_failed"));
+  session_->save();
+  EXPECT_EQ(session_->notices().waiting_texts().size(), 1u);
+  EXPECT_TRUE(session_->last_save_failed());
+  // Told (here in the system's box: the test has no skin to lay out the game's).
+  platform::clear_message_box_log();
+  session_->show_notices();
+  EXPECT_EQ(take_boxes().size(), 1u);
+  EXPECT_FALSE(session_->notices().waiting());
+  session_->save();
+  EXPECT_EQ(session_->notices().waiting_texts().size(), 1u) << "a later failure went untold";
   fs::remove_all(saved_game_path() + ".tmp");
+  session_->save();
+  EXPECT_FALSE(session_->last_save_failed());
+  session_->show_notices();
+  take_boxes();
   // The user's record alone failing is the same failure.
   fh::GameSession other(app_);
   const std::string record = fh::profiles_folder() + "/" + session_->user()->folder() + "/user.dat.tmp";
@@ -434,11 +449,37 @@ TEST_F(GameSessionTest, AFailedSaveGivesANotice) {
   other.set_user(other.users().load_user("ann"));
   other.save();
   EXPECT_TRUE(other.notices().given("save_failed"));
+  EXPECT_TRUE(other.last_save_failed());
   fs::remove_all(profile_bytes::slashes(record));
 }
 
+// A game whose save fails as the player leaves it stays in memory: the run's end (or the box's Try
+// again) saves it once the folder is mended, so the day played is not lost.
+TEST_F(GameSessionTest, AGameThatCouldNotBeSavedAtItsEndStaysToBeSavedAgain) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->game()->next_day();
+  session_->game()->add_money(1234);
+  const int32_t money = session_->game()->money();
+  const std::string path = saved_game_path();
+  fs::create_directories(path + ".tmp");
+  session_->end_game();
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_FALSE(fs::exists(path));
+  fs::remove_all(path + ".tmp");
+  session_.reset();
+  platform::clear_message_box_log();
+
+  fh::GameFile file(fs::path(path).parent_path().string());
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->day(), 1);
+  EXPECT_EQ(file.game()->money(), money);
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
 // Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
-// stderr) at once, and counts as told: the end of the run tells it no second time.
+// stderr) at once, and counts as told: the end of the run tells it no second time (the folder
+// mended, the game's end saves).
 TEST_F(GameSessionTest, ANoticeWhoseBoxCannotBeLaidOutIsToldInTheSystemsBox) {
   log_in("ann");
   session_->start("adventure", true);
@@ -453,10 +494,11 @@ TEST_F(GameSessionTest, ANoticeWhoseBoxCannotBeLaidOutIsToldInTheSystemsBox) {
   EXPECT_EQ(pushes(), std::vector<std::string>{});
   EXPECT_EQ(take_boxes(), std::vector<std::string>{words});
   EXPECT_FALSE(session_->notices().waiting());
+  // Mended before the game's end, which saves again.
+  fs::remove_all(fh::profiles_folder() + "/0/adventure.game.tmp");
   session_->end_game();
   session_.reset();
   EXPECT_EQ(take_boxes(), std::vector<std::string>{});
-  fs::remove_all(fh::profiles_folder() + "/0/adventure.game.tmp");
   session_ = std::make_unique<fh::GameSession>(app_);
 }
 

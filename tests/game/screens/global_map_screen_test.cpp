@@ -408,7 +408,7 @@ TEST_F(GlobalMapTest, EscapeOpensTheGameMenuOverTheMap) {
 }
 
 // On the way out the map shows no notice: its box would leave with the map unseen. The notice
-// waits for the main menu.
+// waits for the screen the player comes back to.
 TEST_F(GlobalMapTest, TheLeaveRequestPopsTheMap) {
   seen_the_start();
   open_map();
@@ -418,9 +418,10 @@ TEST_F(GlobalMapTest, TheLeaveRequestPopsTheMap) {
   session_->set_leave_game_requested(true);
   top<fh::GameMenuScreen>()->pop();
   step(3);
-  EXPECT_EQ(stack().back(), base_);
-  EXPECT_EQ(session_->notices().shown(), nullptr);
-  EXPECT_EQ(session_->notices().waiting_texts(), std::deque<std::wstring>{L"The game could not be saved."});
+  ASSERT_EQ(stack().size(), 2u);
+  EXPECT_EQ(stack().front(), base_);
+  EXPECT_EQ(stack().back(), session_->notices().shown());
+  EXPECT_TRUE(session_->notices().waiting_texts().empty());
 }
 
 TEST_F(GlobalMapTest, AWonGameShowsTheHighScoresThenTheClosingMessageOnce) {

@@ -435,7 +435,7 @@ TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
   step();
 }
 
-TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEach) {
+TEST_F(MainMenuScreenTest, ADamagedListIsToldOnceAndAFailedSaveEachTimeInTheGamesBox) {
   session_.reset();
   const std::string profiles = forward_slashes(fh::profiles_folder());
   using profile_bytes::le32;
@@ -459,7 +459,7 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   step(3);
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
 
-  // A save that fails: told when the menu next comes on top, and only once.
+  // A save that fails: told when the menu next comes on top, once for the failures before it.
   session_->set_user(session_->users().load_user("Ann"));
   session_->start("adventure", true);
   const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
@@ -472,13 +472,22 @@ TEST_F(MainMenuScreenTest, ADamagedListAndAFailedSaveAreToldInTheGamesBoxOnceEac
   box = top<fh::MessageScreen>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), L"Not saved in " + quern::to_wstring(profiles + "/0") + L".");
-  box->answer(fh::MessageScreen::ok);
+  EXPECT_EQ(box->yes_button().text(), L"Try again");
+  box->answer(fh::MessageScreen::no);
   step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "one box for the failures before it";
+  // A failure after the player answered is told again; Try again saves once the folder is mended.
   session_->save();
   fh::show_main_menu(*session_);
   step(3);
-  EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "told once";
+  box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr) << "a later failure went untold";
   std::filesystem::remove_all(saved + ".tmp");
+  box->answer(fh::MessageScreen::yes);
+  step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
+  EXPECT_FALSE(session_->last_save_failed());
+  EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
 }  // namespace
