@@ -7,6 +7,7 @@
 #include "framework/media/image.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/screens/resource_manager.h"
+#include "platform/line_breaks.h"
 #include "src/quern/loom/gui/screen_control.h"
 #include "src/quern/loom/gui/screen_stack.h"
 #include "src/quern/loom/gui/skin.h"
@@ -83,13 +84,18 @@ void MessageScreen::fit_board_to_text_() {
   if (!picture) return;
   quern::loom::TextSpot& spot = *text_->text_spot();
   const math::Dimensions2<int> room = spot.dimensions();
-  const int over = spot.text_size().height - room.height;
-  if (over <= 0) return;
+  if (spot.text_size().height <= room.height) return;
   // Whole bands, as many as the text needs and the window holds.
   const math::Dimensions2<int>* screen = quern::loom::screen_size();
   const int window = screen && screen->height > 0 ? screen->height : message_screen_detail::kWindowHeight;
   const int board = screen_control->dimensions().height;
-  grown_by_ = std::min((over + kBandHeight - 1) / kBandHeight, std::max(0, window - board) / kBandHeight) * kBandHeight;
+  const int most_grown = std::max(0, window - board) / kBandHeight * kBandHeight;
+  // A path too long for the board at its tallest (a folder thousands of characters deep) is
+  // shortened in its middle until the text fits: the sentence around it and the buttons show.
+  shorten_paths_to_fit_(room.height + most_grown);
+  const int over = spot.text_size().height - room.height;
+  if (over <= 0) return;
+  grown_by_ = std::min((over + kBandHeight - 1) / kBandHeight * kBandHeight, most_grown);
   if (grown_by_ == 0) return;
   spot.set_dimensions(math::Dimensions2<int>(room.width, room.height + grown_by_));
   for (quern::loom::StringButton* button : {ok_.get(), yes_.get(), no_.get()}) {
@@ -100,6 +106,16 @@ void MessageScreen::fit_board_to_text_() {
   // The board draws itself: stretched as a whole picture, its rods would thicken.
   board_ = picture;
   screen_control->set_background_image(nullptr);
+}
+
+void MessageScreen::shorten_paths_to_fit_(int height) {
+  quern::loom::TextSpot& spot = *text_->text_spot();
+  if (spot.text_size().height <= height) return;
+  const std::u16string whole(spot.text().begin(), spot.text().end());
+  for (size_t most = whole.size() * 4 / 5; most > 12 && spot.text_size().height > height; most = most * 4 / 5) {
+    const std::u16string shorter = platform::shorten_long_paths(whole, most);
+    spot.set_text(std::wstring(shorter.begin(), shorter.end()));
+  }
 }
 
 void MessageScreen::draw_board_(Loom::Graphics* g) {

@@ -59,6 +59,9 @@ class MessageScreen : public FHBasicScreen {
   // A text taller than its room makes the board taller, as far as the window allows: the
   // parchment's middle repeats, the text's room grows with it and the buttons move down.
   void fit_board_to_text_();
+  // Shortens the text's long paths in their middle, less and less of them, until the text is no
+  // taller than the height (or no path is left to shorten).
+  void shorten_paths_to_fit_(int height);
   void draw_board_(Loom::Graphics* g);
 
   OnAnswer on_answer_;

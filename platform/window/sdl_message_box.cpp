@@ -49,9 +49,6 @@ Uint32 icon_of(UINT type) {
   }
 }
 
-// The system's box lays its text out in one line per line end: broken here into lines of a width
-// a person reads (about 600 pixels in its 12-point face), a path after a folder separator.
-std::string box_text(const std::string& text) { return wrap_to_columns(text, kBoxColumns); }
 
 // The process SDL forks for a box, for the box's span: `forked` says whether there was one.
 class BoxProcessSpan {
@@ -104,7 +101,7 @@ int show_box(const MessageBoxRequest& request) {
   data.flags = icon_of(request.type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   data.window = parent;
   data.title = request.caption.c_str();
-  const std::string message = box_text(request.text);
+  const std::string message = sdl_box_text(request.text);
   data.message = message.c_str();
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
@@ -131,6 +128,13 @@ int show_box(const MessageBoxRequest& request) {
 
 }  // namespace
 
+// The system's box lays its text out in one line per line end: broken here into lines of a width
+// a person reads (about 600 pixels in its 12-point face), a path after a folder separator. A path
+// longer than three lines is shortened in its middle, so the box fits a screen.
+std::string sdl_box_text(const std::string& text) {
+  return wrap_to_columns(shorten_long_paths(text, 3 * kBoxColumns), kBoxColumns);
+}
+
 int show_own_message_box(const MessageBoxRequest& request) {
   const std::vector<int> answers = message_box_buttons(request.type);
   const int fallback = message_box_default_answer(request.type);
@@ -138,7 +142,9 @@ int show_own_message_box(const MessageBoxRequest& request) {
   // so the box counts a character as 7 pixels and a line as 10 units (16 pixels): room to spare.
   constexpr short kWidth = 240, kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kGap = 4, kLine = 10;
   const size_t columns = static_cast<size_t>((kWidth - 2 * kMargin) * 3 / 2 / 7);
-  const std::string lines = wrap_to_columns(request.text, columns);
+  // A path longer than three lines is shortened in its middle, so the box fits a screen.
+  const std::string shown = shorten_long_paths(request.text, 3 * columns);
+  const std::string lines = wrap_to_columns(shown, columns);
   const short text_height = static_cast<short>((std::count(lines.begin(), lines.end(), '\n') + 1) * kLine);
   DialogTemplate box;
   box.title = request.caption;
@@ -150,7 +156,7 @@ int show_own_message_box(const MessageBoxRequest& request) {
   box.y = static_cast<short>(std::max(0, (GetSystemMetrics(SM_CYSCREEN) * 8 / 13 - box.cy) / 2));
   DialogItemTemplate text;
   text.window_class = "EDIT";
-  text.text = request.text;
+  text.text = shown;
   text.style = ES_MULTILINE | ES_READONLY;
   text.x = kMargin;
   text.y = kMargin;

@@ -48,4 +48,11 @@ LineBreak line_break(std::basic_string_view<Char> text, size_t start, size_t ove
 // the text's own line ends stay.
 std::string wrap_to_columns(std::string_view utf8, size_t columns);
 
+// The text with each path (a word with a folder separator '/') longer than `most` characters
+// shortened in its middle to at most `most` (at least 12): its start and its last folders stay and
+// "..." stands for the rest, cut after and before a separator where one lies within reach, else
+// between two characters. Other words, and paths that fit, stay as they are.
+std::string shorten_long_paths(std::string_view utf8, size_t most);
+std::u16string shorten_long_paths(std::u16string_view utf16, size_t most);
+
 }  // namespace platform

@@ -271,6 +271,30 @@ TEST_F(DialogsData, ALongPathGrowsTheGamesBoxToHoldItsText) {
                                           false));
 }
 
+// A folder as deep as the system allows (4,200 bytes) in the notice of a game not saved: its path
+// is shortened in its middle so the board, grown inside the window, holds the sentence whole above
+// the OK button, with the path's start and its last folders. The box is kept as a picture.
+TEST_F(DialogsData, AFolderTooDeepForTheBoxIsShortenedInItsMiddle) {
+  std::wstring deep = L"/home/farmer";
+  while (deep.size() < 4200) deep += L"/a-folder-of-the-family-archive-" + std::to_wstring(deep.size());
+  deep += L"/Stonebrook/FernHollow/stonebrook/profiles/0";
+  quern::PlaceholderMap values;
+  values.set(L"%folder%", deep);
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only,
+                        ql::skin().text_with_placeholders("root/profiles/@save_failed", values),
+                        fh::MessageScreen::OnAnswer());
+  int x = 0, top = 0;
+  ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "position").c_str(), "%d, %d", &x, &top), 2);
+  EXPECT_LE(box.control()->dimensions().height, 600);
+  EXPECT_EQ(text_drawn_outside(box, top, box.ok_button().position().y), 0);
+  EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
+  EXPECT_EQ(box.text().rfind(L"The game could not be saved in /home/", 0), 0u);
+  EXPECT_NE(box.text().find(L"...") , std::wstring::npos);
+  EXPECT_NE(box.text().find(L"/stonebrook/profiles/0. Your last save stays as it was."), std::wstring::npos);
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "deep_folder_message",
+                                          over_the_main_menu(*box.control()), false));
+}
+
 // The other notices about the player's files share the box: each, with the folder or file a
 // player's home gives it (a damaged list with a player found again and one left out too), lies
 // inside the box's text area. The longest is kept as a picture.

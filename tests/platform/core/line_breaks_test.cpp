@@ -1,11 +1,12 @@
 // Text broken into lines of a number of characters, as the system's message boxes are: between
 // words, a path after a folder separator, a word too long for a line inside it, and the text's own
-// line ends kept.
+// line ends kept. A path too long for a box is shortened in its middle.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/line_breaks.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -36,6 +37,37 @@ TEST(WrapToColumns, BreaksBetweenWordsAndAPathAfterItsSeparators) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(platform::wrap_to_columns(c.text, c.columns), c.lines);
+  }
+}
+
+// A path longer than the box allows keeps where it starts and the folders it ends in, "..." for the
+// rest; the words around it, and paths that fit, stay.
+TEST(ShortenLongPaths, KeepsAPathsStartAndLastFoldersAndTheWordsAround) {
+  struct Case {
+    const char* text;
+    size_t most;
+    const char* shortened;
+  };
+  const Case cases[] = {
+      {"Not saved in /home/farmer/a-long-folder-name/b-long-folder-name/Stonebrook/FernHollow/profiles/0. Sorry.",
+       40, "Not saved in /home/.../FernHollow/profiles/0. Sorry."},
+      // Fits: as it is, as are long words that are no paths.
+      {"Not saved in /home/farmer/profiles/0.", 40, "Not saved in /home/farmer/profiles/0."},
+      {"supercalifragilisticexpialidocious-and-more-letters-still", 20,
+       "supercalifragilisticexpialidocious-and-more-letters-still"},
+      // A folder name longer than the room is cut between its characters, never inside one.
+      {"in /ファームファームファームファームファームファームファーム/0", 20, "in /ファーム.../0"},
+      {"in /aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 20, "in /aaaa...aaaaaaaaaaaa"},
+      // Each path on its own; the line ends stay.
+      {"/a/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/c\nand /d/eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee/f", 12,
+       "/a/.../c\nand /d/.../f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string shortened = platform::shorten_long_paths(c.text, c.most);
+    EXPECT_EQ(shortened, c.shortened);
+    EXPECT_EQ(platform::shorten_long_paths(std::u16string(u"x ") + platform::utf8_to_utf16(c.text), c.most),
+              u"x " + platform::utf8_to_utf16(shortened));
   }
 }
 

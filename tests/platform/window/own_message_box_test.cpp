@@ -74,4 +74,28 @@ TEST(OwnMessageBox, ShowsTheTextAndAButtonPerAnswerAndAnswersThePressOrTheClose)
   }
 }
 
+// A folder as deep as the system allows (4,200 bytes) is shortened in its middle: the box, its
+// sentence and its button fit a 1,024-pixel screen.
+TEST(OwnMessageBox, ADeepFoldersPathIsShortenedSoTheBoxFitsTheScreen) {
+  platform::window::select_backend("headless");
+  std::string deep = "/home/farmer";
+  while (deep.size() < 4200) deep += "/a-folder-of-the-family-archive-" + std::to_string(deep.size());
+  deep += "/Stonebrook/FernHollow/stonebrook/profiles/0";
+  pd::clear_shown();
+  pd::push_script({{pd::Action::Click, IDOK, "", 0}});
+  platform::MessageBoxRequest request;
+  request.caption = "Fern Hollow";
+  request.text = "The game could not be saved in " + deep + ". Your last save stays as it was.";
+  request.type = MB_OK | MB_ICONWARNING;
+  EXPECT_EQ(platform::window::show_own_message_box(request), IDOK);
+  const std::vector<pd::DialogRecord> shown = pd::shown();
+  ASSERT_EQ(shown.size(), 1u);
+  const pd::DialogRecord& box = shown[0];
+  EXPECT_LE(box.client.bottom - box.client.top, 1024 / 2);
+  const std::string& words = box.items[0].text;
+  EXPECT_EQ(words.rfind("The game could not be saved in /home/", 0), 0u) << words;
+  EXPECT_NE(words.find("/stonebrook/profiles/0. Your last save stays as it was."), std::string::npos) << words;
+  EXPECT_NE(words.find("..."), std::string::npos) << words;
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // The system's message box on a real X display (xvfb-run, 1280 x 1024): a notice naming a deep
-// folder's path comes in lines the screen holds, not as one line wider than the screen. Without a
-// display the test skips.
+// folder's path comes in lines the screen holds, not as one line wider than the screen, and one
+// too deep for the screen is shortened in its middle. Without a display the test skips.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/window/sdl_message_box.h"
 #include "platform/window/window_system.h"
 #include "support/wait.h"
 #include "support/x_display.h"
@@ -38,6 +40,34 @@ void hold_person_steps_around_forks() {
   ASSERT_EQ(registered, 0);
 }
 
+// Shows the box on this thread (SDL keeps what it holds for a thread of its own making only),
+// looked at and closed from another, as a person would. The box's process is forked while the
+// person's thread lives, and its connection is made before that.
+void expect_the_box_in_a_screens_part(const std::string& text, const char* caption) {
+  test_support::XSession x;
+  ASSERT_TRUE(x.ready());
+  hold_person_steps_around_forks();
+  std::atomic<bool> started{false};
+  std::thread person([&x, &started, caption] {
+    { const std::lock_guard<std::mutex> step(person_steps()); started = true; }
+    unsigned long window = 0;
+    test_support::XRect shown;
+    ASSERT_TRUE(test_support::eventually([&] {
+      const std::lock_guard<std::mutex> step(person_steps());
+      window = x.find_window(caption);
+      return window != 0 && x.geometry(window, &shown) && shown.width > 1;
+    })) << "the box never came up";
+    EXPECT_LE(shown.width, x.screen_width() * 2 / 3) << "one line wider than a person reads";
+    EXPECT_LE(shown.height, x.screen_height() / 2);
+    x.close(window);
+  });
+  // Past its start, the thread only works inside its steps.
+  ASSERT_TRUE(test_support::eventually([&] { return started.load(); }));
+  const int answer = MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+  person.join();
+  EXPECT_EQ(answer, IDOK);
+}
+
 TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
   test_support::keep_x_display_open();
@@ -48,32 +78,20 @@ TEST(SdlMessageBox, ALongPathComesInLinesTheScreenHolds) {
       "flatpak-installations-of-the-whole-household/.var/app/org.example.FernHollow/data/Stonebrook/FernHollow/"
       "stonebrook/profiles/0/adventure.game";
   ASSERT_EQ(path.size(), 222u);
-  const std::string text = "The game was not saved: the unreadable saved game " + path + " is still in its place.";
-  // The box on this thread (SDL keeps what it holds for a thread of its own making only), looked at
-  // and closed from another, as a person would. The box's process is forked while the person's
-  // thread lives, and its connection is made before that.
-  test_support::XSession x;
-  ASSERT_TRUE(x.ready());
-  hold_person_steps_around_forks();
-  std::atomic<bool> started{false};
-  std::thread person([&x, &started] {
-    { const std::lock_guard<std::mutex> step(person_steps()); started = true; }
-    unsigned long window = 0;
-    test_support::XRect shown;
-    ASSERT_TRUE(test_support::eventually([&] {
-      const std::lock_guard<std::mutex> step(person_steps());
-      window = x.find_window("Long Path Notice");
-      return window != 0 && x.geometry(window, &shown) && shown.width > 1;
-    })) << "the box never came up";
-    EXPECT_LE(shown.width, x.screen_width() * 2 / 3) << "one line wider than a person reads";
-    EXPECT_LE(shown.height, x.screen_height() / 2);
-    x.close(window);
-  });
-  // Past its start, the thread only works inside its steps.
-  ASSERT_TRUE(test_support::eventually([&] { return started.load(); }));
-  const int answer = MessageBoxA(nullptr, text.c_str(), "Long Path Notice", MB_OK | MB_ICONWARNING);
-  person.join();
-  EXPECT_EQ(answer, IDOK);
+  expect_the_box_in_a_screens_part(
+      "The game was not saved: the unreadable saved game " + path + " is still in its place.", "Long Path Notice");
+  // A folder as deep as the system allows (4,200 bytes): shortened in its middle, the sentence
+  // around it and the button still on the screen.
+  std::string deep = "/home/farmer";
+  while (deep.size() < 4200) deep += "/a-folder-of-the-family-archive-" + std::to_string(deep.size());
+  deep += "/Stonebrook/FernHollow/stonebrook/profiles/0";
+  const std::string told = "The game could not be saved in " + deep + ". Your last save stays as it was.";
+  const std::string shown = platform::window::sdl_box_text(told);
+  EXPECT_EQ(shown.rfind("The game could not be saved in /home/", 0), 0u) << shown;
+  EXPECT_NE(shown.find("a-folder-of-the-family-archive-4192/"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("profiles/0. Your last save stays as it was."), std::string::npos) << shown;
+  EXPECT_LE(std::count(shown.begin(), shown.end(), '\n'), 6) << shown;
+  expect_the_box_in_a_screens_part(told, "Deep Folder Notice");
   platform::window::select_backend("headless");
 }
 
