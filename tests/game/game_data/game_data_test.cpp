@@ -17,6 +17,7 @@
 #include "framework/shell/recording_services.h"
 #include "game/farm/farm.h"
 #include "game/farm/product.h"
+#include "game/farm/product_storage.h"
 #include "game/farm/water.h"
 #include "game/farm/weapon.h"
 #include "game/game_data/game_data_check.h"
@@ -30,6 +31,9 @@
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/skin_settings.h"
 #include "src/quern/loom/properties/property_view.h"
+#include "platform/text.h"
+#include "q/text.h"
+#include "src/quern/loom/quests/quest.h"
 #include "src/quern/loom/quests/quest_dialog.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/property_managers.h"
@@ -204,6 +208,38 @@ TEST_F(GameData, TheDaisyQuestSaysHowManyAreHeldWhileShortAndWhatItPaid) {
   const int money = game.money();
   hand_in.do_actions(quests);
   EXPECT_EQ(game.money(), money + 60);
+}
+
+// The mayor's thanks for the bouquet task tell a player with the one box of the first day what the
+// reward lets them buy: boxes up to the number it sets, named as a count, not as the next box.
+TEST_F(GameData, TheBouquetThanksTellAPlayerWithOneBoxWhatTheyMayBuy) {
+  ASSERT_TRUE(check().empty());
+  staged_data::StagedLanguageSkin skin;
+  fh::Game game("adventure");
+  game.set_location("location_1");
+  fh::QuestManager& quests = game.enter_town()->quest_manager();
+  fh::ProductStorage& boxes = game.current_farm()->product_storage();
+  boxes.load_records();
+  if (boxes.box_count() == 0) boxes.add_box();
+  ASSERT_EQ(boxes.box_count(), 1);
+  const qq::Quest* bouquets = quests.quest_map().find("q4_bouquets");
+  ASSERT_NE(bouquets, nullptr);
+  qq::SubQuest* task = bouquets->find_sub_quest("bouquets");
+  ASSERT_NE(task, nullptr);
+  const qq::QuestDialog& dialog = *task->dialog();
+  const qq::QuestDialogQuestion* question = dialog.question(dialog.size() - 1);
+  ASSERT_NE(question, nullptr);
+  const qq::QuestDialogAnswer& hand_in = *question->answer(0);
+  ASSERT_TRUE(hand_in.dialog());
+  const std::wstring thanks = hand_in.dialog()->phrase(0)->text;
+  game.add_money(300);
+  hand_in.do_actions(quests);
+  const char* const counts[] = {"", "one", "two", "three", "four", "five"};
+  ASSERT_LT(boxes.max_box_count(), 6);
+  EXPECT_NE(thanks.find(L"up to " + quern::to_wstring(counts[boxes.max_box_count()]) + L" in all"), std::wstring::npos)
+      << platform::wide_to_utf8(thanks);
+  for (const wchar_t* next : {L"second", L"third", L"fourth", L"another"})
+    EXPECT_EQ(thanks.find(next), std::wstring::npos) << platform::wide_to_utf8(thanks);
 }
 
 // The bouquet shop's first lesson hands a new player flowers of the kind "p_romashka_1": the
