@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/waits.h"
 #include "platform/window/end_session.h"
+#include "platform/window/x_display_probe.h"
 #include "win32/threads.h"
 
 namespace platform {
@@ -61,6 +62,14 @@ std::string display_named_() {
   return "a display";
 }
 
+// SDL goes to the X display in DISPLAY first: no Wayland display is named, nor another driver.
+bool x_display_goes_first_() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return x && *x && !(w && *w) && (!driver || !*driver || std::string(driver) == "x11");
+}
+
 std::string backend_wanted_() {
   const char* env = std::getenv("PLATFORM_BACKEND");
   return env ? env : "";
@@ -77,6 +86,12 @@ std::unique_ptr<Backend> choose_backend_(std::string* no_display) {
   if (wanted.empty() && !display_set_()) {
     *no_display = "DISPLAY is not set";
     return nullptr;
+  }
+  // SDL would wait for ever on an X server that never answers, and leave a refusal to the
+  // server's own words on the error output.
+  if (x_display_goes_first_()) {
+    *no_display = x_display_unusable(std::getenv("DISPLAY"), kXDisplayAnswerSeconds);
+    if (!no_display->empty()) return nullptr;
   }
   std::string why;
   if (auto b = make_sdl_backend(&why)) return b;

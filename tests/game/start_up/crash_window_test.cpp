@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sched.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -32,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/crash_report_modules.h"
@@ -205,12 +207,17 @@ class NameChanges {
   std::map<int, std::string> folders_;
 };
 
-// An X display whose server is gone, its socket left behind: a connection to it is refused. Its
-// number is one no server holds, kept by a lock file naming this process, as an X server keeps
-// its own, so that none takes it meanwhile.
-class GoneXServer {
+// An X display of the test's own, at a number no server holds, kept by a lock file naming this
+// process as an X server keeps its own, so that none takes it meanwhile. Its socket is left behind
+// by a server that is gone (a connection to it is refused), or held by one that takes each
+// connection and never answers, or by one that answers each with a refusal, as a server refuses a
+// client without its authorization.
+class TestXServer {
  public:
-  GoneXServer() {
+  enum Kind { gone, silent, refusing };
+  static constexpr char kRefusal[] = "Authorization required, but no authorization protocol specified\n";
+
+  explicit TestXServer(Kind kind) : kind_(kind) {
     const char* const sockets = "/tmp/.X11-unix";
     if (::mkdir(sockets, 0777) == 0) ::chmod(sockets, 01777);
     for (int number = 600; number < 1000 && display_.empty(); ++number) {
@@ -228,8 +235,12 @@ class GoneXServer {
       const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       const bool left = noted && listener >= 0 && ::access(socket.c_str(), F_OK) != 0 &&
                         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                        ::listen(listener, 1) == 0;
-      if (listener >= 0) ::close(listener);
+                        ::listen(listener, 4) == 0;
+      if (!left || kind == gone) {
+        if (listener >= 0) ::close(listener);
+      } else {
+        listener_ = listener;
+      }
       if (!left) {
         ::unlink(lock.c_str());
         continue;
@@ -238,20 +249,81 @@ class GoneXServer {
       socket_ = socket;
       display_ = ":" + std::to_string(number);
     }
+    if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) server_ = std::thread([this] { serve_(); });
   }
-  ~GoneXServer() {
+  ~TestXServer() {
+    if (server_.joinable()) {
+      ::close(stop_[1]);
+      server_.join();
+      ::close(stop_[0]);
+    }
+    for (const int fd : taken_) ::close(fd);
+    if (listener_ >= 0) ::close(listener_);
     if (display_.empty()) return;
     ::unlink(socket_.c_str());
     ::unlink(lock_.c_str());
   }
-  GoneXServer(const GoneXServer&) = delete;
-  GoneXServer& operator=(const GoneXServer&) = delete;
+  TestXServer(const TestXServer&) = delete;
+  TestXServer& operator=(const TestXServer&) = delete;
 
   // "" when none could be made.
   const std::string& display() const { return display_; }
 
  private:
+  // Takes connections until the test ends: each held open unanswered, or sent the refusal once
+  // its setup request is in.
+  void serve_() {
+    for (;;) {
+      pollfd ready[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(ready, 2, -1) < 0 && errno != EINTR) return;
+      if (ready[1].revents) return;
+      if (!(ready[0].revents & POLLIN)) continue;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      taken_.push_back(client);
+      if (kind_ == refusing) refuse_(client);
+    }
+  }
+
+  // The setup request (its 12 bytes, then the authorization's name and data, each padded to 4),
+  // answered with a failed setup.
+  static void refuse_(int client) {
+    unsigned char head[12];
+    if (!read_all_(client, head, sizeof head)) return;
+    const bool big = head[0] == 'B';
+    auto u16 = [big](const unsigned char* p) { return big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]; };
+    const size_t rest = static_cast<size_t>((u16(head + 6) + 3) / 4 * 4 + (u16(head + 8) + 3) / 4 * 4);
+    std::vector<unsigned char> authorization(rest);
+    if (rest > 0 && !read_all_(client, authorization.data(), rest)) return;
+    const std::string reason = kRefusal;
+    const size_t words = (reason.size() + 3) / 4;
+    std::string reply = {'\0', static_cast<char>(reason.size()), 0, 0, 0, 0, 0, 0};
+    auto put16 = [big, &reply](size_t at, size_t value) {
+      reply[at + (big ? 0 : 1)] = static_cast<char>(value >> 8);
+      reply[at + (big ? 1 : 0)] = static_cast<char>(value & 0xFF);
+    };
+    put16(2, 11);
+    put16(6, words);
+    reply += reason;
+    reply.resize(8 + words * 4, '\0');
+    (void)!::write(client, reply.data(), reply.size());
+  }
+
+  static bool read_all_(int fd, unsigned char* into, size_t size) {
+    for (size_t got = 0; got < size;) {
+      const ssize_t n = ::read(fd, into + got, size - got);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  Kind kind_;
   std::string display_, lock_, socket_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::vector<int> taken_;
+  std::thread server_;
 };
 
 class CrashWindowTest : public ::testing::Test {
@@ -785,21 +857,28 @@ TEST_F(CrashWindowTest, AScreenSaverWithAPlayerOrNoneWritesNothingAndActsOnNoSwi
 }
 
 // A start that reaches no display (none named, as on a console or in a login without one, or one
-// whose X server is gone, its socket left behind) says so in one line and fails at once, unless
-// the headless back-end is asked for by name: it shows no window, takes no lock and writes
-// nothing of the player's.
+// whose X server is gone, its socket left behind, or one that takes the connection and never
+// answers, within its bound, or refuses it) says so in one line and fails, unless the headless
+// back-end is asked for by name: it shows no window, takes no lock and writes nothing of the
+// player's.
 TEST_F(CrashWindowTest, AStartThatReachesNoDisplaySaysSoAndEnds) {
-  const GoneXServer gone;
-  ASSERT_FALSE(gone.display().empty()) << "no display number was free for a server that is gone";
+  const TestXServer gone(TestXServer::gone), silent(TestXServer::silent), refusing(TestXServer::refusing);
+  for (const TestXServer* server : {&gone, &silent, &refusing})
+    ASSERT_FALSE(server->display().empty()) << "no display number was free for a server of the test's";
   struct Case {
     const char* name;
     std::string display;  // "" for none
     std::string said;     // the first words of the line
   };
+  const std::string no_display = "Fern Hollow needs a graphical display: ";
   const Case cases[] = {
-      {"no DISPLAY", "", "Fern Hollow needs a graphical display: DISPLAY is not set\n"},
-      {"the X server gone", gone.display(),
-       "Fern Hollow needs a graphical display: could not open display " + gone.display() + ": "},
+      {"no DISPLAY", "", no_display + "DISPLAY is not set\n"},
+      {"the X server gone", gone.display(), no_display + "could not open display " + gone.display() + ": "},
+      {"an X server that never answers", silent.display(),
+       no_display + "the display " + silent.display() + " did not answer within 15 seconds\n"},
+      {"an X server that refuses", refusing.display(),
+       no_display + "the X server of display " + refusing.display() +
+           " refused the connection: Authorization required, but no authorization protocol specified\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
