@@ -3,7 +3,10 @@
 // own: the game's main function keeps a new player under the folder named and finds them again,
 // and makes nothing at the file system's root or in the current folder. A folder longer than the
 // system takes is named in the game's box, and nothing goes anywhere else instead.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -105,10 +108,46 @@ class FolderLengths : public GameMainTest, public ::testing::WithParamInterface<
     EXPECT_TRUE(platform::message_box_log().empty()) << platform::message_box_log().front().request.text;
   }
 
+  // The names the game could make at the file system's root: those of the folders in play, of
+  // all it made in them, and of the run files' second place. Other programs may make others there
+  // meanwhile.
+  std::set<std::string> names_the_game_makes() const {
+    std::set<std::string> names = {"Stonebrook-FernHollow-" + std::to_string(::getuid())};
+    for (const std::string& folder : {data_, config_, state_})
+      for (const fs::path& part : fs::path(folder).relative_path()) names.insert(part);
+    names_below(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), names);
+    return names;
+  }
+
+  // Each name below the folder open as `folder` (which it closes), however long the paths.
+  static void names_below(int folder, std::set<std::string>& names) {
+    if (folder < 0) return;
+    DIR* listing = ::fdopendir(folder);
+    if (!listing) {
+      ::close(folder);
+      return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      names.insert(name);
+      if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
+        names_below(::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), names);
+    }
+    ::closedir(listing);
+  }
+
   // Nothing was made at the file system's root or in the current folder (the run folder, whose
   // files the run keeps as they are).
   void nothing_elsewhere() {
-    EXPECT_EQ(names_in("/"), at_the_root_);
+    const std::set<std::string> game = names_the_game_makes();
+    auto the_games = [&game](const std::set<std::string>& names) {
+      std::set<std::string> kept;
+      for (const std::string& name : names)
+        if (game.count(name)) kept.insert(name);
+      return kept;
+    };
+    EXPECT_EQ(the_games(names_in("/")), the_games(at_the_root_));
     EXPECT_EQ(run_folder_files(), in_the_current_folder_);
   }
 
