@@ -269,6 +269,8 @@ GameSession::~GameSession() {
   }
   if (impl_->app) impl_->app->clear_after_update(this);
   if (impl_->user) save();
+  // The game in play could not be saved: the player may mend the disk and try again before it goes.
+  while (impl_->user && impl_->last_save_failed && impl_->notices.ask_to_try_again("save_failed")) save();
   // The run's end writes the settings before the session goes: among the run's last notices.
   impl_->report_failed_settings();
   std::lock_guard<std::recursive_mutex> lock(session_patches_mutex_());

@@ -1,5 +1,6 @@
 #include "game/progress/player_notices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -43,8 +44,7 @@ struct PlayerNotices::Shown {
 PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
 
 PlayerNotices::~PlayerNotices() {
-  // A box that is still on its way, or left unseen, has told nothing.
-  if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
+  take_back_unseen_box_();
   if (waiting_.empty()) return;
   std::wstring all;
   for (const Notice& notice : waiting_) all += (all.empty() ? L"" : L"\n\n") + notice.text;
@@ -71,6 +71,26 @@ void PlayerNotices::add_until_answered(const std::string& kind, const std::wstri
   if (pending(kind)) return;
   add_every_time(kind, text);
   if (!text.empty()) waiting_.back().try_again = try_again;
+}
+
+void PlayerNotices::take_back_unseen_box_() {
+  if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
+  shown_.reset();
+  shown_state_.reset();
+}
+
+bool PlayerNotices::ask_to_try_again(const std::string& kind) {
+  take_back_unseen_box_();
+  const auto notice = std::find_if(waiting_.begin(), waiting_.end(), [&kind](const Notice& waiting) {
+    return waiting.kind == kind && static_cast<bool>(waiting.try_again);
+  });
+  if (notice == waiting_.end()) return false;
+  const std::wstring text = notice->text;
+  waiting_.erase(notice);
+  quern::log_warning << "Told the player at the end of the run, to try again: " << kind << std::endl;
+  const std::u16string wide(text.begin(), text.end());
+  return MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow",
+                     MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDRETRY;
 }
 
 bool PlayerNotices::pending(const std::string& kind) const {

@@ -47,6 +47,10 @@ class PlayerNotices {
                           const boost::function<void()>& try_again = boost::function<void()>());
   // A notice of the kind waits, or its box is up and not yet answered.
   bool pending(const std::string& kind) const;
+  // At the run's end, with the screens gone: a waiting notice of the kind that can be acted on is
+  // told in the system's box with Retry and Cancel (Cancel when nobody answers). True for Retry;
+  // either way it counts as told.
+  bool ask_to_try_again(const std::string& kind);
   // Shows the first waiting notice over the top screen; nothing while one shows.
   void show_next();
   bool waiting() const { return !waiting_.empty(); }
@@ -65,6 +69,8 @@ class PlayerNotices {
   };
   struct Shown;
 
+  // A box still on its way, or taken away unseen, has told nothing: its notice waits again first.
+  void take_back_unseen_box_();
   // The game's box for the notice, pushed; null when it cannot be made.
   boost::shared_ptr<MessageScreen> pushed_box_(quern::loom::ScreenSystem& system, const std::shared_ptr<Shown>& state);
 

@@ -477,6 +477,46 @@ TEST_F(GameSessionTest, AGameThatCouldNotBeSavedAtItsEndStaysToBeSavedAgain) {
   session_ = std::make_unique<fh::GameSession>(app_);
 }
 
+// The run's end saves the game in play once more; while that fails, the system's box asks to try
+// again: Retry with the folder still unwritable asks again, Retry once it is mended saves the game,
+// and a box nobody answers (at the desktop session's end) lets the game go at once.
+TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
+  constexpr UINT kAsked = MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->game()->next_day();
+  const std::string path = saved_game_path();
+  fs::create_directories(path + ".tmp");
+  std::vector<UINT> asked;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    asked.push_back(box.type);
+    if (asked.size() == 2) fs::remove_all(path + ".tmp");
+    return IDRETRY;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  EXPECT_EQ(asked, (std::vector<UINT>{kAsked, kAsked}));
+  {
+    fh::GameFile file(fs::path(path).parent_path().string());
+    ASSERT_TRUE(file.load("adventure"));
+    EXPECT_EQ(file.game()->day(), 1);
+  }
+
+  session_ = std::make_unique<fh::GameSession>(app_);
+  session_->set_user(session_->users().load_user("ann"));
+  session_->start("adventure", false);
+  session_->game()->next_day();
+  fs::create_directories(path + ".tmp");
+  platform::clear_message_box_log();
+  session_.reset();
+  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].request.type, kAsked);
+  EXPECT_EQ(boxes[0].answer, IDCANCEL);
+  fs::remove_all(path + ".tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
 // Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
 // stderr) at once, and counts as told: the end of the run tells it no second time (the folder
 // mended, the game's end saves).
