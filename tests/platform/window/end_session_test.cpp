@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
@@ -201,14 +202,15 @@ TEST(EndSession, TheBoundsLooksInterruptNoCall) {
       // Once the reader waits in its read, two looks are seen coming (the bound's timer set again),
       // and only then the byte it waits for is written.
       const std::string in_call = "/proc/self/task/" + std::to_string(reader) + "/syscall";
+      // The file says "running" while the thread runs outside any call (on a busy machine, often).
       for (;;) {
         std::ifstream file(in_call);
-        long number = -1;
-        if (!(file >> number)) {
+        std::string first;
+        if (!(file >> first)) {
           trouble.store(7);
           break;
         }
-        if (number == SYS_read) break;
+        if (first != "running" && std::strtol(first.c_str(), nullptr, 10) == SYS_read) break;
         ::usleep(1000);
       }
       struct itimerval timer = {};
