@@ -21,9 +21,10 @@ std::string utf8_of(const std::wstring& text) {
   return platform::utf16_to_utf8(std::u16string(text.begin(), text.end()));
 }
 
-void system_box(const std::wstring& text) {
+// The answer of the system's box telling the text.
+int system_box(const std::wstring& text, UINT type = MB_OK | MB_ICONWARNING) {
   const std::u16string wide(text.begin(), text.end());
-  MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow", MB_OK | MB_ICONWARNING);
+  return MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow", type);
 }
 
 // Boxes of one notice taken away unseen before the system's box tells it instead.
@@ -88,9 +89,7 @@ bool PlayerNotices::ask_to_try_again(const std::string& kind) {
   const std::wstring text = notice->text;
   waiting_.erase(notice);
   quern::log_warning << "Told the player at the end of the run, to try again: " << kind << std::endl;
-  const std::u16string wide(text.begin(), text.end());
-  return MessageBoxA(nullptr, platform::escaped_cp1251(wide).c_str(), "Fern Hollow",
-                     MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDRETRY;
+  return system_box(text, MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDRETRY;
 }
 
 bool PlayerNotices::pending(const std::string& kind) const {
