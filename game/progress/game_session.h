@@ -2,6 +2,7 @@
 // Ties the running application to the current user and that user's game: the users list, the
 // current user, the game file that owns the running game, the choice between a new and a
 // continued game, the starter that opens a game's first screen, and the patch downloader.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class Game;
 class GameFile;
 class HighScores;
 class PlayerNotices;
+class UnsavedPlay;
 class User;
 class UsersList;
 
@@ -34,19 +36,27 @@ class GameSession {
   // Only while a user is current; null when the user has no game running.
   Game* game() const;
   GameFile* game_file() const;
-  // Null closes the game file without saving; otherwise the user's game file replaces the old.
+  // Null closes the game file without saving; otherwise the user's game file replaces the old. A
+  // game that could not be saved stays with its player (see unsaved), and comes back with them.
   void set_user(std::shared_ptr<User> user);
   // A write that fails is told to the player each time, once the box of the last failure was
-  // answered: over the screen on top while a game is in play, else at the next show_notices.
+  // answered, with Try again, which writes again what failed for the player it failed for.
   void save();
-  // Saves, then closes the game; a game that could not be saved stays open to be saved again.
+  // Saves, then closes the game; a game that could not be saved stays in memory to be saved
+  // again, and Play goes on with it.
   void end_game();
-  // The last save of the game or the player's record failed (nothing saved since).
-  bool last_save_failed() const;
+  // What the last failed save left behind, and for whom.
+  const UnsavedPlay& unsaved() const;
+  // Runs go_on at once unless the current player's game cannot be saved (tried once more first);
+  // then asks in the game's box: Try again (goes on once saved), go on without saving, or Back.
+  void ask_before_dropping(const std::function<void()>& go_on);
+  // Removes the player and every file of theirs.
+  void remove_user(const std::string& name);
   // After the new-user screen made and stored a user: a failed write is told.
   void created_user(const User& user);
-  // Shows the first notice about the player's files that waits (the screens that can show one
-  // call it as they come on top).
+  // Acts on the answers of the notices' boxes and shows the first notice that waits. Each frame
+  // the session does so itself once the screens are settled, over any screen that waits for the
+  // player.
   void show_notices();
   PlayerNotices& notices();
   // The mode's high-score table; a damaged file it replaced waits as a notice.

@@ -7,6 +7,7 @@
 #include "game/screens/message_screen.h"
 #include "game/screens/screen_system_access.h"
 #include "platform/text.h"
+#include "platform/window/end_session.h"
 #include "q/log.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/skin.h"
@@ -63,16 +64,19 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
   given_.insert(kind);
   quern::log_warning << "A notice for the player: " << kind << std::endl;
-  if (!text.empty()) waiting_.push_back({kind, text, boost::function<void()>()});
+  if (!text.empty()) waiting_.push_back({kind, text, false});
 }
 
-void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text,
-                                       const boost::function<void()>& try_again) {
+void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again) {
   // One box of a failure at a time: the player answers it before the next is told.
   if (pending(kind)) return;
   add_every_time(kind, text);
-  if (!text.empty()) waiting_.back().try_again = try_again;
+  if (!text.empty()) waiting_.back().offers_try_again = offers_try_again;
 }
+
+int PlayerNotices::ask_in_system_box(const std::wstring& text, unsigned type) { return system_box(text, type); }
+
+bool PlayerNotices::take_try_again(const std::string& kind) { return tried_again_->erase(kind) != 0; }
 
 void PlayerNotices::take_back_unseen_box_() {
   if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
@@ -80,16 +84,18 @@ void PlayerNotices::take_back_unseen_box_() {
   shown_state_.reset();
 }
 
-bool PlayerNotices::ask_to_try_again(const std::string& kind) {
+bool PlayerNotices::ask_to_try_again(const std::string& kind, const std::wstring& what_the_buttons_do) {
   take_back_unseen_box_();
   const auto notice = std::find_if(waiting_.begin(), waiting_.end(), [&kind](const Notice& waiting) {
-    return waiting.kind == kind && static_cast<bool>(waiting.try_again);
+    return waiting.kind == kind && waiting.offers_try_again;
   });
   if (notice == waiting_.end()) return false;
-  const std::wstring text = notice->text;
+  const std::wstring text = notice->text + (what_the_buttons_do.empty() ? L"" : L"\n\n" + what_the_buttons_do);
   waiting_.erase(notice);
   quern::log_warning << "Told the player at the end of the run, to try again: " << kind << std::endl;
-  return system_box(text, MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDRETRY;
+  // Enter on a box the player does not follow keeps the day; a box nobody can answer lets it go.
+  const UINT first = platform::window::session_ended() ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
+  return system_box(text, MB_RETRYCANCEL | MB_ICONWARNING | first) == IDRETRY;
 }
 
 bool PlayerNotices::pending(const std::string& kind) const {
@@ -110,12 +116,13 @@ std::deque<std::wstring> PlayerNotices::waiting_texts() const {
 boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenSystem& system,
                                                               const std::shared_ptr<Shown>& state) {
   try {
-    const MessageScreen::OnAnswer answered = [state](MessageScreen::ButtonType button) {
+    const std::shared_ptr<std::set<std::string>> tried_again = tried_again_;
+    const MessageScreen::OnAnswer answered = [state, tried_again](MessageScreen::ButtonType button) {
       state->answered = true;
-      if (button == MessageScreen::yes && state->notice.try_again) state->notice.try_again();
+      if (button == MessageScreen::yes && state->notice.offers_try_again) tried_again->insert(state->notice.kind);
     };
     // A notice that can be acted on offers it on the left, and OK beside it.
-    const bool offers = static_cast<bool>(state->notice.try_again);
+    const bool offers = state->notice.offers_try_again;
     boost::shared_ptr<MessageScreen> box(new MessageScreen(
         app_, offers ? MessageScreen::yes_no : MessageScreen::ok_only, state->notice.text, answered));
     if (offers) {

@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 namespace Loom {
@@ -41,16 +40,20 @@ class PlayerNotices {
   // must hear of each time.
   void add_every_time(const std::string& kind, const std::wstring& text);
   // The text waits to be shown unless a notice of the kind still waits or its box is up unanswered:
-  // a failure the player hears of each time it happens again after they answered it. With an
-  // action, the box offers "Try again" beside OK, which carries it out.
-  void add_until_answered(const std::string& kind, const std::wstring& text,
-                          const boost::function<void()>& try_again = boost::function<void()>());
+  // a failure the player hears of each time it happens again after they answered it. A notice that
+  // can be acted on offers "Try again" beside OK (see take_try_again).
+  void add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again = false);
   // A notice of the kind waits, or its box is up and not yet answered.
   bool pending(const std::string& kind) const;
+  // Whether the player pressed Try again on a box of the kind since the last call.
+  bool take_try_again(const std::string& kind);
   // At the run's end, with the screens gone: a waiting notice of the kind that can be acted on is
-  // told in the system's box with Retry and Cancel (Cancel when nobody answers). True for Retry;
-  // either way it counts as told.
-  bool ask_to_try_again(const std::string& kind);
+  // told in the system's box with Retry and Cancel, the words of what they do after its own. Retry
+  // is the default, except at the end of the desktop session, where nobody is left to answer and
+  // the box gives Cancel. True for Retry; either way it counts as told.
+  bool ask_to_try_again(const std::string& kind, const std::wstring& what_the_buttons_do);
+  // The system's box with the text and the buttons of the type (win32 MB_ flags): the answer.
+  static int ask_in_system_box(const std::wstring& text, unsigned type);
   // Shows the first waiting notice over the top screen; nothing while one shows.
   void show_next();
   bool waiting() const { return !waiting_.empty(); }
@@ -65,7 +68,7 @@ class PlayerNotices {
   struct Notice {
     std::string kind;
     std::wstring text;
-    boost::function<void()> try_again;
+    bool offers_try_again = false;
   };
   struct Shown;
 
@@ -80,6 +83,8 @@ class PlayerNotices {
   boost::shared_ptr<MessageScreen> shown_;
   std::shared_ptr<Shown> shown_state_;
   int unseen_in_a_row_ = 0;
+  // The kinds whose Try again was pressed; the boxes outlive these notices and keep it too.
+  std::shared_ptr<std::set<std::string>> tried_again_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace quern::fern_hollow

@@ -47,7 +47,7 @@ struct UsersList::Impl {
   DamagedFile damaged_list;
   DamagedFile damaged_record;
   UnkeptFiles unkept;
-  std::string failed_write;
+  std::vector<std::string> failed_writes;
 
   void read_users() {
     const std::string& path = users_id_path();
@@ -179,9 +179,10 @@ struct UsersList::Impl {
     }));
   }
 
-  // A write that failed is kept for the player to hear of (see take_failed_write).
+  // A write that failed is kept for the player to hear of (see take_failed_writes).
   void note_write(const std::string& path, bool written) {
-    if (!written) failed_write = path;
+    if (!written && std::find(failed_writes.begin(), failed_writes.end(), path) == failed_writes.end())
+      failed_writes.push_back(path);
   }
 
   // A number the legacy profiles folder uses is not free either: the new player would be handed
@@ -272,6 +273,8 @@ void UsersList::remove_user(const std::string& name) {
   impl_->write_users();
 }
 
+void UsersList::save_list() { impl_->write_users(); }
+
 void UsersList::save_user(const User& user) {
   std::string path;
   try {
@@ -293,10 +296,10 @@ UsersList::DamagedFile UsersList::take_damaged_record() {
   return record;
 }
 
-std::string UsersList::take_failed_write() {
-  std::string path;
-  path.swap(impl_->failed_write);
-  return path;
+std::vector<std::string> UsersList::take_failed_writes() {
+  std::vector<std::string> paths;
+  paths.swap(impl_->failed_writes);
+  return paths;
 }
 
 std::string UsersList::last_user() {

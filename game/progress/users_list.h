@@ -42,6 +42,8 @@ class UsersList {
   // had the name). The last record takes the removed one's place.
   void remove_user(const std::string& name);
   void save_user(const User& user);
+  // Writes "users.id" again (after a write of it failed).
+  void save_list();
 
   // What reading found: whether the list was damaged, the names of the records set aside and
   // of the players brought back from their folders.
@@ -51,9 +53,9 @@ class UsersList {
   const DamagedFile& damaged_list() const;
   // The user record the last load_user found damaged; the call forgets it, so it is told once.
   DamagedFile take_damaged_record();
-  // The path of the last list or user record that could not be written (empty when none); the
-  // call forgets it, so a failure is told once.
-  std::string take_failed_write();
+  // The paths of the list and the user records that could not be written since the last call,
+  // each once, in the order they failed; the call forgets them, so a failure is told once.
+  std::vector<std::string> take_failed_writes();
 
   // Read from "last_logged_user.dat" on every call; empty when missing.
   std::string last_user();

@@ -188,12 +188,9 @@ void GlobalMapScreen::on_activated() {
   if (is_top()) {
     if (show_game_end_()) return;
     if (game_->comics_shown()) show_first_town_balloon();
-    // On the way back to the main menu the map pops itself at once, and a box pushed over it
-    // would go with it unseen: the menu tells the notices.
-    if (!session_->leave_game_requested()) {
-      telling = session_->notices().waiting();
-      session_->show_notices();
-    }
+    // A notice waiting is told over the map once the screens settle (on the way back to the main
+    // menu, over the menu): the story waits for it.
+    telling = session_->notices().waiting();
   }
   message_screen_.reset();
   high_scores_screen_.reset();

@@ -114,7 +114,6 @@ MainMenuScreen::MainMenuScreen(GameSession& session)
     session_->high_scores("adventure");
     high_scores_screen_ = boost::make_shared<HighScoresScreen>(session_->app(), "adventure", -1, HighScores::Entry());
     if (auto* system = screen_system()) system->push_popup(high_scores_screen_);
-    session_->show_notices();
   });
   highscores_->set_text(skin.text("root/button/menu_highscores/@label"));
   App* app = session.app();
@@ -147,14 +146,15 @@ void MainMenuScreen::on_activated() {
     push_select_user_(true);
     change_user_->hide();
   }
-  // Over whatever came on top just now: a notice about the player's files.
-  session_->show_notices();
 }
 
 void MainMenuScreen::on_change_user_() {
-  session_->save();
-  session_->set_user(nullptr);
-  push_select_user_(false);
+  // A game that cannot be saved is not let go unasked.
+  session_->ask_before_dropping([this] {
+    session_->save();
+    session_->set_user(nullptr);
+    push_select_user_(false);
+  });
 }
 
 void MainMenuScreen::push_select_user_(bool automatic_login) {

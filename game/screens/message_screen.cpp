@@ -41,32 +41,39 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
     : FHBasicScreen(message_screen_detail::kSkinPath), on_answer_(on_answer), button_set_(button_set) {
   using namespace message_screen_detail;
   const std::string path = kSkinPath;
+  // Three answers take two rows: the text's room and the two buttons move up.
+  const std::string row = button_set == yes_no_back ? "/choice_" : "/";
   quern::loom::Control* root = control();
-  text_ = std::make_unique<quern::loom::TextSpotProp>(root, path + "/text", "", quern::loom::kLangPropertyManagerId,
+  text_ = std::make_unique<quern::loom::TextSpotProp>(root, path + row + "text", "", quern::loom::kLangPropertyManagerId,
                                                       quern::loom::kLangPropertyManagerId);
   ok_ = std::make_unique<quern::loom::StringButton>(root, path + "/ok", kButtonStyle, nullptr);
-  yes_ = std::make_unique<quern::loom::StringButton>(root, path + "/yes", kButtonStyle, nullptr);
-  no_ = std::make_unique<quern::loom::StringButton>(root, path + "/no", kButtonStyle, nullptr);
+  yes_ = std::make_unique<quern::loom::StringButton>(root, path + row + "yes", kButtonStyle, nullptr);
+  no_ = std::make_unique<quern::loom::StringButton>(root, path + row + "no", kButtonStyle, nullptr);
+  back_ = std::make_unique<quern::loom::StringButton>(root, path + "/ok", kButtonStyle, nullptr);
   push_effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
   ok_->hide();
   yes_->hide();
   no_->hide();
+  back_->hide();
   ok_->set_on_click([this] { answer(ok); });
   yes_->set_on_click([this] { answer(yes); });
   no_->set_on_click([this] { answer(no); });
+  back_->set_on_click([this] { answer(back); });
   quern::loom::Skin& skin = quern::loom::skin();
   ok_->set_text(skin.text("root/button/ok/@label"));
   yes_->set_text(skin.text("root/button/yes/@label"));
   no_->set_text(skin.text("root/button/no/@label"));
+  back_->set_text(skin.text("root/button/return/@label"));
   const auto& spot = text_->text_spot();
   spot->set_text(text);
   spot->set_rect_alignment_hor(1);
   spot->set_rect_alignment_ver(1);
   if (button_set == ok_only) {
     ok_->set_visible(true);
-  } else if (button_set == yes_no) {
+  } else if (button_set == yes_no || button_set == yes_no_back) {
     yes_->set_visible(true);
     no_->set_visible(true);
+    back_->set_visible(button_set == yes_no_back);
   } else {
     throw_unknown_button_set();
   }
@@ -98,7 +105,7 @@ void MessageScreen::fit_board_to_text_() {
   grown_by_ = std::min((over + kBandHeight - 1) / kBandHeight * kBandHeight, most_grown);
   if (grown_by_ == 0) return;
   spot.set_dimensions(math::Dimensions2<int>(room.width, room.height + grown_by_));
-  for (quern::loom::StringButton* button : {ok_.get(), yes_.get(), no_.get()}) {
+  for (quern::loom::StringButton* button : {ok_.get(), yes_.get(), no_.get(), back_.get()}) {
     const math::Point2<int> at = button->position();
     button->set_position(math::Point2<int>(at.x, at.y + grown_by_));
   }
@@ -142,13 +149,16 @@ void MessageScreen::answer(ButtonType button) {
 }
 
 void MessageScreen::on_enter() {
-  if (button_set_ != ok_only && button_set_ != yes_no) message_screen_detail::throw_unknown_button_set();
+  if (button_set_ != ok_only && button_set_ != yes_no && button_set_ != yes_no_back)
+    message_screen_detail::throw_unknown_button_set();
   answer(button_set_ == ok_only ? ok : yes);
 }
 
 void MessageScreen::on_escape() {
-  if (button_set_ != ok_only && button_set_ != yes_no) message_screen_detail::throw_unknown_button_set();
-  answer(button_set_ == ok_only ? ok : no);
+  if (button_set_ == ok_only) return answer(ok);
+  if (button_set_ == yes_no) return answer(no);
+  if (button_set_ == yes_no_back) return answer(back);
+  message_screen_detail::throw_unknown_button_set();
 }
 
 void MessageScreen::on_pushed() {

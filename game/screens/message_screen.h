@@ -1,6 +1,6 @@
 #pragma once
-// The game's one modal question box: a dialog picture with a centred text and an OK button, or
-// a Yes and a No button. The caller keeps the box, pushes it as a popup and hears the answer
+// The game's one modal question box: a dialog picture with a centred text and an OK button, a
+// Yes and a No button, or those two over a Back button (the new-or-continue question's layout). The caller keeps the box, pushes it as a popup and hears the answer
 // once, just before the box queues its own pop.
 #include <memory>
 #include <string>
@@ -26,11 +26,12 @@ class FaderPushScreenEffect;
 
 class MessageScreen : public FHBasicScreen {
  public:
-  enum ButtonType { ok = 0, yes = 1, no = 2 };
-  enum ButtonSetType { ok_only = 0, yes_no = 1 };
+  enum ButtonType { ok = 0, yes = 1, no = 2, back = 3 };
+  enum ButtonSetType { ok_only = 0, yes_no = 1, yes_no_back = 2 };
   using OnAnswer = boost::function<void(ButtonType)>;
 
-  // A button set other than ok_only and yes_no raises std::invalid_argument.
+  // An unknown button set raises std::invalid_argument. Enter answers OK or Yes; Escape OK, No, or
+  // Back where there is one.
   MessageScreen(Loom::LoomAppBase* app, int button_set, const std::wstring& text, const OnAnswer& on_answer);
   ~MessageScreen() override;
 
@@ -47,6 +48,7 @@ class MessageScreen : public FHBasicScreen {
   quern::loom::StringButton& ok_button() { return *ok_; }
   quern::loom::StringButton& yes_button() { return *yes_; }
   quern::loom::StringButton& no_button() { return *no_; }
+  quern::loom::StringButton& back_button() { return *back_; }
 
  protected:
   void on_pushed() override;
@@ -71,6 +73,7 @@ class MessageScreen : public FHBasicScreen {
   std::unique_ptr<quern::loom::StringButton> ok_;
   std::unique_ptr<quern::loom::StringButton> yes_;
   std::unique_ptr<quern::loom::StringButton> no_;
+  std::unique_ptr<quern::loom::StringButton> back_;
   std::unique_ptr<FaderPushScreenEffect> push_effect_;
   std::shared_ptr<Loom::Image> board_;  // set when the board draws itself
   int grown_by_ = 0;

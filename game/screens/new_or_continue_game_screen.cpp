@@ -31,14 +31,16 @@ std::unique_ptr<quern::loom::StringButton> make_button(quern::loom::Control* par
 
 }  // namespace new_or_continue_screen
 
-NewOrContinueGameScreen::NewOrContinueGameScreen(Loom::LoomAppBase* app, const Callback& on_result)
+NewOrContinueGameScreen::NewOrContinueGameScreen(Loom::LoomAppBase* app, Farm farm, const Callback& on_result)
     : FHBasicScreen(new_or_continue_screen::kPath), app_(app), on_result_(on_result) {
   using namespace new_or_continue_screen;
   quern::loom::ScreenControl* root = control();
   new_game_ = make_button(root, "new_game", "new_game");
   continue_ = make_button(root, "continue_game", "continue_game");
   return_ = make_button(root, "return", "return");
-  text_ = std::make_unique<quern::loom::TextSpotProp>(root, kPath + "/text", kPath + "/@text",
+  static const char* const kWords[] = {"/@text", "/@text_kept", "/@text_unsaved"};
+  const char* words = farm >= saved && farm <= older_save ? kWords[farm] : kWords[saved];
+  text_ = std::make_unique<quern::loom::TextSpotProp>(root, kPath + "/text", kPath + words,
                                                       quern::loom::kLangPropertyManagerId,
                                                       quern::loom::kLangPropertyManagerId);
   push_effect_ = std::make_unique<FaderPushScreenEffect>(this, app_, 0.25f);
@@ -71,8 +73,6 @@ void NewOrContinueGameScreen::report(Result result) {
   if (!on_result_) throw std::bad_function_call();
   on_result_(result);
 }
-
-void NewOrContinueGameScreen::set_text(const std::wstring& text) { text_->text_spot()->set_text(text); }
 
 const std::wstring& NewOrContinueGameScreen::text() const { return text_->text_spot()->text(); }
 

@@ -25,9 +25,12 @@ class FaderPushScreenEffect;
 class NewOrContinueGameScreen : public FHBasicScreen {
  public:
   enum Result { new_game = 0, continue_game = 1, cancel = 2 };
+  // What Continue gives, which the question says: the saved farm, the farm in memory that could
+  // not be saved, or a save older than the play (the last run ended before its save).
+  enum Farm { saved = 0, kept_unsaved = 1, older_save = 2 };
   using Callback = std::function<void(Result)>;
 
-  NewOrContinueGameScreen(Loom::LoomAppBase* app, const Callback& on_result);
+  NewOrContinueGameScreen(Loom::LoomAppBase* app, Farm farm, const Callback& on_result);
   ~NewOrContinueGameScreen() override;
 
   // The new game button: a Yes/No question over this screen.
@@ -37,8 +40,6 @@ class NewOrContinueGameScreen : public FHBasicScreen {
   void on_confirm_answer(int answer);
   // Queues this screen's pop, then reports; an empty handler throws std::bad_function_call.
   void report(Result result);
-  // In place of the skin's question.
-  void set_text(const std::wstring& text);
   const std::wstring& text() const;
 
   quern::loom::StringButton& new_game_button() { return *new_game_; }

@@ -20,8 +20,8 @@ constexpr int kSpace = 32;
 
 }  // namespace pause_screen_detail
 
-PauseScreen::InputHandler::InputHandler(quern::loom::Control* parent, App* app)
-    : app_(app) {
+PauseScreen::InputHandler::InputHandler(quern::loom::Control* parent, App* app, PauseScreen* screen)
+    : app_(app), screen_(screen) {
   if (parent) parent->add_child(this);
 }
 
@@ -33,9 +33,10 @@ quern::loom::EventFilterResult PauseScreen::InputHandler::filter_event(const que
 quern::loom::EventHandleResult PauseScreen::InputHandler::handle_event(const quern::loom::events::Event& event) {
   const auto* key = dynamic_cast<const quern::loom::KeyPressEvent*>(&event);
   const bool release = dynamic_cast<const quern::loom::SelectReleaseEvent*>(&event) != nullptr;
-  if ((release || (key && key->key() == pause_screen_detail::kSpace)) && app_) {
+  // Only while the pause is on top: a box over it is answered by its own buttons alone.
+  if ((release || (key && key->key() == pause_screen_detail::kSpace)) && app_ && screen_ && screen_->is_top()) {
     app_->set_focus_lost(false);
-    if (quern::screens::ScreenSystem* system = app_->screen_system()) system->pop_top();
+    if (quern::screens::ScreenSystem* system = app_->screen_system()) system->pop(screen_);
   }
   return quern::loom::EventHandleResult(false);
 }
@@ -54,7 +55,7 @@ PauseScreen::PauseScreen(App* app)
   const math::Point2<int> centre = skin.position(text_path);
   const math::Dimensions2<int> size = text_->dimensions();
   text_->set_position({centre.x - size.width / 2, centre.y - size.height / 2});
-  input_handler_.reset(new InputHandler(control(), app));
+  input_handler_.reset(new InputHandler(control(), app, this));
 }
 
 PauseScreen::~PauseScreen() {

@@ -26,12 +26,13 @@ class PauseScreen : public FHBasicScreen {
   // Every release of the left button and every Space press, whoever handled it.
   class InputHandler : public quern::loom::Control {
    public:
-    InputHandler(quern::loom::Control* parent, App* app);
+    InputHandler(quern::loom::Control* parent, App* app, PauseScreen* screen);
     quern::loom::EventFilterResult filter_event(const quern::loom::events::Event& event) override;
     quern::loom::EventHandleResult handle_event(const quern::loom::events::Event& event) override;
 
    private:
     App* app_;
+    PauseScreen* screen_;
   };
 
   explicit PauseScreen(App* app);

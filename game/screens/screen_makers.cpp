@@ -41,8 +41,9 @@ MessageScreenMaker& message_screen_maker() {
 
 void install_player_screen_makers() {
   new_or_continue_game_screen_maker().install(
-      [](quern::loom::App& app, NewOrContinueGameScreen::Callback on_result) -> boost::shared_ptr<quern::screens::Screen> {
-        return boost::shared_ptr<quern::screens::Screen>(new NewOrContinueGameScreen(&app, on_result));
+      [](quern::loom::App& app, NewOrContinueGameScreen::Farm farm,
+         NewOrContinueGameScreen::Callback on_result) -> boost::shared_ptr<quern::screens::Screen> {
+        return boost::shared_ptr<quern::screens::Screen>(new NewOrContinueGameScreen(&app, farm, on_result));
       });
   message_screen_maker().install([](Loom::LoomAppBase* app, int button_set, const std::wstring& text,
                                     std::function<void(int)> on_answer) -> boost::shared_ptr<quern::screens::Screen> {

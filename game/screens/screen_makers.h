@@ -32,14 +32,18 @@ using TutorialScreenMaker = Maker<boost::shared_ptr<TutorialScreen>(GameSession&
 // Any screen that pops itself and then answers with the choice; the game's own is installed by
 // install_player_screen_makers().
 using NewOrContinueGameScreenMaker =
-    Maker<boost::shared_ptr<quern::screens::Screen>(quern::loom::App&, NewOrContinueGameScreen::Callback)>;
+    Maker<boost::shared_ptr<quern::screens::Screen>(quern::loom::App&, NewOrContinueGameScreen::Farm,
+                                                    NewOrContinueGameScreen::Callback)>;
 // The game's question box: button set 0 shows OK, 1 Yes and No; the answer is 0 for OK, 1 for
 // Yes and 2 for No, given while the box is still the top screen, which then pops itself.
 using MessageScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
     Loom::LoomAppBase*, int button_set, const std::wstring& text, std::function<void(int answer)>)>;
 constexpr int kMessageYesNo = 1;
+// Yes and No over Back.
+constexpr int kMessageYesNoBack = 2;
 constexpr int kMessageAnswerYes = 1;
 constexpr int kMessageAnswerNo = 2;
+constexpr int kMessageAnswerBack = 3;
 // The game application installs one that makes a GlobalMapScreen.
 using GlobalMapScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(GameSession&)>;
 // The town screen of the game's current location, pushed by the global map. The town calls

@@ -148,7 +148,7 @@ void SelectUserScreen::on_delete_answer(int answer) {
     const std::string name = names_[selected];
     names_.erase(names_.begin() + selected);
     list_->remove_line(selected);
-    session_->users().remove_user(name);
+    session_->remove_user(name);
   }
   list_edited_ = true;
 }

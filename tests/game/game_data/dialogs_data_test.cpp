@@ -225,7 +225,8 @@ TEST_F(DialogsData, TheShopDialogsButtonsLieWholeInsideTheirDialog) {
 // The roll of the main menu's choice and of the message box: New Game, Continue, Back and OK lie
 // whole inside it, and a damaged save is told on it like every other message.
 TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
-  fh::NewOrContinueGameScreen choice(skin_->app.get(), [](fh::NewOrContinueGameScreen::Result) {});
+  fh::NewOrContinueGameScreen choice(skin_->app.get(), fh::NewOrContinueGameScreen::saved,
+                                    [](fh::NewOrContinueGameScreen::Result) {});
   for (ql::Control* button : {static_cast<ql::Control*>(&choice.new_game_button()),
                               static_cast<ql::Control*>(&choice.continue_button()),
                               static_cast<ql::Control*>(&choice.return_button())})
@@ -242,6 +243,35 @@ TEST_F(DialogsData, TheMenusRollKeepsItsButtonsWholeAndTellsOfADamagedSave) {
   EXPECT_EQ(button_drawn_outside(*box.control(), box.ok_button(), inside_both(*box.control(), box.ok_button())), 0);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "damaged_save_message",
                                           over_the_main_menu(*box.control()), false));
+}
+
+// The question before a game that cannot be saved is let go: its words, whichever a question
+// before Continue uses, and Try again, Don't save and Back whole inside the roll.
+TEST_F(DialogsData, TheQuestionsOfAGameThatCouldNotBeSavedKeepTheirButtonsWhole) {
+  quern::PlaceholderMap values;
+  values.set(L"%name%", L"Jos\u00e9phine M\u00fcller");
+  values.set(L"%folder%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0");
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::yes_no_back,
+                        ql::skin().text_with_placeholders("root/profiles/@unsaved_question", values),
+                        fh::MessageScreen::OnAnswer());
+  box.yes_button().set_text(ql::skin().text("root/button/try_again/@label"));
+  box.no_button().set_text(ql::skin().text("root/button/dont_save/@label"));
+  EXPECT_EQ(box.back_button().text(), L"Back");
+  for (ql::StringButton* button : {&box.yes_button(), &box.no_button(), &box.back_button()}) {
+    EXPECT_TRUE(button->is_visible());
+    EXPECT_EQ(button_drawn_outside(*box.control(), *button, inside_both(*box.control(), *button)), 0);
+  }
+  EXPECT_FALSE(box.ok_button().is_visible());
+  EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "unsaved_question",
+                                          over_the_main_menu(*box.control()), false));
+  for (const auto farm : {fh::NewOrContinueGameScreen::kept_unsaved, fh::NewOrContinueGameScreen::older_save}) {
+    const bool kept = farm == fh::NewOrContinueGameScreen::kept_unsaved;
+    fh::NewOrContinueGameScreen choice(skin_->app.get(), farm, [](fh::NewOrContinueGameScreen::Result) {});
+    EXPECT_EQ(choice.text(), ql::skin().text(kept ? "root/new_or_continue_game/@text_kept"
+                                                  : "root/new_or_continue_game/@text_unsaved"));
+    EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, kept ? "question_kept_farm" : "question_older_farm",
+                                            over_the_main_menu(*choice.control()), false));
+  }
 }
 
 // A deep folder's path (222 characters) in the notice of a game not saved: the board grows to hold

@@ -24,6 +24,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
+#include "game/progress/unsaved_play.h"
 #include "game/progress/users_list.h"
 #include "game/progress/player_notices.h"
 #include "game/progress/profile_files.h"
@@ -33,6 +34,7 @@
 #include "game/support/screen_harness.h"
 #include "platform/include/platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/window/end_session.h"
 #include "profile_bytes.h"
 #include "q/guest_run.h"
 #include "q/text.h"
@@ -54,7 +56,8 @@ using Choice = fh::NewOrContinueGameScreen;
 
 class ChoiceScreen : public quern::screens::Screen {
  public:
-  explicit ChoiceScreen(Choice::Callback callback) : callback(std::move(callback)) {}
+  ChoiceScreen(Choice::Farm farm, Choice::Callback callback) : farm(farm), callback(std::move(callback)) {}
+  Choice::Farm farm;
   Choice::Callback callback;
 };
 
@@ -77,9 +80,10 @@ class GameSessionTest : public game_test::ScreenHarness {
     app_ = &app();
     fh::CommonParam::reset_instance();
     ASSERT_TRUE(use_scratch_profiles("GameSessionTest"));
-    fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Callback callback) {
+    fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Farm farm,
+                                                           Choice::Callback callback) {
       EXPECT_EQ(static_cast<void*>(&app), static_cast<void*>(app_));
-      choice_ = boost::shared_ptr<ChoiceScreen>(new ChoiceScreen(std::move(callback)));
+      choice_ = boost::shared_ptr<ChoiceScreen>(new ChoiceScreen(farm, std::move(callback)));
       return choice_;
     });
     fh::global_map_screen_maker().install([this](fh::GameSession& session) {
@@ -424,12 +428,12 @@ TEST_F(GameSessionTest, AFailedSaveIsToldEachTimeOneAtATime) {
   session_->start("adventure", true);
   session_->save();
   EXPECT_FALSE(session_->notices().given("save_failed"));
-  EXPECT_FALSE(session_->last_save_failed());
+  EXPECT_FALSE(session_->unsaved().any());
   fs::create_directories(saved_game_path() + ".tmp");
   session_->save();
   session_->save();
   EXPECT_EQ(session_->notices().waiting_texts().size(), 1u);
-  EXPECT_TRUE(session_->last_save_failed());
+  EXPECT_TRUE(session_->unsaved().any());
   // Told (here in the system's box: the test has no skin to lay out the game's).
   platform::clear_message_box_log();
   session_->show_notices();
@@ -439,7 +443,7 @@ TEST_F(GameSessionTest, AFailedSaveIsToldEachTimeOneAtATime) {
   EXPECT_EQ(session_->notices().waiting_texts().size(), 1u) << "a later failure went untold";
   fs::remove_all(saved_game_path() + ".tmp");
   session_->save();
-  EXPECT_FALSE(session_->last_save_failed());
+  EXPECT_FALSE(session_->unsaved().any());
   session_->show_notices();
   take_boxes();
   // The user's record alone failing is the same failure.
@@ -449,7 +453,7 @@ TEST_F(GameSessionTest, AFailedSaveIsToldEachTimeOneAtATime) {
   other.set_user(other.users().load_user("ann"));
   other.save();
   EXPECT_TRUE(other.notices().given("save_failed"));
-  EXPECT_TRUE(other.last_save_failed());
+  EXPECT_TRUE(other.unsaved().any());
   fs::remove_all(profile_bytes::slashes(record));
 }
 
@@ -478,43 +482,84 @@ TEST_F(GameSessionTest, AGameThatCouldNotBeSavedAtItsEndStaysToBeSavedAgain) {
 }
 
 // The run's end saves the game in play once more; while that fails, the system's box asks to try
-// again: Retry with the folder still unwritable asks again, Retry once it is mended saves the game,
-// and a box nobody answers (at the desktop session's end) lets the game go at once.
+// again, Retry first, its words saying what each button does: Retry with the folder still
+// unwritable asks again and says it tried, Retry once it is mended saves the game. At the desktop
+// session's end nobody answers: Cancel, at once. A box that answers Retry by itself is asked a
+// bounded number of times. A run that ended with its game unsaved is told by the next question
+// before Continue, until a save of the game gets through.
 TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
-  constexpr UINT kAsked = MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+  constexpr UINT kAsked = MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON1;
+  constexpr UINT kNobodyThere = MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
   log_in("ann");
   session_->start("adventure", true);
   session_->game()->next_day();
   const std::string path = saved_game_path();
   fs::create_directories(path + ".tmp");
-  std::vector<UINT> asked;
+  std::vector<platform::MessageBoxRequest> asked;
   platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
-    asked.push_back(box.type);
+    asked.push_back(box);
     if (asked.size() == 2) fs::remove_all(path + ".tmp");
     return IDRETRY;
   });
   session_.reset();
   platform::set_message_box_backend(nullptr);
-  EXPECT_EQ(asked, (std::vector<UINT>{kAsked, kAsked}));
+  ASSERT_EQ(asked.size(), 2u);
+  const std::string failed = "The game could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
+                             ". It has not been saved before.";
+  const std::string buttons = "Retry saves the game again. Cancel quits, and the farm, never saved, is lost.";
+  EXPECT_EQ(asked[0].type, kAsked);
+  EXPECT_EQ(asked[0].text, failed + "\n\n" + buttons);
+  EXPECT_EQ(asked[1].type, kAsked);
+  EXPECT_EQ(asked[1].text, failed + "\nTried again: still not saved.\n\n" + buttons);
   {
     fh::GameFile file(fs::path(path).parent_path().string());
     ASSERT_TRUE(file.load("adventure"));
     EXPECT_EQ(file.game()->day(), 1);
   }
 
+  // The desktop session ends with the folder broken again.
+  auto play_a_day_unsaved = [&] {
+    session_ = std::make_unique<fh::GameSession>(app_);
+    session_->set_user(session_->users().load_user("ann"));
+    session_->start("adventure", false);
+    session_->game()->next_day();
+    fs::create_directories(path + ".tmp");
+    platform::clear_message_box_log();
+  };
+  play_a_day_unsaved();
+  platform::window::lose_window_system();
+  session_.reset();
+  platform::window::forget_session_end();
+  std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].request.type, kNobodyThere);
+  EXPECT_EQ(boxes[0].answer, IDCANCEL);
+  EXPECT_NE(boxes[0].request.text.find("Cancel quits without what was played since the last save."), std::string::npos);
+
+  // Nobody at a box that answers by itself: Retry, a bounded number of times, and the last failure
+  // told.
+  play_a_day_unsaved();
+  session_.reset();
+  boxes = platform::message_box_log();
+  ASSERT_EQ(boxes.size(), 21u);
+  for (size_t n = 0; n < 20; ++n) EXPECT_EQ(boxes[n].answer, IDRETRY);
+  EXPECT_EQ(boxes[20].request.type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  fs::remove_all(path + ".tmp");
+
+  // The next run's question says Continue brings back an older farm, until a save gets through.
   session_ = std::make_unique<fh::GameSession>(app_);
   session_->set_user(session_->users().load_user("ann"));
-  session_->start("adventure", false);
-  session_->game()->next_day();
-  fs::create_directories(path + ".tmp");
-  platform::clear_message_box_log();
-  session_.reset();
-  const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].request.type, kAsked);
-  EXPECT_EQ(boxes[0].answer, IDCANCEL);
-  fs::remove_all(path + ".tmp");
-  session_ = std::make_unique<fh::GameSession>(app_);
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  EXPECT_EQ(choice_->farm, Choice::older_save);
+  choice_->callback(Choice::continue_game);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->day(), 1);
+  session_->end_game();
+  choice_.reset();
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  EXPECT_EQ(choice_->farm, Choice::saved);
 }
 
 // Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
@@ -527,7 +572,7 @@ TEST_F(GameSessionTest, ANoticeWhoseBoxCannotBeLaidOutIsToldInTheSystemsBox) {
   session_->save();
   ASSERT_TRUE(session_->notices().waiting());
   const std::string words = "Fern Hollow|The game could not be saved in " +
-                            profile_bytes::slashes(fh::profiles_folder() + "/0") + ". Your last save stays as it was.";
+                            profile_bytes::slashes(fh::profiles_folder() + "/0") + ". It has not been saved before.";
   platform::clear_message_box_log();
   pushes().clear();
   session_->show_notices();

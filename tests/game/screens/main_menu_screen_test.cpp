@@ -22,6 +22,7 @@
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
 #include "game/progress/game_session.h"
+#include "game/progress/unsaved_play.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/player_notices.h"
 #include "game/progress/profile_files.h"
@@ -486,7 +487,7 @@ TEST_F(MainMenuScreenTest, ADamagedListIsToldOnceAndAFailedSaveEachTimeInTheGame
   box->answer(fh::MessageScreen::yes);
   step(3);
   EXPECT_EQ(top<fh::MessageScreen>(), nullptr);
-  EXPECT_FALSE(session_->last_save_failed());
+  EXPECT_FALSE(session_->unsaved().any());
   EXPECT_TRUE(std::filesystem::exists(saved));
 }
 

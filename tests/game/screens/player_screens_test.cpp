@@ -309,7 +309,7 @@ class NewOrContinue : public PlayerScreens {
   void SetUp() override {
     PlayerScreens::SetUp();
     screen = boost::make_shared<fh::NewOrContinueGameScreen>(
-        &app(), [this](fh::NewOrContinueGameScreen::Result result) {
+        &app(), fh::NewOrContinueGameScreen::saved, [this](fh::NewOrContinueGameScreen::Result result) {
           // The pop is queued before the answer: the screen is still on the stack.
           EXPECT_NE(top<fh::NewOrContinueGameScreen>(), nullptr);
           results.push_back(result);

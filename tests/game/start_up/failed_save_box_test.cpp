@@ -26,6 +26,7 @@
 #include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/quest_dialog_screen.h"
+#include "game/screens/screen_system_access.h"
 #include "game/screens/shop_control.h"
 #include "game/screens/shop_screen_farm.h"
 #include "game/screens/town_screen.h"
