@@ -30,6 +30,7 @@
 #include "win32/msgbox.h"
 #include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/flat_xml.h"
+#include "src/quern/loom/gui/logo_fader_screen.h"
 #include "src/quern/loom/gui/screen_system.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "src/quern/loom/loom_property_holder.h"
@@ -70,6 +71,7 @@ constexpr wchar_t kUnsavedQuestionFirstText[] =
 constexpr wchar_t kUnsavedAtEndText[] =
     L"Retry saves the game again. Cancel quits without what was played since the last save.";
 constexpr wchar_t kUnsavedAtEndFirstText[] = L"Retry saves the game again. Cancel quits, and the farm, never saved, is lost.";
+constexpr wchar_t kUnsavedFilesAtEndText[] = L"Retry saves again. Cancel quits without saving.";
 // Boxes at the run's end asking to try again, at most: a box that answers by itself never spins.
 constexpr int kMostTriesAtTheEnd = 20;
 constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
@@ -123,9 +125,12 @@ struct GameSession::Impl {
   void load_or_start_anew(const std::string& mode);
   void set_patches_address(const std::string& address);
 
+  // How a save came: as any save, by the player's Try again (a failure says it tried), or on the
+  // way back to a game that could not be saved, where the question tells what failed.
+  enum class Saving { usual, tried_again, quietly };
   // Writes the player's record and game (the list too while it is behind), notes in the record
   // what is still behind and tells the player of a failure.
-  void save_for(const std::shared_ptr<User>& player, GameFile* file, bool tried_again);
+  void save_for(const std::shared_ptr<User>& player, GameFile* file, Saving saving);
   // Writes again what the record holds behind, for the player it was for.
   void save_again();
   // Tells the player of a failed write of the list or the user record, naming its folder: a new
@@ -213,7 +218,7 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
   game_file->new_game(mode);
 }
 
-void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* file, bool tried_again) {
+void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* file, Saving saving) {
   // The list is everybody's: while it is behind, any save writes it again.
   if (unsaved.behind(UnsavedPlay::list)) users.save_list();
   if (player) users.save_user(*player);
@@ -223,7 +228,10 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   // The record first: what the box says counts it as a try that failed again.
   std::vector<std::string> failed = users.take_failed_writes();
   for (const std::string& path : failed) behind |= path == users_id_path() ? UnsavedPlay::list : UnsavedPlay::record;
-  unsaved.note(player, behind, tried_again);
+  unsaved.note(player, behind, saving == Saving::tried_again);
+  if (game_saved && player && file && file->has_game()) UnsavedPlay::forget_run_ended_unsaved(player->folder());
+  report_failed_settings();
+  if (saving == Saving::quietly) return;
   // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
   if (!game_saved && file->save_held_back()) {
     tell_failed_save(profile_text("save_held_back", L"%file%", file->path(file->name())));
@@ -238,19 +246,17 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   }
   if (!failed.empty())
     tell_failed_save(profile_text("save_failed", L"%folder%", folder_not_written_(failed.front(), folder), kSaveFailedText));
-  if (game_saved && player && file && file->has_game()) UnsavedPlay::forget_run_ended_unsaved(player->folder());
-  report_failed_settings();
 }
 
 void GameSession::Impl::save_again() {
   if (!unsaved.any() || quern::guest_run()) return;
   if (unsaved.user() && unsaved.user() != user) {
     // A player no longer current: their kept game, where it is.
-    save_for(unsaved.user(), unsaved.kept(), true);
+    save_for(unsaved.user(), unsaved.kept(), Saving::tried_again);
     if (!unsaved.any()) unsaved.clear();
     return;
   }
-  save_for(user, game_file.get(), true);
+  save_for(user, game_file.get(), Saving::tried_again);
 }
 
 bool GameSession::Impl::report_failed_writes(const char* kind, const std::string& folder, unsigned* behind) {
@@ -289,10 +295,13 @@ void GameSession::Impl::after_update() {
   quern::loom::ScreenSystem* system = screen_system();
   if (!system || system->is_empty() || !system->has_no_pending_requests()) return;
   act_on_answers();
-  if (!notices.waiting() || !system->has_no_pending_requests()) return;
+  // (A box taken away unseen gives its notice back in show_next.)
+  if (!system->has_no_pending_requests()) return;
   // Not over a screen that leaves by itself (a loading screen, the logos): it would take the box.
-  const auto* top = dynamic_cast<const FHBasicScreen*>(system->top().get());
-  if (!top || top->leaves_by_itself()) return;
+  const quern::screens::Screen* top = system->top().get();
+  if (dynamic_cast<const quern::loom::LogoFaderScreen*>(top)) return;
+  if (const auto* screen = dynamic_cast<const FHBasicScreen*>(top))
+    if (screen->leaves_by_itself()) return;
   notices.show_next();
 }
 
@@ -302,7 +311,8 @@ GameFile* GameSession::Impl::game_in_memory(const std::string& mode) const {
 
 void GameSession::Impl::ask_before_dropping(const std::function<void()>& then) {
   // The disk may allow it now.
-  if (unsaved.belongs_to(user.get()) && unsaved.behind(UnsavedPlay::game)) session->save();
+  if (unsaved.belongs_to(user.get()) && unsaved.behind(UnsavedPlay::game))
+    save_for(user, game_file.get(), Saving::quietly);
   if (!unsaved.belongs_to(user.get()) || !unsaved.behind(UnsavedPlay::game)) {
     then();
     return;
@@ -447,10 +457,10 @@ GameSession::~GameSession() {
   for (int asked = 0; impl_->unsaved.any() && asked < kMostTriesAtTheEnd; ++asked) {
     const bool first = impl_->unsaved.behind(UnsavedPlay::game) && impl_->game_file &&
                        impl_->game_file->has_game() && never_saved(*impl_->game_file);
-    const std::wstring words = impl_->unsaved.behind(UnsavedPlay::game)
-                                   ? profile_text(first ? "unsaved_at_end_first" : "unsaved_at_end", L"%none%", "",
-                                                  first ? kUnsavedAtEndFirstText : kUnsavedAtEndText)
-                                   : std::wstring();
+    const bool game = impl_->unsaved.behind(UnsavedPlay::game);
+    const std::wstring words = profile_text(game ? (first ? "unsaved_at_end_first" : "unsaved_at_end") : "unsaved_at_end_files",
+                                            L"%none%", "",
+                                            game ? (first ? kUnsavedAtEndFirstText : kUnsavedAtEndText) : kUnsavedFilesAtEndText);
     if (!impl_->notices.ask_to_try_again("save_failed", words)) break;
     impl_->save_again();
   }
@@ -520,7 +530,7 @@ void GameSession::set_user(std::shared_ptr<User> user) {
 void GameSession::save() {
   // A guest run (a screen saver beside the game) leaves the player's files to the player's run.
   if (!impl_->user || quern::guest_run()) return;
-  impl_->save_for(impl_->user, impl_->game_file.get(), false);
+  impl_->save_for(impl_->user, impl_->game_file.get(), Impl::Saving::usual);
 }
 
 void GameSession::created_user(const User& user) {
@@ -566,8 +576,10 @@ void GameSession::remove_user(const std::string& name) {
 
 void GameSession::new_or_continue(const std::string& mode) {
   GameFile* in_memory = impl_->game_in_memory(mode);
-  // The way back to a game that could not be saved saves it first, if the disk now allows.
-  if (in_memory && impl_->unsaved.belongs_to(impl_->user.get()) && impl_->unsaved.behind(UnsavedPlay::game)) save();
+  // The way back to a game that could not be saved saves it first, if the disk now allows; the
+  // question says if it still does not.
+  if (in_memory && impl_->unsaved.belongs_to(impl_->user.get()) && impl_->unsaved.behind(UnsavedPlay::game))
+    impl_->save_for(impl_->user, in_memory, Impl::Saving::quietly);
   if (in_memory || (impl_->game_file && impl_->game_file->exists(mode))) {
     Impl* impl = impl_.get();
     NewOrContinueGameScreen::Callback callback = [impl, mode](NewOrContinueGameScreen::Result result) {

@@ -562,6 +562,195 @@ TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
   EXPECT_EQ(choice_->farm, Choice::saved);
 }
 
+// A game whose save failed stays the player's newest: Play asks (even for a farm never saved) and
+// Continue goes on with the game in memory, not the save before it; the way back saves it first
+// once the disk allows. Only a game file behind the play changes the question's words: a player's
+// record that could not be written leaves the game as saved.
+TEST_F(GameSessionTest, AGameThatCouldNotBeSavedIsTheOneThePlayerGoesOnWith) {
+  struct Case {
+    const char* name;
+    bool saved_before;
+    const char* broken;  // what stands in the way of a write
+    Choice::Farm asked;
+  };
+  const Case cases[] = {
+      {"a farm saved before", true, "adventure.game.tmp", Choice::kept_unsaved},
+      {"a farm never saved", false, "adventure.game.tmp", Choice::kept_unsaved},
+      {"only the player's record", true, "user.dat.tmp", Choice::saved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_in("ann");
+    session_->start("adventure", true);
+    if (c.saved_before) session_->save();
+    session_->game()->next_day();
+    session_->game()->add_money(777);
+    const int32_t money = session_->game()->money();
+    const std::string broken = profile_bytes::slashes(fh::profiles_folder() + "/0/" + c.broken);
+    fs::create_directories(broken);
+    session_->end_game();
+    const int maps = maps_made_;
+    choice_.reset();
+    session_->new_or_continue("adventure");
+    ASSERT_NE(choice_, nullptr) << "the game in memory went without a question";
+    EXPECT_EQ(maps_made_, maps);
+    EXPECT_EQ(choice_->farm, c.asked);
+    choice_->callback(Choice::continue_game);
+    ASSERT_NE(session_->game(), nullptr);
+    EXPECT_EQ(session_->game()->day(), 1);
+    EXPECT_EQ(session_->game()->money(), money);
+
+    // Mended: the way back saves first, and the question is the usual one.
+    fs::remove_all(broken);
+    session_->end_game();
+    choice_.reset();
+    session_->new_or_continue("adventure");
+    ASSERT_NE(choice_, nullptr);
+    EXPECT_EQ(choice_->farm, Choice::saved);
+    EXPECT_FALSE(session_->unsaved().any());
+    fh::GameFile file(profile_bytes::slashes(fh::profiles_folder() + "/0"));
+    ASSERT_TRUE(file.load("adventure"));
+    EXPECT_EQ(file.game()->money(), money);
+    session_.reset();
+    clear_profiles();
+    session_ = std::make_unique<fh::GameSession>(app_);
+  }
+}
+
+// What would drop a game that cannot be saved (a change of farmer, a new game) asks first, in the
+// system's box here (the test has no skin for the game's): Back keeps everything, Try again still
+// failing says it tried and stays, Try again once mended goes on with the game saved, and going on
+// without saving lets the game go.
+TEST_F(GameSessionTest, AWayThatWouldDropAGameThatCannotBeSavedAsksFirst) {
+  constexpr UINT kAsked = MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_DEFBUTTON2;
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    bool mend_before_the_last;
+    bool went_on;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"back", {IDCANCEL}, false, false, false},
+      {"try again, still failing, then back", {IDTRYAGAIN, IDCANCEL}, false, false, false},
+      {"try again once mended", {IDTRYAGAIN}, true, true, true},
+      {"don't save", {IDCONTINUE}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_in("ann");
+    session_->start("adventure", true);
+    session_->save();
+    session_->game()->next_day();
+    const std::string path = saved_game_path();
+    fs::create_directories(path + ".tmp");
+    session_->end_game();
+    // The failure's box answered, as the player did before going on.
+    session_->show_notices();
+    size_t answered = 0;
+    std::vector<std::string> asked;
+    platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+      if (box.type != kAsked) return IDOK;
+      asked.push_back(box.text);
+      // The player mends the disk while the box is up.
+      if (++answered == c.answers.size() && c.mend_before_the_last) fs::remove_all(path + ".tmp");
+      return c.answers[answered - 1];
+    });
+    bool went_on = false;
+    for (size_t n = 0; n < c.answers.size(); ++n) session_->ask_before_dropping([&went_on] { went_on = true; });
+    platform::set_message_box_backend(nullptr);
+    EXPECT_EQ(went_on, c.went_on);
+    ASSERT_EQ(asked.size(), c.answers.size());
+      EXPECT_EQ(asked.front(), "ann's farm could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
+                                   ". Without saving, what was played since the last save is lost.");
+    if (c.answers.size() > 1 && c.answers[0] == IDTRYAGAIN)
+      EXPECT_NE(session_->notices().waiting_texts().back().find(L"Tried again: still not saved."), std::wstring::npos);
+    EXPECT_EQ(session_->unsaved().any(), !c.went_on);
+    fh::GameFile file(fs::path(path).parent_path().string());
+    ASSERT_TRUE(file.load("adventure"));
+    EXPECT_EQ(file.game()->day(), c.saved ? 1 : 0);
+    fs::remove_all(path + ".tmp");
+    // Let go, or saved: the run's end has nothing to ask.
+    if (c.went_on) session_->set_user(nullptr);
+    session_.reset();
+    clear_profiles();
+    session_ = std::make_unique<fh::GameSession>(app_);
+    notices_seen_ = 0;
+  }
+}
+
+// A failed save stays with the player it failed for: another player taking the session (not
+// through the menu, which asks) leaves it to be written again, and the first player, back, goes on
+// with it; the run's end asks for it and writes that player's game, whoever plays then.
+TEST_F(GameSessionTest, TryAgainWritesWhatFailedForThePlayerItFailedFor) {
+  std::shared_ptr<fh::User> ann = log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  session_->game()->next_day();
+  session_->game()->add_money(500);
+  const int32_t money = session_->game()->money();
+  const std::string path = saved_game_path();
+  fs::create_directories(path + ".tmp");
+  session_->end_game();
+  std::shared_ptr<fh::User> bob = log_in("bob");
+  session_->start("adventure", true);
+  session_->save();
+  EXPECT_TRUE(session_->unsaved().belongs_to(ann.get()));
+  // Back to ann: her game in memory, not her save.
+  session_->set_user(session_->users().load_user("ann"));
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), money);
+  session_->set_user(session_->users().load_user("bob"));
+
+  // The run's end: Retry, the folder mended meanwhile, writes ann's game.
+  std::vector<std::string> asked;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    asked.push_back(box.text);
+    fs::remove_all(path + ".tmp");
+    return IDRETRY;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(profile_bytes::slashes(fh::profiles_folder() + "/0")), std::string::npos) << asked[0];
+  fh::GameFile file(fs::path(path).parent_path().string());
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->day(), 1);
+  EXPECT_EQ(file.game()->money(), money);
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// A failed write of the list of players is behind like the rest: told with Try again, written
+// again by the next save or Try again, and at the run's end asked for with words of its own.
+TEST_F(GameSessionTest, AListOfPlayersThatCouldNotBeWrittenIsWrittenAgain) {
+  const std::string list = profile_bytes::slashes(fh::users_id_path());
+  fs::create_directories(fs::path(list).parent_path());
+  fs::create_directories(list + ".tmp");
+  std::shared_ptr<fh::User> ann = session_->users().create_user("ann");
+  session_->created_user(*ann);
+  session_->set_user(ann);
+  EXPECT_TRUE(session_->unsaved().behind(fh::UnsavedPlay::list));
+  session_->start("adventure", true);
+  session_->save();
+  EXPECT_TRUE(session_->unsaved().behind(fh::UnsavedPlay::list));
+  EXPECT_FALSE(session_->unsaved().behind(fh::UnsavedPlay::game));
+  EXPECT_FALSE(fs::exists(list));
+  std::vector<std::string> asked;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
+    asked.push_back(box.text);
+    fs::remove_all(list + ".tmp");
+    return IDRETRY;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Retry saves again. Cancel quits without saving."), std::string::npos) << asked[0];
+  fh::UsersList users;
+  EXPECT_EQ(users.names(), std::set<std::string>{"ann"});
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
 // Without the game's skin its box cannot be laid out: the notice goes to the system's box (and
 // stderr) at once, and counts as told: the end of the run tells it no second time (the folder
 // mended, the game's end saves).

@@ -47,6 +47,7 @@
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/level_up_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/pause_screen.h"
 #include "game/screens/paths.h"
 #include "game/screens/resource_manager.h"
@@ -331,6 +332,33 @@ TEST_F(FarmDayScreenTest, LosingTheFocusPausesAndSpaceOnThePauseGoesOn) {
   key_space();
   step(2);
   EXPECT_FALSE(app().focus_lost());
+  EXPECT_EQ(top<fh::GameScreen>(), game_screen_);
+}
+
+// A box pushed over the pause (a failed save told while the focus was away) is answered by its own
+// button alone: the click that answers it leaves the pause up, and the next click goes on.
+TEST_F(FarmDayScreenTest, ABoxOverThePauseIsAnsweredOnlyByItsOwnButtons) {
+  open_day();
+  app().set_focus_lost(true);
+  step(3);
+  auto pause = top<fh::PauseScreen>();
+  ASSERT_NE(pause, nullptr);
+  settle();
+  std::vector<fh::MessageScreen::ButtonType> answers;
+  auto box = boost::make_shared<fh::MessageScreen>(&app(), fh::MessageScreen::ok_only, L"Not saved.",
+                                                   [&answers](fh::MessageScreen::ButtonType b) { answers.push_back(b); });
+  screens().push_popup(box);
+  for (int n = 0; n < 100 && !box->seen(); ++n) step();
+  ASSERT_TRUE(box->seen());
+  const quern::math::Point2<int> at = box->ok_button().absolute_position();
+  const quern::math::Dimensions2<int> size = box->ok_button().dimensions();
+  click(at.x + size.width / 2, at.y + size.height / 2);
+  step(3);
+  EXPECT_EQ(answers, std::vector<fh::MessageScreen::ButtonType>{fh::MessageScreen::ok});
+  EXPECT_EQ(top<fh::PauseScreen>(), pause) << "the box's click closed the pause too";
+  EXPECT_TRUE(app().focus_lost());
+  click(400, 400);
+  step(3);
   EXPECT_EQ(top<fh::GameScreen>(), game_screen_);
 }
 

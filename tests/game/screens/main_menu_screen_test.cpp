@@ -66,6 +66,13 @@ class CoverScreen : public fh::FHBasicScreen {
   CoverScreen() : FHBasicScreen("") {}
 };
 
+// A screen that pops itself when its work is done, like a loading screen.
+class LeavingScreen : public fh::FHBasicScreen {
+ public:
+  LeavingScreen() : FHBasicScreen("") {}
+  bool leaves_by_itself() const override { return true; }
+};
+
 class MainMenuScreenTest : public game_test::FrontEndScreenTest {
  protected:
   void SetUp() override {
@@ -395,6 +402,7 @@ TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAbo
 TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
   log_in("Ann");
   session_->start("adventure", true);
+  session_->save();
   const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
   std::filesystem::create_directories(saved + ".tmp");
   session_->save();
@@ -426,14 +434,63 @@ TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
   step(3);
   ASSERT_NE(top<fh::MessageScreen>(), nullptr);
   platform::clear_message_box_log();
+  std::filesystem::remove_all(saved + ".tmp");
   session_->set_user(nullptr);
   session_.reset();
   const std::vector<platform::MessageBoxRecord> boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].request.text, "Still to tell.");
-  std::filesystem::remove_all(saved + ".tmp");
   app().screen_system()->clear();
   step();
+}
+
+// A failed save's box seen and then taken away unanswered (the window closed under it) has told its
+// notice: the next failure is told again, and at the run's end that is the box asking to try again.
+TEST_F(MainMenuScreenTest, AFailedSavesBoxSeenThenTakenAwayHoldsBackNoLaterFailure) {
+  log_in("Ann");
+  session_->start("adventure", true);
+  session_->save();
+  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
+  std::filesystem::create_directories(saved + ".tmp");
+  session_->save();
+  show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  for (int n = 0; n < 100 && !box->seen(); ++n) step();
+  ASSERT_TRUE(box->seen());
+  app().screen_system()->clear();
+  step();
+  std::vector<std::string> asked;
+  platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
+    if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
+    asked.push_back(request.text);
+    return IDCANCEL;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  std::filesystem::remove_all(saved + ".tmp");
+  ASSERT_EQ(asked.size(), 1u) << "the run ended with the day untold and no Retry";
+  EXPECT_EQ(asked[0], "Not saved in " + forward_slashes(fh::profiles_folder()) + "/0.\n\nRetry or lose the day.");
+}
+
+// Notices wait while a screen that leaves by itself is on top (the box would go with it), and come
+// once it has gone.
+TEST_F(MainMenuScreenTest, NoBoxOverAScreenThatLeavesByItself) {
+  log_in("Ann");
+  show_menu();
+  auto leaving = boost::make_shared<LeavingScreen>();
+  app().screen_system()->push(leaving);
+  step(3);
+  session_->notices().add_every_time("test", L"Still to tell.");
+  step(5);
+  EXPECT_EQ(top<LeavingScreen>(), leaving);
+  app().screen_system()->pop_top();
+  step(3);
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Still to tell.");
+  box->answer(fh::MessageScreen::ok);
+  step(3);
 }
 
 TEST_F(MainMenuScreenTest, ADamagedListIsToldOnceAndAFailedSaveEachTimeInTheGamesBox) {
@@ -463,6 +520,7 @@ TEST_F(MainMenuScreenTest, ADamagedListIsToldOnceAndAFailedSaveEachTimeInTheGame
   // A save that fails: told when the menu next comes on top, once for the failures before it.
   session_->set_user(session_->users().load_user("Ann"));
   session_->start("adventure", true);
+  session_->save();
   const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
   std::filesystem::create_directories(saved + ".tmp");
   session_->save();

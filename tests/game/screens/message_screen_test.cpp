@@ -59,6 +59,11 @@ TEST_F(MessageScreenTest, EachButtonSetShowsItsButtonsWithTheirLabels) {
   EXPECT_EQ(question->ok_button().text(), L"OK");
   EXPECT_EQ(question->yes_button().text(), L"Yes");
   EXPECT_EQ(question->no_button().text(), L"No");
+  auto three = make_box(Box::yes_no_back, {});
+  EXPECT_FALSE(three->ok_button().is_visible());
+  for (quern::loom::StringButton* button : {&three->yes_button(), &three->no_button(), &three->back_button()})
+    EXPECT_TRUE(button->is_visible());
+  EXPECT_EQ(three->back_button().text(), L"Back");
 }
 
 TEST_F(MessageScreenTest, TheBoxsTextIsItsOwnAndLeavesTheLanguageTextsAlone) {
@@ -68,7 +73,7 @@ TEST_F(MessageScreenTest, TheBoxsTextIsItsOwnAndLeavesTheLanguageTextsAlone) {
 }
 
 TEST_F(MessageScreenTest, AnswersOfTheKeysAndButtonsAreHeardOnTopThenTheBoxCloses) {
-  enum Input { ok_button, yes_button, no_button, enter, escape };
+  enum Input { ok_button, yes_button, no_button, back_button, enter, escape };
   struct Case {
     int button_set;
     Input input;
@@ -77,7 +82,9 @@ TEST_F(MessageScreenTest, AnswersOfTheKeysAndButtonsAreHeardOnTopThenTheBoxClose
   const Case cases[] = {
       {Box::ok_only, ok_button, Box::ok},   {Box::ok_only, enter, Box::ok},      {Box::ok_only, escape, Box::ok},
       {Box::yes_no, yes_button, Box::yes},  {Box::yes_no, no_button, Box::no},   {Box::yes_no, enter, Box::yes},
-      {Box::yes_no, escape, Box::no},
+      {Box::yes_no, escape, Box::no},       {Box::yes_no_back, yes_button, Box::yes},
+      {Box::yes_no_back, no_button, Box::no}, {Box::yes_no_back, back_button, Box::back},
+      {Box::yes_no_back, enter, Box::yes},  {Box::yes_no_back, escape, Box::back},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "set " << c.button_set << ", input " << c.input);
@@ -93,6 +100,7 @@ TEST_F(MessageScreenTest, AnswersOfTheKeysAndButtonsAreHeardOnTopThenTheBoxClose
       case ok_button: box->ok_button().set_selected(true); break;
       case yes_button: box->yes_button().set_selected(true); break;
       case no_button: box->no_button().set_selected(true); break;
+      case back_button: box->back_button().set_selected(true); break;
       case enter: key(scancode::Return); break;
       case escape: key(scancode::Escape); break;
     }
@@ -115,7 +123,7 @@ TEST_F(MessageScreenTest, AnEmptyAnswerFunctionOnlyCloses) {
 
 TEST_F(MessageScreenTest, AnUnknownButtonSetIsAStandardError) {
   try {
-    make_box(2, {});
+    make_box(3, {});
     ADD_FAILURE() << "made";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "unknown button set type");
