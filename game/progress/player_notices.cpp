@@ -90,7 +90,7 @@ bool PlayerNotices::ask_to_try_again(const std::string& kind, const std::wstring
     return waiting.kind == kind && waiting.offers_try_again;
   });
   if (notice == waiting_.end()) return false;
-  const std::wstring text = notice->text + (what_the_buttons_do.empty() ? L"" : L"\n\n" + what_the_buttons_do);
+  const std::wstring text = notice->text + (what_the_buttons_do.empty() ? L"" : L"\n" + what_the_buttons_do);
   waiting_.erase(notice);
   quern::log_warning << "Told the player at the end of the run, to try again: " << kind << std::endl;
   // Enter on a box the player does not follow keeps the day; a box nobody can answer lets it go.

@@ -73,12 +73,13 @@ bool read_own_box(test_support::XSession& x, unsigned long window, OwnBoxPicture
       right = std::max(right, col);
     }
   if (p.button_top < 0) return false;
-  // Ink is dark in every channel; the button's label is not the text's.
+  // Ink is dark in every channel; the buttons' labels (the default's and those beside it, in the
+  // same rows) are not the text's.
   for (int row = 0; row < r.height; ++row)
     for (int col = 0; col < r.width; ++col) {
       const uint32_t c = at(col, row);
       const bool dark = ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80;
-      const bool on_button = col >= left && col <= right && row >= p.button_top && row <= p.button_bottom;
+      const bool on_button = row >= p.button_top && row <= p.button_bottom;
       if (!dark || on_button) continue;
       if (p.ink_top < 0) p.ink_top = row;
       p.ink_bottom = row;
@@ -329,10 +330,12 @@ TEST_F(StagedGameXTest, TheSessionsEndNeverWaitsOnABox) {
   ASSERT_EQ(::kill(game, SIGTERM), 0);
   EXPECT_EQ(wait_for_the_end(game), 0) << "the game did not end by itself\n" << test_support::ReadWholeFile(errors);
   const std::string text = test_support::ReadWholeFile(errors);
-  // Behind the list's own notice when the session ended before the menu showed that one.
-  const size_t box = text.find("--- message box \"Fern Hollow\" (type 0x00000030) ---\n");
-  EXPECT_NE(box, std::string::npos) << text;
+  // The list that could not be written is asked about as the run ends, and nobody is there to
+  // answer: Cancel at once, Retry no default that could hold the end.
+  const size_t box = text.find("--- message box \"Fern Hollow\" (type 0x00000135) ---\n");
+  ASSERT_NE(box, std::string::npos) << text;
   EXPECT_NE(text.find(kWaitingNotice, box), std::string::npos) << text;
+  EXPECT_NE(text.find("--- answered IDCANCEL ---", box), std::string::npos) << text;
 }
 
 // Closing the terminal the game was started from sends its HUP twice (the shell's, then the
