@@ -32,9 +32,14 @@ platform::PlayerFiles replayed_player_files() {
     files.data.push_back(profiles + file);
   }
   namespace loom = quern::loom;
-  for (const std::string& file : {loom::user_config_file(loom::kConfigName), std::string(loom::kResourceStateFile),
-                                  std::string(loom::patches::kInstallationIdFile),
-                                  std::string(loom::patches::kPatchesFolder) + "*"})
+  namespace patches = loom::patches;
+  // Of the patches folder only what the game reads there: the archives, the delayed actions, and
+  // the downloads those move onto an archive. Anything else may be large, a linked tree too.
+  const std::string patches_folder = patches::kPatchesFolder;
+  for (const std::string& file :
+       {loom::user_config_file(loom::kConfigName), std::string(loom::kResourceStateFile),
+        std::string(patches::kInstallationIdFile), patches_folder + "*" + patches::kPatchArchiveExtension,
+        patches_folder + patches::kDelayedActionsFile, patches_folder + "*" + patches::kDownloadSuffix})
     files.data.push_back("*/" + file);
   namespace registry = platform::registry;
   files.settings.push_back(std::string(registry::kHiveFile) + "?(" + registry::kHiveLockSuffix + ")");

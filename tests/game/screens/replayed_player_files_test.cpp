@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,8 @@ class ReplayedPlayerFiles : public ::testing::Test {
     return files_below(scratch_.path() + "/replay", "");
   }
 
+  std::string scratch_path() const { return scratch_.path(); }
+
   const std::string product_ = std::string(fh::kCompanyName) + "/" + fh::kProductName;
   std::string data_, settings_;
 
@@ -134,6 +137,30 @@ TEST_F(ReplayedPlayerFiles, HoldEveryFileTheGameKeeps) {
   ASSERT_EQ(kept.size(), 17u) << "a file the game keeps was not made";
   put(games.path("adventure") + ".txt", "notes");
   put(data_ + "/Publisher/screenshots/day 1.png", "a picture");
+
+  EXPECT_EQ(copied(), kept);
+}
+
+// The patches folder given as a link into a tree of other things: of it the copies hold the
+// archives (letter case aside), the delayed actions and the downloads those move in place.
+TEST_F(ReplayedPlayerFiles, HoldOnlyWhatTheGameReadsInThePatchesFolder) {
+  std::string upper_archive = patches::kPatchArchiveExtension;
+  std::transform(upper_archive.begin(), upper_archive.end(), upper_archive.begin(), ::toupper);
+  const std::map<std::string, bool> names = {{std::string("a") + patches::kPatchArchiveExtension, true},
+                                             {"Spring" + upper_archive, true},
+                                             {patches::kDelayedActionsFile, true},
+                                             {std::string("b") + patches::kDownloadSuffix, true},
+                                             {"movie.mkv", false},
+                                             {std::string("old/c") + patches::kPatchArchiveExtension, false}};
+  std::map<std::string, std::string> kept;
+  for (const auto& [name, read] : names) {
+    put(scratch_path() + "/downloads/" + name, name);
+    if (read) kept["data/" + product_ + "/Publisher/" + patches::kPatchesFolder + name] = name;
+  }
+  std::string folder = slashes(loom::user_path(patches::kPatchesFolder));
+  folder.pop_back();
+  fs::create_directories(fs::path(folder).parent_path());
+  fs::create_symlink(scratch_path() + "/downloads", folder);
 
   EXPECT_EQ(copied(), kept);
 }
