@@ -1,5 +1,6 @@
 #include "online/delayed_patch_actions.h"
 
+#include "online/patch_mounting.h"
 #include "q/file.h"
 #include "q/guest_run.h"
 #include "q/io/file_stream.h"
@@ -11,7 +12,6 @@ namespace quern::loom::patches {
 namespace delayed_patch_actions_detail {
 
 constexpr uint32_t kEscapedCount = 0xFFFFFFFEu;
-constexpr const char* kListFileName = "/delayed_actions.bin";
 // Read and binary; write, truncate (the stream adds binary); bad, fail and skipped throw.
 constexpr int kReadMode = 1;
 constexpr int kWriteMode = 18;
@@ -45,7 +45,7 @@ DelayedPatchActions read_list_file(const std::string& path) {
 
 namespace dpa = delayed_patch_actions_detail;
 
-std::string delayed_actions_path() { return quern::loom::user_path("patches/") + dpa::kListFileName; }
+std::string delayed_actions_path() { return quern::loom::user_path(kPatchesFolder) + "/" + kDelayedActionsFile; }
 
 void read_delayed_actions(quern::io::IStream& in, DelayedPatchActions& actions) {
   actions.clear();
@@ -103,8 +103,8 @@ bool is_plain_patch_file_name(const std::string& name) {
 void apply_delayed_actions() {
   // The player's own run applies them: a guest run (a screen saver) moves and deletes nothing.
   if (quern::guest_run()) return;
-  const std::string base = quern::loom::user_path("patches/");
-  const std::string path = base + dpa::kListFileName;
+  const std::string base = quern::loom::user_path(kPatchesFolder);
+  const std::string path = base + "/" + kDelayedActionsFile;
   const DelayedPatchActions actions = dpa::read_list_file(path);
   for (const DelayedPatchAction& action : actions) {
     if (action.kind != DelayedPatchAction::kDelete && action.kind != DelayedPatchAction::kMove) continue;

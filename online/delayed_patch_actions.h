@@ -13,6 +13,9 @@ class OStream;
 
 namespace quern::loom::patches {
 
+// The list's file in the user patches folder.
+constexpr const char* kDelayedActionsFile = "delayed_actions.bin";
+
 struct DelayedPatchAction {
   enum Kind : int32_t { kDelete = 0, kMove = 1 };
 

@@ -127,7 +127,7 @@ void search_folder(const std::string& folder, Visit visit) {
 std::vector<std::string> pak_files_in(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA((folder + "*.pak").c_str(), &found);
+  HANDLE search = ::FindFirstFileA((folder + "*" + kPatchArchiveExtension).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     if ((found.dwFileAttributes & kDirectoryBit) == 0) names.push_back(found.cFileName);
@@ -262,7 +262,7 @@ void mount_patches(const std::string& language) {
     executable_folder.pop_back();
   collect_xml_files(executable_folder + "\\" + "xml", executable_folder, files);
 
-  const std::string base = quern::loom::user_path("patches/");
+  const std::string base = quern::loom::user_path(kPatchesFolder);
   for (const std::string& name : pmd::pak_files_in(base)) {
     const std::string path = base + name;
     bool hashed = true;
@@ -275,7 +275,7 @@ void mount_patches(const std::string& language) {
     pmd::mount_archive(path, path, language, game_version, files, hashed);
   }
 
-  const std::string game_folder = "patches/";
+  const std::string game_folder = kPatchesFolder;
   for (const std::string& name : pmd::pak_files_in(game_folder)) {
     pmd::mount_archive(game_folder + name, base + name, language, game_version, files, true);
   }

@@ -10,6 +10,10 @@
 
 namespace quern::loom::patches {
 
+// The patches folder, in the player's data folder and beside the game, and its archives' extension.
+constexpr const char* kPatchesFolder = "patches/";
+constexpr const char* kPatchArchiveExtension = ".pak";
+
 // Bare file name (case kept) -> the paths found for it, in the order found.
 using XmlFileMap = std::map<std::string, std::vector<std::string>>;
 

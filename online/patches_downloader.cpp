@@ -36,7 +36,6 @@ namespace patches_downloader_detail {
 constexpr int kIdReadMode = 1;
 constexpr int kIdWriteMode = 18;
 constexpr int kIdFailureMask = 13;
-constexpr const char* kIdFileName = "guid.bin";
 constexpr const char* kIdDemoBlock = "installation_id";
 constexpr double kPatchGameVersion = 1.029;
 
@@ -59,7 +58,7 @@ PatchesDownloaderMaker& maker_slot() {
   return maker;
 }
 
-std::string id_file_path() { return quern::loom::user_path("guid_path/") + kIdFileName; }
+std::string id_file_path() { return quern::loom::user_path(kInstallationIdFile); }
 
 // The UTF-8 attribute as wide text, then in the ANSI code page.
 std::string narrow_value(const pugi::xml_attribute& attribute) {
@@ -366,7 +365,7 @@ int PatchesDownloader::run_() {
 void PatchesDownloader::process_list_(const std::string& text) {
   try {
     if (parse_list_(text)) {
-      quern::create_file_directories(quern::loom::user_path("patches/") + "/");
+      quern::create_file_directories(quern::loom::user_path(kPatchesFolder) + "/");
       DelayedPatchActions removals;
       for (const PatchInfo& installed : installed_patches()) {
         if (installed.md5.empty()) continue;
@@ -423,9 +422,9 @@ void PatchesDownloader::download(unsigned index, const DownloadProgress& progres
   }
   CURL* handle = curl_easy_init();
   if (!handle) return;
-  const std::string base = quern::loom::user_path("patches/");
+  const std::string base = quern::loom::user_path(kPatchesFolder);
   const DownloadProgress report = progress;
-  const std::string temporary = base + p.id + ".tmp";
+  const std::string temporary = base + p.id + kDownloadSuffix;
   DownloadTarget target{temporary, nullptr};
   target.limit = transfer_limits().download_bytes;
   quern::create_file_directories(temporary);
@@ -478,7 +477,7 @@ void PatchesDownloader::download(unsigned index, const DownloadProgress& progres
   removal.name = old_name;
   removal.kind = DelayedPatchAction::kDelete;
   DelayedPatchAction move;
-  move.name = p.id + ".tmp";
+  move.name = p.id + kDownloadSuffix;
   move.new_name = old_name;
   move.kind = DelayedPatchAction::kMove;
   swap.push_back(removal);

@@ -21,6 +21,12 @@
 
 namespace quern::loom::patches {
 
+// The installation's id below the player's data folder.
+constexpr const char* kInstallationIdFile = "guid_path/guid.bin";
+// A patch downloads into "<id>.tmp" in the user patches folder; a delayed action moves it onto an
+// archive in use at the next start.
+constexpr const char* kDownloadSuffix = ".tmp";
+
 // Receives the downloaded fraction (not a number while the total is unknown); true stops.
 using DownloadProgress = std::function<bool(float)>;
 

@@ -10,6 +10,9 @@ namespace quern::fern_hollow {
 
 class Game;
 
+// A mode's saved game: "<folder>/<mode>.game".
+constexpr const char* kGameFileExtension = ".game";
+
 class GameFile {
  public:
   explicit GameFile(std::string folder);
@@ -20,7 +23,7 @@ class GameFile {
   const std::string& folder() const { return folder_; }
   // The mode of the game held; empty when none.
   const std::string& name() const { return name_; }
-  std::string path(const std::string& mode) const { return folder_ + "/" + mode + ".game"; }
+  std::string path(const std::string& mode) const { return folder_ + "/" + mode + kGameFileExtension; }
 
   bool exists(const std::string& mode) const;
   // The old game goes once the new one is built.

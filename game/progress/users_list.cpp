@@ -22,11 +22,11 @@ namespace users_list_file {
 std::string user_folder_path(const std::string& folder) { return profiles_folder() + "/" + folder; }
 
 std::string user_dat_path(const std::string& folder) {
-  const std::string path = user_folder_path(folder) + "/user.dat";
+  const std::string path = user_folder_path(folder) + "/" + kUserRecordFile;
   const std::string& legacy = legacy_profiles_folder();
   // A guest run copies nothing into the player's folder.
   if (!profiles_folder().empty() && !legacy.empty() && !quern::guest_run()) {
-    const std::string legacy_path = legacy + "/" + folder + "/user.dat";
+    const std::string legacy_path = legacy + "/" + folder + "/" + kUserRecordFile;
     if (!quern::file_exists(path) && quern::file_exists(legacy_path))
       quern::copy_file(legacy_path.c_str(), path.c_str(), false);
   }
@@ -153,7 +153,7 @@ struct UsersList::Impl {
   }
 
   static bool readable_user_record(const std::string& folder) {
-    const std::string path = users_list_file::user_folder_path(folder) + "/user.dat";
+    const std::string path = users_list_file::user_folder_path(folder) + "/" + kUserRecordFile;
     if (!quern::file_exists(path)) return false;
     try {
       io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);

@@ -12,6 +12,9 @@
 
 namespace quern::fern_hollow {
 
+// A user's record in the user's folder.
+constexpr const char* kUserRecordFile = "user.dat";
+
 class UsersList {
  public:
   // A damaged file the list met: where it lay, and the copy of its bytes under the first free

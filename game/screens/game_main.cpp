@@ -23,6 +23,7 @@
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/options.h"
 #include "game/screens/paths.h"
+#include "game/screens/replayed_player_files.h"
 #include "game/screens/resource_manager.h"
 #include "online/delayed_patch_actions.h"
 #include "online/patch_mounting.h"
@@ -91,25 +92,6 @@ void register_game_property_managers() {
     quern::loom::create_value_selecter_registry();
     quern::properties::create_property_wnd_info_holder();
   }
-}
-
-// What a replay copies of the player's folders: the files the game keeps there, each damaged copy
-// beside them ("<file>.damaged", ".damaged.2" ... ".damaged.9"). The publisher's folder is named by
-// the game's data, read only once the application stands; the profiles folder of earlier versions
-// lies beside it.
-platform::PlayerFiles replayed_player_files() {
-  const std::string damaged = "?(.damaged?(.[2-9]))";
-  const std::string user_folder = "@(0|[1-9]*([0-9]))";
-  platform::PlayerFiles files;
-  for (const std::string& file : {"users.id" + damaged, std::string("last_logged_user.dat"), "*.hs" + damaged,
-                                  user_folder + "/user.dat" + damaged, user_folder + "/*.game" + damaged}) {
-    files.data.push_back("*/profiles/" + file);
-    files.data.push_back("profiles/" + file);
-  }
-  for (const char* file : {"*/config/config_user.cfg.xml", "*/grm.dat", "*/guid_path/guid.bin", "*/patches/*"})
-    files.data.push_back(file);
-  files.settings.push_back("HKEY_CURRENT_USER.reg?(.lock)");
-  return files;
 }
 
 // A replay plays on copies of the player's files in the run files' folder, so that the saves,

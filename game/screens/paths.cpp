@@ -75,31 +75,31 @@ void set_publisher_folder(const std::string& name) { publisher_folder_name_stora
 
 const std::string& profiles_folder() {
   GamePathsCache& cache = game_paths_cache();
-  return profile_path_once(cache.profiles, Loom::GetAppDataFolder(), publisher_folder_name() + "/profiles");
+  return profile_path_once(cache.profiles, Loom::GetAppDataFolder(), publisher_folder_name() + "/" + kProfilesFolder);
 }
 
 const std::string& legacy_profiles_folder() {
   GamePathsCache& cache = game_paths_cache();
-  return profile_path_once(cache.legacy_profiles, Loom::GetAppDataFolder(), "profiles");
+  return profile_path_once(cache.legacy_profiles, Loom::GetAppDataFolder(), kProfilesFolder);
 }
 
 const std::string& users_id_path() {
   GamePathsCache& cache = game_paths_cache();
-  profile_path_once(cache.users_id, profiles_folder(), "/users.id");
-  copy_from_legacy_profiles(cache.users_id, "users.id");
+  profile_path_once(cache.users_id, profiles_folder(), std::string("/") + kUsersIdFile);
+  copy_from_legacy_profiles(cache.users_id, kUsersIdFile);
   return cache.users_id;
 }
 
 const std::string& last_logged_user_path() {
   GamePathsCache& cache = game_paths_cache();
-  profile_path_once(cache.last_logged_user, profiles_folder(), "/last_logged_user.dat");
-  copy_from_legacy_profiles(cache.last_logged_user, "last_logged_user.dat");
+  profile_path_once(cache.last_logged_user, profiles_folder(), std::string("/") + kLastLoggedUserFile);
+  copy_from_legacy_profiles(cache.last_logged_user, kLastLoggedUserFile);
   return cache.last_logged_user;
 }
 
 std::string high_scores_path(const std::string& name) {
-  const std::string path = profiles_folder() + "/" + name + ".hs";
-  copy_from_legacy_profiles(path, name + ".hs");
+  const std::string path = profiles_folder() + "/" + name + kHighScoresExtension;
+  copy_from_legacy_profiles(path, name + kHighScoresExtension);
   return path;
 }
 

@@ -6,6 +6,12 @@
 
 namespace quern::fern_hollow {
 
+// The profiles folder's name and the names of the files the game keeps there.
+constexpr const char* kProfilesFolder = "profiles";
+constexpr const char* kUsersIdFile = "users.id";
+constexpr const char* kLastLoggedUserFile = "last_logged_user.dat";
+constexpr const char* kHighScoresExtension = ".hs";
+
 const char* xml_folder();
 
 // "path/@folder" of "xml/publisher.xml" and "language/@lang" of "xml/language_id.xml". An empty

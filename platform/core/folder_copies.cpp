@@ -31,6 +31,8 @@ std::string shown(const std::string& native) { return shown_utf8(cp1251_path_fro
 struct KeptNames {
   std::string pattern;
   std::vector<KeptNames> below;
+  // A kept path ends here; a part with only parts below it names a folder.
+  bool last = false;
 
   void add(const std::string& path) {
     KeptNames* node = this;
@@ -48,6 +50,7 @@ struct KeptNames {
       }
       node = &*same;
     }
+    node->last = true;
   }
 
   // What is kept below a name: every part that matches it, merged; false when none does.
@@ -56,6 +59,7 @@ struct KeptNames {
     for (const KeptNames& n : below) {
       if (::fnmatch(n.pattern.c_str(), name.c_str(), FNM_EXTMATCH | FNM_CASEFOLD) != 0) continue;
       any = true;
+      out->last = out->last || n.last;
       out->below.insert(out->below.end(), n.below.begin(), n.below.end());
     }
     return any;
@@ -126,10 +130,12 @@ class Copier {
         continue;
       }
       const std::string target = fs::detail::join(to, name);
+      // Only a path's last part names a file: "*", the publisher's folder, matches every stray
+      // file beside it too.
       if (S_ISDIR(st.st_mode)) {
         make_folders(target);
         copy_folder(path, target, below);
-      } else if (!S_ISREG(st.st_mode) || !copy_file_(path, target)) {
+      } else if (!below.last || !S_ISREG(st.st_mode) || !copy_file_(path, target)) {
         leave_out_(path);
       }
     }

@@ -24,7 +24,6 @@ namespace registry {
 
 namespace {
 
-const char kHiveFile[] = "HKEY_CURRENT_USER.reg";
 // Below the configuration home: the maker's and the product's folder names, as the game's data
 // and state folders have them.
 const char kSettingsFolder[] = "Stonebrook/FernHollow";
@@ -147,7 +146,7 @@ class FileStore : public Store {
   // Until the first write makes the file, the hive is read from `legacy_dir`'s file when that
   // one exists (an earlier version kept it there); that file is never changed.
   explicit FileStore(const std::string& dir, const std::string& legacy_dir = std::string())
-      : dir_(dir), path_(dir + "/" + kHiveFile), lock_path_(path_ + ".lock"),
+      : dir_(dir), path_(dir + "/" + kHiveFile), lock_path_(path_ + kHiveLockSuffix),
         legacy_path_(legacy_dir.empty() ? std::string() : legacy_dir + "/" + kHiveFile) {}
 
   std::string path() const override { return path_; }

@@ -10,7 +10,8 @@ namespace platform {
 // its settings folder, "/" between their parts, each part a fnmatch(3) pattern with the extended
 // forms ("@(0|[1-9]*([0-9]))", "users.id?(.damaged)"), letter case aside as the resolver finds
 // names. A name a part matches is copied as what it is, a link as what it leads to: a folder with
-// what the parts below it match, a file whole.
+// what the parts below it match, a file whole. Only a path's last part matches a file: the parts
+// before it name folders.
 struct PlayerFiles {
   std::vector<std::string> data;
   std::vector<std::string> settings;

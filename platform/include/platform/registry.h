@@ -28,6 +28,10 @@
 namespace platform {
 namespace registry {
 
+// The file store's current-user file, and the suffix of its lock's name.
+constexpr const char* kHiveFile = "HKEY_CURRENT_USER.reg";
+constexpr const char* kHiveLockSuffix = ".lock";
+
 // From now on the registry is an empty store in memory: for tests.
 void use_memory_store();
 // From now on the registry lives in "<directory>/HKEY_CURRENT_USER.reg"; the directory is made

@@ -314,9 +314,9 @@ void App::CreateResourceManager() {
   resources.set_loader_count(kResourceLoaderThreads);
   // With "app/@grm_create" the shipped copy itself is read and rewritten.
   if (config_grm_create.value()) {
-    resources.start("data/grm.dat", "", m->grm_state_version);
+    resources.start(std::string("data/") + kResourceStateFile, "", m->grm_state_version);
   } else {
-    resources.start(user_path("grm.dat"), "data/grm.dat", m->grm_state_version);
+    resources.start(user_path(kResourceStateFile), std::string("data/") + kResourceStateFile, m->grm_state_version);
   }
 }
 

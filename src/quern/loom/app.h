@@ -19,6 +19,9 @@ class App_Impl_;
 class ResourceManager;
 class ScreenSystem;
 
+// The resource manager's state in the player's data folder; the shipped one lies in "data/".
+constexpr const char* kResourceStateFile = "grm.dat";
+
 class App : public Loom::LoomAppBase {
  public:
   App();

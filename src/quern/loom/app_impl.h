@@ -5,6 +5,7 @@
 #include <string>
 
 #include "q/stopwatch.h"
+#include "src/quern/loom/config_files.h"
 #include "src/quern/loom/property_manager_selecter.h"
 #include "src/quern/loom/visual_holders_manager.h"
 #include "win32/window.h"
@@ -42,7 +43,7 @@ class App_Impl_ {
   bool config_loaded = false;
   int32_t grm_state_version = 0;
   WNDPROC previous_window_procedure = nullptr;
-  std::string config_name = "config";
+  std::string config_name = kConfigName;
   std::string common_property_file = "xml/properties.xml";
   std::string language_property_file;
   std::string publisher;

@@ -31,9 +31,9 @@ std::string default_user_config_path(const std::string& config_name) {
   return beside_executable(config_name + "_user");
 }
 
-std::string user_config_path(const std::string& config_name) {
-  return user_path("config/" + config_name + "_user.cfg.xml");
-}
+std::string user_config_path(const std::string& config_name) { return user_path(user_config_file(config_name)); }
+
+std::string user_config_file(const std::string& config_name) { return "config/" + config_name + "_user.cfg.xml"; }
 
 std::string attribute_with_default(xml::XmlNodeReader& document, const std::string& path,
                                    const std::string& name, const std::string& default_value) {

@@ -148,6 +148,47 @@ TEST_F(FolderCopies, CopyALoopOfLinksOnce) {
                                                 at("home/data/Co/Game/pub/profiles/1/users.id")}));
 }
 
+// "*" stands for the publisher's folder, "profiles" and a player's number for folders: a file of
+// those names, or one a link there leads to, is no file of the game's.
+TEST_F(FolderCopies, OnlyAPathsLastPartMatchesAFile) {
+  make_file("home/data/Co/Game/pub/profiles/users.id", "list");
+  make_file("home/data/Co/Game/pub/profiles/4", "a file where a player's folder goes");
+  make_file("home/data/Co/Game/pub/grm.dat", "grm");
+  make_file("home/data/Co/Game/other/profiles", "a file where the profiles go");
+  make_file("home/data/Co/Game/stray.bin", "a stray file");
+  make_file("elsewhere/big.bin", "a file elsewhere");
+  link(at("elsewhere/big.bin"), "home/data/Co/Game/stray_link");
+
+  ASSERT_TRUE(copy());
+  EXPECT_EQ(listing(at("state/replay/data/Co/Game")),
+            (std::map<std::string, std::string>{{"other", "folder"},
+                                                {"pub", "folder"},
+                                                {"pub/grm.dat", "grm"},
+                                                {"pub/profiles", "folder"},
+                                                {"pub/profiles/users.id", "list"}}));
+  const std::string big = stdfs::canonical(at("elsewhere/big.bin")).string();
+  EXPECT_EQ(left_out, (std::vector<std::string>{at("home/data/Co/Game/other/profiles"),
+                                                at("home/data/Co/Game/pub/profiles/4"),
+                                                at("home/data/Co/Game/stray.bin"),
+                                                at("home/data/Co/Game/stray_link (a link to " + big + ")")}));
+}
+
+// The product's folder given as a link to a machine's root: its folders are looked into for the
+// game's files, its files stay where they are.
+TEST_F(FolderCopies, AProductFolderLinkedToAMachinesRootCopiesNoneOfItsFiles) {
+  make_file("machine/vmlinuz", "kernel");
+  make_file("machine/boot/initrd.img-6", "initrd");
+  link(at("machine/boot/initrd.img-6"), "machine/initrd.img");
+  link(at("machine"), "home/data/Co/Game");
+
+  ASSERT_TRUE(copy());
+  EXPECT_EQ(listing(at("state/replay/data/Co/Game")), (std::map<std::string, std::string>{{"boot", "folder"}}));
+  const std::string initrd = stdfs::canonical(at("machine/boot/initrd.img-6")).string();
+  EXPECT_EQ(left_out, (std::vector<std::string>{at("home/data/Co/Game/boot/initrd.img-6"),
+                                                at("home/data/Co/Game/initrd.img (a link to " + initrd + ")"),
+                                                at("home/data/Co/Game/vmlinuz")}));
+}
+
 // The reason of the call that failed, on the path it failed on; no half copy stays behind.
 TEST_F(FolderCopies, AFailureNamesItsRealReasonAndLeavesNoHalfCopy) {
   make_file("home/data/Co/Game/pub/grm.dat", "grm");
