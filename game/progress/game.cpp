@@ -21,8 +21,11 @@
 #include "game/progress/registrations.h"
 #include "game/progress/town.h"
 #include "game/screens/app.h"
+#include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
+#include "src/quern/loom/file_exists.h"
 #include "src/quern/loom/gui/screen_system.h"
+#include "src/quern/loom/quests/quest.h"
 #include "q/log.h"
 #include "q/scope_profiler.h"
 
@@ -239,7 +242,17 @@ boost::shared_ptr<SimpleTown> Game::town(const std::string& name) {
 bool Game::all_town_quests_done() {
   for (const auto& town : towns_)
     if (!town.second->quest_manager().quest_map().all_done()) return false;
-  return true;
+  // A town is made only once the map shows it: the valleys still ahead are read from their files,
+  // without making their towns, which a save would then carry.
+  for (int number = 1;; ++number) {
+    const std::string name = "location_" + std::to_string(number);
+    const std::string path = location_quests_file_path(name);
+    if (!quern::loom::file_exists(path)) return true;
+    if (towns_.count(name)) continue;
+    quern::loom::quests::QuestMap ahead;
+    ahead.load_xml(path);
+    if (!ahead.all_done()) return false;
+  }
 }
 
 void Game::leave_town() { in_town_ = false; }

@@ -126,7 +126,8 @@ class Game {
   // The location's town, made on first use and kept by name.
   boost::shared_ptr<SimpleTown> town(const std::string& name);
   const std::map<std::string, boost::shared_ptr<SimpleTown>>& towns() const { return towns_; }
-  // No town made so far has a quest still open.
+  // No town has a quest still open: those made so far, and every valley's town in the data
+  // (location_1, location_2, ... while their quest files go on) not reached yet.
   bool all_town_quests_done();
   // The bug pictures of one animation kind, shared by every bug; made on first use and kept
   // until the location changes.

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/window/x_host_lookup.h"
+
 namespace platform::window {
 
 namespace x_probe_detail {
@@ -105,8 +107,12 @@ int connect_tcp_(const DisplayName& name, ProbeClock::time_point deadline, bool&
   hints.ai_socktype = SOCK_STREAM;
   if (name.protocol == "inet") hints.ai_family = AF_INET;
   if (name.protocol == "inet6") hints.ai_family = AF_INET6;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(6000 + name.number).c_str(), &hints, &found) != 0) return -1;
+  bool late = false;
+  addrinfo* found = x_host_lookup_within(host, std::to_string(6000 + name.number), hints, deadline, late);
+  if (!found) {
+    silent = late;
+    return -1;
+  }
   int fd = -1;
   for (const addrinfo* a = found; a && fd < 0 && !silent; a = a->ai_next)
     if (a->ai_family == AF_INET || a->ai_family == AF_INET6) fd = connect_within_(a->ai_family, a->ai_addr, a->ai_addrlen, deadline, silent);

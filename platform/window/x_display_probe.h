@@ -6,7 +6,8 @@
 
 namespace platform::window {
 
-// How long the display has to answer the connection, from the connection's start.
+// How long the display has to answer the connection, from the connection's start: its host's
+// name lookup included.
 constexpr int kXDisplayAnswerSeconds = 15;
 
 // Why the X display `display` (as DISPLAY names it) cannot show windows: it did not answer within

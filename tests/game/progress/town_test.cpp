@@ -281,6 +281,24 @@ TEST_F(TownTest, TheGameMakesEachTownOnceAndAsksThemAllWhetherQuestsAreDone) {
   EXPECT_EQ(game_->towns().size(), 1u);
 }
 
+// The valleys not reached yet have no town made: their quest files speak for them, and asking
+// makes none (a save would carry it). A valley whose file leaves nothing open holds nothing back.
+TEST_F(TownTest, TheValleysNotReachedYetKeepTheGamesQuestsOpen) {
+  const char* open = "<q1 enabled_sub_quests=\"a\"><sub_quests><a/></sub_quests></q1>";
+  put_quests("location_1", open);
+  put_quests("location_2", open);
+  put_quests("location_3", "<q1><sub_quests><a/></sub_quests></q1>");
+  auto close = [&](const char* location) {
+    game_->town(location)->quest_manager().quest_map().find("q1")->set_status(1);
+  };
+  close("location_1");
+  EXPECT_FALSE(game_->all_town_quests_done()) << "location_2 is still ahead";
+  EXPECT_EQ(game_->towns().size(), 1u);
+  close("location_2");
+  EXPECT_TRUE(game_->all_town_quests_done()) << "the town made takes over its file";
+  EXPECT_EQ(game_->towns().size(), 2u);
+}
+
 TEST_F(TownTest, ASavedGameCarriesItsTownsWithTheirQuestState) {
   put_quests("test_town", "<q1 enabled_sub_quests=\"a\"><sub_quests><a/></sub_quests></q1>");
   game_->town("test_town")->quest_manager().quest_map().find("q1")->set_status(1);

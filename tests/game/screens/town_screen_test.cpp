@@ -604,6 +604,24 @@ TEST_F(TownScreenTest, TheAllQuestsDoneMessageComesOnceUntilAQuestOpensAgain) {
   EXPECT_NE(top<fh::MessageScreen>(), nullptr) << "again";
 }
 
+// The first valley done with another still ahead: the town neither says all is done nor leaves.
+TEST_F(TownScreenTest, TheAllQuestsDoneMessageWaitsForEveryValley) {
+  std::ofstream("xml/locations/location_2_quests.xml", std::ios::binary | std::ios::trunc)
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<quests>" << kQuests << "</quests>\n";
+  open_town();
+  auto set_done = [](fh::QuestManager& town) {
+    for (const char* quest : {"bread", "flour"}) town.quest_map().find(quest)->set_status(1);
+  };
+  set_done(quests());
+  reactivate();
+  EXPECT_EQ(top<fh::TownScreen>(), town_);
+  EXPECT_FALSE(game_->has_mark("all_quests_done"));
+
+  set_done(game_->town("location_2")->quest_manager());
+  reactivate();
+  EXPECT_NE(top<fh::MessageScreen>(), nullptr);
+}
+
 TEST_F(TownScreenTest, EscapeOpensTheGameMenuThroughTheTownsRequest) {
   open_town();
   key(platform::window::scancode::Escape);
