@@ -1,13 +1,13 @@
 #pragma once
 // What the player must hear of their files (a list of players rebuilt, a save or a new player
 // that could not be written), most kinds told once per run; a failed save each time it fails. A
-// notice waits until a screen shows it in the game's message box (the main menu and the map do as
-// they come on top, and the session over any screen while a game is in play). It counts as told
-// once a frame showed that box, or the player answered it: a box taken off the screens unseen
-// gives its notice back, to come first at the next showing. A notice whose box cannot be
-// made, or whose boxes keep leaving unseen, is told at once in the system's box and on stderr; any still waiting at the end of the run
-// is told in the system's box, so that none goes untold (and in the log; at the end of the
-// desktop session the box answers at once and says it on stderr).
+// notice waits until the session shows it in the game's message box, over whatever screen waits
+// for the player once the screens are settled. It counts as told once a frame showed that box, or
+// the player answered it: a box taken off the screens unseen gives its notice back, to come first
+// at the next showing. A notice whose box cannot be made, or whose boxes keep leaving unseen, is
+// told at once in the system's box and on stderr; any still waiting at the end of the run is told
+// in the system's box, so that none goes untold (and in the log; at the end of the desktop session
+// the box answers at once and says it on stderr).
 #include <deque>
 #include <memory>
 #include <set>

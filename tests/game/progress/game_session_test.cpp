@@ -508,9 +508,9 @@ TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
                              ". It has not been saved before.";
   const std::string buttons = "Retry saves the game again. Cancel quits, and the farm, never saved, is lost.";
   EXPECT_EQ(asked[0].type, kAsked);
-  EXPECT_EQ(asked[0].text, failed + "\n\n" + buttons);
+  EXPECT_EQ(asked[0].text, failed + "\n" + buttons);
   EXPECT_EQ(asked[1].type, kAsked);
-  EXPECT_EQ(asked[1].text, failed + "\nTried again: still not saved.\n\n" + buttons);
+  EXPECT_EQ(asked[1].text, failed + "\nTried again: still not saved.\n" + buttons);
   {
     fh::GameFile file(fs::path(path).parent_path().string());
     ASSERT_TRUE(file.load("adventure"));

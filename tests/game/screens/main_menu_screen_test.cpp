@@ -470,7 +470,7 @@ TEST_F(MainMenuScreenTest, AFailedSavesBoxSeenThenTakenAwayHoldsBackNoLaterFailu
   platform::set_message_box_backend(nullptr);
   std::filesystem::remove_all(saved + ".tmp");
   ASSERT_EQ(asked.size(), 1u) << "the run ended with the day untold and no Retry";
-  EXPECT_EQ(asked[0], "Not saved in " + forward_slashes(fh::profiles_folder()) + "/0.\n\nRetry or lose the day.");
+  EXPECT_EQ(asked[0], "Not saved in " + forward_slashes(fh::profiles_folder()) + "/0.\nRetry or lose the day.");
 }
 
 // Notices wait while a screen that leaves by itself is on top (the box would go with it), and come

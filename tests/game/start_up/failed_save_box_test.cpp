@@ -64,8 +64,10 @@ class FailedSaveBox : public GameMainTest {
   // The game can no longer be saved: something stands where its new file is written.
   void break_the_saves() { fs::create_directories(saved_game() + ".tmp"); }
   void mend_the_saves() { fs::remove_all(saved_game() + ".tmp"); }
+  // The words name what is left of the game: its last save, or none when it was never saved.
   std::string failed_save_words() const {
-    return "The game could not be saved in " + player_folder() + ". Your last save stays as it was.";
+    return "The game could not be saved in " + player_folder() +
+           (fs::exists(saved_game()) ? ". Your last save stays as it was." : ". It has not been saved before.");
   }
 
   // Plays to the way out, leaves for the main menu and answers the box there.
@@ -78,6 +80,7 @@ void FailedSaveBox::leave_from(const std::string& way_out) {
   std::vector<std::string> stops;
   std::string last_kind;
   std::wstring told, asked;
+  std::string told_words;
   bool seen = false;
   int on_top = 0;
   bool named = false, adventure = false, welcomed = false, day_started = false, levelled = false,
@@ -97,7 +100,8 @@ void FailedSaveBox::leave_from(const std::string& way_out) {
     on_top = kind == last_kind ? on_top + 1 : 0;
     last_kind = kind;
     const auto box = boost::dynamic_pointer_cast<fh::MessageScreen>(app.top());
-    const bool failed_save_box = box && platform::wide_to_utf8(box->text()) == failed_save_words();
+    // A Try again that fails again says so below the failure's words.
+    const bool failed_save_box = box && platform::wide_to_utf8(box->text()).rfind(failed_save_words(), 0) == 0;
     const auto& screens = fh::screen_system()->screens();
     const auto farm_screen = screens.size() > 1 ? boost::dynamic_pointer_cast<fh::GameScreen>(screens[screens.size() - 2])
                                                 : nullptr;
@@ -145,6 +149,9 @@ void FailedSaveBox::leave_from(const std::string& way_out) {
       // Told over the farm at once, the day waiting under it.
       stops.push_back("over the farm");
       ++farm_boxes;
+      // The second is the first Try again's, failed again: it says it tried.
+      EXPECT_EQ(platform::wide_to_utf8(box->text()).find("Tried again: still not saved.") != std::string::npos,
+                farm_boxes == 2);
       EXPECT_TRUE(box->seen());
       EXPECT_EQ(farm_screen->farm()->time_left(), time_left_at_box) << "the day went on under the box";
       EXPECT_TRUE(box->yes_button().is_visible());
@@ -159,6 +166,7 @@ void FailedSaveBox::leave_from(const std::string& way_out) {
       app.click(box->yes_button());
     } else if (failed_save_box && left) {
       told = box->text();
+      told_words = failed_save_words();
       seen = box->seen();
       dump_tour_frame("failed_save_box_" + way_out, app.frame());
       answered = true;
@@ -229,14 +237,16 @@ void FailedSaveBox::leave_from(const std::string& way_out) {
     EXPECT_TRUE(is_in_order(stops, {"over the farm", "over the farm", "level_up", "leaving", "main_menu",
                                     "new_or_continue", "main_menu"}))
         << joined(stops);
-    EXPECT_EQ(platform::wide_to_utf8(asked),
-              "Your last save failed: Continue brings back the farm as it was saved before that. Or start afresh?");
+    EXPECT_EQ(platform::wide_to_utf8(asked), "Your last save failed: Continue goes on with the farm as you left it, "
+                                             "which is not saved yet. Or start afresh?");
   }
   // The box came on the way to the menu, was drawn, and OK gave the menu back, which ended the run.
   EXPECT_TRUE(is_in_order(stops, {"leaving", "game_menu", "message", "main_menu"})) << joined(stops);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(seen) << "the box was answered before a frame showed it";
-  EXPECT_EQ(platform::wide_to_utf8(told), failed_save_words());
+  EXPECT_EQ(platform::wide_to_utf8(told), told_words);
+  // Left before the first day's start, the new game was never saved: the words say so.
+  EXPECT_EQ(told_words.find("It has not been saved before.") != std::string::npos, way_out != "day") << told_words;
   // The quit, the folder mended, saved the game the player left.
   EXPECT_NE(saved_bytes(), saved_at_leaving) << "the game left unsaved is lost";
   EXPECT_FALSE(saved_bytes().empty());
