@@ -611,6 +611,22 @@ TEST_F(GameSessionTest, AGameThatCouldNotBeSavedIsTheOneThePlayerGoesOnWith) {
     fh::GameFile file(profile_bytes::slashes(fh::profiles_folder() + "/0"));
     ASSERT_TRUE(file.load("adventure"));
     EXPECT_EQ(file.game()->money(), money);
+
+    // Broken again, the run ends unsaved (Cancel): the next run's question speaks of an older farm
+    // only when the game file is behind.
+    fs::create_directories(broken);
+    choice_->callback(Choice::continue_game);
+    session_->game()->next_day();
+    session_->end_game();
+    platform::push_message_box_answer(IDCANCEL);
+    session_ = std::make_unique<fh::GameSession>(app_);
+    platform::clear_message_box_answers();
+    fs::remove_all(broken);
+    session_->set_user(session_->users().load_user("ann"));
+    choice_.reset();
+    session_->new_or_continue("adventure");
+    ASSERT_NE(choice_, nullptr);
+    EXPECT_EQ(choice_->farm, c.asked == Choice::kept_unsaved ? Choice::older_save : Choice::saved);
     session_.reset();
     clear_profiles();
     session_ = std::make_unique<fh::GameSession>(app_);
