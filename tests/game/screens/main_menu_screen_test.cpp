@@ -107,6 +107,17 @@ class MainMenuScreenTest : public game_test::FrontEndScreenTest {
     session_->set_user(user);
     return user;
   }
+  // Ann's game, saved once, then a save that failed (something stands where its new file goes);
+  // the saved game's path.
+  std::string play_a_game_whose_next_save_fails() {
+    log_in("Ann");
+    session_->start("adventure", true);
+    session_->save();
+    const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
+    std::filesystem::create_directories(saved + ".tmp");
+    session_->save();
+    return saved;
+  }
   boost::shared_ptr<fh::MainMenuScreen> show_menu() {
     fh::show_main_menu(*session_);
     step(3);
@@ -400,12 +411,7 @@ TEST_F(MainMenuScreenTest, AButtonUnderAStillCursorShowsItsHoverWhenTheScreenAbo
 // taken off the screens before that gives the notice back: it comes again at the next showing,
 // and at the end of the run it goes to the system's box.
 TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
-  log_in("Ann");
-  session_->start("adventure", true);
-  session_->save();
-  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
-  std::filesystem::create_directories(saved + ".tmp");
-  session_->save();
+  const std::string saved = play_a_game_whose_next_save_fails();
   const std::wstring words = L"Not saved in " + quern::to_wstring(forward_slashes(fh::profiles_folder()) + "/0") + L".";
   auto menu = show_menu();
   auto box = top<fh::MessageScreen>();
@@ -447,12 +453,7 @@ TEST_F(MainMenuScreenTest, ANoticeWhoseBoxLeftUnseenComesAgain) {
 // A failed save's box seen and then taken away unanswered (the window closed under it) has told its
 // notice: the next failure is told again, and at the run's end that is the box asking to try again.
 TEST_F(MainMenuScreenTest, AFailedSavesBoxSeenThenTakenAwayHoldsBackNoLaterFailure) {
-  log_in("Ann");
-  session_->start("adventure", true);
-  session_->save();
-  const std::string saved = forward_slashes(session_->game_file()->path("adventure"));
-  std::filesystem::create_directories(saved + ".tmp");
-  session_->save();
+  const std::string saved = play_a_game_whose_next_save_fails();
   show_menu();
   auto box = top<fh::MessageScreen>();
   ASSERT_NE(box, nullptr);
