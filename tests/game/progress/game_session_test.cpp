@@ -677,10 +677,11 @@ TEST_F(GameSessionTest, AWayThatWouldDropAGameThatCannotBeSavedAsksFirst) {
     platform::set_message_box_backend(nullptr);
     EXPECT_EQ(went_on, c.went_on);
     ASSERT_EQ(asked.size(), c.answers.size());
-      EXPECT_EQ(asked.front(), "ann's farm could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
-                                   ". Without saving, what was played since the last save is lost.");
-    if (c.answers.size() > 1 && c.answers[0] == IDTRYAGAIN)
+    EXPECT_EQ(asked.front(), "ann's farm could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
+                                 ". Without saving, what was played since the last save is lost.");
+    if (c.answers.size() > 1 && c.answers[0] == IDTRYAGAIN) {
       EXPECT_NE(session_->notices().waiting_texts().back().find(L"Tried again: still not saved."), std::wstring::npos);
+    }
     EXPECT_EQ(session_->unsaved().any(), !c.went_on);
     fh::GameFile file(fs::path(path).parent_path().string());
     ASSERT_TRUE(file.load("adventure"));
