@@ -37,23 +37,27 @@ class GameSession {
   Game* game() const;
   GameFile* game_file() const;
   // Null closes the game file without saving; otherwise the user's game file replaces the old. A
-  // game that could not be saved stays with its player (see unsaved), and comes back with them.
+  // game that could not be saved stays with its farmer (see unsaved), and comes back with them:
+  // a farmer is known by their folder, whichever object the users list made.
   void set_user(std::shared_ptr<User> user);
-  // A write that fails is told to the player each time, once the box of the last failure was
-  // answered, with Try again, which writes again what failed for the player it failed for.
+  // A write that fails is told to the player each time, once the box of the last failure for the
+  // same farmer (or the list) was answered, with Try again, which writes again what failed for the
+  // farmer it failed for.
   void save();
   // Saves, then closes the game; a game that could not be saved stays in memory to be saved
   // again, and Play goes on with it.
   void end_game();
-  // What the last failed save left behind, and for whom.
+  // What failed saves left behind, for each farmer.
   const UnsavedPlay& unsaved() const;
-  // Runs go_on at once unless the current player's game cannot be saved (tried once more first);
-  // then asks in the game's box: Try again (goes on once saved), go on without saving, or Back.
+  // Saves the current farmer, then runs go_on; when their game cannot be saved, asks first in the
+  // game's box: Try again (goes on once saved), Don't save (lets the play go unsaved, then goes
+  // on), or Back.
   void ask_before_dropping(const std::function<void()>& go_on);
-  // Removes the player and every file of theirs.
+  // Removes the farmer and every file of theirs, and what of theirs waited to be saved; a folder
+  // that cannot be removed is told.
   void remove_user(const std::string& name);
-  // After the new-user screen made and stored a user: a failed write is told.
-  void created_user(const User& user);
+  // After the new-user screen made and stored a farmer: a failed write is told, and behind.
+  void created_user(const std::shared_ptr<User>& user);
   // Acts on the answers of the notices' boxes and shows the first notice that waits. Each frame
   // the session does so itself once the screens are settled, over any screen that waits for the
   // player.

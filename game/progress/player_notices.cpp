@@ -67,16 +67,36 @@ void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& 
   if (!text.empty()) waiting_.push_back({kind, text, false});
 }
 
-void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again) {
-  // One box of a failure at a time: the player answers it before the next is told.
-  if (pending(kind)) return;
+void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again,
+                                       const std::string& about) {
+  // One box of a failure at a time: the player answers it before the next is told. One still
+  // waiting takes the newer words.
+  for (Notice& notice : waiting_)
+    if (notice.kind == kind && notice.about == about) {
+      if (!text.empty()) notice.text = text;
+      return;
+    }
+  if (pending(kind, about)) return;
   add_every_time(kind, text);
-  if (!text.empty()) waiting_.back().offers_try_again = offers_try_again;
+  if (text.empty()) return;
+  waiting_.back().offers_try_again = offers_try_again;
+  waiting_.back().about = about;
 }
 
 int PlayerNotices::ask_in_system_box(const std::wstring& text, unsigned type) { return system_box(text, type); }
 
-bool PlayerNotices::take_try_again(const std::string& kind) { return tried_again_->erase(kind) != 0; }
+std::vector<std::string> PlayerNotices::take_try_again(const std::string& kind) {
+  std::vector<std::string> abouts;
+  for (auto pressed = tried_again_->begin(); pressed != tried_again_->end();) {
+    if (pressed->first != kind) {
+      ++pressed;
+      continue;
+    }
+    abouts.push_back(pressed->second);
+    pressed = tried_again_->erase(pressed);
+  }
+  return abouts;
+}
 
 void PlayerNotices::take_back_unseen_box_() {
   if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
@@ -84,26 +104,42 @@ void PlayerNotices::take_back_unseen_box_() {
   shown_state_.reset();
 }
 
-bool PlayerNotices::ask_to_try_again(const std::string& kind, const std::wstring& what_the_buttons_do) {
+bool PlayerNotices::take_waiting_(const std::string& kind, const std::string& about, Notice& notice) {
   take_back_unseen_box_();
-  const auto notice = std::find_if(waiting_.begin(), waiting_.end(), [&kind](const Notice& waiting) {
-    return waiting.kind == kind && waiting.offers_try_again;
+  const auto found = std::find_if(waiting_.begin(), waiting_.end(), [&kind, &about](const Notice& waiting) {
+    return waiting.kind == kind && waiting.about == about && waiting.offers_try_again;
   });
-  if (notice == waiting_.end()) return false;
-  const std::wstring text = notice->text + (what_the_buttons_do.empty() ? L"" : L"\n" + what_the_buttons_do);
-  waiting_.erase(notice);
+  if (found == waiting_.end()) return false;
+  notice = *found;
+  waiting_.erase(found);
+  return true;
+}
+
+void PlayerNotices::tell_last(const std::string& kind, const std::string& about, const std::wstring& what_happens) {
+  Notice notice;
+  if (!take_waiting_(kind, about, notice)) return;
+  quern::log_warning << "Told the player at the end of the run, after the last try: " << kind << std::endl;
+  system_box(notice.text + (what_happens.empty() ? L"" : L"\n" + what_happens));
+}
+
+bool PlayerNotices::ask_to_try_again(const std::string& kind, const std::string& about,
+                                     const std::wstring& what_the_buttons_do) {
+  Notice notice;
+  if (!take_waiting_(kind, about, notice)) return false;
+  const std::wstring text = notice.text + (what_the_buttons_do.empty() ? L"" : L"\n" + what_the_buttons_do);
   quern::log_warning << "Told the player at the end of the run, to try again: " << kind << std::endl;
   // Enter on a box the player does not follow keeps the day; a box nobody can answer lets it go.
   const UINT first = platform::window::session_ended() ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
   return system_box(text, MB_RETRYCANCEL | MB_ICONWARNING | first) == IDRETRY;
 }
 
-bool PlayerNotices::pending(const std::string& kind) const {
+bool PlayerNotices::pending(const std::string& kind, const std::string& about) const {
   for (const Notice& notice : waiting_)
-    if (notice.kind == kind) return true;
+    if (notice.kind == kind && notice.about == about) return true;
   // A box on its way, or taken away unseen (it comes again), is still to be answered; one that was
   // seen and then taken away has told its notice.
-  return shown_ && shown_state_->notice.kind == kind && !shown_state_->answered &&
+  return shown_ && shown_state_->notice.kind == kind && shown_state_->notice.about == about &&
+         !shown_state_->answered &&
          (!shown_state_->seen || shown_->is_attached());
 }
 
@@ -116,10 +152,10 @@ std::deque<std::wstring> PlayerNotices::waiting_texts() const {
 boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenSystem& system,
                                                               const std::shared_ptr<Shown>& state) {
   try {
-    const std::shared_ptr<std::set<std::string>> tried_again = tried_again_;
+    const auto tried_again = tried_again_;
     const MessageScreen::OnAnswer answered = [state, tried_again](MessageScreen::ButtonType button) {
       state->answered = true;
-      if (button == MessageScreen::yes && state->notice.offers_try_again) tried_again->insert(state->notice.kind);
+      if (button == MessageScreen::yes && state->notice.offers_try_again) tried_again->emplace(state->notice.kind, state->notice.about);
     };
     // A notice that can be acted on offers it on the left, and OK beside it.
     const bool offers = state->notice.offers_try_again;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -39,19 +41,24 @@ class PlayerNotices {
   // The text waits to be shown however often it was told before: a notice of an event the player
   // must hear of each time.
   void add_every_time(const std::string& kind, const std::wstring& text);
-  // The text waits to be shown unless a notice of the kind still waits or its box is up unanswered:
-  // a failure the player hears of each time it happens again after they answered it. A notice that
+  // The text waits to be shown unless a notice of the kind about the same thing (a farmer's folder,
+  // say) still waits or its box is up unanswered: a failure the player hears of each time it
+  // happens again after they answered it (one still waiting takes the newer words). A notice that
   // can be acted on offers "Try again" beside OK (see take_try_again).
-  void add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again = false);
-  // A notice of the kind waits, or its box is up and not yet answered.
-  bool pending(const std::string& kind) const;
-  // Whether the player pressed Try again on a box of the kind since the last call.
-  bool take_try_again(const std::string& kind);
-  // At the run's end, with the screens gone: a waiting notice of the kind that can be acted on is
-  // told in the system's box with Retry and Cancel, the words of what they do after its own. Retry
-  // is the default, except at the end of the desktop session, where nobody is left to answer and
-  // the box gives Cancel. True for Retry; either way it counts as told.
-  bool ask_to_try_again(const std::string& kind, const std::wstring& what_the_buttons_do);
+  void add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again = false,
+                          const std::string& about = std::string());
+  // A notice of the kind about that waits, or its box is up and not yet answered.
+  bool pending(const std::string& kind, const std::string& about = std::string()) const;
+  // What the boxes of the kind whose Try again the player pressed since the last call were about.
+  std::vector<std::string> take_try_again(const std::string& kind);
+  // At the run's end, with the screens gone: a waiting notice of the kind about that which can be
+  // acted on is told in the system's box with Retry and Cancel, the words of what they do after its
+  // own. Retry is the default, except at the end of the desktop session, where nobody is left to
+  // answer and the box gives Cancel. True for Retry; either way it counts as told.
+  bool ask_to_try_again(const std::string& kind, const std::string& about, const std::wstring& what_the_buttons_do);
+  // At the run's end, after the last Retry allowed: the waiting notice of the kind about that is
+  // told in the system's box with OK, the words of what now happens after its own.
+  void tell_last(const std::string& kind, const std::string& about, const std::wstring& what_happens);
   // The system's box with the text and the buttons of the type (win32 MB_ flags): the answer.
   static int ask_in_system_box(const std::wstring& text, unsigned type);
   // Shows the first waiting notice over the top screen; nothing while one shows.
@@ -69,6 +76,7 @@ class PlayerNotices {
     std::string kind;
     std::wstring text;
     bool offers_try_again = false;
+    std::string about;
   };
   struct Shown;
 
@@ -83,8 +91,12 @@ class PlayerNotices {
   boost::shared_ptr<MessageScreen> shown_;
   std::shared_ptr<Shown> shown_state_;
   int unseen_in_a_row_ = 0;
-  // The kinds whose Try again was pressed; the boxes outlive these notices and keep it too.
-  std::shared_ptr<std::set<std::string>> tried_again_ = std::make_shared<std::set<std::string>>();
+  // The kinds and what they were about whose Try again was pressed; the boxes outlive these notices
+  // and keep it too.
+  std::shared_ptr<std::set<std::pair<std::string, std::string>>> tried_again_ =
+      std::make_shared<std::set<std::pair<std::string, std::string>>>();
+  // The waiting notice of the kind about that which can be acted on, taken from the line.
+  bool take_waiting_(const std::string& kind, const std::string& about, Notice& notice);
 };
 
 }  // namespace quern::fern_hollow

@@ -11,30 +11,49 @@ UnsavedPlay::UnsavedPlay() = default;
 UnsavedPlay::~UnsavedPlay() = default;
 
 void UnsavedPlay::note(const std::shared_ptr<User>& user, unsigned behind, bool tried_again) {
-  if (user_ != user) {
-    // A list alone behind is anybody's: the next save writes it again.
-    if (any() && user_) return;
-    kept_.reset();
-    user_ = user;
+  if (!user) return;
+  if (behind == 0) {
+    farmers_.erase(user->folder());
+    return;
   }
-  tries_ = behind != 0 && tried_again ? tries_ + 1 : 0;
-  behind_ = behind;
+  Farmer& farmer = farmers_[user->folder()];
+  farmer.user = user;
+  farmer.tries = tried_again ? farmer.tries + 1 : 0;
+  farmer.behind = behind;
 }
 
-void UnsavedPlay::keep(std::unique_ptr<GameFile> file) { kept_ = std::move(file); }
-
-GameFile* UnsavedPlay::kept_for(const User* user, const std::string& mode) const {
-  return belongs_to(user) && kept_ && kept_->has_game() && kept_->name() == mode ? kept_.get() : nullptr;
+void UnsavedPlay::note_list(bool behind, bool tried_again) {
+  list_tries_ = behind && tried_again ? list_tries_ + 1 : 0;
+  list_behind_ = behind;
 }
 
-std::unique_ptr<GameFile> UnsavedPlay::take_kept() { return std::move(kept_); }
-
-void UnsavedPlay::clear() {
-  user_.reset();
-  behind_ = 0;
-  tries_ = 0;
-  kept_.reset();
+bool UnsavedPlay::behind(const std::string& folder, File file) const {
+  const Farmer* found = farmer(folder);
+  return found && (found->behind & file) != 0;
 }
+
+const UnsavedPlay::Farmer* UnsavedPlay::farmer(const std::string& folder) const {
+  const auto found = farmers_.find(folder);
+  return found == farmers_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> UnsavedPlay::folders() const {
+  std::vector<std::string> folders;
+  for (const auto& farmer : farmers_) folders.push_back(farmer.first);
+  return folders;
+}
+
+void UnsavedPlay::keep(const std::string& folder, std::unique_ptr<GameFile> file) {
+  const auto found = farmers_.find(folder);
+  if (found != farmers_.end()) found->second.kept = std::move(file);
+}
+
+std::unique_ptr<GameFile> UnsavedPlay::take_kept(const std::string& folder) {
+  const auto found = farmers_.find(folder);
+  return found == farmers_.end() ? nullptr : std::move(found->second.kept);
+}
+
+void UnsavedPlay::let_go(const std::string& folder) { farmers_.erase(folder); }
 
 namespace {
 
@@ -45,6 +64,7 @@ std::string unsaved_games_key() {
 }  // namespace
 
 void UnsavedPlay::mark_run_ended_unsaved(const std::string& folder) {
+  marks_[folder] = true;
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
@@ -55,6 +75,9 @@ void UnsavedPlay::mark_run_ended_unsaved(const std::string& folder) {
 }
 
 bool UnsavedPlay::run_ended_unsaved(const std::string& folder) {
+  const auto known = marks_.find(folder);
+  if (known != marks_.end()) return known->second;
+  bool& mark = marks_[folder];
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0, value = 0, size = sizeof value;
@@ -62,10 +85,13 @@ bool UnsavedPlay::run_ended_unsaved(const std::string& folder) {
                          ERROR_SUCCESS &&
                      type == REG_DWORD && value == 1;
   RegCloseKey(key);
+  mark = found;
   return found;
 }
 
 void UnsavedPlay::forget_run_ended_unsaved(const std::string& folder) {
+  if (!run_ended_unsaved(folder)) return;
+  marks_[folder] = false;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
   RegDeleteValueA(key, folder.c_str());

@@ -260,17 +260,27 @@ std::shared_ptr<User> UsersList::load_user(const std::string& name) {
   return user;
 }
 
-void UsersList::remove_user(const std::string& name) {
+std::string UsersList::remove_user(const std::string& name) {
   auto& records = impl_->records;
   auto found = std::find_if(records.begin(), records.end(), [&name](const auto& record) { return record.first == name; });
+  std::string left;
   if (found != records.end()) {
-    if (is_user_folder_name(found->second))
-      quern::delete_directory_tree(users_list_file::user_folder_path(found->second).c_str());
+    if (is_user_folder_name(found->second)) {
+      const std::string folder = users_list_file::user_folder_path(found->second);
+      // A folder never made (a farmer who never saved) is no failure.
+      if (!quern::delete_directory_tree(folder.c_str()) && quern::file_exists(folder)) left = folder;
+    }
     *found = records.back();
     records.pop_back();
     impl_->names.erase(name);
   }
   impl_->write_users();
+  return left;
+}
+
+std::string UsersList::folder_of(const std::string& name) const {
+  const auto* record = impl_->find(name);
+  return record ? record->second : std::string();
 }
 
 void UsersList::save_list() { impl_->write_users(); }

@@ -42,8 +42,11 @@ class UsersList {
   // keeps the record and the saved games.
   std::shared_ptr<User> load_user(const std::string& name);
   // Deletes the user's folder with everything in it and writes "users.id" (also when no record
-  // had the name). The last record takes the removed one's place.
-  void remove_user(const std::string& name);
+  // had the name). The last record takes the removed one's place. The folder when it could not be
+  // deleted (what is left of it stays), else empty.
+  std::string remove_user(const std::string& name);
+  // The folder of the record with the name; empty when none has it.
+  std::string folder_of(const std::string& name) const;
   void save_user(const User& user);
   // Writes "users.id" again (after a write of it failed).
   void save_list();

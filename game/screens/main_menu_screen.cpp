@@ -149,9 +149,8 @@ void MainMenuScreen::on_activated() {
 }
 
 void MainMenuScreen::on_change_user_() {
-  // A game that cannot be saved is not let go unasked.
+  // Saved first; a game that cannot be saved is not let go unasked.
   session_->ask_before_dropping([this] {
-    session_->save();
     session_->set_user(nullptr);
     push_select_user_(false);
   });

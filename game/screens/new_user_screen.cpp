@@ -106,7 +106,7 @@ void NewUserScreen::create_user(const std::string& name) {
   std::shared_ptr<User> user = users.create_user(name);
   // The player's folder exists from the start, with their record in it.
   users.save_user(*user);
-  session_->created_user(*user);
+  session_->created_user(user);
   session_->set_user(user);
 }
 

@@ -2,9 +2,14 @@
 // copy), new and continued games through the choice screen and the starter, damaged saves kept
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -112,6 +117,9 @@ class GameSessionTest : public game_test::ScreenHarness {
     return user;
   }
   std::string saved_game_path() const { return profile_bytes::slashes(session_->game_file()->path("adventure")); }
+  static std::string saved_game_path_of(int folder) {
+    return profile_bytes::slashes(fh::profiles_folder() + "/" + std::to_string(folder) + "/adventure.game");
+  }
   std::vector<std::string>& pushes() { return recording_.pushes; }
   // The notices given since the last call, as the game's box will show them.
   std::vector<std::wstring> take_notices() {
@@ -506,7 +514,7 @@ TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
   ASSERT_EQ(asked.size(), 2u);
   const std::string failed = "The game could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
                              ". It has not been saved before.";
-  const std::string buttons = "Retry saves the game again. Cancel quits, and the farm, never saved, is lost.";
+  const std::string buttons = "Retry saves ann's farm again. Cancel quits, and the farm, never saved, is lost.";
   EXPECT_EQ(asked[0].type, kAsked);
   EXPECT_EQ(asked[0].text, failed + "\n" + buttons);
   EXPECT_EQ(asked[1].type, kAsked);
@@ -534,16 +542,19 @@ TEST_F(GameSessionTest, ARunsEndWhoseSaveFailsAsksToTryAgain) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].request.type, kNobodyThere);
   EXPECT_EQ(boxes[0].answer, IDCANCEL);
-  EXPECT_NE(boxes[0].request.text.find("Cancel quits without what was played since the last save."), std::string::npos);
+  EXPECT_NE(boxes[0].request.text.find("Retry saves ann's farm again. Cancel quits without what was played on it since the last save."), std::string::npos);
 
   // Nobody at a box that answers by itself: Retry, a bounded number of times, and the last failure
-  // told.
+  // told, with what now happens.
   play_a_day_unsaved();
   session_.reset();
   boxes = platform::message_box_log();
   ASSERT_EQ(boxes.size(), 21u);
   for (size_t n = 0; n < 20; ++n) EXPECT_EQ(boxes[n].answer, IDRETRY);
   EXPECT_EQ(boxes[20].request.type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  EXPECT_EQ(boxes[20].request.text, "The game could not be saved in " + profile_bytes::slashes(fh::profiles_folder() + "/0") +
+                                        ". Your last save stays as it was.\nTried again 20 times: still not saved.\n"
+                                        "The game now ends without what was played on ann's farm since the last save.");
   fs::remove_all(path + ".tmp");
 
   // The next run's question says Continue brings back an older farm, until a save gets through.
@@ -712,7 +723,7 @@ TEST_F(GameSessionTest, TryAgainWritesWhatFailedForThePlayerItFailedFor) {
   std::shared_ptr<fh::User> bob = log_in("bob");
   session_->start("adventure", true);
   session_->save();
-  EXPECT_TRUE(session_->unsaved().belongs_to(ann.get()));
+  EXPECT_TRUE(session_->unsaved().behind(ann->folder(), fh::UnsavedPlay::game));
   // Back to ann: her game in memory, not her save.
   session_->set_user(session_->users().load_user("ann"));
   ASSERT_NE(session_->game(), nullptr);
@@ -737,34 +748,295 @@ TEST_F(GameSessionTest, TryAgainWritesWhatFailedForThePlayerItFailedFor) {
   session_ = std::make_unique<fh::GameSession>(app_);
 }
 
-// A failed write of the list of players is behind like the rest: told with Try again, written
-// again by the next save or Try again, and at the run's end asked for with words of its own.
+// A failed write of the list of farmers is behind like the rest, whoever else has play behind: told
+// naming the profiles folder, each time it fails, written again by the next save, and at the run's
+// end asked for with words of its own.
 TEST_F(GameSessionTest, AListOfPlayersThatCouldNotBeWrittenIsWrittenAgain) {
+  // Ann's play is kept unsaved meanwhile.
+  std::shared_ptr<fh::User> ann = log_in("ann");
+  session_->start("adventure", true);
+  const std::string ann_game = saved_game_path();
+  fs::create_directories(ann_game + ".tmp");
+  session_->end_game();
+  ASSERT_TRUE(session_->unsaved().behind(ann->folder(), fh::UnsavedPlay::game));
+  session_->show_notices();
+  notices_seen_ = 0;
+
   const std::string list = profile_bytes::slashes(fh::users_id_path());
-  fs::create_directories(fs::path(list).parent_path());
   fs::create_directories(list + ".tmp");
-  std::shared_ptr<fh::User> ann = session_->users().create_user("ann");
-  session_->created_user(*ann);
-  session_->set_user(ann);
-  EXPECT_TRUE(session_->unsaved().behind(fh::UnsavedPlay::list));
+  std::shared_ptr<fh::User> bea = session_->users().create_user("bea");
+  session_->created_user(bea);
+  session_->set_user(bea);
+  EXPECT_TRUE(session_->unsaved().list_behind());
+  const std::wstring told = L"The list of farmers could not be saved in " +
+                            quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
+                            L": a farmer missing from it is not offered at the next start.";
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{told});
+  session_->show_notices();
+  notices_seen_ = 0;
   session_->start("adventure", true);
   session_->save();
-  EXPECT_TRUE(session_->unsaved().behind(fh::UnsavedPlay::list));
-  EXPECT_FALSE(session_->unsaved().behind(fh::UnsavedPlay::game));
-  EXPECT_FALSE(fs::exists(list));
+  EXPECT_TRUE(session_->unsaved().list_behind());
+  EXPECT_FALSE(session_->unsaved().behind(bea->folder(), fh::UnsavedPlay::game));
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{told}) << "a later failure of the list went untold";
   std::vector<std::string> asked;
   platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
     if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
     asked.push_back(box.text);
+    // Ann's farm is let go; the list is mended before its Retry.
+    if (box.text.find("list of farmers") == std::string::npos) return IDCANCEL;
     fs::remove_all(list + ".tmp");
     return IDRETRY;
   });
   session_.reset();
   platform::set_message_box_backend(nullptr);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].find("Retry saves again. Cancel quits without saving."), std::string::npos) << asked[0];
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(quern::to_wstring(asked[1]), told + L"\nRetry saves the list of farmers again. Cancel quits without saving it.");
   fh::UsersList users;
-  EXPECT_EQ(users.names(), std::set<std::string>{"ann"});
+  EXPECT_EQ(users.names(), (std::set<std::string>{"ann", "bea"}));
+  fs::remove_all(ann_game + ".tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// Each farmer's play that could not be saved is their own, known by their folder: a second
+// farmer's failure is kept beside the first's, each goes on with their own game, and the run's end
+// asks for every farm that still cannot be saved, naming whose, its words following that farm (one
+// never saved, kept for a farmer no longer current).
+TEST_F(GameSessionTest, EachFarmersUnsavedPlayIsTheirOwn) {
+  std::shared_ptr<fh::User> ann = log_in("ann");
+  session_->start("adventure", true);
+  session_->game()->add_money(99);
+  const int32_t ann_money = session_->game()->money();
+  const std::string ann_game = saved_game_path();
+  fs::create_directories(ann_game + ".tmp");
+  session_->end_game();
+  std::shared_ptr<fh::User> bob = log_in("bob");
+  session_->start("adventure", true);
+  session_->save();
+  session_->game()->next_day();
+  session_->game()->add_money(105);
+  const int32_t bob_money = session_->game()->money();
+  const std::string bob_game = saved_game_path();
+  fs::create_directories(bob_game + ".tmp");
+  session_->end_game();
+  EXPECT_TRUE(session_->unsaved().behind(ann->folder(), fh::UnsavedPlay::game));
+  EXPECT_TRUE(session_->unsaved().behind(bob->folder(), fh::UnsavedPlay::game));
+
+  // Play: Bob goes on with his own game; Ann, chosen again (a new object from the list), with hers.
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  EXPECT_EQ(choice_->farm, Choice::kept_unsaved);
+  choice_->callback(Choice::continue_game);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), bob_money);
+  session_->set_user(session_->users().load_user("ann"));
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), ann_money);
+  session_->set_user(session_->users().load_user("bob"));
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), bob_money);
+
+  // The run's end: Ann's farm (Cancel), then Bob's (Retry, his folder mended meanwhile).
+  std::vector<std::string> asked;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
+    asked.push_back(box.text);
+    if (asked.size() == 1) return IDCANCEL;
+    fs::remove_all(bob_game + ".tmp");
+    return IDRETRY;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  const std::string profiles = profile_bytes::slashes(fh::profiles_folder());
+  EXPECT_EQ(asked[0], "ann's farm could not be saved in " + profiles +
+                          "/0. It has not been saved before.\nRetry saves ann's farm again. Cancel quits, and the "
+                          "farm, never saved, is lost.");
+  EXPECT_EQ(asked[1], "The game could not be saved in " + profiles +
+                          "/1. Your last save stays as it was.\nRetry saves bob's farm again. Cancel quits without "
+                          "what was played on it since the last save.");
+  EXPECT_FALSE(fs::exists(ann_game));
+  fh::GameFile file(fs::path(bob_game).parent_path().string());
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->money(), bob_money);
+  fs::remove_all(ann_game + ".tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// A farmer whose record alone could not be written, chosen again (the list makes a new object),
+// is the same farmer: a failure of their game then keeps it, and Continue goes on with it.
+TEST_F(GameSessionTest, AFarmerChosenAgainIsTheSameFarmerToTheRecordOfUnsavedPlay) {
+  std::shared_ptr<fh::User> ann = log_in("ann");
+  const std::string record = profile_bytes::slashes(fh::profiles_folder() + "/0/user.dat");
+  fs::create_directories(record + ".tmp");
+  session_->save();
+  ASSERT_TRUE(session_->unsaved().behind(ann->folder(), fh::UnsavedPlay::record));
+  session_->set_user(nullptr);
+  session_->set_user(session_->users().load_user("ann"));
+  session_->start("adventure", true);
+  session_->game()->add_money(99);
+  const int32_t money = session_->game()->money();
+  fs::create_directories(saved_game_path() + ".tmp");
+  session_->end_game();
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr) << "the game that could not be saved was dropped";
+  EXPECT_EQ(choice_->farm, Choice::kept_unsaved);
+  choice_->callback(Choice::continue_game);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), money);
+  platform::push_message_box_answer(IDCANCEL);
+  platform::push_message_box_answer(IDCANCEL);
+  session_.reset();
+  platform::clear_message_box_answers();
+  fs::remove_all(saved_game_path_of(0) + ".tmp");
+  fs::remove_all(record + ".tmp");
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// The way back to a game that could not be saved saves it first once the disk allows: Play then
+// asks the usual question, and a change of farmer goes on without one. While it still cannot be
+// saved, a new game asks first.
+TEST_F(GameSessionTest, TheWayBackToAGameThatCouldNotBeSavedSavesItFirst) {
+  struct Case {
+    const char* name;
+    bool play;  // else a change of farmer
+  };
+  for (const Case& c : {Case{"play", true}, Case{"a change of farmer", false}}) {
+    SCOPED_TRACE(c.name);
+    log_in("ann");
+    session_->start("adventure", true);
+    session_->save();
+    session_->game()->add_money(321);
+    const int32_t money = session_->game()->money();
+    const std::string path = saved_game_path();
+    fs::create_directories(path + ".tmp");
+    session_->end_game();
+    ASSERT_NE(session_->game(), nullptr);
+    fs::remove_all(path + ".tmp");
+    std::vector<std::string> asked;
+    platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+      if ((box.type & MB_TYPEMASK) == MB_CANCELTRYCONTINUE) asked.push_back(box.text);
+      return IDCANCEL;
+    });
+    choice_.reset();
+    bool went_on = false;
+    if (c.play) {
+      session_->new_or_continue("adventure");
+      ASSERT_NE(choice_, nullptr);
+      EXPECT_EQ(choice_->farm, Choice::saved);
+    } else {
+      session_->ask_before_dropping([&went_on] { went_on = true; });
+      EXPECT_TRUE(went_on);
+    }
+    platform::set_message_box_backend(nullptr);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(session_->unsaved().any());
+    fh::GameFile file(fs::path(path).parent_path().string());
+    ASSERT_TRUE(file.load("adventure"));
+    EXPECT_EQ(file.game()->money(), money);
+    session_.reset();
+    clear_profiles();
+    session_ = std::make_unique<fh::GameSession>(app_);
+  }
+
+  // Still broken: New game asks, and Back keeps the game in memory.
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  session_->game()->add_money(321);
+  const int32_t money = session_->game()->money();
+  fs::create_directories(saved_game_path() + ".tmp");
+  session_->end_game();
+  session_->new_or_continue("adventure");
+  ASSERT_NE(choice_, nullptr);
+  int asked = 0;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    if ((box.type & MB_TYPEMASK) == MB_CANCELTRYCONTINUE) ++asked;
+    return IDCANCEL;
+  });
+  choice_->callback(Choice::new_game);
+  platform::set_message_box_backend(nullptr);
+  EXPECT_EQ(asked, 1);
+  ASSERT_NE(session_->game(), nullptr);
+  EXPECT_EQ(session_->game()->money(), money);
+  fs::remove_all(saved_game_path() + ".tmp");
+}
+
+// A file the system will not delete (even for root), so that its folder cannot be removed; false
+// where the file system has no such flag.
+bool make_undeletable(const std::string& path, bool undeletable) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = undeletable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// Deleting a farmer takes with their folder only their own play kept unsaved and their mark for the
+// next run; a folder that cannot be removed is told.
+TEST_F(GameSessionTest, DeletingAFarmerDropsOnlyTheirUnsavedPlayAndTheirMark) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  std::shared_ptr<fh::User> bob = log_in("bob");
+  session_->start("adventure", true);
+  const std::string bob_game = saved_game_path();
+  fs::create_directories(bob_game + ".tmp");
+  // The run ends with Bob's game unsaved: his mark.
+  platform::push_message_box_answer(IDCANCEL);
+  session_.reset();
+  platform::clear_message_box_answers();
+  EXPECT_TRUE(fh::UnsavedPlay().run_ended_unsaved(bob->folder()));
+
+  session_ = std::make_unique<fh::GameSession>(app_);
+  session_->set_user(session_->users().load_user("ann"));
+  session_->start("adventure", false);
+  session_->game()->add_money(5);
+  const std::string ann_game = saved_game_path();
+  fs::create_directories(ann_game + ".tmp");
+  session_->end_game();
+  session_->set_user(session_->users().load_user("bob"));
+  session_->start("adventure", true);
+  session_->save();
+  session_->set_user(nullptr);
+  ASSERT_NE(session_->unsaved().farmer("0"), nullptr);
+  ASSERT_NE(session_->unsaved().farmer("1"), nullptr);
+  session_->remove_user("bob");
+  EXPECT_EQ(session_->unsaved().farmer("1"), nullptr);
+  EXPECT_NE(session_->unsaved().farmer("0"), nullptr);
+  EXPECT_FALSE(fh::UnsavedPlay().run_ended_unsaved("1"));
+  EXPECT_FALSE(fs::exists(fs::path(bob_game).parent_path()));
+
+  // Ann's folder holds a file the system will not delete.
+  const std::string record = profile_bytes::slashes(fh::profiles_folder() + "/0/user.dat");
+  if (make_undeletable(record, true)) {
+    take_notices();
+    session_->remove_user("ann");
+    make_undeletable(record, false);
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"ann is no longer a farmer here, but their folder " +
+                                                        quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
+                                                        L"/0 could not be removed: what is left of it stays."});
+    EXPECT_TRUE(fs::exists(record));
+  } else {
+    std::printf("The file system here has no undeletable files: a folder left behind is not tried\n");
+    session_->remove_user("ann");
+  }
+  EXPECT_EQ(session_->unsaved().farmer("0"), nullptr);
+  EXPECT_TRUE(session_->users().names().empty());
+  // Nothing of theirs is asked for at the run's end.
+  int asked = 0;
+  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+    if ((box.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
+    return IDCANCEL;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  EXPECT_EQ(asked, 0);
   session_ = std::make_unique<fh::GameSession>(app_);
 }
 
@@ -820,8 +1092,17 @@ TEST_F(GameSessionTest, ASaveInPlaceWhoseFolderCouldNotBeFlushedIsToldAsItIs) {
 // A player's file kept as a link whose target's folder is gone: the link and what it led to stay
 // as they are, and the words name the folder the save could not reach, not the player's folder.
 TEST_F(GameSessionTest, ALinkThatLeadsNowhereStaysALinkAndTheNoticeNamesItsTargetsFolder) {
-  const char* const files[] = {"adventure.game", "user.dat"};
-  for (const char* file : files) {
+  struct Case {
+    const char* file;
+    const wchar_t* before;
+    const wchar_t* after;
+  };
+  const Case cases[] = {
+      {"adventure.game", L"The game could not be saved in ", L". Your last save stays as it was."},
+      {"user.dat", L"ann's farmer record (the hints already seen) could not be saved in ", L"."},
+  };
+  for (const Case& c : cases) {
+    const char* file = c.file;
     SCOPED_TRACE(file);
     test_support::ScratchFolder outside;
     log_in("ann");
@@ -834,8 +1115,7 @@ TEST_F(GameSessionTest, ALinkThatLeadsNowhereStaysALinkAndTheNoticeNamesItsTarge
     fs::create_symlink(gone + "/" + file, path);
     take_notices();
     session_->save();
-    EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The game could not be saved in " + quern::to_wstring(gone) +
-                                                        L". Your last save stays as it was."});
+    EXPECT_EQ(take_notices(), std::vector<std::wstring>{c.before + quern::to_wstring(gone) + c.after});
     ASSERT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(fs::read_symlink(path).string(), gone + "/" + file);
     EXPECT_FALSE(fs::exists(gone));
