@@ -474,6 +474,116 @@ TEST_F(MainMenuScreenTest, AFailedSavesBoxSeenThenTakenAwayHoldsBackNoLaterFailu
   EXPECT_EQ(asked[0], "Not saved in " + forward_slashes(fh::profiles_folder()) + "/0.\nRetry or lose the day.");
 }
 
+// Change farmer with a game that cannot be saved asks first, over the menu; Don't save lets the game
+// go as its words say: the farmer list comes with no failed save's box, nothing is kept or saved,
+// and the run's end asks nothing and leaves no mark for the next run.
+TEST_F(MainMenuScreenTest, ChangeFarmerAsksFirstAndDontSaveLetsTheUnsavedGameGo) {
+  const std::string saved = play_a_game_whose_next_save_fails();
+  const std::string before = test_support::ReadWholeFile(saved);
+  session_->end_game();
+  ASSERT_NE(session_->game(), nullptr);
+  auto menu = show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  box->answer(fh::MessageScreen::no);
+  step(3);
+  menu->change_user_button().set_selected(true);
+  step(3);
+  auto question = top<fh::MessageScreen>();
+  ASSERT_NE(question, nullptr) << "the farmer list came unasked";
+  EXPECT_EQ(question->button_set(), fh::MessageScreen::yes_no_back);
+  EXPECT_EQ(question->text(),
+            L"Ann's farm is not saved in " + quern::to_wstring(forward_slashes(fh::profiles_folder()) + "/0") + L".");
+  EXPECT_TRUE(pickers_.empty());
+  question->answer(fh::MessageScreen::no);
+  step(3);
+  EXPECT_EQ(top<fh::MessageScreen>(), nullptr) << "Don't save saved again, and told its failure";
+  ASSERT_EQ(pickers_.size(), 1u);
+  EXPECT_EQ(top<PickerScreen>(), pickers_[0]);
+  EXPECT_FALSE(session_->has_user());
+  EXPECT_FALSE(session_->unsaved().any());
+  EXPECT_EQ(test_support::ReadWholeFile(saved), before);
+  int asked = 0;
+  platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
+    if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
+    return IDCANCEL;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  std::filesystem::remove_all(saved + ".tmp");
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(fh::UnsavedPlay().run_ended_unsaved("0"));
+}
+
+// A second farmer's failed save is theirs, whoever failed before: Ann's record that could not be
+// written (her game saved, so Change farmer asks nothing) holds back neither Bob's failure nor his
+// game, kept in memory; his box's Try again writes his files and not Ann's, which the run's end
+// writes.
+TEST_F(MainMenuScreenTest, ASecondFarmersFailedSaveIsKeptAndTriedAgainForThem) {
+  const std::string profiles = forward_slashes(fh::profiles_folder());
+  log_in("Ann");
+  session_->start("adventure", true);
+  session_->save();
+  const std::string ann_record = profiles + "/0/user.dat";
+  std::filesystem::create_directories(ann_record + ".tmp");
+  session_->end_game();
+  EXPECT_EQ(session_->game(), nullptr);
+  auto menu = show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Ann's record not saved in " + quern::to_wstring(profiles + "/0") + L".");
+  box->answer(fh::MessageScreen::no);
+  step(3);
+  // Change farmer saves Ann first: her record fails again, told over the farmer list.
+  menu->change_user_button().set_selected(true);
+  step(3);
+  ASSERT_EQ(pickers_.size(), 1u) << "asked, though Ann's game is saved";
+  box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Ann's record not saved in " + quern::to_wstring(profiles + "/0") + L".");
+  box->answer(fh::MessageScreen::no);
+  step(3);
+  ASSERT_EQ(top<PickerScreen>(), pickers_[0]);
+  // Bob, made as the new-farmer screen makes him.
+  std::shared_ptr<fh::User> bob = session_->users().create_user("Bob");
+  session_->users().save_user(*bob);
+  session_->created_user(bob);
+  session_->set_user(bob);
+  app().screen_system()->pop_top();
+  step(3);
+  session_->start("adventure", true);
+  session_->game()->add_money(105);
+  const int32_t money = session_->game()->money();
+  const std::string bob_game = forward_slashes(session_->game_file()->path("adventure"));
+  std::filesystem::create_directories(bob_game + ".tmp");
+  session_->end_game();
+  ASSERT_NE(session_->game(), nullptr) << "Bob's game that could not be saved was dropped";
+  EXPECT_TRUE(session_->unsaved().behind(bob->folder(), fh::UnsavedPlay::game));
+  for (int n = 0; n < 100 && !top<fh::MessageScreen>(); ++n) step();
+  box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), L"Never saved in " + quern::to_wstring(profiles + "/1") + L".");
+  std::filesystem::remove_all(bob_game + ".tmp");
+  box->answer(fh::MessageScreen::yes);
+  step(3);
+  fh::GameFile file(profiles + "/1");
+  ASSERT_TRUE(file.load("adventure"));
+  EXPECT_EQ(file.game()->money(), money);
+  EXPECT_FALSE(session_->unsaved().behind(bob->folder(), fh::UnsavedPlay::game));
+  EXPECT_TRUE(session_->unsaved().behind("0", fh::UnsavedPlay::record)) << "Bob's Try again wrote Ann's files";
+  std::filesystem::remove_all(ann_record + ".tmp");
+  int asked = 0;
+  platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
+    if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
+    return IDCANCEL;
+  });
+  session_.reset();
+  platform::set_message_box_backend(nullptr);
+  EXPECT_EQ(asked, 0);
+  fh::UsersList users;
+  EXPECT_EQ(users.names(), (std::set<std::string>{"Ann", "Bob"}));
+}
+
 // Notices wait while a screen that leaves by itself is on top (the box would go with it), and come
 // once it has gone.
 TEST_F(MainMenuScreenTest, NoBoxOverAScreenThatLeavesByItself) {
