@@ -224,16 +224,12 @@ void GameSession::Impl::ask_before_dropping(const std::function<void()>& then) {
   *answer = -1;
   try {
     question = app && message_screen_maker().installed()
-                   ? message_screen_maker().make(app, kMessageYesNoBack, text, [answer](int button) { *answer = button; })
+                   ? message_screen_maker().make(app, kMessageTryAgainDontSaveBack, text,
+                                                 [answer](int button) { *answer = button; })
                    : nullptr;
   } catch (const std::exception& error) {
     quern::log_error << "No game box for the unsaved game's question: " << error.what() << std::endl;
     question.reset();
-  }
-  if (auto* box = dynamic_cast<MessageScreen*>(question.get())) {
-    quern::loom::Skin& skin = quern::loom::skin();
-    box->yes_button().set_text(skin.text("root/button/try_again/@label"));
-    box->no_button().set_text(skin.text("root/button/dont_save/@label"));
   }
   quern::loom::ScreenSystem* system = screen_system();
   if (question && system) {

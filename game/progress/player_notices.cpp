@@ -160,12 +160,7 @@ boost::shared_ptr<MessageScreen> PlayerNotices::pushed_box_(quern::loom::ScreenS
     // A notice that can be acted on offers it on the left, and OK beside it.
     const bool offers = state->notice.offers_try_again;
     boost::shared_ptr<MessageScreen> box(new MessageScreen(
-        app_, offers ? MessageScreen::yes_no : MessageScreen::ok_only, state->notice.text, answered));
-    if (offers) {
-      quern::loom::Skin& skin = quern::loom::skin();
-      box->yes_button().set_text(skin.text("root/button/try_again/@label"));
-      box->no_button().set_text(skin.text("root/button/ok/@label"));
-    }
+        app_, offers ? MessageScreen::try_again_ok : MessageScreen::ok_only, state->notice.text, answered));
     box->set_on_seen([state] {
       state->seen = true;
       quern::log_warning << "Told the player: " << state->notice.kind << std::endl;

@@ -34,6 +34,13 @@ constexpr int kWindowHeight = 600;
 // Thrown as a standard exception so the main loop's handler sees it and the game is saved.
 [[noreturn]] void throw_unknown_button_set() { throw std::invalid_argument("unknown button set type"); }
 
+// The set whose buttons and keys a set has.
+int layout_of(int button_set) {
+  if (button_set == MessageScreen::try_again_ok) return MessageScreen::yes_no;
+  if (button_set == MessageScreen::try_again_dont_save_back) return MessageScreen::yes_no_back;
+  return button_set;
+}
+
 }  // namespace message_screen_detail
 
 MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::wstring& text,
@@ -41,8 +48,9 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
     : FHBasicScreen(message_screen_detail::kSkinPath), on_answer_(on_answer), button_set_(button_set) {
   using namespace message_screen_detail;
   const std::string path = kSkinPath;
+  const int layout = layout_of(button_set);
   // Three answers take two rows: the text's room and the two buttons move up.
-  const std::string row = button_set == yes_no_back ? "/choice_" : "/";
+  const std::string row = layout == yes_no_back ? "/choice_" : "/";
   quern::loom::Control* root = control();
   text_ = std::make_unique<quern::loom::TextSpotProp>(root, path + row + "text", "", quern::loom::kLangPropertyManagerId,
                                                       quern::loom::kLangPropertyManagerId);
@@ -64,16 +72,20 @@ MessageScreen::MessageScreen(Loom::LoomAppBase* app, int button_set, const std::
   yes_->set_text(skin.text("root/button/yes/@label"));
   no_->set_text(skin.text("root/button/no/@label"));
   back_->set_text(skin.text("root/button/return/@label"));
+  if (button_set == try_again_ok || button_set == try_again_dont_save_back) {
+    yes_->set_text(skin.text("root/button/try_again/@label"));
+    no_->set_text(skin.text(button_set == try_again_ok ? "root/button/ok/@label" : "root/button/dont_save/@label"));
+  }
   const auto& spot = text_->text_spot();
   spot->set_text(text);
   spot->set_rect_alignment_hor(1);
   spot->set_rect_alignment_ver(1);
-  if (button_set == ok_only) {
+  if (layout == ok_only) {
     ok_->set_visible(true);
-  } else if (button_set == yes_no || button_set == yes_no_back) {
+  } else if (layout == yes_no || layout == yes_no_back) {
     yes_->set_visible(true);
     no_->set_visible(true);
-    back_->set_visible(button_set == yes_no_back);
+    back_->set_visible(layout == yes_no_back);
   } else {
     throw_unknown_button_set();
   }
@@ -149,15 +161,16 @@ void MessageScreen::answer(ButtonType button) {
 }
 
 void MessageScreen::on_enter() {
-  if (button_set_ != ok_only && button_set_ != yes_no && button_set_ != yes_no_back)
-    message_screen_detail::throw_unknown_button_set();
-  answer(button_set_ == ok_only ? ok : yes);
+  const int layout = message_screen_detail::layout_of(button_set_);
+  if (layout != ok_only && layout != yes_no && layout != yes_no_back) message_screen_detail::throw_unknown_button_set();
+  answer(layout == ok_only ? ok : yes);
 }
 
 void MessageScreen::on_escape() {
-  if (button_set_ == ok_only) return answer(ok);
-  if (button_set_ == yes_no) return answer(no);
-  if (button_set_ == yes_no_back) return answer(back);
+  const int layout = message_screen_detail::layout_of(button_set_);
+  if (layout == ok_only) return answer(ok);
+  if (layout == yes_no) return answer(no);
+  if (layout == yes_no_back) return answer(back);
   message_screen_detail::throw_unknown_button_set();
 }
 

@@ -27,7 +27,9 @@ class FaderPushScreenEffect;
 class MessageScreen : public FHBasicScreen {
  public:
   enum ButtonType { ok = 0, yes = 1, no = 2, back = 3 };
-  enum ButtonSetType { ok_only = 0, yes_no = 1, yes_no_back = 2 };
+  // The last two are laid out as yes_no and yes_no_back, their buttons named for what they do:
+  // Try again and OK, or Try again, Don't save and Back.
+  enum ButtonSetType { ok_only = 0, yes_no = 1, yes_no_back = 2, try_again_ok = 3, try_again_dont_save_back = 4 };
   using OnAnswer = boost::function<void(ButtonType)>;
 
   // An unknown button set raises std::invalid_argument. Enter answers OK or Yes; Escape OK, No, or

@@ -41,6 +41,8 @@ using MessageScreenMaker = Maker<boost::shared_ptr<quern::screens::Screen>(
 constexpr int kMessageYesNo = 1;
 // Yes and No over Back.
 constexpr int kMessageYesNoBack = 2;
+// The same, named Try again, Don't save and Back.
+constexpr int kMessageTryAgainDontSaveBack = 4;
 constexpr int kMessageAnswerYes = 1;
 constexpr int kMessageAnswerNo = 2;
 constexpr int kMessageAnswerBack = 3;

@@ -251,11 +251,11 @@ TEST_F(DialogsData, TheQuestionsOfAGameThatCouldNotBeSavedKeepTheirButtonsWhole)
   quern::PlaceholderMap values;
   values.set(L"%name%", L"Jos\u00e9phine M\u00fcller");
   values.set(L"%folder%", L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles/0");
-  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::yes_no_back,
+  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::try_again_dont_save_back,
                         ql::skin().text_with_placeholders("root/profiles/@unsaved_question", values),
                         fh::MessageScreen::OnAnswer());
-  box.yes_button().set_text(ql::skin().text("root/button/try_again/@label"));
-  box.no_button().set_text(ql::skin().text("root/button/dont_save/@label"));
+  EXPECT_EQ(box.yes_button().text(), L"Try again");
+  EXPECT_EQ(box.no_button().text(), L"Don't save");
   EXPECT_EQ(box.back_button().text(), L"Back");
   for (ql::StringButton* button : {&box.yes_button(), &box.no_button(), &box.back_button()}) {
     EXPECT_TRUE(button->is_visible());

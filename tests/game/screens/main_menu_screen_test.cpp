@@ -491,7 +491,8 @@ TEST_F(MainMenuScreenTest, ChangeFarmerAsksFirstAndDontSaveLetsTheUnsavedGameGo)
   step(3);
   auto question = top<fh::MessageScreen>();
   ASSERT_NE(question, nullptr) << "the farmer list came unasked";
-  EXPECT_EQ(question->button_set(), fh::MessageScreen::yes_no_back);
+  EXPECT_EQ(question->button_set(), fh::MessageScreen::try_again_dont_save_back);
+  EXPECT_EQ(question->no_button().text(), L"Don't save");
   EXPECT_EQ(question->text(),
             L"Ann's farm is not saved in " + quern::to_wstring(forward_slashes(fh::profiles_folder()) + "/0") + L".");
   EXPECT_TRUE(pickers_.empty());

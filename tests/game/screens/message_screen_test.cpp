@@ -64,6 +64,16 @@ TEST_F(MessageScreenTest, EachButtonSetShowsItsButtonsWithTheirLabels) {
   for (quern::loom::StringButton* button : {&three->yes_button(), &three->no_button(), &three->back_button()})
     EXPECT_TRUE(button->is_visible());
   EXPECT_EQ(three->back_button().text(), L"Back");
+  // The sets named for what their buttons do.
+  auto failed = make_box(Box::try_again_ok, {});
+  EXPECT_FALSE(failed->ok_button().is_visible());
+  EXPECT_EQ(failed->yes_button().text(), L"Try again");
+  EXPECT_EQ(failed->no_button().text(), L"OK");
+  EXPECT_FALSE(failed->back_button().is_visible());
+  auto unsaved = make_box(Box::try_again_dont_save_back, {});
+  EXPECT_EQ(unsaved->yes_button().text(), L"Try again");
+  EXPECT_EQ(unsaved->no_button().text(), L"Don't save");
+  EXPECT_TRUE(unsaved->back_button().is_visible());
 }
 
 TEST_F(MessageScreenTest, TheBoxsTextIsItsOwnAndLeavesTheLanguageTextsAlone) {
@@ -85,6 +95,8 @@ TEST_F(MessageScreenTest, AnswersOfTheKeysAndButtonsAreHeardOnTopThenTheBoxClose
       {Box::yes_no, escape, Box::no},       {Box::yes_no_back, yes_button, Box::yes},
       {Box::yes_no_back, no_button, Box::no}, {Box::yes_no_back, back_button, Box::back},
       {Box::yes_no_back, enter, Box::yes},  {Box::yes_no_back, escape, Box::back},
+      {Box::try_again_ok, enter, Box::yes}, {Box::try_again_ok, escape, Box::no},
+      {Box::try_again_dont_save_back, no_button, Box::no}, {Box::try_again_dont_save_back, escape, Box::back},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "set " << c.button_set << ", input " << c.input);
@@ -123,7 +135,7 @@ TEST_F(MessageScreenTest, AnEmptyAnswerFunctionOnlyCloses) {
 
 TEST_F(MessageScreenTest, AnUnknownButtonSetIsAStandardError) {
   try {
-    make_box(3, {});
+    make_box(5, {});
     ADD_FAILURE() << "made";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "unknown button set type");
