@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -121,6 +122,19 @@ class GameSessionTest : public game_test::ScreenHarness {
     return profile_bytes::slashes(fh::profiles_folder() + "/" + std::to_string(folder) + "/adventure.game");
   }
   std::vector<std::string>& pushes() { return recording_.pushes; }
+  // Ends the run; each box asking to retry a save (its text, and how many came before it) is
+  // answered by answer, any other box by OK. The texts of those that asked.
+  std::vector<std::string> end_the_run(const std::function<int(const std::string& text, size_t before)>& answer) {
+    std::vector<std::string> asked;
+    platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
+      if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
+      asked.push_back(box.text);
+      return answer(box.text, asked.size() - 1);
+    });
+    session_.reset();
+    platform::set_message_box_backend(nullptr);
+    return asked;
+  }
   // The notices given since the last call, as the game's box will show them.
   std::vector<std::wstring> take_notices() {
     const std::deque<std::wstring>& waiting = session_->notices().waiting_texts();
@@ -779,17 +793,12 @@ TEST_F(GameSessionTest, AListOfPlayersThatCouldNotBeWrittenIsWrittenAgain) {
   EXPECT_TRUE(session_->unsaved().list_behind());
   EXPECT_FALSE(session_->unsaved().behind(bea->folder(), fh::UnsavedPlay::game));
   EXPECT_EQ(take_notices(), std::vector<std::wstring>{told}) << "a later failure of the list went untold";
-  std::vector<std::string> asked;
-  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
-    if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
-    asked.push_back(box.text);
-    // Ann's farm is let go; the list is mended before its Retry.
-    if (box.text.find("list of farmers") == std::string::npos) return IDCANCEL;
+  // Ann's farm is let go; the list is mended before its Retry.
+  const std::vector<std::string> asked = end_the_run([&](const std::string& text, size_t) {
+    if (text.find("list of farmers") == std::string::npos) return IDCANCEL;
     fs::remove_all(list + ".tmp");
     return IDRETRY;
   });
-  session_.reset();
-  platform::set_message_box_backend(nullptr);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(quern::to_wstring(asked[1]), told + L"\nRetry saves the list of farmers again. Cancel quits without saving it.");
   fh::UsersList users;
@@ -837,16 +846,11 @@ TEST_F(GameSessionTest, EachFarmersUnsavedPlayIsTheirOwn) {
   EXPECT_EQ(session_->game()->money(), bob_money);
 
   // The run's end: Ann's farm (Cancel), then Bob's (Retry, his folder mended meanwhile).
-  std::vector<std::string> asked;
-  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
-    if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
-    asked.push_back(box.text);
-    if (asked.size() == 1) return IDCANCEL;
+  const std::vector<std::string> asked = end_the_run([&](const std::string&, size_t before) {
+    if (before == 0) return IDCANCEL;
     fs::remove_all(bob_game + ".tmp");
     return IDRETRY;
   });
-  session_.reset();
-  platform::set_message_box_backend(nullptr);
   ASSERT_EQ(asked.size(), 2u);
   const std::string profiles = profile_bytes::slashes(fh::profiles_folder());
   EXPECT_EQ(asked[0], "ann's farm could not be saved in " + profiles +
@@ -1029,14 +1033,7 @@ TEST_F(GameSessionTest, DeletingAFarmerDropsOnlyTheirUnsavedPlayAndTheirMark) {
   EXPECT_EQ(session_->unsaved().farmer("0"), nullptr);
   EXPECT_TRUE(session_->users().names().empty());
   // Nothing of theirs is asked for at the run's end.
-  int asked = 0;
-  platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
-    if ((box.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
-    return IDCANCEL;
-  });
-  session_.reset();
-  platform::set_message_box_backend(nullptr);
-  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(end_the_run([](const std::string&, size_t) { return IDCANCEL; }).empty());
   session_ = std::make_unique<fh::GameSession>(app_);
 }
 

@@ -118,6 +118,17 @@ class MainMenuScreenTest : public game_test::FrontEndScreenTest {
     session_->save();
     return saved;
   }
+  // Ends the run, Cancel answering every box: how many asked to try a save again.
+  int boxes_asking_to_retry_at_the_end() {
+    int asked = 0;
+    platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
+      if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
+      return IDCANCEL;
+    });
+    session_.reset();
+    platform::set_message_box_backend(nullptr);
+    return asked;
+  }
   boost::shared_ptr<fh::MainMenuScreen> show_menu() {
     fh::show_main_menu(*session_);
     step(3);
@@ -504,15 +515,8 @@ TEST_F(MainMenuScreenTest, ChangeFarmerAsksFirstAndDontSaveLetsTheUnsavedGameGo)
   EXPECT_FALSE(session_->has_user());
   EXPECT_FALSE(session_->unsaved().any());
   EXPECT_EQ(test_support::ReadWholeFile(saved), before);
-  int asked = 0;
-  platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
-    if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
-    return IDCANCEL;
-  });
-  session_.reset();
-  platform::set_message_box_backend(nullptr);
+  EXPECT_EQ(boxes_asking_to_retry_at_the_end(), 0);
   std::filesystem::remove_all(saved + ".tmp");
-  EXPECT_EQ(asked, 0);
   EXPECT_FALSE(fh::UnsavedPlay().run_ended_unsaved("0"));
 }
 
@@ -573,14 +577,7 @@ TEST_F(MainMenuScreenTest, ASecondFarmersFailedSaveIsKeptAndTriedAgainForThem) {
   EXPECT_FALSE(session_->unsaved().behind(bob->folder(), fh::UnsavedPlay::game));
   EXPECT_TRUE(session_->unsaved().behind("0", fh::UnsavedPlay::record)) << "Bob's Try again wrote Ann's files";
   std::filesystem::remove_all(ann_record + ".tmp");
-  int asked = 0;
-  platform::set_message_box_backend([&asked](const platform::MessageBoxRequest& request) {
-    if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) ++asked;
-    return IDCANCEL;
-  });
-  session_.reset();
-  platform::set_message_box_backend(nullptr);
-  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(boxes_asking_to_retry_at_the_end(), 0);
   fh::UsersList users;
   EXPECT_EQ(users.names(), (std::set<std::string>{"Ann", "Bob"}));
 }
