@@ -1,6 +1,7 @@
 #pragma once
 // The popup that closes a farm day: its one button, Escape or Enter take the helper off the farm
-// and close both the popup and the game screen under it, in the next frame. Plants that withered
+// and close both the popup and the game screen under it, in the next frame; the button's words
+// name the screen that comes back (the farm shop, the town or the map). Plants that withered
 // of thirst during the day are told over its picture, since their beds are simply empty later.
 #include <memory>
 

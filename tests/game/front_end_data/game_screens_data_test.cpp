@@ -213,7 +213,7 @@ TEST_F(GameScreensData, TheFarmDaysTextsExist) {
                                     "root/tutorial/@well_tt", "root/tutorial/@level_up",
                                     "root/continue_day/@lost_to_thirst_one", "root/continue_day/@lost_to_thirst"};
   for (const char* button : {"game_menu", "game_menu_back", "game_menu_options", "game_menu_exit", "cancel_day",
-                             "level_up", "ok", "start_new_day"})
+                             "cancel_day_shop", "cancel_day_map", "level_up", "ok", "start_new_day"})
     paths.push_back(std::string("root/button/") + button + "/@label");
   for (const char* title : {"money_title", "hero_title", "storage_title", "water_title", "day_title"})
     paths.push_back(std::string("root/stats/@") + title);
@@ -226,6 +226,24 @@ TEST_F(GameScreensData, TheFarmDaysTextsExist) {
   EXPECT_NE(s.text("root/events/@gather_quest_item").find(L"%current%"), std::wstring::npos);
   EXPECT_NE(s.text("root/continue_day/@lost_to_thirst").find(L"%count%"), std::wstring::npos);
   EXPECT_NE(s.text("root/skill_up/@text").find(L"%skill_characteristic_name%"), std::wstring::npos);
+}
+
+// The day's end button says where it leads, which depends on the day: each of its labels names its
+// place and, in the button's font, keeps 5 pixels of the button on either side.
+TEST_F(GameScreensData, TheDaysEndLabelsNameTheirPlaceAndFitTheButton) {
+  constexpr int kLabelInset = 5;
+  const ql::xml::FlatXml layout = flat("xml/properties_en.xml");
+  const std::string font_id = layout.get("button/normal/@normal_font");
+  ASSERT_TRUE(manager_->LoadGroup(group_of_font(font_id))) << manager_->GetErrorText();
+  std::shared_ptr<Loom::Font> font = manager_->GetFontOrThrow(font_id);
+  const int width = pair_of(layout.get("continue_day_screen/cancel/@dimensions"), "%d, %d").first;
+  const std::pair<const char*, const wchar_t*> labels[] = {
+      {"cancel_day_shop", L"shop"}, {"cancel_day", L"town"}, {"cancel_day_map", L"map"}};
+  for (const auto& label : labels) {
+    const std::wstring text = skin().text(std::string("root/button/") + label.first + "/@label");
+    EXPECT_NE(text.find(label.second), std::wstring::npos) << label.first;
+    EXPECT_LE(font->StringWidth(text) + 2 * kLabelInset, width) << label.first;
+  }
 }
 
 // The map: its picture, every button's four pictures, the particle marks and the balloons.

@@ -236,7 +236,8 @@ TEST_F(FarmDayScreenTest, TheDayEndsOnceAndTheContinueDayButtonLeavesTheFarm) {
   EXPECT_EQ(top<fh::ContinueDayScreen>(), popup);
   EXPECT_EQ(day_ends_.count, 1) << "nothing more happens under the popup";
   EXPECT_EQ(farm_->time_left(), farm_->day_length());
-  EXPECT_EQ(popup->cancel_button().text(), L"Next day");
+  EXPECT_EQ(popup->cancel_button().text(), ql::skin().text("root/button/cancel_day_map/@label"))
+      << "a day under no town ends on the map, which the base stands for";
   EXPECT_EQ(popup->losses(), nullptr) << "no plant was lost";
   EXPECT_TRUE(frame_matches(FH_SCREENS_GOLDENS, "continue_day_over_the_farm"));
 
