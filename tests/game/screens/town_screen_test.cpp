@@ -1,8 +1,9 @@
 // The town screen on the real game application over the fixture root's xml/town layout, texts
 // and pictures, with a baker and a miller offering quests: the large talker's rotation, the
-// holders' hits and cursor, the day loop through the shop, the town's leaving rules, the balloons,
-// and reviewed frames of the town with its talker balloon and with the shop balloon; last, the
-// game's own quest dialog and choice of quests opened from the holders.
+// holders' hits and cursor, the day loop through the shop and the words of the day's end button
+// that closes it, the town's leaving rules, the balloons, and reviewed frames of the town with its
+// talker balloon and with the shop balloon; last, the game's own quest dialog and choice of quests
+// opened from the holders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "game/progress/town.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
+#include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_screen_system.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/message_screen.h"
@@ -504,6 +506,48 @@ TEST_F(TownScreenTest, AfterADayTheShopOpensAgainUnlessLeftByItsOwnWayOrTheQuest
       EXPECT_NE(top<fh::ShopScreenFarm>(), shop) << "a new shop";
     } else {
       EXPECT_EQ(top<fh::TownScreen>(), town_);
+    }
+  }
+}
+
+// The day's end popup, over the day as the game screen opens it: its button's words say what its
+// click brings back, the shop again or, when the quests changed during the day, the town with its
+// news.
+TEST_F(TownScreenTest, TheDaysEndButtonSaysWhetherTheShopOrTheTownComesBack) {
+  fh::install_farm_shop_screen_maker();
+  fh::set_game_warnings_option(false);
+  game_->set_mark("first_vegetation");
+  const struct {
+    bool quests_changed;
+    const char* label;
+  } cases[] = {{false, "cancel_day_shop"}, {true, "cancel_day"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    while (stack().size() > 1) close_top();
+    town_.reset();
+    // As the map does before it pushes the town.
+    game_->enter_town();
+    open_town();
+    settle();
+    click_button(town_->shop_button());
+    const boost::shared_ptr<fh::ShopScreenFarm> shop = top<fh::ShopScreenFarm>();
+    ASSERT_NE(shop, nullptr);
+    click_button(shop->start_day_button());
+    step(2);
+    ASSERT_EQ(top<PlainScreen>(), day_) << "the map pushed the day";
+    quests().set_changed(c.quests_changed);
+    auto day_end = boost::make_shared<fh::ContinueDayScreen>(session_.get());
+    screens().push_popup(day_end);
+    // Past its fade-in, while which it takes no click.
+    step(30);
+    EXPECT_EQ(day_end->cancel_button().text(), ql::skin().text(std::string("root/button/") + c.label + "/@label"));
+    click_button(day_end->cancel_button());
+    step(3);
+    if (c.quests_changed) {
+      EXPECT_EQ(top<fh::TownScreen>(), town_);
+    } else {
+      ASSERT_NE(top<fh::ShopScreenFarm>(), nullptr);
+      EXPECT_NE(top<fh::ShopScreenFarm>(), shop) << "a new shop";
     }
   }
 }

@@ -4,7 +4,8 @@
 // the window layer turns into the log-off messages): the game saves and quits, every file it
 // replaced in the player's folder on the disk before its name moved to it, and the move too. A second run continues the game;
 // eight daisies come into the box during the day, so the gardener's hand-in opens and the quests
-// have changed since the shop; the day's end then brings the player back to the town.
+// have changed since the shop; the day's end then brings the player back to the town, as its
+// button says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "game/start_up/game_main_fixture.h"
 #include "game/start_up/whole_game_player.h"
 #include "platform/window/end_session.h"
+#include "src/quern/loom/gui/skin.h"
 #include "src/quern/loom/gui/string_button.h"
 #include "support/disk_trace.h"
 #include "support/scratch_folder.h"
@@ -166,6 +168,8 @@ void ResumedDay::continue_the_day() {
   std::string last_kind;
   int on_top = 0;
   bool named = true, adventure = false, resumed = false, day_over = false, changed = false;
+  // The day's end button's words, and those that name the town.
+  std::wstring day_end_label, town_label;
   auto script = [&](ScriptedApp& app) {
     const std::string kind = game_screen_kind(app.top());
     on_top = kind == last_kind ? on_top + 1 : 0;
@@ -196,7 +200,10 @@ void ResumedDay::continue_the_day() {
       boost::dynamic_pointer_cast<fh::GameScreen>(app.top())->farm()->end_day_now();
     } else if (kind == "continue_day") {
       day_over = true;
-      app.click(boost::dynamic_pointer_cast<fh::ContinueDayScreen>(app.top())->cancel_button());
+      auto day_end = boost::dynamic_pointer_cast<fh::ContinueDayScreen>(app.top());
+      day_end_label = day_end->cancel_button().text();
+      town_label = quern::loom::skin().text("root/button/cancel_day/@label");
+      app.click(day_end->cancel_button());
     } else if (day_over && after_the_day.empty()) {
       after_the_day = stack_kinds();
       PostMessageW(app.GetMainWindow(), WM_CLOSE, 0, 0);
@@ -211,6 +218,9 @@ void ResumedDay::continue_the_day() {
   // The day is taken up over the town it started from.
   EXPECT_EQ(restored, (std::vector<std::string>{"main_menu", "global_map", "town", "day"}));
   EXPECT_EQ(after_the_day, (std::vector<std::string>{"main_menu", "global_map", "town"}));
+  // As the day's end button said.
+  EXPECT_FALSE(town_label.empty());
+  EXPECT_EQ(day_end_label, town_label);
   std::fflush(stdout);
 }
 
