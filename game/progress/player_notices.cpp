@@ -64,7 +64,7 @@ void PlayerNotices::add(const std::string& kind, const std::wstring& text) {
 void PlayerNotices::add_every_time(const std::string& kind, const std::wstring& text) {
   given_.insert(kind);
   quern::log_warning << "A notice for the player: " << kind << std::endl;
-  if (!text.empty()) waiting_.push_back({kind, text, false});
+  if (!text.empty()) waiting_.push_back({kind, text, false, std::string()});
 }
 
 void PlayerNotices::add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again,
