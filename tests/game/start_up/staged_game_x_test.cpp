@@ -41,7 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "Fern Hollow";
-constexpr char kWaitingNotice[] = "The game could not be saved in ";
+// The notice waiting at the run's end: the rebuilt list of farmers that could not be written.
+constexpr char kWaitingNotice[] = "The list of farmers could not be saved in ";
 // The tracer the saves of the session's end are seen through.
 constexpr char kStrace[] = "/usr/bin/strace";
 
