@@ -58,11 +58,13 @@ std::string& language_id_slot_() {
 }
 }  // namespace
 
-std::wstring shown_text(std::string value) {
+std::wstring shown_path(std::string value) {
   for (char& c : value)
     if (c == '\\') c = '/';
-  return platform::utf16_to_wide(platform::shown_utf16(value));
+  return shown_name(value);
 }
+
+std::wstring shown_name(const std::string& name) { return platform::utf16_to_wide(platform::shown_utf16(name)); }
 
 std::wstring profile_text(const char* name, const PlaceholderMap& values, const wchar_t* fallback) {
   try {
@@ -76,7 +78,7 @@ std::wstring profile_text(const char* name, const PlaceholderMap& values, const 
 
 std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value, const wchar_t* fallback) {
   PlaceholderMap values;
-  values.set(key, shown_text(value));
+  values.set(key, shown_path(value));
   return profile_text(name, values, fallback);
 }
 

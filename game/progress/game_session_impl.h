@@ -27,8 +27,10 @@ std::wstring profile_text(const char* name, const PlaceholderMap& values, const 
 // The same with one placeholder.
 std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value,
                           const wchar_t* fallback = nullptr);
-// A path or name as the player knows it, whatever letters it has; paths with forward slashes.
-std::wstring shown_text(std::string value);
+// A path as the player knows it, whatever letters it has, with forward slashes.
+std::wstring shown_path(std::string value);
+// A farmer's name as the player knows it, whatever letters it has.
+std::wstring shown_name(const std::string& name);
 
 struct GameSession::Impl {
   explicit Impl(App* application, GameSession* owner) : app(application), session(owner) {}

@@ -78,8 +78,8 @@ bool never_saved(const GameFile& file) {
 
 PlaceholderMap named(const User& user, const std::string& folder = std::string()) {
   PlaceholderMap values;
-  values.set(L"%name%", shown_text(user.name()));
-  if (!folder.empty()) values.set(L"%folder%", shown_text(folder));
+  values.set(L"%name%", shown_name(user.name()));
+  if (!folder.empty()) values.set(L"%folder%", shown_path(folder));
   return values;
 }
 
@@ -383,8 +383,8 @@ void GameSession::remove_user(const std::string& name) {
   if (!left.empty()) {
     quern::log_warning << "The folder " << left << " of a removed farmer could not be deleted" << std::endl;
     PlaceholderMap values;
-    values.set(L"%name%", shown_text(name));
-    values.set(L"%folder%", shown_text(left));
+    values.set(L"%name%", shown_name(name));
+    values.set(L"%folder%", shown_path(left));
     impl.notices.add_every_time("user_folder_left", profile_text("user_folder_left", values, kFolderLeftText));
   }
   impl.take_failed_writes(true, Impl::Saving::usual);
