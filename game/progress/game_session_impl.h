@@ -58,8 +58,8 @@ struct GameSession::Impl {
   // Writes the list of farmers; a failure is behind and told.
   void save_list(Saving saving);
   // Takes the users list's failed writes: a failed list is behind and told (a list written and not
-  // among them is no longer behind). True when a farmer's record failed.
-  bool take_failed_writes(bool wrote_the_list, Saving saving);
+  // among them is no longer behind). The path of a farmer's record that failed, else empty.
+  std::string take_failed_writes(bool wrote_the_list, Saving saving);
   // The current farmer's game is behind their play.
   bool current_game_behind() const;
   // The game of the farmer of that folder in memory: the current one's, or the one kept.

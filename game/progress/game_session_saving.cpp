@@ -95,20 +95,21 @@ GameFile* GameSession::Impl::game_of(const std::string& folder) const {
   return farmer ? farmer->kept.get() : nullptr;
 }
 
-bool GameSession::Impl::take_failed_writes(bool wrote_the_list, Saving saving) {
-  bool list_failed = false, record_failed = false;
+std::string GameSession::Impl::take_failed_writes(bool wrote_the_list, Saving saving) {
+  bool list_failed = false;
+  std::string record;
   for (const std::string& path : users.take_failed_writes()) {
     if (path == users_id_path()) {
       list_failed = true;
     } else {
-      record_failed = true;
+      record = path;
     }
   }
   if (wrote_the_list || list_failed) unsaved.note_list(list_failed, saving == Saving::tried_again);
   if (list_failed)
     tell_failed_save(profile_text("list_failed", L"%folder%", profiles_folder(), kListFailedText), kList,
                      unsaved.list_tries());
-  return record_failed;
+  return record;
 }
 
 void GameSession::Impl::save_list(Saving saving) {
@@ -122,7 +123,8 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   if (!player) return;
   users.save_user(*player);
   const bool game_saved = !file || file->save();
-  const bool record_saved = !take_failed_writes(false, saving);
+  const std::string record_failed = take_failed_writes(false, saving);
+  const bool record_saved = record_failed.empty();
   const std::string folder = profiles_folder() + "/" + player->folder();
   const unsigned behind = (game_saved ? 0u : static_cast<unsigned>(UnsavedPlay::game)) |
                           (record_saved ? 0u : static_cast<unsigned>(UnsavedPlay::record));
@@ -137,25 +139,21 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
     tell_failed_save(profile_text("save_held_back", L"%file%", file->path(file->name())), player->folder(), tries);
   } else if (!game_saved && saving != Saving::quietly) {
     const bool first = never_saved(*file);
-    PlaceholderMap values = named(*player, folder_not_written_(file->path(file->name()), folder));
-    if (current) {
-      tell_failed_save(profile_text(first ? "save_failed_first" : "save_failed", values,
-                                    first ? kFirstSaveFailedText : kSaveFailedText),
-                       player->folder(), tries);
-    } else {
-      tell_failed_save(profile_text(first ? "save_failed_of_first" : "save_failed_of", values,
-                                    first ? kOthersFirstSaveFailedText : kOthersSaveFailedText),
-                       player->folder(), tries);
-    }
+    // Another farmer's farm is named.
+    const char* key = current ? (first ? "save_failed_first" : "save_failed")
+                              : (first ? "save_failed_of_first" : "save_failed_of");
+    const wchar_t* fallback = current ? (first ? kFirstSaveFailedText : kSaveFailedText)
+                                      : (first ? kOthersFirstSaveFailedText : kOthersSaveFailedText);
+    tell_failed_save(profile_text(key, named(*player, folder_not_written_(file->path(file->name()), folder)), fallback),
+                     player->folder(), tries);
   } else if (game_saved && file && file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
     notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
   }
-  if (!record_saved) {
-    const std::string record = profiles_folder() + "/" + player->folder() + "/user.dat";
-    tell_failed_save(profile_text("record_failed", named(*player, folder_not_written_(record, folder)), kRecordFailedText),
-                     player->folder(), tries);
-  }
+  if (!record_saved)
+    tell_failed_save(
+        profile_text("record_failed", named(*player, folder_not_written_(record_failed, folder)), kRecordFailedText),
+        player->folder(), tries);
 }
 
 void GameSession::Impl::save_again(const std::string& folder, Saving saving) {
@@ -393,7 +391,7 @@ void GameSession::remove_user(const std::string& name) {
 void GameSession::created_user(const std::shared_ptr<User>& user) {
   Impl& impl = *impl_;
   // The list was written as the farmer was made.
-  if (impl.take_failed_writes(true, Impl::Saving::usual) && user) {
+  if (!impl.take_failed_writes(true, Impl::Saving::usual).empty() && user) {
     impl.unsaved.note(user, UnsavedPlay::record);
     impl.tell_failed_save(
         profile_text("new_user_failed", L"%folder%", profiles_folder() + "/" + user->folder(), kNewUserFailedText),
