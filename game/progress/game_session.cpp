@@ -166,6 +166,12 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
     if (!users.set_aside().empty())
       text += L"\n" + profile_text("users_left_out", L"%names%", joined(users.set_aside()));
     impl_->notices.add("users_damaged", text);
+  } else if (!users.recovered().empty()) {
+    // Farmers made while the list could not be written: their folders hold them.
+    impl_->notices.add("users_found",
+                       profile_text("users_found", L"%names%", joined(users.recovered()),
+                                    L"Farmers missing from the list of farmers were found again in their folders: "
+                                    L"%names%."));
   }
   // A list rebuilt from the folders is written at once: a failure there is the same as any, and
   // Try again writes the list.

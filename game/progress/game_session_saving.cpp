@@ -37,6 +37,18 @@ constexpr wchar_t kOthersSaveFailedText[] =
     L"%name%'s farm could not be saved in %folder%. The last save of it stays as it was.";
 constexpr wchar_t kOthersFirstSaveFailedText[] =
     L"%name%'s farm could not be saved in %folder%. It has not been saved before.";
+// The farm and its farmer's record failing in one folder (a folder that cannot be written, a full
+// disk), told in one sentence.
+constexpr wchar_t kBothFailedText[] =
+    L"The game and %name%'s farmer record could not be saved in %folder%. Your last save stays as it was.";
+constexpr wchar_t kBothFirstFailedText[] =
+    L"The game and %name%'s farmer record could not be saved in %folder%. The game has not been saved before.";
+constexpr wchar_t kOthersBothFailedText[] =
+    L"%name%'s farm and farmer record could not be saved in %folder%. The last save of the farm stays as it was.";
+constexpr wchar_t kOthersBothFirstFailedText[] =
+    L"%name%'s farm and farmer record could not be saved in %folder%. The farm has not been saved before.";
+// Beside the farm's words, the record kept elsewhere (a link into another folder).
+constexpr wchar_t kRecordFailedTooText[] = L"%name%'s farmer record could not be saved in %folder% either.";
 constexpr wchar_t kRecordFailedText[] =
     L"%name%'s farmer record (the hints already seen) could not be saved in %folder%.";
 constexpr wchar_t kListFailedText[] =
@@ -69,6 +81,23 @@ constexpr wchar_t kFolderLeftText[] =
 // The failed-save notices; each is about a farmer's folder, or the list's (an empty folder).
 constexpr char kSaveFailed[] = "save_failed";
 constexpr char kList[] = "";
+
+// The words of a farm that could not be saved: the current farmer's or another's (named), never
+// saved or saved before, and with the farmer's record that failed in the same folder or alone.
+struct FailedFarmWords {
+  const char* key;
+  const wchar_t* fallback;
+};
+FailedFarmWords failed_farm_words(bool current, bool first, bool with_record) {
+  static const FailedFarmWords words[2][2][2] = {
+      {{{"save_failed_of", kOthersSaveFailedText}, {"save_and_record_failed_of", kOthersBothFailedText}},
+       {{"save_failed_of_first", kOthersFirstSaveFailedText},
+        {"save_and_record_failed_of_first", kOthersBothFirstFailedText}}},
+      {{{"save_failed", kSaveFailedText}, {"save_and_record_failed", kBothFailedText}},
+       {{"save_failed_first", kFirstSaveFailedText}, {"save_and_record_failed_first", kBothFirstFailedText}}},
+  };
+  return words[current][first][with_record];
+}
 
 // No file of the game, nor a link standing for one: the play is all there is of it.
 bool never_saved(const GameFile& file) {
@@ -109,6 +138,8 @@ std::string GameSession::Impl::take_failed_writes(bool wrote_the_list, Saving sa
   if (list_failed)
     tell_failed_save(profile_text("list_failed", L"%folder%", profiles_folder(), kListFailedText), kList,
                      unsaved.list_tries());
+  // Written: a box still to come about the list would tell what is no longer so.
+  if (wrote_the_list && !list_failed) notices.withdraw(kSaveFailed, kList);
   return record;
 }
 
@@ -129,31 +160,39 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   const unsigned behind = (game_saved ? 0u : static_cast<unsigned>(UnsavedPlay::game)) |
                           (record_saved ? 0u : static_cast<unsigned>(UnsavedPlay::record));
   unsaved.note(player, behind, saving == Saving::tried_again);
+  if (behind == 0) notices.withdraw(kSaveFailed, player->folder());
   if (game_saved && file && file->has_game()) unsaved.forget_run_ended_unsaved(player->folder());
   report_failed_settings();
-  const UnsavedPlay::Farmer* left = unsaved.farmer(player->folder());
-  const int tries = left ? left->tries : 0;
-  const bool current = player->folder() == (user ? user->folder() : std::string());
-  if (!game_saved && file->save_held_back()) {
-    // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
-    tell_failed_save(profile_text("save_held_back", L"%file%", file->path(file->name())), player->folder(), tries);
-  } else if (!game_saved && saving != Saving::quietly) {
-    const bool first = never_saved(*file);
-    // Another farmer's farm is named.
-    const char* key = current ? (first ? "save_failed_first" : "save_failed")
-                              : (first ? "save_failed_of_first" : "save_failed_of");
-    const wchar_t* fallback = current ? (first ? kFirstSaveFailedText : kSaveFailedText)
-                                      : (first ? kOthersFirstSaveFailedText : kOthersSaveFailedText);
-    tell_failed_save(profile_text(key, named(*player, folder_not_written_(file->path(file->name()), folder)), fallback),
-                     player->folder(), tries);
-  } else if (game_saved && file && file->save_unflushed()) {
+  if (game_saved && file && file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
     notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
   }
-  if (!record_saved)
-    tell_failed_save(
-        profile_text("record_failed", named(*player, folder_not_written_(record_failed, folder)), kRecordFailedText),
-        player->folder(), tries);
+  // One box for the farmer, saying all that is behind: the farm first, their record beside it. A
+  // farm that could not be saved quietly is told by the question that follows, record and all.
+  std::wstring told;
+  bool record_told = record_saved;
+  if (!game_saved && file->save_held_back()) {
+    // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
+    told = profile_text("save_held_back", L"%file%", file->path(file->name()));
+  } else if (!game_saved && saving != Saving::quietly) {
+    const std::string where = folder_not_written_(file->path(file->name()), folder);
+    // Both failing in one folder are told in one sentence.
+    record_told = record_saved || folder_not_written_(record_failed, folder) == where;
+    const FailedFarmWords words =
+        failed_farm_words(user && player->folder() == user->folder(), never_saved(*file), !record_saved && record_told);
+    told = profile_text(words.key, named(*player, where), words.fallback);
+  } else if (!game_saved) {
+    return;
+  }
+  if (!record_told) {
+    const PlaceholderMap where = named(*player, folder_not_written_(record_failed, folder));
+    told += told.empty() ? profile_text("record_failed", where, kRecordFailedText)
+                         : L"\n" + profile_text("record_failed_too", where, kRecordFailedTooText);
+  }
+  // (Without the game's texts a held-back save has no words: it is still a failure, logged.)
+  if (game_saved && record_saved) return;
+  const UnsavedPlay::Farmer* left = unsaved.farmer(player->folder());
+  tell_failed_save(told, player->folder(), left ? left->tries : 0);
 }
 
 void GameSession::Impl::save_again(const std::string& folder, Saving saving) {
@@ -253,6 +292,7 @@ void GameSession::Impl::act_on_question(int answer) {
     // Let go as the words say: nothing saved, nothing kept, no mark for the next run.
     quern::log_warning << "The player goes on without the game that could not be saved" << std::endl;
     unsaved.let_go(user->folder());
+    notices.withdraw(kSaveFailed, user->folder());
     if (game_file) game_file->close();
   } else {
     return;
@@ -376,6 +416,8 @@ void GameSession::remove_user(const std::string& name) {
   if (!folder.empty()) {
     impl.unsaved.let_go(folder);
     impl.unsaved.forget_run_ended_unsaved(folder);
+    // Their box would offer a Try again that has no farmer left to write.
+    impl.notices.withdraw(kSaveFailed, folder);
   }
   const std::string left = impl.users.remove_user(name);
   if (!left.empty()) {

@@ -41,6 +41,8 @@ struct PlayerNotices::Shown {
   Notice notice;
   bool seen = false;
   bool answered = false;
+  // What it tells is no longer so: taken away unseen, it does not come again.
+  bool withdrawn = false;
 };
 
 PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
@@ -98,8 +100,17 @@ std::vector<std::string> PlayerNotices::take_try_again(const std::string& kind) 
   return abouts;
 }
 
+void PlayerNotices::withdraw(const std::string& kind, const std::string& about) {
+  waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                [&](const Notice& notice) { return notice.kind == kind && notice.about == about; }),
+                 waiting_.end());
+  if (shown_ && shown_state_->notice.kind == kind && shown_state_->notice.about == about)
+    shown_state_->withdrawn = true;
+}
+
 void PlayerNotices::take_back_unseen_box_() {
-  if (shown_ && !shown_state_->seen && !shown_state_->answered) waiting_.push_front(shown_state_->notice);
+  if (shown_ && !shown_state_->seen && !shown_state_->answered && !shown_state_->withdrawn)
+    waiting_.push_front(shown_state_->notice);
   shown_.reset();
   shown_state_.reset();
 }
@@ -139,7 +150,7 @@ bool PlayerNotices::pending(const std::string& kind, const std::string& about) c
   // A box on its way, or taken away unseen (it comes again), is still to be answered; one that was
   // seen and then taken away has told its notice.
   return shown_ && shown_state_->notice.kind == kind && shown_state_->notice.about == about &&
-         !shown_state_->answered &&
+         !shown_state_->answered && !shown_state_->withdrawn &&
          (!shown_state_->seen || shown_->is_attached());
 }
 
@@ -179,7 +190,7 @@ void PlayerNotices::show_next() {
   if (shown_ && !shown_->is_attached()) {
     // Taken off the screens before a frame showed it, and not by its answer: the notice waits
     // again, first in line.
-    if (!shown_state_->seen && !shown_state_->answered) {
+    if (!shown_state_->seen && !shown_state_->answered && !shown_state_->withdrawn) {
       quern::log_warning << "The box of the notice " << shown_state_->notice.kind << " left unseen; it comes again"
                          << std::endl;
       waiting_.push_front(shown_state_->notice);

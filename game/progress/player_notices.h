@@ -47,6 +47,9 @@ class PlayerNotices {
   // can be acted on offers "Try again" beside OK (see take_try_again).
   void add_until_answered(const std::string& kind, const std::wstring& text, bool offers_try_again = false,
                           const std::string& about = std::string());
+  // What the notices of the kind about that tell is no longer so (written since, or let go): those
+  // waiting go, and a box of theirs taken away unseen does not come again.
+  void withdraw(const std::string& kind, const std::string& about);
   // A notice of the kind about that waits, or its box is up and not yet answered.
   bool pending(const std::string& kind, const std::string& about = std::string()) const;
   // What the boxes of the kind whose Try again the player pressed since the last call were about.

@@ -2,8 +2,7 @@
 
 #include "game/progress/game_file.h"
 #include "game/progress/user.h"
-#include "game/screens/app.h"
-#include "win32/registry.h"
+#include "game/progress/settings_marks.h"
 
 namespace quern::fern_hollow {
 
@@ -57,45 +56,25 @@ void UnsavedPlay::let_go(const std::string& folder) { farmers_.erase(folder); }
 
 namespace {
 
-std::string unsaved_games_key() {
-  return std::string("SOFTWARE\\") + kCompanyName + "\\" + kProductName + "\\UnsavedGames";
-}
+std::string unsaved_games_key() { return settings_marks_key("UnsavedGames"); }
 
 }  // namespace
 
 void UnsavedPlay::mark_run_ended_unsaved(const std::string& folder) {
   marks_[folder] = true;
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  const DWORD one = 1;
-  RegSetValueExA(key, folder.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegCloseKey(key);
+  write_settings_mark(unsaved_games_key(), folder, true);
 }
 
 bool UnsavedPlay::run_ended_unsaved(const std::string& folder) {
   const auto known = marks_.find(folder);
   if (known != marks_.end()) return known->second;
-  bool& mark = marks_[folder];
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0, value = 0, size = sizeof value;
-  const bool found = RegQueryValueExA(key, folder.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                         ERROR_SUCCESS &&
-                     type == REG_DWORD && value == 1;
-  RegCloseKey(key);
-  mark = found;
-  return found;
+  return marks_[folder] = read_settings_mark(unsaved_games_key(), folder);
 }
 
 void UnsavedPlay::forget_run_ended_unsaved(const std::string& folder) {
   if (!run_ended_unsaved(folder)) return;
   marks_[folder] = false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, unsaved_games_key().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, folder.c_str());
-  RegCloseKey(key);
+  write_settings_mark(unsaved_games_key(), folder, false);
 }
 
 }  // namespace quern::fern_hollow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "q/guest_run.h"
 #include "q/io/file_stream.h"
 #include "q/log.h"
+#include "game/progress/settings_marks.h"
 #include "win32/debug.h"
 
 namespace quern::fern_hollow {
@@ -33,6 +35,21 @@ std::string user_dat_path(const std::string& folder) {
   return path;
 }
 
+// The farmers the player removed while the list could not be written, or whose folder could not be
+// removed: marked in the settings, each by the whole path of their folder (another installation's
+// folder of the same number is not theirs), so that neither the list as it was on the disk nor what
+// is left of the folder gives the farmer back at the next start.
+bool marked_removed(const std::string& folder) {
+  return read_settings_mark(settings_marks_key("RemovedFarmers"), user_folder_path(folder));
+}
+
+void mark_removed(const std::string& folder, bool removed) {
+  if (quern::guest_run()) return;
+  if (!write_settings_mark(settings_marks_key("RemovedFarmers"), user_folder_path(folder), removed))
+    quern::log_warning << "The removal of the farmer of folder " << folder << " could not be "
+                       << (removed ? "marked" : "unmarked") << std::endl;
+}
+
 }  // namespace users_list_file
 
 struct UsersList::Impl {
@@ -48,57 +65,102 @@ struct UsersList::Impl {
   DamagedFile damaged_record;
   UnkeptFiles unkept;
   std::vector<std::string> failed_writes;
+  // The removal marks as read or written this run.
+  std::map<std::string, bool> removed_marks;
 
   void read_users() {
     const std::string& path = users_id_path();
+    if (path.empty()) return;
+    // The counter as stored: every folder below it was given while the list could be written.
+    int32_t stored_next = 0;
     // No list yet is a first start, not damage.
-    if (path.empty() || !quern::file_exists(path)) return;
-    try {
-      io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
-      if (!in.good()) return;
-      int32_t stored_next = 0;
-      in.read_int32(&stored_next);
-      // The game only counts up from 0: a negative number is damage, not a folder to make.
-      if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
-      next_id = stored_next;
-      const int32_t count = read_profile_count(in, false);
-      records.clear();
-      names.clear();
-      bool skipped = false;
-      for (int32_t i = 0; i < count; ++i) {
-        std::string name, folder;
-        in.read_string(name);
-        in.read_string(folder);
-        if (!in.good()) throw std::runtime_error("users list ends early");
-        // A folder not in the game's own form could lead outside the profiles folder: the
-        // record is left out, the other users stay.
-        if (!is_user_folder_name(folder)) {
-          quern::log_warning << "Users list " << path << ": user \"" << name
-                             << "\" skipped, the folder name is not a folder number" << std::endl;
-          skipped = true;
-          set_aside.push_back(name);
-          continue;
+    if (quern::file_exists(path)) {
+      try {
+        io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
+        if (!in.good()) return;
+        in.read_int32(&stored_next);
+        // The game only counts up from 0: a negative number is damage, not a folder to make.
+        if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
+        next_id = stored_next;
+        const int32_t count = read_profile_count(in, false);
+        records.clear();
+        names.clear();
+        bool skipped = false;
+        for (int32_t i = 0; i < count; ++i) {
+          std::string name, folder;
+          in.read_string(name);
+          in.read_string(folder);
+          if (!in.good()) throw std::runtime_error("users list ends early");
+          // A folder not in the game's own form could lead outside the profiles folder: the
+          // record is left out, the other users stay.
+          if (!is_user_folder_name(folder)) {
+            quern::log_warning << "Users list " << path << ": user \"" << name
+                               << "\" skipped, the folder name is not a folder number" << std::endl;
+            skipped = true;
+            set_aside.push_back(name);
+            continue;
+          }
+          // Two users on one folder would load, save over and delete each other's games: the
+          // later record is damage, the earlier keeps the folder.
+          if (const auto* holder = find_folder(folder)) {
+            quern::log_warning << "Users list " << path << ": user \"" << name << "\" skipped, the folder " << folder
+                               << " is \"" << holder->first << "\"'s" << std::endl;
+            skipped = true;
+            set_aside.push_back(name);
+            continue;
+          }
+          records.emplace_back(name, folder);
+          names.insert(name);
         }
-        // Two users on one folder would load, save over and delete each other's games: the
-        // later record is damage, the earlier keeps the folder.
-        if (const auto* holder = find_folder(folder)) {
-          quern::log_warning << "Users list " << path << ": user \"" << name << "\" skipped, the folder " << folder
-                             << " is \"" << holder->first << "\"'s" << std::endl;
-          skipped = true;
-          set_aside.push_back(name);
-          continue;
-        }
-        records.emplace_back(name, folder);
-        names.insert(name);
+        // The next write drops the skipped records: the list as it was stays beside it.
+        damaged = skipped;
+      } catch (...) {
+        damaged = true;
       }
-      // The next write drops the skipped records: the list as it was stays beside it.
-      damaged = skipped;
-    } catch (...) {
-      damaged = true;
     }
-    if (!damaged) return;
-    damaged_list = keep(path);
-    recover_folders();
+    const std::vector<std::string> dropped = drop_removed();
+    if (damaged) {
+      damaged_list = keep(path);
+      recover_folders(0);
+    } else if (recover_folders(stored_next) || !dropped.empty()) {
+      // A farmer made while the list could not be written has a folder past the stored counter:
+      // they come back, as after damage.
+      write_users();
+    }
+    // Written without them, and their folders gone: nothing is left to give them back.
+    if (std::find(failed_writes.begin(), failed_writes.end(), path) != failed_writes.end()) return;
+    for (const std::string& folder : dropped)
+      if (!quern::file_exists(users_list_file::user_folder_path(folder))) mark_removed(folder, false);
+  }
+
+  // Farmers the player removed whose records the list on the disk still held: they stay removed.
+  // Their folders.
+  std::vector<std::string> drop_removed() {
+    std::vector<std::string> dropped;
+    for (auto record = records.begin(); record != records.end();) {
+      if (!removed(record->second)) {
+        ++record;
+        continue;
+      }
+      quern::log_warning << "Users list: \"" << record->first << "\" was removed, and stays removed" << std::endl;
+      dropped.push_back(record->second);
+      names.erase(record->first);
+      record = records.erase(record);
+    }
+    return dropped;
+  }
+
+  // Whether the farmer of the folder was removed (see marked_removed), read once a run.
+  bool removed(const std::string& folder) {
+    const auto known = removed_marks.find(folder);
+    if (known != removed_marks.end()) return known->second;
+    return removed_marks[folder] = users_list_file::marked_removed(folder);
+  }
+
+  void mark_removed(const std::string& folder, bool marked) {
+    if (removed(folder) == marked) return;
+    removed_marks[folder] = marked;
+    users_list_file::mark_removed(folder, marked);
   }
 
   // A damaged file about to be replaced keeps its bytes in a copy, or stays where it is.
@@ -115,12 +177,13 @@ struct UsersList::Impl {
     return true;
   }
 
-  // After damage, every user folder no record holds that has a readable "user.dat" is a player
-  // whose record was lost: they come back, under a name of their own (the record file keeps no
-  // name), and the list is written.
-  void recover_folders() {
+  // Every user folder from that number on that no record holds, that has a readable "user.dat" and
+  // whose farmer was not removed, is a player whose record was lost: they come back, under a name of
+  // their own (the record file keeps no name). Whether any came back; after damage the list is
+  // written either way.
+  bool recover_folders(int64_t from) {
     const std::string& profiles = profiles_folder();
-    if (profiles.empty()) return;
+    if (profiles.empty()) return false;
     std::vector<int64_t> numbers;
     // A counter read from a damaged list may be behind the folders, the folders may be gone while
     // the counter still says which numbers were given: new folders go past both.
@@ -133,10 +196,11 @@ struct UsersList::Impl {
       highest = std::max<int64_t>(highest, std::stoll(folder));
       // A link is nobody's folder: it leads out of the profiles folder.
       if (entry->data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      if (!find_folder(folder)) numbers.push_back(std::stoll(folder));
+      if (std::stoll(folder) < from || find_folder(folder) || removed(folder)) continue;
+      numbers.push_back(std::stoll(folder));
     }
-    next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
     std::sort(numbers.begin(), numbers.end());
+    const size_t before = recovered.size();
     for (const int64_t number : numbers) {
       const std::string folder = std::to_string(number);
       if (!readable_user_record(folder)) continue;
@@ -149,7 +213,11 @@ struct UsersList::Impl {
       quern::log_warning << "Users list: the player in folder " << folder << " is back as \"" << name << "\""
                          << std::endl;
     }
-    write_users();
+    const bool found = recovered.size() > before;
+    // A sound list keeps its counter unless farmers came back past it.
+    if (damaged || found) next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
+    if (damaged) write_users();
+    return found;
   }
 
   static bool readable_user_record(const std::string& folder) {
@@ -231,6 +299,8 @@ std::set<std::string> UsersList::names() const { return impl_->names; }
 
 std::shared_ptr<User> UsersList::create_user(const std::string& name) {
   auto user = std::make_shared<User>(name, impl_->take_folder());
+  // A folder number given again (a counter behind after damage) is the new farmer's.
+  impl_->mark_removed(user->folder(), false);
   impl_->records.emplace_back(name, user->folder());
   impl_->names.insert(name);
   impl_->write_users();
@@ -270,9 +340,17 @@ std::string UsersList::remove_user(const std::string& name) {
       // A folder never made (a farmer who never saved) is no failure.
       if (!quern::delete_directory_tree(folder.c_str()) && quern::file_exists(folder)) left = folder;
     }
+    const std::string folder = found->second;
     *found = records.back();
     records.pop_back();
     impl_->names.erase(name);
+    impl_->write_users();
+    const auto& failed = impl_->failed_writes;
+    const bool list_failed = std::find(failed.begin(), failed.end(), users_id_path()) != failed.end();
+    // The list on the disk still holding the farmer, or their folder still there, would give them
+    // back at the next start.
+    if ((list_failed || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
+    return left;
   }
   impl_->write_users();
   return left;

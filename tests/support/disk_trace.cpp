@@ -23,6 +23,7 @@ struct TraceState {
   std::vector<DiskCall> calls;
   std::string failing;
   std::string failing_closes;
+  std::string failing_removals;
 };
 
 // Never destroyed: a call on another thread may come at the program's end.
@@ -34,6 +35,7 @@ TraceState& state() {
 std::atomic<bool> g_tracing{false};
 // Set while closes are to fail: other closes pass untouched.
 std::atomic<bool> g_failing_closes{false};
+std::atomic<bool> g_failing_removals{false};
 
 std::string path_of_fd(int fd) {
   char link[64];
@@ -67,6 +69,15 @@ bool close_fails(int fd) {
   TraceState& trace = state();
   std::lock_guard<std::mutex> lock(trace.mutex);
   return ends_with(path, trace.failing_closes);
+}
+
+// True when the removal of the path is to fail.
+bool removal_fails(const char* path) {
+  if (!g_failing_removals.load() || !path) return false;
+  const std::string whole = canonical_path(path);
+  TraceState& trace = state();
+  std::lock_guard<std::mutex> lock(trace.mutex);
+  return ends_with(whole, trace.failing_removals);
 }
 
 void note_made(const char* path) {
@@ -107,12 +118,14 @@ DiskTrace::DiskTrace() {
     state().calls.clear();
     state().failing.clear();
     state().failing_closes.clear();
+    state().failing_removals.clear();
   }
   g_tracing.store(true);
 }
 
 DiskTrace::~DiskTrace() {
   g_failing_closes.store(false);
+  g_failing_removals.store(false);
   g_tracing.store(false);
 }
 
@@ -132,7 +145,22 @@ void DiskTrace::fail_closes_of(const std::string& suffix) {
   g_failing_closes.store(!suffix.empty());
 }
 
+void DiskTrace::fail_removals_of(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().failing_removals = suffix;
+  g_failing_removals.store(!suffix.empty());
+}
+
 }  // namespace test_support
+
+extern "C" int unlink(const char* path) noexcept {
+  if (test_support::removal_fails(path)) {
+    errno = EPERM;
+    return -1;
+  }
+  static auto* real = test_support::next_<int(const char*)>("unlink");
+  return real(path);
+}
 
 extern "C" int fsync(int fd) {
   static auto* real = test_support::next_<int(int)>("fsync");

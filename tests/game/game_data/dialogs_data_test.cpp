@@ -335,9 +335,18 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
     const wchar_t* key;
     std::wstring value;
     bool with_players;  // followed by the players found again and left out
+    std::vector<const char*> then = {};  // lines told after it in the same box
+    std::wstring then_folder = L"";      // their folder, when it is not the first line's
   };
   const Notice notices[] = {
       {"save_failed", L"%folder%", profiles + L"/0", false},
+      // A folder that cannot be written fails the farm and the record in one save, tried again.
+      {"save_and_record_failed", L"%folder%", profiles + L"/0", false, {"save_tried_more"}},
+      {"save_and_record_failed_of_first", L"%folder%", profiles + L"/0", false, {"save_tried_more"}},
+      // The record's file a link into another folder: its own line.
+      {"save_failed_of_first", L"%folder%", profiles + L"/0", false, {"record_failed_too"},
+       L"/home/farmer/dotfiles/fern-hollow/saves"},
+      {"users_found", L"%names%", L"Player 2, Player 3", false},
       {"save_unflushed", L"%folder%", profiles + L"/0", false},
       {"new_user_failed", L"%folder%", profiles + L"/0", false},
       {"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow", false},
@@ -362,8 +371,13 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
   for (const Notice& notice : notices) {
     SCOPED_TRACE(notice.name);
     quern::PlaceholderMap values;
+    values.set(L"%name%", L"Annabelle");
+    values.set(L"%count%", L"20");
     values.set(notice.key, notice.value);
     std::wstring told = ql::skin().text_with_placeholders(std::string("root/profiles/@") + notice.name, values);
+    if (!notice.then_folder.empty()) values.set(L"%folder%", notice.then_folder);
+    for (const char* line : notice.then)
+      told += L"\n" + ql::skin().text_with_placeholders(std::string("root/profiles/@") + line, values);
     ASSERT_EQ(told.find(L'%'), std::wstring::npos) << "every placeholder filled";
     if (notice.with_players) {
       values.set(L"%names%", L"Player 2");

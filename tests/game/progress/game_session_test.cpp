@@ -2,9 +2,6 @@
 // copy), new and continued games through the choice screen and the starter, damaged saves kept
 // aside, saving at the end, the patch address and the language id; and the saved game's record.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "game/farm/weapon.h"
+#include "game_session_fixture.h"
 #include "game/progress/common_param.h"
 #include "game/progress/game.h"
 #include "game/progress/game_file.h"
@@ -56,101 +54,11 @@
 
 namespace {
 
+using namespace game_session_test;
 namespace fs = std::filesystem;
 namespace fh = quern::fern_hollow;
 using Choice = fh::NewOrContinueGameScreen;
 
-class ChoiceScreen : public quern::screens::Screen {
- public:
-  ChoiceScreen(Choice::Farm farm, Choice::Callback callback) : farm(farm), callback(std::move(callback)) {}
-  Choice::Farm farm;
-  Choice::Callback callback;
-};
-
-class MapScreen : public quern::screens::Screen {};
-
-class AddressDownloader : public quern::loom::patches::PatchesDownloader {
- public:
-  explicit AddressDownloader(std::string address) : address(std::move(address)) {}
-  std::string address;
-};
-
-// The real game application: the session reaches its cursor manager and hands it to the
-// choice screen's maker; pushes are recorded by a screen system put in the application's place.
-class GameSessionTest : public game_test::ScreenHarness {
- protected:
-  // The legacy folder is shared by every publisher: nothing may stay behind in it.
-  void SetUp() override {
-    game_test::ScreenHarness::SetUp();
-    fh::set_screen_system(&recording_);
-    app_ = &app();
-    fh::CommonParam::reset_instance();
-    ASSERT_TRUE(use_scratch_profiles("GameSessionTest"));
-    fh::new_or_continue_game_screen_maker().install([this](quern::loom::App& app, Choice::Farm farm,
-                                                           Choice::Callback callback) {
-      EXPECT_EQ(static_cast<void*>(&app), static_cast<void*>(app_));
-      choice_ = boost::shared_ptr<ChoiceScreen>(new ChoiceScreen(farm, std::move(callback)));
-      return choice_;
-    });
-    fh::global_map_screen_maker().install([this](fh::GameSession& session) {
-      EXPECT_EQ(&session, session_.get());
-      ++maps_made_;
-      return boost::shared_ptr<quern::screens::Screen>(new MapScreen);
-    });
-    session_ = std::make_unique<fh::GameSession>(app_);
-  }
-  void TearDown() override {
-    session_.reset();
-    fh::HighScores::reset_tables();
-    fh::new_or_continue_game_screen_maker().remove();
-    fh::global_map_screen_maker().remove();
-    quern::loom::patches::set_patches_downloader_maker(nullptr);
-    fh::GameSession::reset_language_id();
-    fh::CommonParam::reset_instance();
-    clear_profiles();
-    fh::set_screen_system(nullptr);
-    game_test::ScreenHarness::TearDown();
-  }
-
-  std::shared_ptr<fh::User> log_in(const std::string& name) {
-    std::shared_ptr<fh::User> user = session_->users().create_user(name);
-    session_->set_user(user);
-    return user;
-  }
-  std::string saved_game_path() const { return profile_bytes::slashes(session_->game_file()->path("adventure")); }
-  static std::string saved_game_path_of(int folder) {
-    return profile_bytes::slashes(fh::profiles_folder() + "/" + std::to_string(folder) + "/adventure.game");
-  }
-  std::vector<std::string>& pushes() { return recording_.pushes; }
-  // Ends the run; each box asking to retry a save (its text, and how many came before it) is
-  // answered by answer, any other box by OK. The texts of those that asked.
-  std::vector<std::string> end_the_run(const std::function<int(const std::string& text, size_t before)>& answer) {
-    std::vector<std::string> asked;
-    platform::set_message_box_backend([&](const platform::MessageBoxRequest& box) {
-      if ((box.type & MB_TYPEMASK) != MB_RETRYCANCEL) return IDOK;
-      asked.push_back(box.text);
-      return answer(box.text, asked.size() - 1);
-    });
-    session_.reset();
-    platform::set_message_box_backend(nullptr);
-    return asked;
-  }
-  // The notices given since the last call, as the game's box will show them.
-  std::vector<std::wstring> take_notices() {
-    const std::deque<std::wstring>& waiting = session_->notices().waiting_texts();
-    std::vector<std::wstring> given(waiting.begin() + static_cast<long>(std::min(notices_seen_, waiting.size())),
-                                    waiting.end());
-    notices_seen_ = waiting.size();
-    return given;
-  }
-
-  game_test::RecordingScreenSystem recording_;
-  fh::App* app_ = nullptr;
-  std::unique_ptr<fh::GameSession> session_;
-  boost::shared_ptr<ChoiceScreen> choice_;
-  int maps_made_ = 0;
-  size_t notices_seen_ = 0;
-};
 
 TEST_F(GameSessionTest, WithoutASavedGameThePlayButtonStartsANewGameOnTheMap) {
   EXPECT_FALSE(session_->has_user());
@@ -239,15 +147,6 @@ TEST_F(GameSessionTest, ASavedGameAsksFirstAndEachAnswerDoesItsPart) {
   } catch (const char* error) {
     EXPECT_STREQ(error, "Unknown new_or_continue_game_result");
   }
-}
-
-// "<caption>|<text>" of every message box shown since the last call.
-std::vector<std::string> take_boxes() {
-  std::vector<std::string> shown;
-  for (const platform::MessageBoxRecord& box : platform::message_box_log())
-    shown.push_back(box.request.caption + "|" + box.request.text);
-  platform::clear_message_box_log();
-  return shown;
 }
 
 // The game's own words when its texts are missing, naming where the bytes are.
@@ -712,6 +611,14 @@ TEST_F(GameSessionTest, AWayThatWouldDropAGameThatCannotBeSavedAsksFirst) {
     ASSERT_TRUE(file.load("adventure"));
     EXPECT_EQ(file.game()->day(), c.saved ? 1 : 0);
     fs::remove_all(path + ".tmp");
+    if (c.answers.back() == IDCONTINUE) {
+      // Let go is let go: the run's end, the farmer still current and the disk mended, saves none of it.
+      session_.reset();
+      fh::GameFile after(fs::path(path).parent_path().string());
+      ASSERT_TRUE(after.load("adventure"));
+      EXPECT_EQ(after.game()->day(), 0) << "the game let go was saved at the run's end";
+      session_ = std::make_unique<fh::GameSession>(app_);
+    }
     // Let go, or saved: the run's end has nothing to ask.
     if (c.went_on) session_->set_user(nullptr);
     session_.reset();
@@ -966,21 +873,6 @@ TEST_F(GameSessionTest, TheWayBackToAGameThatCouldNotBeSavedSavesItFirst) {
   fs::remove_all(saved_game_path() + ".tmp");
 }
 
-// A file the system will not delete (even for root), so that its folder cannot be removed; false
-// where the file system has no such flag.
-bool make_undeletable(const std::string& path, bool undeletable) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = undeletable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
-
 // Deleting a farmer takes with their folder only their own play kept unsaved and their mark for the
 // next run; a folder that cannot be removed is told.
 TEST_F(GameSessionTest, DeletingAFarmerDropsOnlyTheirUnsavedPlayAndTheirMark) {
@@ -1016,20 +908,23 @@ TEST_F(GameSessionTest, DeletingAFarmerDropsOnlyTheirUnsavedPlayAndTheirMark) {
   EXPECT_FALSE(fh::UnsavedPlay().run_ended_unsaved("1"));
   EXPECT_FALSE(fs::exists(fs::path(bob_game).parent_path()));
 
-  // Ann's folder holds a file the system will not delete.
+  // Ann's failed save waits to be told; her folder holds a file the system will not remove. Her box
+  // goes with her: its Try again would have no farmer to write.
+  const std::wstring ann_failed = L"The game could not be saved in " +
+                                  quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
+                                  L"/0. Your last save stays as it was.";
+  ASSERT_EQ(session_->notices().waiting_texts(), std::deque<std::wstring>{ann_failed});
   const std::string record = profile_bytes::slashes(fh::profiles_folder() + "/0/user.dat");
-  if (make_undeletable(record, true)) {
-    take_notices();
-    session_->remove_user("ann");
-    make_undeletable(record, false);
-    EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"ann is no longer a farmer here, but their folder " +
-                                                        quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
-                                                        L"/0 could not be removed: what is left of it stays."});
-    EXPECT_TRUE(fs::exists(record));
-  } else {
-    std::printf("The file system here has no undeletable files: a folder left behind is not tried\n");
+  {
+    test_support::DiskTrace trace;
+    trace.fail_removals_of("/0/user.dat");
     session_->remove_user("ann");
   }
+  EXPECT_EQ(session_->notices().waiting_texts(),
+            std::deque<std::wstring>{L"ann is no longer a farmer here, but their folder " +
+                                     quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
+                                     L"/0 could not be removed: what is left of it stays."});
+  EXPECT_TRUE(fs::exists(record));
   EXPECT_EQ(session_->unsaved().farmer("0"), nullptr);
   EXPECT_TRUE(session_->users().names().empty());
   // Nothing of theirs is asked for at the run's end.

@@ -491,6 +491,10 @@ TEST_F(MainMenuScreenTest, AFailedSavesBoxSeenThenTakenAwayHoldsBackNoLaterFailu
 TEST_F(MainMenuScreenTest, ChangeFarmerAsksFirstAndDontSaveLetsTheUnsavedGameGo) {
   const std::string saved = play_a_game_whose_next_save_fails();
   const std::string before = test_support::ReadWholeFile(saved);
+  // The whole folder cannot be written: her record fails too, so a save after Don't save would be
+  // told.
+  const std::string record = forward_slashes(fh::profiles_folder()) + "/0/user.dat";
+  std::filesystem::create_directories(record + ".tmp");
   session_->end_game();
   ASSERT_NE(session_->game(), nullptr);
   auto menu = show_menu();
@@ -517,6 +521,7 @@ TEST_F(MainMenuScreenTest, ChangeFarmerAsksFirstAndDontSaveLetsTheUnsavedGameGo)
   EXPECT_EQ(test_support::ReadWholeFile(saved), before);
   EXPECT_EQ(boxes_asking_to_retry_at_the_end(), 0);
   std::filesystem::remove_all(saved + ".tmp");
+  std::filesystem::remove_all(record + ".tmp");
   EXPECT_FALSE(fh::UnsavedPlay().run_ended_unsaved("0"));
 }
 
@@ -580,6 +585,32 @@ TEST_F(MainMenuScreenTest, ASecondFarmersFailedSaveIsKeptAndTriedAgainForThem) {
   EXPECT_EQ(boxes_asking_to_retry_at_the_end(), 0);
   fh::UsersList users;
   EXPECT_EQ(users.names(), (std::set<std::string>{"Ann", "Bob"}));
+}
+
+// A box's Try again writes the farmer it is about, whoever is current when it is answered: Bob's
+// box, shown once Ann has taken the session, writes Bob's kept game.
+TEST_F(MainMenuScreenTest, TryAgainWritesTheFarmerItsBoxIsAboutWhoeverIsCurrent) {
+  log_in("Ann");
+  session_->save();
+  log_in("Bob");
+  session_->start("adventure", true);
+  session_->game()->add_money(105);
+  const int32_t money = session_->game()->money();
+  const std::string bob_game = forward_slashes(session_->game_file()->path("adventure"));
+  std::filesystem::create_directories(bob_game + ".tmp");
+  session_->end_game();
+  // Ann takes the session before the box shows (not through the menu, which would ask).
+  session_->set_user(session_->users().load_user("Ann"));
+  show_menu();
+  auto box = top<fh::MessageScreen>();
+  ASSERT_NE(box, nullptr);
+  std::filesystem::remove_all(bob_game + ".tmp");
+  box->answer(fh::MessageScreen::yes);
+  step(3);
+  fh::GameFile file(forward_slashes(fh::profiles_folder()) + "/1");
+  ASSERT_TRUE(file.load("adventure")) << "Try again wrote the current farmer's files, not Bob's";
+  EXPECT_EQ(file.game()->money(), money);
+  EXPECT_FALSE(session_->unsaved().any());
 }
 
 // Notices wait while a screen that leaves by itself is on top (the box would go with it), and come
