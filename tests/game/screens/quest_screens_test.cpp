@@ -227,7 +227,8 @@ TEST_F(QuestScreensTest, PhrasesPageForwardAndBackWithTheTurnPageSoundAndOkOnlyO
 }
 
 // Escape and Enter answer OK where the page shows it, once however often the key comes; a page
-// whose OK waits for the last entry, and a question (a one-answer question too), keep the dialog.
+// whose OK waits for the last entry, and a question on the first page or a nested one (a one-answer
+// question too), keep the dialog: the key neither picks an answer nor leaves without one.
 TEST_F(QuestScreensTest, EscapeAndEnterPressTheOkShownAndNothingElse) {
   for (uint32_t code : {scancode::Escape, scancode::Return}) {
     SCOPED_TRACE(code);
@@ -253,6 +254,13 @@ TEST_F(QuestScreensTest, EscapeAndEnterPressTheOkShownAndNothingElse) {
 
     auto asking = open_dialog("choice");
     click_on(asking->root_page().next_button());
+    forget();
+    key(code);
+    key(code);
+    step(5);
+    EXPECT_EQ(top<fh::QuestDialogScreen>(), asking);
+    EXPECT_TRUE(receiver.log.empty());
+    EXPECT_EQ(asking->root_page().child(), nullptr);
     click_on(answer(asking->root_page(), L"Tell me more first"));
     ASSERT_NE(asking->root_page().child(), nullptr);
     click_on(asking->root_page().child()->next_button());
