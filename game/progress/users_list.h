@@ -26,7 +26,10 @@ class UsersList {
   // damaged list (unreadable, or a record in a foreign form or on a folder an earlier record
   // holds) keeps its bytes (see damaged_list), and every user folder no record holds that has
   // a readable "user.dat" comes back as a player named after its number ("Player 3"). New
-  // folders then go past both the counter read and every folder there is.
+  // folders then go past both the counter read and every folder there is. A sound list does the
+  // same for the folders from its counter on: farmers made while the list could not be written.
+  // A farmer removed while the list could not be written, or whose folder could not be deleted,
+  // stays removed (a mark in the settings): their record is dropped and their folder passed over.
   UsersList();
   ~UsersList();
   UsersList(const UsersList&) = delete;
@@ -52,7 +55,7 @@ class UsersList {
   void save_list();
 
   // What reading found: whether the list was damaged, the names of the records set aside and
-  // of the players brought back from their folders.
+  // of the players brought back from their folders (after damage, or past a sound list's counter).
   bool damaged() const;
   const std::vector<std::string>& set_aside() const;
   const std::vector<std::string>& recovered() const;
