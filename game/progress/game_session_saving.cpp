@@ -52,7 +52,7 @@ constexpr wchar_t kRecordFailedTooText[] = L"%name%'s farmer record could not be
 constexpr wchar_t kRecordFailedText[] =
     L"%name%'s farmer record (the hints already seen) could not be saved in %folder%.";
 constexpr wchar_t kListFailedText[] =
-    L"The list of farmers could not be saved in %folder%: a farmer missing from it is not offered at the next start.";
+    L"The list of farmers could not be saved in %folder%: at the next start, a farmer missing from it comes back under a number instead of their name.";
 constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
 constexpr wchar_t kTriedText[] = L"Tried again: still not saved.";
 constexpr wchar_t kTriedMoreText[] = L"Tried again %count% times: still not saved.";

@@ -347,6 +347,7 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
       {"save_failed_of_first", L"%folder%", profiles + L"/0", false, {"record_failed_too"},
        L"/home/farmer/dotfiles/fern-hollow/saves"},
       {"users_found", L"%names%", L"Player 2, Player 3", false},
+      {"list_failed", L"%folder%", profiles, false, {"save_tried_more"}},
       {"save_unflushed", L"%folder%", profiles + L"/0", false},
       {"new_user_failed", L"%folder%", profiles + L"/0", false},
       {"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow", false},

@@ -280,7 +280,7 @@ TEST_F(SaveFailureTest, ANewFarmerWhoseRecordCouldNotBeStoredIsBehindFromTheStar
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_NE(asked[0].find("Retry saves bob's farmer record again."), std::string::npos) << asked[0];
   EXPECT_EQ(asked[2], "The list of farmers could not be saved in " + profiles() +
-                          ": a farmer missing from it is not offered at the next start.\nTried again: still not "
+                          ": at the next start, a farmer missing from it comes back under a number instead of their name.\nTried again: still not "
                           "saved.\nRetry saves the list of farmers again. Cancel quits without saving it.");
   EXPECT_TRUE(fs::exists(in_profiles("1/user.dat")));
   EXPECT_EQ(fh::UsersList().names(), (std::set<std::string>{"ann", "bob"}));

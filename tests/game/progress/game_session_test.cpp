@@ -691,7 +691,7 @@ TEST_F(GameSessionTest, AListOfPlayersThatCouldNotBeWrittenIsWrittenAgain) {
   EXPECT_TRUE(session_->unsaved().list_behind());
   const std::wstring told = L"The list of farmers could not be saved in " +
                             quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
-                            L": a farmer missing from it is not offered at the next start.";
+                            L": at the next start, a farmer missing from it comes back under a number instead of their name.";
   EXPECT_EQ(take_notices(), std::vector<std::wstring>{told});
   session_->show_notices();
   notices_seen_ = 0;
