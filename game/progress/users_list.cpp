@@ -119,16 +119,17 @@ struct UsersList::Impl {
       }
     }
     const std::vector<std::string> dropped = drop_removed();
+    bool written = false;
     if (damaged) {
       damaged_list = keep(path);
-      recover_folders(0);
+      written = recover_folders(0);
     } else if (recover_folders(stored_next) || !dropped.empty()) {
       // A farmer made while the list could not be written has a folder past the stored counter:
       // they come back, as after damage.
-      write_users();
+      written = write_users();
     }
     // Written without them, and their folders gone: nothing is left to give them back.
-    if (std::find(failed_writes.begin(), failed_writes.end(), path) != failed_writes.end()) return;
+    if (!written) return;
     for (const std::string& folder : dropped)
       if (!quern::file_exists(users_list_file::user_folder_path(folder))) mark_removed(folder, false);
   }
@@ -180,7 +181,7 @@ struct UsersList::Impl {
   // Every user folder from that number on that no record holds, that has a readable "user.dat" and
   // whose farmer was not removed, is a player whose record was lost: they come back, under a name of
   // their own (the record file keeps no name). Whether any came back; after damage the list is
-  // written either way.
+  // written either way, and the answer is whether it was.
   bool recover_folders(int64_t from) {
     const std::string& profiles = profiles_folder();
     if (profiles.empty()) return false;
@@ -216,7 +217,7 @@ struct UsersList::Impl {
     const bool found = recovered.size() > before;
     // A sound list keeps its counter unless farmers came back past it.
     if (damaged || found) next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
-    if (damaged) write_users();
+    if (damaged) return write_users();
     return found;
   }
 
@@ -234,9 +235,10 @@ struct UsersList::Impl {
     }
   }
 
-  void write_users() {
-    if (held_back(users_id_path())) return;
-    note_write(users_id_path(), write_profile_file(users_id_path(), [this](io::OStream& out) {
+  // Whether the list is on the disk as it is here.
+  bool write_users() {
+    if (held_back(users_id_path())) return false;
+    const bool written = write_profile_file(users_id_path(), [this](io::OStream& out) {
       const int32_t count = static_cast<int32_t>(records.size());
       out.write_int32(&next_id);
       out.write_int32(&count);
@@ -244,7 +246,9 @@ struct UsersList::Impl {
         out.write_string(record.first);
         out.write_string(record.second);
       }
-    }));
+    });
+    note_write(users_id_path(), written);
+    return written;
   }
 
   // A write that failed is kept for the player to hear of (see take_failed_writes).
@@ -344,12 +348,10 @@ std::string UsersList::remove_user(const std::string& name) {
     *found = records.back();
     records.pop_back();
     impl_->names.erase(name);
-    impl_->write_users();
-    const auto& failed = impl_->failed_writes;
-    const bool list_failed = std::find(failed.begin(), failed.end(), users_id_path()) != failed.end();
     // The list on the disk still holding the farmer, or their folder still there, would give them
     // back at the next start.
-    if ((list_failed || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
+    const bool list_written = impl_->write_users();
+    if ((!list_written || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
     return left;
   }
   impl_->write_users();
