@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "game/progress/game.h"
-#include "game/progress/settings_marks.h"
 #include "game/progress/unsaved_play.h"
 #include "game/progress/user.h"
 #include "game_session_fixture.h"
@@ -21,7 +20,6 @@
 #include "q/text.h"
 #include "support/disk_trace.h"
 #include "support/scratch_folder.h"
-#include "win32/registry.h"
 
 namespace {
 
@@ -29,11 +27,6 @@ using namespace game_session_test;
 
 class SaveFailureTest : public GameSessionTest {
  protected:
-  void TearDown() override {
-    GameSessionTest::TearDown();
-    // The marks of farmers removed here are not the next test's.
-    RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
-  }
   static std::string profiles() { return profile_bytes::slashes(fh::profiles_folder()); }
   static std::string in_profiles(const std::string& path) { return profiles() + "/" + path; }
   // Something stands where the new file goes: its write fails as a folder that cannot be written

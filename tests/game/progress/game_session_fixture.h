@@ -17,6 +17,7 @@
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/player_notices.h"
+#include "game/progress/settings_marks.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "game/screens/screen_system_access.h"
@@ -26,6 +27,7 @@
 #include "platform/include/platform/message_box.h"
 #include "profile_bytes.h"
 #include "win32/msgbox.h"
+#include "win32/registry.h"
 
 namespace game_session_test {
 
@@ -82,6 +84,8 @@ class GameSessionTest : public game_test::ScreenHarness {
     fh::GameSession::reset_language_id();
     fh::CommonParam::reset_instance();
     clear_profiles();
+    // The farmers removed here are not remembered as removed in the next test.
+    RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
     fh::set_screen_system(nullptr);
     game_test::ScreenHarness::TearDown();
   }

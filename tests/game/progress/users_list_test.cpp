@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/progress/profile_files.h"
+#include "game/progress/settings_marks.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "profile_bytes.h"
@@ -16,6 +17,7 @@
 #include "support/scratch_folder.h"
 #include "tests/game/screens/game_app_scope.h"
 #include "win32/debug.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ class UsersListTest : public ::testing::Test {
     game_test::GameAppScope::start_fresh_profiles();
   }
   void TearDown() override {
+    // The farmers removed here are not remembered as removed in the next test.
+    RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
     platform::debug::capture_output(false);
     fh::reset_game_paths();
     fh::set_publisher_folder("");
