@@ -118,6 +118,17 @@ class MainMenuScreenTest : public game_test::FrontEndScreenTest {
     session_->save();
     return saved;
   }
+  // The current farmer's new game, richer by 105 coins, ended while something stands where its
+  // file goes: the game's path and its money.
+  std::pair<std::string, int32_t> play_a_new_game_that_cannot_be_saved() {
+    session_->start("adventure", true);
+    session_->game()->add_money(105);
+    const int32_t money = session_->game()->money();
+    const std::string game = forward_slashes(session_->game_file()->path("adventure"));
+    std::filesystem::create_directories(game + ".tmp");
+    session_->end_game();
+    return {game, money};
+  }
   // Ends the run, Cancel answering every box: how many asked to try a save again.
   int boxes_asking_to_retry_at_the_end() {
     int asked = 0;
@@ -561,12 +572,7 @@ TEST_F(MainMenuScreenTest, ASecondFarmersFailedSaveIsKeptAndTriedAgainForThem) {
   session_->set_user(bob);
   app().screen_system()->pop_top();
   step(3);
-  session_->start("adventure", true);
-  session_->game()->add_money(105);
-  const int32_t money = session_->game()->money();
-  const std::string bob_game = forward_slashes(session_->game_file()->path("adventure"));
-  std::filesystem::create_directories(bob_game + ".tmp");
-  session_->end_game();
+  const auto [bob_game, money] = play_a_new_game_that_cannot_be_saved();
   ASSERT_NE(session_->game(), nullptr) << "Bob's game that could not be saved was dropped";
   EXPECT_TRUE(session_->unsaved().behind(bob->folder(), fh::UnsavedPlay::game));
   for (int n = 0; n < 100 && !top<fh::MessageScreen>(); ++n) step();
@@ -593,12 +599,7 @@ TEST_F(MainMenuScreenTest, TryAgainWritesTheFarmerItsBoxIsAboutWhoeverIsCurrent)
   log_in("Ann");
   session_->save();
   log_in("Bob");
-  session_->start("adventure", true);
-  session_->game()->add_money(105);
-  const int32_t money = session_->game()->money();
-  const std::string bob_game = forward_slashes(session_->game_file()->path("adventure"));
-  std::filesystem::create_directories(bob_game + ".tmp");
-  session_->end_game();
+  const auto [bob_game, money] = play_a_new_game_that_cannot_be_saved();
   // Ann takes the session before the box shows (not through the menu, which would ask).
   session_->set_user(session_->users().load_user("Ann"));
   show_menu();
