@@ -1,6 +1,7 @@
 #include "game/progress/settings_marks.h"
 
 #include "game/screens/app.h"
+#include "q/guest_run.h"
 #include "win32/registry.h"
 
 namespace quern::fern_hollow {
@@ -9,27 +10,29 @@ std::string settings_marks_key(const std::string& name) {
   return std::string("SOFTWARE\\") + kCompanyName + "\\" + kProductName + "\\" + name;
 }
 
-bool read_settings_mark(const std::string& key, const std::string& name) {
+SettingsMarks::SettingsMarks(const std::string& key_name) : key_(settings_marks_key(key_name)) {}
+
+bool SettingsMarks::marked(const std::string& name) {
+  const auto known = known_.find(name);
+  if (known != known_.end()) return known->second;
+  bool found = false;
   HKEY opened = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-  DWORD type = 0, value = 0, size = sizeof value;
-  const bool found = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                         ERROR_SUCCESS &&
-                     type == REG_DWORD && value == 1;
-  RegCloseKey(opened);
-  return found;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    found = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD && value == 1;
+    RegCloseKey(opened);
+  }
+  return known_[name] = found;
 }
 
-bool write_settings_mark(const std::string& key, const std::string& name, bool marked) {
+bool SettingsMarks::mark(const std::string& name) {
+  known_[name] = true;
+  // A guest run asks nothing of the settings, so nothing failed.
+  if (quern::guest_run()) return true;
   HKEY opened = nullptr;
-  if (!marked) {
-    // No key: nothing is marked.
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) return true;
-    const bool deleted = RegDeleteValueA(opened, name.c_str()) == ERROR_SUCCESS;
-    RegCloseKey(opened);
-    return deleted;
-  }
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                       &opened, nullptr) != ERROR_SUCCESS)
     return false;
   const DWORD one = 1;
@@ -38,6 +41,18 @@ bool write_settings_mark(const std::string& key, const std::string& name, bool m
       ERROR_SUCCESS;
   RegCloseKey(opened);
   return written;
+}
+
+bool SettingsMarks::forget(const std::string& name) {
+  if (!marked(name)) return true;
+  known_[name] = false;
+  if (quern::guest_run()) return true;
+  HKEY opened = nullptr;
+  // No key: nothing is marked.
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) return true;
+  const bool deleted = RegDeleteValueA(opened, name.c_str()) == ERROR_SUCCESS;
+  RegCloseKey(opened);
+  return deleted;
 }
 
 }  // namespace quern::fern_hollow

@@ -54,27 +54,10 @@ std::unique_ptr<GameFile> UnsavedPlay::take_kept(const std::string& folder) {
 
 void UnsavedPlay::let_go(const std::string& folder) { farmers_.erase(folder); }
 
-namespace {
+void UnsavedPlay::mark_run_ended_unsaved(const std::string& folder) { marks_.mark(folder); }
 
-std::string unsaved_games_key() { return settings_marks_key("UnsavedGames"); }
+bool UnsavedPlay::run_ended_unsaved(const std::string& folder) { return marks_.marked(folder); }
 
-}  // namespace
-
-void UnsavedPlay::mark_run_ended_unsaved(const std::string& folder) {
-  marks_[folder] = true;
-  write_settings_mark(unsaved_games_key(), folder, true);
-}
-
-bool UnsavedPlay::run_ended_unsaved(const std::string& folder) {
-  const auto known = marks_.find(folder);
-  if (known != marks_.end()) return known->second;
-  return marks_[folder] = read_settings_mark(unsaved_games_key(), folder);
-}
-
-void UnsavedPlay::forget_run_ended_unsaved(const std::string& folder) {
-  if (!run_ended_unsaved(folder)) return;
-  marks_[folder] = false;
-  write_settings_mark(unsaved_games_key(), folder, false);
-}
+void UnsavedPlay::forget_run_ended_unsaved(const std::string& folder) { marks_.forget(folder); }
 
 }  // namespace quern::fern_hollow

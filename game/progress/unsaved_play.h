@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/progress/settings_marks.h"
+
 namespace quern::fern_hollow {
 
 class GameFile;
@@ -71,8 +73,7 @@ class UnsavedPlay {
   std::map<std::string, Farmer> farmers_;
   bool list_behind_ = false;
   int list_tries_ = 0;
-  // The marks as read or written this run.
-  std::map<std::string, bool> marks_;
+  SettingsMarks marks_{"UnsavedGames"};
 };
 
 }  // namespace quern::fern_hollow

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -35,21 +34,6 @@ std::string user_dat_path(const std::string& folder) {
   return path;
 }
 
-// The farmers the player removed while the list could not be written, or whose folder could not be
-// removed: marked in the settings, each by the whole path of their folder (another installation's
-// folder of the same number is not theirs), so that neither the list as it was on the disk nor what
-// is left of the folder gives the farmer back at the next start.
-bool marked_removed(const std::string& folder) {
-  return read_settings_mark(settings_marks_key("RemovedFarmers"), user_folder_path(folder));
-}
-
-void mark_removed(const std::string& folder, bool removed) {
-  if (quern::guest_run()) return;
-  if (!write_settings_mark(settings_marks_key("RemovedFarmers"), user_folder_path(folder), removed))
-    quern::log_warning << "The removal of the farmer of folder " << folder << " could not be "
-                       << (removed ? "marked" : "unmarked") << std::endl;
-}
-
 }  // namespace users_list_file
 
 struct UsersList::Impl {
@@ -65,8 +49,11 @@ struct UsersList::Impl {
   DamagedFile damaged_record;
   UnkeptFiles unkept;
   std::vector<std::string> failed_writes;
-  // The removal marks as read or written this run.
-  std::map<std::string, bool> removed_marks;
+  // The farmers the player removed while the list could not be written, or whose folder could not
+  // be deleted, each by the whole path of their folder (another installation's folder of the same
+  // number is not theirs): neither the list as it was on the disk nor what is left of the folder
+  // gives them back at the next start.
+  SettingsMarks removed_marks{"RemovedFarmers"};
 
   void read_users() {
     const std::string& path = users_id_path();
@@ -74,55 +61,13 @@ struct UsersList::Impl {
     // The counter as stored: every folder below it was given while the list could be written.
     int32_t stored_next = 0;
     // No list yet is a first start, not damage.
-    if (quern::file_exists(path)) {
-      try {
-        io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
-        if (!in.good()) return;
-        in.read_int32(&stored_next);
-        // The game only counts up from 0: a negative number is damage, not a folder to make.
-        if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
-        next_id = stored_next;
-        const int32_t count = read_profile_count(in, false);
-        records.clear();
-        names.clear();
-        bool skipped = false;
-        for (int32_t i = 0; i < count; ++i) {
-          std::string name, folder;
-          in.read_string(name);
-          in.read_string(folder);
-          if (!in.good()) throw std::runtime_error("users list ends early");
-          // A folder not in the game's own form could lead outside the profiles folder: the
-          // record is left out, the other users stay.
-          if (!is_user_folder_name(folder)) {
-            quern::log_warning << "Users list " << path << ": user \"" << name
-                               << "\" skipped, the folder name is not a folder number" << std::endl;
-            skipped = true;
-            set_aside.push_back(name);
-            continue;
-          }
-          // Two users on one folder would load, save over and delete each other's games: the
-          // later record is damage, the earlier keeps the folder.
-          if (const auto* holder = find_folder(folder)) {
-            quern::log_warning << "Users list " << path << ": user \"" << name << "\" skipped, the folder " << folder
-                               << " is \"" << holder->first << "\"'s" << std::endl;
-            skipped = true;
-            set_aside.push_back(name);
-            continue;
-          }
-          records.emplace_back(name, folder);
-          names.insert(name);
-        }
-        // The next write drops the skipped records: the list as it was stays beside it.
-        damaged = skipped;
-      } catch (...) {
-        damaged = true;
-      }
-    }
+    if (quern::file_exists(path) && !read_list(path, stored_next)) return;
     const std::vector<std::string> dropped = drop_removed();
     bool written = false;
     if (damaged) {
       damaged_list = keep(path);
-      written = recover_folders(0);
+      recover_folders(0);
+      written = write_users();
     } else if (recover_folders(stored_next) || !dropped.empty()) {
       // A farmer made while the list could not be written has a folder past the stored counter:
       // they come back, as after damage.
@@ -132,6 +77,53 @@ struct UsersList::Impl {
     if (!written) return;
     for (const std::string& folder : dropped)
       if (!quern::file_exists(users_list_file::user_folder_path(folder))) mark_removed(folder, false);
+  }
+
+  // The records of the list; false when the file cannot be opened (it is left as it is).
+  bool read_list(const std::string& path, int32_t& stored_next) {
+    try {
+      io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
+      if (!in.good()) return false;
+      in.read_int32(&stored_next);
+      // The game only counts up from 0: a negative number is damage, not a folder to make.
+      if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
+      next_id = stored_next;
+      const int32_t count = read_profile_count(in, false);
+      records.clear();
+      names.clear();
+      bool skipped = false;
+      for (int32_t i = 0; i < count; ++i) {
+        std::string name, folder;
+        in.read_string(name);
+        in.read_string(folder);
+        if (!in.good()) throw std::runtime_error("users list ends early");
+        // A folder not in the game's own form could lead outside the profiles folder: the
+        // record is left out, the other users stay.
+        if (!is_user_folder_name(folder)) {
+          quern::log_warning << "Users list " << path << ": user \"" << name
+                             << "\" skipped, the folder name is not a folder number" << std::endl;
+          skipped = true;
+          set_aside.push_back(name);
+          continue;
+        }
+        // Two users on one folder would load, save over and delete each other's games: the
+        // later record is damage, the earlier keeps the folder.
+        if (const auto* holder = find_folder(folder)) {
+          quern::log_warning << "Users list " << path << ": user \"" << name << "\" skipped, the folder " << folder
+                             << " is \"" << holder->first << "\"'s" << std::endl;
+          skipped = true;
+          set_aside.push_back(name);
+          continue;
+        }
+        records.emplace_back(name, folder);
+        names.insert(name);
+      }
+      // The next write drops the skipped records: the list as it was stays beside it.
+      damaged = skipped;
+    } catch (...) {
+      damaged = true;
+    }
+    return true;
   }
 
   // Farmers the player removed whose records the list on the disk still held: they stay removed.
@@ -151,17 +143,15 @@ struct UsersList::Impl {
     return dropped;
   }
 
-  // Whether the farmer of the folder was removed (see marked_removed), read once a run.
   bool removed(const std::string& folder) {
-    const auto known = removed_marks.find(folder);
-    if (known != removed_marks.end()) return known->second;
-    return removed_marks[folder] = users_list_file::marked_removed(folder);
+    return removed_marks.marked(users_list_file::user_folder_path(folder));
   }
 
-  void mark_removed(const std::string& folder, bool marked) {
-    if (removed(folder) == marked) return;
-    removed_marks[folder] = marked;
-    users_list_file::mark_removed(folder, marked);
+  void mark_removed(const std::string& folder, bool removed) {
+    const std::string path = users_list_file::user_folder_path(folder);
+    if (!(removed ? removed_marks.mark(path) : removed_marks.forget(path)))
+      quern::log_warning << "The removal of the farmer of folder " << folder << " could not be "
+                         << (removed ? "marked" : "unmarked") << std::endl;
   }
 
   // A damaged file about to be replaced keeps its bytes in a copy, or stays where it is.
@@ -180,8 +170,7 @@ struct UsersList::Impl {
 
   // Every user folder from that number on that no record holds, that has a readable "user.dat" and
   // whose farmer was not removed, is a player whose record was lost: they come back, under a name of
-  // their own (the record file keeps no name). Whether any came back; after damage the list is
-  // written either way, and the answer is whether it was.
+  // their own (the record file keeps no name). Whether any came back.
   bool recover_folders(int64_t from) {
     const std::string& profiles = profiles_folder();
     if (profiles.empty()) return false;
@@ -217,7 +206,6 @@ struct UsersList::Impl {
     const bool found = recovered.size() > before;
     // A sound list keeps its counter unless farmers came back past it.
     if (damaged || found) next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
-    if (damaged) return write_users();
     return found;
   }
 
@@ -338,23 +326,22 @@ std::string UsersList::remove_user(const std::string& name) {
   auto& records = impl_->records;
   auto found = std::find_if(records.begin(), records.end(), [&name](const auto& record) { return record.first == name; });
   std::string left;
+  std::string folder;
   if (found != records.end()) {
-    if (is_user_folder_name(found->second)) {
-      const std::string folder = users_list_file::user_folder_path(found->second);
+    folder = found->second;
+    if (is_user_folder_name(folder)) {
+      const std::string path = users_list_file::user_folder_path(folder);
       // A folder never made (a farmer who never saved) is no failure.
-      if (!quern::delete_directory_tree(folder.c_str()) && quern::file_exists(folder)) left = folder;
+      if (!quern::delete_directory_tree(path.c_str()) && quern::file_exists(path)) left = path;
     }
-    const std::string folder = found->second;
     *found = records.back();
     records.pop_back();
     impl_->names.erase(name);
-    // The list on the disk still holding the farmer, or their folder still there, would give them
-    // back at the next start.
-    const bool list_written = impl_->write_users();
-    if ((!list_written || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
-    return left;
   }
-  impl_->write_users();
+  const bool list_written = impl_->write_users();
+  // The list on the disk still holding the farmer, or their folder still there, would give them
+  // back at the next start.
+  if ((!list_written || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
   return left;
 }
 
