@@ -160,12 +160,16 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   const unsigned behind = (game_saved ? 0u : static_cast<unsigned>(UnsavedPlay::game)) |
                           (record_saved ? 0u : static_cast<unsigned>(UnsavedPlay::record));
   unsaved.note(player, behind, saving == Saving::tried_again);
-  if (behind == 0) notices.withdraw(kSaveFailed, player->folder());
   if (game_saved && file && file->has_game()) unsaved.forget_run_ended_unsaved(player->folder());
   report_failed_settings();
   if (game_saved && file && file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
     notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
+  }
+  if (behind == 0) {
+    // All written: a box still to come about this farmer would tell what is no longer so.
+    notices.withdraw(kSaveFailed, player->folder());
+    return;
   }
   // One box for the farmer, saying all that is behind: the farm first, their record beside it. A
   // farm that could not be saved quietly is told by the question that follows, record and all.
@@ -190,7 +194,6 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
                          : L"\n" + profile_text("record_failed_too", where, kRecordFailedTooText);
   }
   // (Without the game's texts a held-back save has no words: it is still a failure, logged.)
-  if (game_saved && record_saved) return;
   const UnsavedPlay::Farmer* left = unsaved.farmer(player->folder());
   tell_failed_save(told, player->folder(), left ? left->tries : 0);
 }

@@ -43,6 +43,9 @@ struct PlayerNotices::Shown {
   bool answered = false;
   // What it tells is no longer so: taken away unseen, it does not come again.
   bool withdrawn = false;
+
+  // Taken away now, the box would have told nothing that is still so: its notice waits again.
+  bool comes_again() const { return !seen && !answered && !withdrawn; }
 };
 
 PlayerNotices::PlayerNotices(Loom::LoomAppBase* app) : app_(app) {}
@@ -109,8 +112,7 @@ void PlayerNotices::withdraw(const std::string& kind, const std::string& about) 
 }
 
 void PlayerNotices::take_back_unseen_box_() {
-  if (shown_ && !shown_state_->seen && !shown_state_->answered && !shown_state_->withdrawn)
-    waiting_.push_front(shown_state_->notice);
+  if (shown_ && shown_state_->comes_again()) waiting_.push_front(shown_state_->notice);
   shown_.reset();
   shown_state_.reset();
 }
@@ -190,7 +192,7 @@ void PlayerNotices::show_next() {
   if (shown_ && !shown_->is_attached()) {
     // Taken off the screens before a frame showed it, and not by its answer: the notice waits
     // again, first in line.
-    if (!shown_state_->seen && !shown_state_->answered && !shown_state_->withdrawn) {
+    if (shown_state_->comes_again()) {
       quern::log_warning << "The box of the notice " << shown_state_->notice.kind << " left unseen; it comes again"
                          << std::endl;
       waiting_.push_front(shown_state_->notice);
