@@ -21,13 +21,11 @@
 #include "game/progress/game.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/profile_files.h"
-#include "game/progress/settings_marks.h"
 #include "game/progress/user.h"
 #include "game/progress/users_list.h"
 #include "game/screens/paths.h"
 #include "q/io/istream.h"
 #include "q/io/ostream.h"
-#include "win32/registry.h"
 
 namespace fuzz {
 
@@ -188,7 +186,10 @@ void remove_player(fh::UsersList& list, const std::string& profiles, const std::
   const auto others = [&] {
     std::map<std::string, std::string> files = files_under(profiles);
     for (auto it = files.begin(); it != files.end();)
-      it = (it->first == list_file || it->first == own || it->first.rfind(own + "/", 0) == 0) ? files.erase(it) : ++it;
+      it = (it->first == list_file || it->first == own || it->first.rfind(own + "/", 0) == 0 ||
+            it->first.rfind(own + ".removed", 0) == 0)
+               ? files.erase(it)
+               : ++it;
     return files;
   };
   const std::map<std::string, std::string> before = others();
@@ -214,8 +215,6 @@ bool profile_folder(const uint8_t* data, size_t size) {
   const std::string profiles = slashes(fh::profiles_folder());
   std::error_code ignored;
   fs::remove_all(home + "/Stonebrook", ignored);
-  // Each input starts afresh: no farmer an earlier one removed is remembered as removed.
-  RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
   const std::string above = home + "/Stonebrook/FernHollow/canary";
   const std::string beside = slashes(fs::path(profiles).parent_path().string() + "/canary");
   write_bytes(above, "above", 5);

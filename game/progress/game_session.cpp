@@ -173,6 +173,13 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
                                     L"Farmers missing from the list of farmers were found again in their folders: "
                                     L"%names%."));
   }
+  if (!users.dropped_as_removed().empty()) {
+    // The list on the disk still named farmers the player had deleted: their removal holds.
+    impl_->notices.add("users_dropped",
+                       profile_text("users_dropped", L"%names%", joined(users.dropped_as_removed()),
+                                    L"Farmers you deleted, whom the list of farmers still named, stay deleted: "
+                                    L"%names%."));
+  }
   // A list rebuilt from the folders is written at once: a failure there is the same as any, and
   // Try again writes the list.
   impl_->take_failed_writes(true, Impl::Saving::usual);

@@ -99,6 +99,13 @@ struct GameSession::Impl {
   std::shared_ptr<quern::loom::patches::PatchesDownloader> patches;
   std::string patches_address;
   std::shared_ptr<quern::loom::LoomPropertyHolder> patches_url_holder;
+  // The farmer whose removal the list failed to write, while it is not written: its box tells
+  // what becomes of them (kept out by their removal folder, or back at the next start).
+  struct ListRemoval {
+    std::string name;
+    bool kept = true;
+  };
+  ListRemoval list_removal;
   bool leave_game_requested = false;
   bool patches_url_read = false;
   GameSession* session;

@@ -53,6 +53,13 @@ constexpr wchar_t kRecordFailedText[] =
     L"%name%'s farmer record (the hints already seen) could not be saved in %folder%.";
 constexpr wchar_t kListFailedText[] =
     L"The list of farmers could not be saved in %folder%: at the next start, a farmer missing from it comes back under a number instead of their name.";
+// After a removal: what the removal folder keeps, or that nothing does.
+constexpr wchar_t kListFailedRemovedText[] =
+    L"The list of farmers could not be saved in %folder%. %name% is deleted all the same, and stays so at the next "
+    L"start.";
+constexpr wchar_t kListFailedRemovalLostText[] =
+    L"The list of farmers could not be saved in %folder%, nor %name%'s deletion: unless the list is saved before the "
+    L"game ends, %name% is back at the next start.";
 constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
 constexpr wchar_t kTriedText[] = L"Tried again: still not saved.";
 constexpr wchar_t kTriedMoreText[] = L"Tried again %count% times: still not saved.";
@@ -76,6 +83,9 @@ constexpr wchar_t kFilesGivenUpText[] = L"The game now ends without saving it.";
 constexpr int kMostTriesAtTheEnd = 20;
 constexpr wchar_t kSettingsFailedText[] =
     L"The game's settings (mute, the window's place) could not be saved in %folder%.";
+constexpr wchar_t kNotRemovedText[] =
+    L"%name% could not be deleted: their folder %folder% could not be moved aside. They stay a farmer here, with "
+    L"their farm.";
 constexpr wchar_t kFolderLeftText[] =
     L"%name% is no longer a farmer here, but their folder %folder% could not be removed: what is left of it stays.";
 // The failed-save notices; each is about a farmer's folder, or the list's (an empty folder).
@@ -135,11 +145,22 @@ std::string GameSession::Impl::take_failed_writes(bool wrote_the_list, Saving sa
     }
   }
   if (wrote_the_list || list_failed) unsaved.note_list(list_failed, saving == Saving::tried_again);
-  if (list_failed)
-    tell_failed_save(profile_text("list_failed", L"%folder%", profiles_folder(), kListFailedText), kList,
-                     unsaved.list_tries());
+  if (list_failed) {
+    PlaceholderMap values;
+    values.set(L"%folder%", shown_path(profiles_folder()));
+    values.set(L"%name%", shown_name(list_removal.name));
+    const bool removal = !list_removal.name.empty();
+    tell_failed_save(removal && list_removal.kept    ? profile_text("list_failed_removed", values, kListFailedRemovedText)
+                     : removal                       ? profile_text("list_failed_removal_lost", values,
+                                                                    kListFailedRemovalLostText)
+                                                     : profile_text("list_failed", values, kListFailedText),
+                     kList, unsaved.list_tries());
+  }
   // Written: a box still to come about the list would tell what is no longer so.
-  if (wrote_the_list && !list_failed) notices.withdraw(kSaveFailed, kList);
+  if (wrote_the_list && !list_failed) {
+    notices.withdraw(kSaveFailed, kList);
+    list_removal = ListRemoval();
+  }
   return record;
 }
 
@@ -413,21 +434,28 @@ void GameSession::ask_before_dropping(const std::function<void()>& go_on) { impl
 
 void GameSession::remove_user(const std::string& name) {
   Impl& impl = *impl_;
+  const std::string folder = impl.users.folder_of(name);
+  const UsersList::Removal removal = impl.users.remove_user(name);
+  PlaceholderMap values;
+  values.set(L"%name%", shown_name(name));
+  values.set(L"%folder%", shown_path(removal.folder));
+  if (!removal.removed) {
+    // Nothing of theirs went: their play, kept or behind, stays theirs.
+    impl.notices.add_every_time("user_not_removed", profile_text("user_not_removed", values, kNotRemovedText));
+    impl.take_failed_writes(true, Impl::Saving::usual);
+    return;
+  }
   // The removed farmer's files go whole: nothing of theirs is to be written again, and no mark of
   // theirs waits for a farmer given the folder later.
-  const std::string folder = impl.users.folder_of(name);
   if (!folder.empty()) {
     impl.unsaved.let_go(folder);
     impl.unsaved.forget_run_ended_unsaved(folder);
     // Their box would offer a Try again that has no farmer left to write.
     impl.notices.withdraw(kSaveFailed, folder);
+    impl.list_removal = {name, removal.kept};
   }
-  const std::string left = impl.users.remove_user(name);
-  if (!left.empty()) {
-    quern::log_warning << "The folder " << left << " of a removed farmer could not be deleted" << std::endl;
-    PlaceholderMap values;
-    values.set(L"%name%", shown_name(name));
-    values.set(L"%folder%", shown_path(left));
+  if (!removal.folder.empty()) {
+    quern::log_warning << "The folder " << removal.folder << " of a removed farmer could not be deleted" << std::endl;
     impl.notices.add_every_time("user_folder_left", profile_text("user_folder_left", values, kFolderLeftText));
   }
   impl.take_failed_writes(true, Impl::Saving::usual);
@@ -435,6 +463,8 @@ void GameSession::remove_user(const std::string& name) {
 
 void GameSession::created_user(const std::shared_ptr<User>& user) {
   Impl& impl = *impl_;
+  // A farmer made is what a list that cannot be written now loses, unless a removal would be lost.
+  if (impl.list_removal.kept) impl.list_removal = Impl::ListRemoval();
   // The list was written as the farmer was made.
   if (!impl.take_failed_writes(true, Impl::Saving::usual).empty() && user) {
     impl.unsaved.note(user, UnsavedPlay::record);

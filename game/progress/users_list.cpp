@@ -34,7 +34,57 @@ std::string user_dat_path(const std::string& folder) {
   return path;
 }
 
+// A removed farmer's folder, until the list on the disk is without them: a name no farmer's
+// folder has, beside the list it speaks for, so nothing elsewhere can outlive or miss it.
+constexpr char kRemovedSuffix[] = ".removed";
+
+std::string removal_path(const std::string& folder) { return user_folder_path(folder) + kRemovedSuffix; }
+
+// The folder number a removal folder's name stands for; empty for any other name.
+std::string removed_folder_of(const std::string& name) {
+  const size_t suffix = sizeof kRemovedSuffix - 1;
+  if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kRemovedSuffix) != 0) return std::string();
+  const std::string folder = name.substr(0, name.size() - suffix);
+  return is_user_folder_name(folder) ? folder : std::string();
+}
+
+bool is_folder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A farmer's files: their record (readable or not) or a saved game.
+bool holds_farmer_files(const std::string& folder) {
+  const std::string path = user_folder_path(folder);
+  if (quern::file_exists(path + "/" + kUserRecordFile)) return true;
+  quern::DirectoryIterator games((path + "/*.game").c_str(), quern::DirectoryIterator::kFiles);
+  for (auto entry = games.begin(); entry != games.end(); ++entry) {
+    const std::string name = entry->name();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".game") == 0) return true;
+  }
+  return false;
+}
+
+// Everything in the folder goes; the folder stays. Whether it is empty.
+bool empty_folder(const std::string& path) {
+  bool emptied = true;
+  quern::DirectoryIterator search((path + "/*.*").c_str(),
+                                  quern::DirectoryIterator::kFolders | quern::DirectoryIterator::kFiles);
+  std::vector<std::string> items;
+  for (auto entry = search.begin(); entry != search.end(); ++entry) {
+    const std::string name = entry->name();
+    if (name != "." && name != "..") items.push_back(entry->path());
+  }
+  for (const std::string& item : items)
+    if (!quern::delete_directory_tree(item.c_str()) && !quern::delete_file(item.c_str())) emptied = false;
+  return emptied;
+}
+
 }  // namespace users_list_file
+
+using users_list_file::holds_farmer_files;
+using users_list_file::removal_path;
+using users_list_file::user_folder_path;
 
 struct UsersList::Impl {
   std::vector<std::pair<std::string, std::string>> records;
@@ -44,46 +94,49 @@ struct UsersList::Impl {
   // What the reading of a damaged list did, for the player; empty when the list was sound.
   std::vector<std::string> set_aside;
   std::vector<std::string> recovered;
+  std::vector<std::string> dropped;
   bool damaged = false;
   DamagedFile damaged_list;
   DamagedFile damaged_record;
   UnkeptFiles unkept;
   std::vector<std::string> failed_writes;
-  // The farmers the player removed while the list could not be written, or whose folder could not
-  // be deleted, each by the whole path of their folder (another installation's folder of the same
-  // number is not theirs): neither the list as it was on the disk nor what is left of the folder
-  // gives them back at the next start.
-  SettingsMarks removed_marks{"RemovedFarmers"};
+  // The folder numbers whose removal folder is on the disk: given to nobody while it is there.
+  std::set<std::string> removals;
+  // Earlier versions marked a removal in the settings, by the whole path of the folder; read, and
+  // taken away once the list on the disk is without the farmer and their folder is gone.
+  SettingsMarks old_removals{"RemovedFarmers"};
+  std::set<std::string> old_removals_met;
+
+  // The profiles folder's user folders (links apart) and removal folders, and the highest number
+  // any of them has.
+  struct Folders {
+    std::vector<int64_t> numbers;
+    int64_t highest = -1;
+  };
 
   void read_users() {
     const std::string& path = users_id_path();
     if (path.empty()) return;
-    // The counter as stored: every folder below it was given while the list could be written.
-    int32_t stored_next = 0;
     // No list yet is a first start, not damage.
-    if (quern::file_exists(path) && !read_list(path, stored_next)) return;
-    const std::vector<std::string> dropped = drop_removed();
-    bool written = false;
-    if (damaged) {
-      damaged_list = keep(path);
-      recover_folders(0);
-      written = write_users();
-    } else if (recover_folders(stored_next) || !dropped.empty()) {
-      // A farmer made while the list could not be written has a folder past the stored counter:
-      // they come back, as after damage.
-      written = write_users();
+    if (quern::file_exists(path) && !read_list(path)) return;
+    const Folders folders = look_at_folders();
+    drop_removed();
+    if (damaged) damaged_list = keep(path);
+    const bool found = recover_folders(folders);
+    if (damaged || found || !dropped.empty()) {
+      write_users();
+    } else {
+      // The list on the disk is without the removed farmers already.
+      let_removals_go();
     }
-    // Written without them, and their folders gone: nothing is left to give them back.
-    if (!written) return;
-    for (const std::string& folder : dropped)
-      if (!quern::file_exists(users_list_file::user_folder_path(folder))) mark_removed(folder, false);
   }
 
   // The records of the list; false when the file cannot be opened (it is left as it is).
-  bool read_list(const std::string& path, int32_t& stored_next) {
+  bool read_list(const std::string& path) {
     try {
       io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
       if (!in.good()) return false;
+      int32_t stored_next = 0;
       in.read_int32(&stored_next);
       // The game only counts up from 0: a negative number is damage, not a folder to make.
       if (!in.good() || stored_next < 0) throw std::runtime_error("users list: folder counter out of range");
@@ -126,32 +179,97 @@ struct UsersList::Impl {
     return true;
   }
 
-  // Farmers the player removed whose records the list on the disk still held: they stay removed.
-  // Their folders.
-  std::vector<std::string> drop_removed() {
-    std::vector<std::string> dropped;
+  Folders look_at_folders() {
+    Folders folders;
+    const std::string& profiles = profiles_folder();
+    if (profiles.empty()) return folders;
+    // A counter read from a damaged list may be behind the folders, the folders may be gone while
+    // the counter still says which numbers were given: new folders go past both.
+    folders.highest = static_cast<int64_t>(next_id) - 1;
+    for (const auto& record : records) folders.highest = std::max<int64_t>(folders.highest, std::stoll(record.second));
+    quern::DirectoryIterator search((profiles + "/*.*").c_str(), quern::DirectoryIterator::kFolders);
+    for (auto entry = search.begin(); entry != search.end(); ++entry) {
+      const std::string name = entry->name();
+      const std::string removed = users_list_file::removed_folder_of(name);
+      if (!removed.empty()) {
+        removals.insert(removed);
+        folders.highest = std::max<int64_t>(folders.highest, std::stoll(removed));
+        continue;
+      }
+      if (!is_user_folder_name(name)) continue;
+      folders.highest = std::max<int64_t>(folders.highest, std::stoll(name));
+      // A link is nobody's folder: it leads out of the profiles folder.
+      if (entry->data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      folders.numbers.push_back(std::stoll(name));
+    }
+    std::sort(folders.numbers.begin(), folders.numbers.end());
+    return folders;
+  }
+
+  // Records the list on the disk still held for farmers the player removed: they stay removed.
+  void drop_removed() {
     for (auto record = records.begin(); record != records.end();) {
-      if (!removed(record->second)) {
+      if (!removed(record->second, true)) {
         ++record;
         continue;
       }
       quern::log_warning << "Users list: \"" << record->first << "\" was removed, and stays removed" << std::endl;
-      dropped.push_back(record->second);
+      dropped.push_back(record->first);
       names.erase(record->first);
       record = records.erase(record);
     }
-    return dropped;
   }
 
-  bool removed(const std::string& folder) {
-    return removed_marks.marked(users_list_file::user_folder_path(folder));
+  // Whether the farmer of the folder was removed. An earlier version's mark is someone else's
+  // removal once the folder holds a listed farmer's files: their folder number was given again.
+  bool removed(const std::string& folder, bool listed) {
+    if (removals.count(folder)) return true;
+    const std::string path = user_folder_path(folder);
+    if (!old_removals.marked(path)) return false;
+    old_removals_met.insert(folder);
+    return !listed || !holds_farmer_files(folder);
   }
 
-  void mark_removed(const std::string& folder, bool removed) {
-    const std::string path = users_list_file::user_folder_path(folder);
-    if (!(removed ? removed_marks.mark(path) : removed_marks.forget(path)))
-      quern::log_warning << "The removal of the farmer of folder " << folder << " could not be "
-                         << (removed ? "marked" : "unmarked") << std::endl;
+  // The list on the disk is without every removed farmer: their removal folders, and the marks of
+  // those whose folder is gone, have done their work.
+  void let_removals_go() {
+    if (quern::guest_run()) return;
+    for (auto folder = removals.begin(); folder != removals.end();) {
+      const std::string path = removal_path(*folder);
+      if (quern::delete_directory_tree(path.c_str()) || !quern::file_exists(path)) {
+        folder = removals.erase(folder);
+      } else {
+        quern::log_warning << "What is left of the removed farmer's folder " << path << " could not be deleted"
+                           << std::endl;
+        ++folder;
+      }
+    }
+    for (auto folder = old_removals_met.begin(); folder != old_removals_met.end();) {
+      const std::string path = user_folder_path(*folder);
+      // What is left of a folder that could not be deleted stays passed over.
+      if (!find_folder(*folder) && quern::file_exists(path)) {
+        ++folder;
+        continue;
+      }
+      if (!old_removals.forget(path))
+        quern::log_warning << "The mark of the removal of folder " << path << " could not be taken away" << std::endl;
+      folder = old_removals_met.erase(folder);
+    }
+  }
+
+  // The farmer's folder under its removal name, which needs no room on the disk and works where a
+  // file in the folder could not be deleted: from then on the folder is nobody's, whatever else
+  // fails. A farmer who never saved has no folder to move. False when the folder stays.
+  bool move_aside(const std::string& folder) {
+    const std::string path = user_folder_path(folder);
+    const std::string aside = removal_path(folder);
+    removals.insert(folder);
+    // Something under the removal name is the rest of an earlier removal of the folder.
+    if (quern::file_exists(aside) && !quern::delete_directory_tree(aside.c_str())) quern::delete_file(aside.c_str());
+    if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) || !quern::file_exists(path)) return true;
+    quern::log_warning << "The folder " << path << " of the farmer to remove could not be moved aside" << std::endl;
+    removals.erase(folder);
+    return false;
   }
 
   // A damaged file about to be replaced keeps its bytes in a copy, or stays where it is.
@@ -168,32 +286,15 @@ struct UsersList::Impl {
     return true;
   }
 
-  // Every user folder from that number on that no record holds, that has a readable "user.dat" and
-  // whose farmer was not removed, is a player whose record was lost: they come back, under a name of
-  // their own (the record file keeps no name). Whether any came back.
-  bool recover_folders(int64_t from) {
-    const std::string& profiles = profiles_folder();
-    if (profiles.empty()) return false;
-    std::vector<int64_t> numbers;
-    // A counter read from a damaged list may be behind the folders, the folders may be gone while
-    // the counter still says which numbers were given: new folders go past both.
-    int64_t highest = static_cast<int64_t>(next_id) - 1;
-    for (const auto& record : records) highest = std::max<int64_t>(highest, std::stoll(record.second));
-    quern::DirectoryIterator search((profiles + "/*.*").c_str(), quern::DirectoryIterator::kFolders);
-    for (auto entry = search.begin(); entry != search.end(); ++entry) {
-      const std::string folder = entry->name();
-      if (!is_user_folder_name(folder)) continue;
-      highest = std::max<int64_t>(highest, std::stoll(folder));
-      // A link is nobody's folder: it leads out of the profiles folder.
-      if (entry->data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      if (std::stoll(folder) < from || find_folder(folder) || removed(folder)) continue;
-      numbers.push_back(std::stoll(folder));
-    }
-    std::sort(numbers.begin(), numbers.end());
+  // Every user folder that no record holds, that holds a farmer's files and whose farmer was not
+  // removed, is a player whose record was lost: they come back, under a name of their own (the
+  // record file keeps no name); a record missing or damaged is made afresh when they are loaded.
+  // Whether any came back.
+  bool recover_folders(const Folders& folders) {
     const size_t before = recovered.size();
-    for (const int64_t number : numbers) {
+    for (const int64_t number : folders.numbers) {
       const std::string folder = std::to_string(number);
-      if (!readable_user_record(folder)) continue;
+      if (find_folder(folder) || removed(folder, false) || !holds_farmer_files(folder)) continue;
       const std::string base = "Player " + std::to_string(number + 1);
       std::string name = base;
       for (int n = 2; names.count(name); ++n) name = base + " (" + std::to_string(n) + ")";
@@ -204,23 +305,10 @@ struct UsersList::Impl {
                          << std::endl;
     }
     const bool found = recovered.size() > before;
-    // A sound list keeps its counter unless farmers came back past it.
-    if (damaged || found) next_id = highest >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(highest + 1);
+    // A sound list keeps its counter unless farmers came back.
+    if (damaged || found)
+      next_id = std::max<int64_t>(next_id, folders.highest >= INT32_MAX ? INT32_MAX : folders.highest + 1);
     return found;
-  }
-
-  static bool readable_user_record(const std::string& folder) {
-    const std::string path = users_list_file::user_folder_path(folder) + "/" + kUserRecordFile;
-    if (!quern::file_exists(path)) return false;
-    try {
-      io::IFStream in(path.c_str(), kProfileReadMode, kProfileExceptions);
-      if (!in.good()) return false;
-      User probe("", folder);
-      probe.read(in);
-      return in.good();
-    } catch (...) {
-      return false;
-    }
   }
 
   // Whether the list is on the disk as it is here.
@@ -236,6 +324,7 @@ struct UsersList::Impl {
       }
     });
     note_write(users_id_path(), written);
+    if (written) let_removals_go();
     return written;
   }
 
@@ -246,11 +335,15 @@ struct UsersList::Impl {
   }
 
   // A number the legacy profiles folder uses is not free either: the new player would be handed
-  // that player's record and games by the one-time copies.
-  bool folder_free(const std::string& folder) const {
-    if (find_folder(folder) || quern::file_exists(users_list_file::user_folder_path(folder))) return false;
+  // that player's record and games by the one-time copies. Nor is a removed farmer's, while their
+  // removal is still kept: it would drop the new farmer at the next start.
+  bool folder_free(const std::string& folder) {
+    if (find_folder(folder) || quern::file_exists(user_folder_path(folder)) || quern::file_exists(removal_path(folder)))
+      return false;
     const std::string& legacy = legacy_profiles_folder();
-    return legacy.empty() || !quern::file_exists(legacy + "/" + folder);
+    if (!legacy.empty() && quern::file_exists(legacy + "/" + folder)) return false;
+    const std::string path = user_folder_path(folder);
+    return !old_removals.marked(path) || old_removals.forget(path);
   }
 
   // A folder number no record holds and no folder on disk uses: after a damaged list the stored
@@ -291,8 +384,6 @@ std::set<std::string> UsersList::names() const { return impl_->names; }
 
 std::shared_ptr<User> UsersList::create_user(const std::string& name) {
   auto user = std::make_shared<User>(name, impl_->take_folder());
-  // A folder number given again (a counter behind after damage) is the new farmer's.
-  impl_->mark_removed(user->folder(), false);
   impl_->records.emplace_back(name, user->folder());
   impl_->names.insert(name);
   impl_->write_users();
@@ -322,27 +413,44 @@ std::shared_ptr<User> UsersList::load_user(const std::string& name) {
   return user;
 }
 
-std::string UsersList::remove_user(const std::string& name) {
-  auto& records = impl_->records;
+UsersList::Removal UsersList::remove_user(const std::string& name) {
+  Impl& impl = *impl_;
+  auto& records = impl.records;
   auto found = std::find_if(records.begin(), records.end(), [&name](const auto& record) { return record.first == name; });
-  std::string left;
+  Removal removal;
   std::string folder;
   if (found != records.end()) {
     folder = found->second;
-    if (is_user_folder_name(folder)) {
-      const std::string path = users_list_file::user_folder_path(folder);
-      // A folder never made (a farmer who never saved) is no failure.
-      if (!quern::delete_directory_tree(path.c_str()) && quern::file_exists(path)) left = path;
+    // A guest run leaves the player's files as they are; a record holds only a folder number.
+    if (!quern::guest_run() && is_user_folder_name(folder) && !impl.move_aside(folder)) {
+      removal.removed = false;
+      removal.folder = user_folder_path(folder);
+      impl.write_users();
+      return removal;
     }
     *found = records.back();
     records.pop_back();
-    impl_->names.erase(name);
+    impl.names.erase(name);
   }
-  const bool list_written = impl_->write_users();
-  // The list on the disk still holding the farmer, or their folder still there, would give them
-  // back at the next start.
-  if ((!list_written || !left.empty()) && is_user_folder_name(folder)) impl_->mark_removed(folder, true);
-  return left;
+  // Written, the list lets the removal folder go with everything in it.
+  const bool written = impl.write_users();
+  if (!is_user_folder_name(folder) || quern::guest_run()) return removal;
+  const std::string aside = removal_path(folder);
+  if (written) {
+    if (quern::file_exists(aside)) removal.folder = aside;
+    return removal;
+  }
+  // The list on the disk still holds the farmer: the folder stays under its removal name, emptied,
+  // to keep them out at the next start. A farmer who never saved had none: one is made.
+  if (users_list_file::is_folder(aside)) {
+    if (!users_list_file::empty_folder(aside)) removal.folder = aside;
+  } else if (!CreateDirectoryA(aside.c_str(), nullptr)) {
+    quern::log_warning << "Neither the users list nor " << aside << " could be written: the removal is not kept"
+                       << std::endl;
+    impl.removals.erase(folder);
+    removal.kept = false;
+  }
+  return removal;
 }
 
 std::string UsersList::folder_of(const std::string& name) const {
@@ -365,6 +473,7 @@ void UsersList::save_user(const User& user) {
 bool UsersList::damaged() const { return impl_->damaged; }
 const std::vector<std::string>& UsersList::set_aside() const { return impl_->set_aside; }
 const std::vector<std::string>& UsersList::recovered() const { return impl_->recovered; }
+const std::vector<std::string>& UsersList::dropped_as_removed() const { return impl_->dropped; }
 const UsersList::DamagedFile& UsersList::damaged_list() const { return impl_->damaged_list; }
 
 UsersList::DamagedFile UsersList::take_damaged_record() {

@@ -24,12 +24,13 @@ class UsersList {
 
   // Reads "users.id"; a missing or damaged file leaves what could be read (or nothing). A
   // damaged list (unreadable, or a record in a foreign form or on a folder an earlier record
-  // holds) keeps its bytes (see damaged_list), and every user folder no record holds that has
-  // a readable "user.dat" comes back as a player named after its number ("Player 3"). New
-  // folders then go past both the counter read and every folder there is. A sound list does the
-  // same for the folders from its counter on: farmers made while the list could not be written.
-  // A farmer removed while the list could not be written, or whose folder could not be deleted,
-  // stays removed (a mark in the settings): their record is dropped and their folder passed over.
+  // holds) keeps its bytes (see damaged_list). Damaged or sound, every user folder no record holds
+  // that holds a "user.dat" or a saved game comes back as a player named after its number
+  // ("Player 3"): a farmer made while the list could not be written, or whose record the list lost.
+  // New folders then go past both the counter read and every folder there is.
+  // A removed farmer's folder waits under its removal name (see remove_user) until the list on the
+  // disk is without them: a record on such a folder is dropped, and the number is given to nobody
+  // while the folder is there.
   UsersList();
   ~UsersList();
   UsersList(const UsersList&) = delete;
@@ -44,10 +45,21 @@ class UsersList {
   // without flags in the same folder (a damaged one is kept first, see DamagedFile); the user
   // keeps the record and the saved games.
   std::shared_ptr<User> load_user(const std::string& name);
-  // Deletes the user's folder with everything in it and writes "users.id" (also when no record
-  // had the name). The last record takes the removed one's place. The folder when it could not be
-  // deleted (what is left of it stays), else empty.
-  std::string remove_user(const std::string& name);
+  // What a removal did.
+  struct Removal {
+    // False when the farmer's folder could not be moved aside: the farmer stays, with all of it.
+    bool removed = true;
+    // False when neither the list on the disk nor a removal folder keeps the removal: the farmer
+    // is back at the next start.
+    bool kept = true;
+    // The folder that could not be moved aside, or what is left of it that could not be deleted.
+    std::string folder;
+  };
+  // Moves the user's folder aside to its removal name, writes "users.id" without the record (also
+  // when no record had the name) and then deletes the folder with everything in it. The last
+  // record takes the removed one's place. When the list cannot be written, the folder is emptied
+  // and kept under the removal name: at the next start it keeps the record out.
+  Removal remove_user(const std::string& name);
   // The folder of the record with the name; empty when none has it.
   std::string folder_of(const std::string& name) const;
   void save_user(const User& user);
@@ -55,10 +67,12 @@ class UsersList {
   void save_list();
 
   // What reading found: whether the list was damaged, the names of the records set aside and
-  // of the players brought back from their folders (after damage, or past a sound list's counter).
+  // of the players brought back from their folders.
   bool damaged() const;
   const std::vector<std::string>& set_aside() const;
   const std::vector<std::string>& recovered() const;
+  // The names of the records the list on the disk still held for farmers the player had removed.
+  const std::vector<std::string>& dropped_as_removed() const;
   const DamagedFile& damaged_list() const;
   // The user record the last load_user found damaged; the call forgets it, so it is told once.
   DamagedFile take_damaged_record();

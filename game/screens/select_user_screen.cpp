@@ -146,9 +146,12 @@ void SelectUserScreen::on_delete_answer(int answer) {
   const int selected = list_->selected_index();
   if (answer == kMessageAnswerYes && selected >= 0 && selected < static_cast<int>(names_.size())) {
     const std::string name = names_[selected];
-    names_.erase(names_.begin() + selected);
-    list_->remove_line(selected);
     session_->remove_user(name);
+    // A farmer whose folder could not be moved aside stays (the box that follows says why).
+    if (!session_->users().names().count(name)) {
+      names_.erase(names_.begin() + selected);
+      list_->remove_line(selected);
+    }
   }
   list_edited_ = true;
 }

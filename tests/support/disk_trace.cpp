@@ -24,6 +24,8 @@ struct TraceState {
   std::string failing;
   std::string failing_closes;
   std::string failing_removals;
+  std::string failing_renames;
+  std::string failing_makes;
 };
 
 // Never destroyed: a call on another thread may come at the program's end.
@@ -36,6 +38,8 @@ std::atomic<bool> g_tracing{false};
 // Set while closes are to fail: other closes pass untouched.
 std::atomic<bool> g_failing_closes{false};
 std::atomic<bool> g_failing_removals{false};
+std::atomic<bool> g_failing_renames{false};
+std::atomic<bool> g_failing_makes{false};
 
 std::string path_of_fd(int fd) {
   char link[64];
@@ -71,14 +75,18 @@ bool close_fails(int fd) {
   return ends_with(path, trace.failing_closes);
 }
 
-// True when the removal of the path is to fail.
-bool removal_fails(const char* path) {
-  if (!g_failing_removals.load() || !path) return false;
+// True when the call on the path is to fail: its kind is on and the path ends as chosen.
+bool path_fails(const std::atomic<bool>& on, std::string TraceState::*suffix, const char* path) {
+  if (!on.load() || !path) return false;
   const std::string whole = canonical_path(path);
   TraceState& trace = state();
   std::lock_guard<std::mutex> lock(trace.mutex);
-  return ends_with(whole, trace.failing_removals);
+  return ends_with(whole, trace.*suffix);
 }
+
+bool removal_fails(const char* path) { return path_fails(g_failing_removals, &TraceState::failing_removals, path); }
+bool rename_fails(const char* from) { return path_fails(g_failing_renames, &TraceState::failing_renames, from); }
+bool make_fails(const char* path) { return path_fails(g_failing_makes, &TraceState::failing_makes, path); }
 
 void note_made(const char* path) {
   if (!g_tracing.load() || !path) return;
@@ -119,6 +127,8 @@ DiskTrace::DiskTrace() {
     state().failing.clear();
     state().failing_closes.clear();
     state().failing_removals.clear();
+    state().failing_renames.clear();
+    state().failing_makes.clear();
   }
   g_tracing.store(true);
 }
@@ -126,6 +136,8 @@ DiskTrace::DiskTrace() {
 DiskTrace::~DiskTrace() {
   g_failing_closes.store(false);
   g_failing_removals.store(false);
+  g_failing_renames.store(false);
+  g_failing_makes.store(false);
   g_tracing.store(false);
 }
 
@@ -149,6 +161,18 @@ void DiskTrace::fail_removals_of(const std::string& suffix) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().failing_removals = suffix;
   g_failing_removals.store(!suffix.empty());
+}
+
+void DiskTrace::fail_renames_of(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().failing_renames = suffix;
+  g_failing_renames.store(!suffix.empty());
+}
+
+void DiskTrace::fail_makes_of(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().failing_makes = suffix;
+  g_failing_makes.store(!suffix.empty());
 }
 
 }  // namespace test_support
@@ -182,6 +206,10 @@ extern "C" int close(int fd) {
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
+  if (test_support::rename_fails(from)) {
+    errno = EPERM;
+    return -1;
+  }
   test_support::note_rename(from, to);
   static auto* real = test_support::next_<int(const char*, const char*)>("rename");
   return real(from, to);
@@ -189,12 +217,22 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) noexcept {
   // The program renames relative to the current folder only.
-  if (from_dir == AT_FDCWD && to_dir == AT_FDCWD) test_support::note_rename(from, to);
+  if (from_dir == AT_FDCWD && to_dir == AT_FDCWD) {
+    if (test_support::rename_fails(from)) {
+      errno = EPERM;
+      return -1;
+    }
+    test_support::note_rename(from, to);
+  }
   static auto* real = test_support::next_<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(from_dir, from, to_dir, to, flags);
 }
 
 extern "C" int mkdir(const char* path, mode_t mode) noexcept {
+  if (test_support::make_fails(path)) {
+    errno = ENOSPC;
+    return -1;
+  }
   static auto* real = test_support::next_<int(const char*, mode_t)>("mkdir");
   const int made = real(path, mode);
   // Noted once made: the folder's links are resolved as the kernel names it.

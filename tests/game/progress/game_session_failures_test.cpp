@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/progress/game.h"
+#include "game/progress/settings_marks.h"
 #include "game/progress/unsaved_play.h"
 #include "game/progress/user.h"
 #include "game_session_fixture.h"
@@ -198,15 +199,22 @@ TEST_F(SaveFailureTest, AFarmerMissingFromTheListIsFoundAgainAndARemovedOneNever
 
   // Bob's folder keeps a file that cannot be removed, and the list is written without him. Ann is
   // removed while the list cannot be written: her folder goes, the list on the disk still holds
-  // her, and the run ends so (Cancel).
+  // her, and the run ends so (Cancel). Each box says what became of the farmer.
   {
     test_support::DiskTrace trace;
-    trace.fail_removals_of("/1/user.dat");
+    trace.fail_removals_of("/1.removed/user.dat");
     session_->remove_user("Player 2");
   }
-  ASSERT_TRUE(fs::exists(in_profiles("1/user.dat")));
+  ASSERT_TRUE(fs::exists(in_profiles("1.removed/user.dat")));
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"Player 2 is no longer a farmer here, but their folder " +
+                                                      quern::to_wstring(in_profiles("1.removed")) +
+                                                      L" could not be removed: what is left of it stays."});
   block("users.id");
   session_->remove_user("ann");
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"The list of farmers could not be saved in " +
+                                                      quern::to_wstring(profiles()) +
+                                                      L". ann is deleted all the same, and stays so at the next "
+                                                      L"start."});
   platform::push_message_box_answer(IDCANCEL);
   session_.reset();
   platform::clear_message_box_answers();
@@ -214,8 +222,13 @@ TEST_F(SaveFailureTest, AFarmerMissingFromTheListIsFoundAgainAndARemovedOneNever
   ASSERT_NE(test_support::ReadWholeFile(profile_bytes::slashes(fh::users_id_path())).find("ann"), std::string::npos)
       << "the list on the disk no longer holds ann";
   session_ = std::make_unique<fh::GameSession>(app_);
+  notices_seen_ = 0;
   EXPECT_TRUE(session_->users().names().empty());
-  EXPECT_FALSE(session_->notices().waiting());
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{
+                                L"Farmers you deleted, whom the list of farmers still named, stay deleted: ann."});
+  // What was left of Bob's folder goes once it can.
+  EXPECT_FALSE(fs::exists(in_profiles("1.removed")));
+  EXPECT_FALSE(fs::exists(in_profiles("0.removed")));
   // Nor after a damaged list, which gives back every folder's farmer.
   session_.reset();
   profile_bytes::write_file(fh::users_id_path(), "damaged");
@@ -227,6 +240,97 @@ TEST_F(SaveFailureTest, AFarmerMissingFromTheListIsFoundAgainAndARemovedOneNever
   session_.reset();
   session_ = std::make_unique<fh::GameSession>(app_);
   EXPECT_EQ(session_->users().names(), std::set<std::string>{"cy"});
+}
+
+// Bob, made and deleted while the list of farmers could not be written, stays deleted; his folder
+// number, given to Dora at a later start, is hers alone: her saved farm is offered at every start
+// after, also beside a removal of the folder that an earlier version kept in the settings.
+TEST_F(SaveFailureTest, ARemovalIsTheRemovedFarmersAlone) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  block("users.id");
+  std::shared_ptr<fh::User> bob = session_->users().create_user("bob");
+  session_->created_user(bob);
+  session_->set_user(bob);
+  session_->start("adventure", true);
+  session_->save();
+  session_->set_user(nullptr);
+  session_->remove_user("bob");
+  EXPECT_FALSE(session_->users().names().count("bob"));
+  platform::push_message_box_answer(IDCANCEL);
+  session_.reset();
+  platform::clear_message_box_answers();
+  mend("users.id");
+
+  session_ = std::make_unique<fh::GameSession>(app_);
+  EXPECT_EQ(session_->users().names(), std::set<std::string>{"ann"});
+  std::shared_ptr<fh::User> dora = session_->users().create_user("dora");
+  ASSERT_EQ(dora->folder(), "1");
+  session_->created_user(dora);
+  session_->set_user(dora);
+  session_->start("adventure", true);
+  session_->game()->add_money(105 - session_->game()->money());
+  session_->end_game();
+  session_.reset();
+  ASSERT_TRUE(fh::SettingsMarks("RemovedFarmers").mark(fh::profiles_folder() + "/1"));
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    session_ = std::make_unique<fh::GameSession>(app_);
+    notices_seen_ = 0;
+    EXPECT_EQ(session_->users().names(), (std::set<std::string>{"ann", "dora"}));
+    EXPECT_TRUE(take_notices().empty());
+    session_->set_user(session_->users().load_user("dora"));
+    session_->new_or_continue("adventure");
+    ASSERT_NE(choice_, nullptr);
+    choice_->callback(Choice::continue_game);
+    ASSERT_NE(session_->game(), nullptr);
+    EXPECT_EQ(session_->game()->money(), 105);
+    session_->end_game();
+    session_.reset();
+  }
+  session_ = std::make_unique<fh::GameSession>(app_);
+}
+
+// A removal the disk cannot take is told as what it is: a farmer whose folder cannot be moved aside
+// is not deleted and keeps their farm; one who never saved, deleted while neither the list nor a
+// folder under their removal name can be written, is back at the next start, as the box says.
+TEST_F(SaveFailureTest, ARemovalTheDiskCannotKeepIsToldAsSuch) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  session_->set_user(nullptr);
+  {
+    test_support::DiskTrace trace;
+    trace.fail_renames_of("/profiles/0");
+    session_->remove_user("ann");
+  }
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{L"ann could not be deleted: their folder " +
+                                                      quern::to_wstring(in_profiles("0")) +
+                                                      L" could not be moved aside. They stay a farmer here, with "
+                                                      L"their farm."});
+  EXPECT_TRUE(session_->users().names().count("ann"));
+  EXPECT_TRUE(fs::exists(saved_game_path_of(0)));
+
+  std::shared_ptr<fh::User> eve = session_->users().create_user("eve");
+  session_->created_user(eve);
+  block("users.id");
+  {
+    test_support::DiskTrace trace;
+    trace.fail_makes_of("/1.removed");
+    session_->remove_user("eve");
+  }
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{
+                                L"The list of farmers could not be saved in " + quern::to_wstring(profiles()) +
+                                L", nor eve's deletion: unless the list is saved before the game ends, eve is back "
+                                L"at the next start."});
+  platform::push_message_box_answer(IDCANCEL);
+  session_.reset();
+  platform::clear_message_box_answers();
+  mend("users.id");
+  session_ = std::make_unique<fh::GameSession>(app_);
+  EXPECT_EQ(session_->users().names(), (std::set<std::string>{"ann", "eve"}));
 }
 
 // With nobody current at the run's end (the farmer list up), the list that could not be written is

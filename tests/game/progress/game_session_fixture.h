@@ -84,7 +84,7 @@ class GameSessionTest : public game_test::ScreenHarness {
     fh::GameSession::reset_language_id();
     fh::CommonParam::reset_instance();
     clear_profiles();
-    // The farmers removed here are not remembered as removed in the next test.
+    // The marks of removals as earlier versions kept them, which a test may lay out.
     RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
     fh::set_screen_system(nullptr);
     game_test::ScreenHarness::TearDown();

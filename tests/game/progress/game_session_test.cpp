@@ -914,16 +914,16 @@ TEST_F(GameSessionTest, DeletingAFarmerDropsOnlyTheirUnsavedPlayAndTheirMark) {
                                   quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
                                   L"/0. Your last save stays as it was.";
   ASSERT_EQ(session_->notices().waiting_texts(), std::deque<std::wstring>{ann_failed});
-  const std::string record = profile_bytes::slashes(fh::profiles_folder() + "/0/user.dat");
+  const std::string record = profile_bytes::slashes(fh::profiles_folder() + "/0.removed/user.dat");
   {
     test_support::DiskTrace trace;
-    trace.fail_removals_of("/0/user.dat");
+    trace.fail_removals_of("/0.removed/user.dat");
     session_->remove_user("ann");
   }
   EXPECT_EQ(session_->notices().waiting_texts(),
             std::deque<std::wstring>{L"ann is no longer a farmer here, but their folder " +
                                      quern::to_wstring(profile_bytes::slashes(fh::profiles_folder())) +
-                                     L"/0 could not be removed: what is left of it stays."});
+                                     L"/0.removed could not be removed: what is left of it stays."});
   EXPECT_TRUE(fs::exists(record));
   EXPECT_EQ(session_->unsaved().farmer("0"), nullptr);
   EXPECT_TRUE(session_->users().names().empty());

@@ -1,6 +1,7 @@
 // The users list, the user records and the last user, in a scratch profiles folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -33,7 +34,7 @@ class UsersListTest : public ::testing::Test {
     game_test::GameAppScope::start_fresh_profiles();
   }
   void TearDown() override {
-    // The farmers removed here are not remembered as removed in the next test.
+    // The marks of removals as earlier versions kept them, which tests here lay out.
     RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
     platform::debug::capture_output(false);
     fh::reset_game_paths();
@@ -154,20 +155,22 @@ TEST_F(UsersListTest, AMissingOrDamagedUserRecordIsMadeAfreshInTheSameFolder) {
 }
 
 TEST_F(UsersListTest, ADamagedListNeverLetsUsersShareOrLoseFolders) {
-  // The stored number is behind the folders on disk.
+  // The stored number is behind the folders on disk, one of which holds a farm no record names.
   profile_bytes::write_file(profile("users.id"), header() + le32(0) + le32(1) + str("ann") + str("1"));
   profile_bytes::write_file(profile("0/adventure.game"), "someone's game");
   fh::UsersList list;
+  EXPECT_EQ(list.recovered(), std::vector<std::string>{"Player 1"});
   EXPECT_EQ(list.create_user("bo")->folder(), "2");
   EXPECT_EQ(read(profile("0/adventure.game")), "someone's game");
-  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(2) + str("ann") + str("1") + str("bo") + str("2"));
+  EXPECT_EQ(read(fh::users_id_path()), header() + le32(3) + le32(3) + str("ann") + str("1") + str("Player 1") +
+                                           str("0") + str("bo") + str("2"));
 
   // A list that cannot be read keeps its bytes beside the rewritten one.
   const std::string damaged = header() + le32(4) + le32(-3);
   profile_bytes::write_file(fh::users_id_path(), damaged);
   fh::UsersList broken;
-  EXPECT_TRUE(broken.names().empty());
-  broken.create_user("cy");
+  EXPECT_EQ(broken.names(), std::set<std::string>{"Player 1"});
+  EXPECT_EQ(broken.create_user("cy")->folder(), "4");
   EXPECT_EQ(read(fh::users_id_path() + ".damaged"), damaged);
 }
 
@@ -226,8 +229,8 @@ TEST_F(UsersListTest, TwoRecordsNeverShareAFolder) {
   EXPECT_EQ(again.names(), std::set<std::string>{"ann"});
 }
 
-// A list that cannot be read at all gives back every player whose folder holds a readable
-// record; a folder without one, or a link, is nobody's. The list as it was stays beside it.
+// A list that cannot be read at all gives back every player whose folder holds a record or a
+// saved game; a folder without either, or a link, is nobody's. The list as it was stays beside it.
 TEST_F(UsersListTest, AnUnreadableListGivesThePlayersBackFromTheirFolders) {
   struct Case {
     const char* what;
@@ -250,19 +253,21 @@ TEST_F(UsersListTest, AnUnreadableListGivesThePlayersBackFromTheirFolders) {
       profile_bytes::write_file(profile(std::to_string(folder) + "/user.dat"),
                                 header() + le32(0) + le32(1) + str("flag" + std::to_string(folder)));
     profile_bytes::write_file(profile("5/adventure.game"), "no record beside it");
+    fs::create_directories(profile("6"));
     profile_bytes::write_file((outside / "user.dat").string(), header() + le32(0) + le32(0));
     fs::create_directory_symlink(outside, profile("7"));
     profile_bytes::write_file(profile("users.id"), c.bytes);
     fh::UsersList list;
     EXPECT_TRUE(list.damaged());
-    EXPECT_EQ(list.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3"}));
+    EXPECT_EQ(list.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3", "Player 6"}));
     EXPECT_TRUE(list.load_user("Player 3")->has_flag("flag2"));
+    EXPECT_EQ(read(profile("5/adventure.game")), "no record beside it");
     EXPECT_EQ(read(fh::users_id_path() + ".damaged"), c.bytes);
     // New folders go past every folder there is (the link's name counts too).
     EXPECT_EQ(list.create_user("dee")->folder(), c.next_folder);
     fh::UsersList again;
     EXPECT_FALSE(again.damaged());
-    EXPECT_EQ(again.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3", "dee"}));
+    EXPECT_EQ(again.names(), (std::set<std::string>{"Player 1", "Player 2", "Player 3", "Player 6", "dee"}));
   }
 }
 
@@ -359,6 +364,197 @@ TEST_F(UsersListTest, HostileFolderNamesNeverLeadOutsideTheProfilesFolder) {
     const std::string stored = read(fh::users_id_path());
     EXPECT_EQ(stored.substr(header().size(), 4), le32(c.next == INT32_MAX ? INT32_MAX : 4));
   }
+}
+
+// Every folder holding a farmer's files (a record, readable or not, or a saved game) that no
+// record holds is given back at a start, wherever the list's counter stands; one whose farmer was
+// removed is not. A removal an earlier version marked in the settings, by the folder alone, never
+// drops the listed farmer whose files the folder holds: the number was given to them since.
+TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRemoved) {
+  const std::string noise(109, '\x5A');
+  const std::string record = header() + le32(0) + le32(1) + str("seen_map");
+  struct Case {
+    const char* what;
+    std::string list;
+    std::map<std::string, std::string> files;  // a path ending in "/" is an empty folder
+    std::vector<std::string> marked_before;    // folders an earlier version marked as removed
+    std::set<std::string> offered;
+    std::vector<std::string> dropped;
+    std::vector<std::string> marks_left;
+  };
+  const Case cases[] = {
+      {"a farm below the counter that no record holds",
+       header() + le32(3) + le32(2) + str("ann") + str("0") + str("cy") + str("2"),
+       {{"1/adventure.game", "a farm"}},
+       {},
+       {"ann", "cy", "Player 2"},
+       {},
+       {}},
+      {"an unreadable record past the counter, beside a farm",
+       header() + le32(1) + le32(1) + str("ann") + str("0"),
+       {{"1/user.dat", noise}, {"1/adventure.game", "a farm"}},
+       {},
+       {"ann", "Player 2"},
+       {},
+       {}},
+      {"an unreadable record alone", header() + le32(1) + le32(1) + str("ann") + str("0"),
+       {{"1/user.dat", noise}}, {}, {"ann", "Player 2"}, {}, {}},
+      {"a listed farmer whose folder an earlier version marked as another's removal",
+       header() + le32(2) + le32(2) + str("ann") + str("0") + str("dora") + str("1"),
+       {{"1/user.dat", record}, {"1/adventure.game", "dora's farm"}},
+       {"1"},
+       {"ann", "dora"},
+       {},
+       {}},
+      {"a listed farmer an earlier version marked as removed, their folder gone",
+       header() + le32(2) + le32(2) + str("ann") + str("0") + str("bob") + str("1"),
+       {},
+       {"1"},
+       {"ann"},
+       {"bob"},
+       {}},
+      {"a listed farmer whose folder waits under its removal name",
+       header() + le32(2) + le32(2) + str("ann") + str("0") + str("bob") + str("1"),
+       {{"1.removed/", ""}},
+       {},
+       {"ann"},
+       {"bob"},
+       {}},
+      {"what an earlier version could not delete of a removed farmer's folder",
+       header() + le32(2) + le32(1) + str("ann") + str("0"),
+       {{"1/user.dat", record}},
+       {"1"},
+       {"ann"},
+       {},
+       {"1"}},
+      {"folders without a farmer's files", header() + le32(1) + le32(1) + str("ann") + str("0"),
+       {{"1/", ""}, {"2/adventure.game.tmp", "cut"}, {"3/notes.txt", "mine"}, {"4.removed/adventure.game", "gone"}},
+       {}, {"ann"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
+    RegDeleteKeyA(HKEY_CURRENT_USER, fh::settings_marks_key("RemovedFarmers").c_str());
+    profile_bytes::write_file(profile("users.id"), c.list);
+    profile_bytes::write_file(profile("0/user.dat"), header() + le32(0) + le32(0));
+    for (const auto& [path, bytes] : c.files) {
+      if (path.back() == '/')
+        fs::create_directories(profile(path));
+      else
+        profile_bytes::write_file(profile(path), bytes);
+    }
+    for (const std::string& folder : c.marked_before)
+      ASSERT_TRUE(fh::SettingsMarks("RemovedFarmers").mark(fh::profiles_folder() + "/" + folder));
+    {
+      fh::UsersList list;
+      EXPECT_FALSE(list.damaged());
+      EXPECT_EQ(list.names(), c.offered);
+      EXPECT_EQ(list.dropped_as_removed(), c.dropped);
+      // What a folder held stays; a record that could not be read is kept and made afresh.
+      for (const auto& [path, bytes] : c.files)
+        if (path.back() != '/' && path.find(".removed") == std::string::npos) EXPECT_EQ(read(profile(path)), bytes);
+      if (list.names().count("Player 2") && c.files.count("1/user.dat")) {
+        EXPECT_FALSE(list.load_user("Player 2")->has_flag("seen_map"));
+        EXPECT_EQ(read(profile("1/user.dat.damaged")), noise);
+        EXPECT_EQ(read(profile("1/user.dat")), header() + le32(0) + le32(0));
+      }
+      if (list.names().count("dora")) { EXPECT_TRUE(list.load_user("dora")->has_flag("seen_map")); }
+      // A removed farmer's number goes to nobody.
+      EXPECT_NE(list.create_user("new")->folder(), "1");
+    }
+    EXPECT_FALSE(fs::exists(profile("1.removed")));
+    for (const char* folder : {"1", "2", "3", "4"}) {
+      const bool left = std::find(c.marks_left.begin(), c.marks_left.end(), folder) != c.marks_left.end();
+      EXPECT_EQ(fh::SettingsMarks("RemovedFarmers").marked(fh::profiles_folder() + "/" + folder), left) << folder;
+    }
+    // Written as offered: the next start finds nobody again and drops nobody.
+    fh::UsersList again;
+    std::set<std::string> offered = c.offered;
+    offered.insert("new");
+    EXPECT_EQ(again.names(), offered);
+    EXPECT_TRUE(again.recovered().empty());
+    EXPECT_TRUE(again.dropped_as_removed().empty());
+  }
+}
+
+// A removal moves the farmer's folder aside under its removal name; while the list on the disk
+// still holds the farmer it keeps them out, emptied, and their number goes to nobody; once the list
+// is written without them, in the same run or at a later start, it goes. A farmer who never saved
+// has no folder: one is made under the removal name, and when even that fails the removal is not
+// kept, as the removal says.
+TEST_F(UsersListTest, ARemovalKeepsTheFarmerOutUntilTheListOnTheDiskIsWithoutThem) {
+  const std::string list_path = profile_bytes::slashes(fh::users_id_path());
+  auto block_list = [&] { fs::create_directories(list_path + ".tmp"); };
+  auto mend_list = [&] { fs::remove_all(list_path + ".tmp"); };
+  fh::UsersList list;
+  list.save_user(*list.create_user("ann"));
+  list.save_user(*list.create_user("bob"));
+  profile_bytes::write_file(profile("1/adventure.game"), "bob's farm");
+  const std::string with_bob = read(fh::users_id_path());
+
+  block_list();
+  const fh::UsersList::Removal removal = list.remove_user("bob");
+  EXPECT_TRUE(removal.removed);
+  EXPECT_TRUE(removal.kept);
+  EXPECT_EQ(removal.folder, "");
+  EXPECT_FALSE(fs::exists(profile("1")));
+  ASSERT_TRUE(fs::is_directory(profile("1.removed")));
+  EXPECT_TRUE(fs::is_empty(profile("1.removed")));
+  EXPECT_EQ(read(fh::users_id_path()), with_bob);
+  {
+    // A start while the list still cannot be written.
+    fh::UsersList locked;
+    EXPECT_EQ(locked.names(), std::set<std::string>{"ann"});
+    EXPECT_EQ(locked.dropped_as_removed(), std::vector<std::string>{"bob"});
+    EXPECT_EQ(locked.create_user("cy")->folder(), "2");
+  }
+  EXPECT_EQ(list.create_user("dee")->folder(), "2");
+  EXPECT_TRUE(fs::exists(profile("1.removed")));
+
+  mend_list();
+  list.save_list();
+  EXPECT_FALSE(fs::exists(profile("1.removed"))) << "the list is without bob, and his removal still kept";
+  {
+    fh::UsersList again;
+    EXPECT_EQ(again.names(), (std::set<std::string>{"ann", "dee"}));
+    EXPECT_TRUE(again.dropped_as_removed().empty());
+  }
+
+  // Dee never saved. Neither the list nor a folder under her removal name can be written.
+  block_list();
+  {
+    test_support::DiskTrace trace;
+    trace.fail_makes_of("/2.removed");
+    const fh::UsersList::Removal lost = list.remove_user("dee");
+    EXPECT_TRUE(lost.removed);
+    EXPECT_FALSE(lost.kept);
+  }
+  EXPECT_EQ(fh::UsersList().names(), (std::set<std::string>{"ann", "dee"}));
+  mend_list();
+
+  // A folder that cannot be moved aside: the farmer stays, with all that is theirs.
+  fh::UsersList last;
+  {
+    test_support::DiskTrace trace;
+    trace.fail_renames_of("/0");
+    const fh::UsersList::Removal refused = last.remove_user("ann");
+    EXPECT_FALSE(refused.removed);
+    EXPECT_EQ(profile_bytes::slashes(refused.folder), profile("0"));
+  }
+  EXPECT_TRUE(last.names().count("ann"));
+  EXPECT_TRUE(fs::exists(profile("0/user.dat")));
+  EXPECT_TRUE(fh::UsersList().names().count("ann"));
+
+  // What is left of a removed farmer's folder that cannot be deleted keeps their number from the
+  // next farmer, though the list's counter never passed it.
+  fs::remove_all(profile_bytes::slashes(fh::profiles_folder()));
+  profile_bytes::write_file(profile("users.id"), header() + le32(1) + le32(1) + str("ann") + str("0"));
+  profile_bytes::write_file(profile("1.removed/adventure.game"), "left");
+  test_support::DiskTrace trace;
+  trace.fail_removals_of("/1.removed/adventure.game");
+  fh::UsersList counted;
+  EXPECT_EQ(counted.create_user("dora")->folder(), "2");
 }
 
 TEST_F(UsersListTest, LastUserIsReadOnEveryCall) {
