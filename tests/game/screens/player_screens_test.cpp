@@ -29,6 +29,7 @@
 #include "player_screens_fixture.h"
 #include "src/quern/loom/gui/edit_box.h"
 #include "src/quern/loom/gui/string_button.h"
+#include "support/disk_trace.h"
 
 namespace {
 
@@ -184,6 +185,22 @@ TEST_F(PlayerScreens, DeletingAsksFirstNoKeepsEverythingAndYesRemovesThePlayersF
   EXPECT_FALSE(std::filesystem::exists(ann_folder));
   EXPECT_EQ(session->users().names(), (std::set<std::string>{"bob", "dora"}));
   EXPECT_FALSE(session->has_user());
+
+  // A folder that cannot be moved aside keeps its farmer, in the list too.
+  const std::string bob_folder = player_folder("bob");
+  {
+    test_support::DiskTrace trace;
+    trace.fail_renames_of(bob_folder.substr(bob_folder.rfind('/')));
+    select->list().set_selected_index(0);
+    step();
+    click_on(select->delete_button());
+    ASSERT_EQ(boxes.size(), 3u);
+    boxes[2]->answer(fh::kMessageAnswerYes);
+    step(2);
+  }
+  EXPECT_EQ(lines(select->list()), (std::vector<std::wstring>{L"bob"}));
+  EXPECT_TRUE(std::filesystem::is_directory(bob_folder));
+  EXPECT_TRUE(session->users().names().count("bob"));
 }
 
 TEST_F(PlayerScreens, TheNewUserScreenAcceptsOnlyANameWithALetterThatNoPlayerHas) {
