@@ -1,7 +1,9 @@
 #include "game/progress/users_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -53,14 +55,22 @@ bool is_folder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A farmer's files: their record (readable or not) or a saved game.
+bool ends_with_ignoring_case(const std::string& name, const std::string& end) {
+  if (name.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - end.size() + i])) != end[i]) return false;
+  return true;
+}
+
+// A farmer's files: their record (readable or not) or a saved game. One look at the folder: a
+// start looks at every folder no record holds.
 bool holds_farmer_files(const std::string& folder) {
-  const std::string path = user_folder_path(folder);
-  if (quern::file_exists(path + "/" + kUserRecordFile)) return true;
-  quern::DirectoryIterator games((path + "/*.game").c_str(), quern::DirectoryIterator::kFiles);
-  for (auto entry = games.begin(); entry != games.end(); ++entry) {
+  quern::DirectoryIterator files((user_folder_path(folder) + "/*.*").c_str(), quern::DirectoryIterator::kFiles);
+  for (auto entry = files.begin(); entry != files.end(); ++entry) {
     const std::string name = entry->name();
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".game") == 0) return true;
+    if ((name.size() == std::strlen(kUserRecordFile) && ends_with_ignoring_case(name, kUserRecordFile)) ||
+        (name.size() > 5 && ends_with_ignoring_case(name, ".game")))
+      return true;
   }
   return false;
 }
@@ -294,7 +304,7 @@ struct UsersList::Impl {
     const size_t before = recovered.size();
     for (const int64_t number : folders.numbers) {
       const std::string folder = std::to_string(number);
-      if (find_folder(folder) || removed(folder, false) || !holds_farmer_files(folder)) continue;
+      if (find_folder(folder) || !holds_farmer_files(folder) || removed(folder, false)) continue;
       const std::string base = "Player " + std::to_string(number + 1);
       std::string name = base;
       for (int n = 2; names.count(name); ++n) name = base + " (" + std::to_string(n) + ")";
