@@ -20,6 +20,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "game/game_data/staged_game_data.h"
+#include "game/progress/profile_texts.h"
 #include "game/screens/buy_shop_item_control.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -323,6 +324,15 @@ TEST_F(DialogsData, AFolderTooDeepForTheBoxIsShortenedInItsMiddle) {
   EXPECT_NE(box.text().find(L"/stonebrook/profiles/0. Your last save stays as it was."), std::wstring::npos);
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "deep_folder_message",
                                           over_the_main_menu(*box.control()), false));
+}
+
+// The words the session keeps for the notices when the game's texts are missing are the shipped
+// ones, key for key.
+TEST_F(DialogsData, TheNoticesWordsWithoutTheGamesTextsAreTheShippedOnes) {
+  for (const fh::ProfileText& kept : fh::kProfileTexts) {
+    SCOPED_TRACE(kept.key);
+    EXPECT_EQ(ql::skin().text(std::string("root/profiles/@") + kept.key), kept.words);
+  }
 }
 
 // The other notices about the player's files share the box: each, with the folder or file a
