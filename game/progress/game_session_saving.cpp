@@ -122,7 +122,8 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   // farm that could not be saved quietly is told by the question that follows, record and all.
   std::wstring told;
   bool record_told = record_saved;
-  if (!game_saved && file->save_held_back()) {
+  const bool held_back = !game_saved && file->save_held_back();
+  if (held_back) {
     // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
     told = profile_text("save_held_back", L"%file%", file->path(file->name()));
   } else if (!game_saved && saving != Saving::quietly) {
@@ -136,8 +137,12 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
     return;
   }
   if (!record_told) {
-    const PlaceholderMap where = named(*player, folder_not_written_(record_failed, folder));
-    told += told.empty() ? profile_text("record_failed", where) : L"\n" + profile_text("record_failed_too", where);
+    const std::string record_in = folder_not_written_(record_failed, folder);
+    const PlaceholderMap where = named(*player, record_in);
+    // A held-back save's words name a file in the farmer's folder: a record failing there too does
+    // not name it again.
+    const char* beside = held_back && record_in == folder ? "record_failed_there" : "record_failed_too";
+    told += told.empty() ? profile_text("record_failed", where) : L"\n" + profile_text(beside, where);
   }
   // (Without the game's texts a held-back save has no words: it is still a failure, logged.)
   const UnsavedPlay::Farmer* left = unsaved.farmer(player->folder());

@@ -32,7 +32,7 @@ inline constexpr ProfileText kProfileTexts[] = {
     // A write that failed, naming the folder that could not be written, and whose it was.
     {"save_failed", L"The game could not be saved in %folder%. Your last save stays as it was."},
     {"save_failed_first", L"The game could not be saved in %folder%. It has not been saved before."},
-    {"save_failed_of", L"%name%'s farm could not be saved in %folder%. The last save of it stays as it was."},
+    {"save_failed_of", L"%name%'s farm could not be saved in %folder%. Its last save stays as it was."},
     {"save_failed_of_first", L"%name%'s farm could not be saved in %folder%. It has not been saved before."},
     // The farm and its farmer's record failing in one folder (a folder that cannot be written, a full
     // disk), told in one sentence.
@@ -45,7 +45,9 @@ inline constexpr ProfileText kProfileTexts[] = {
     {"save_and_record_failed_of_first",
      L"%name%'s farm and farmer record could not be saved in %folder%. The farm has not been saved before."},
     // Beside the farm's words, the record kept elsewhere (a link into another folder).
-    {"record_failed_too", L"%name%'s farmer record could not be saved in %folder% either."},
+    {"record_failed_too", L"%name%'s record failed in %folder% too."},
+    // After a save held back, in the folder of the file it names.
+    {"record_failed_there", L"%name%'s record failed there too."},
     {"record_failed", L"%name%'s farmer record (the hints already seen) could not be saved in %folder%."},
     {"list_failed",
      L"The list of farmers could not be saved in %folder%: at the next start, a farmer missing from it comes back "

@@ -1,6 +1,6 @@
 // What the player hears of failed saves beyond the words of one failure: a box whose failure was
-// written while it was up tells it no more, and holds back no later failure; and the words when a
-// farmer's record or farm is kept as a link into another folder.
+// written while it was up tells it no more, and holds back no later failure; and the words of a
+// farmer's record that failed beside a save held back, or kept as a link into another folder.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -15,11 +15,13 @@
 #include "game/progress/game_session.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/player_notices.h"
+#include "game/progress/profile_files.h"
 #include "game/progress/users_list.h"
 #include "game/screens/fh_basic_screen.h"
 #include "game/screens/front_end_screen_test.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/paths.h"
+#include "game/screens/screen_makers.h"
 #include "game_session_fixture.h"
 #include "platform/include/platform/message_box.h"
 #include "q/text.h"
@@ -43,6 +45,8 @@ class NoticeBoxTest : public game_test::FrontEndScreenTest {
     FrontEndScreenTest::SetUp();
     fh::CommonParam::reset_instance();
     ASSERT_TRUE(use_scratch_profiles("NoticeBoxTest"));
+    fh::global_map_screen_maker().install(
+        [](fh::GameSession&) { return boost::make_shared<quern::screens::Screen>(); });
     session_ = std::make_unique<fh::GameSession>(&app());
     app().screen_system()->push(boost::make_shared<WaitingScreen>());
     session_->set_user(session_->users().create_user("Ann"));
@@ -54,6 +58,7 @@ class NoticeBoxTest : public game_test::FrontEndScreenTest {
     session_.reset();
     app().screen_system()->clear();
     step();
+    fh::global_map_screen_maker().remove();
     fh::HighScores::reset_tables();
     fh::GameSession::reset_language_id();
     fh::CommonParam::reset_instance();
@@ -120,6 +125,29 @@ TEST_F(NoticeBoxTest, AFailureAgainAfterItsBoxWasWrittenIsToldAgain) {
   EXPECT_EQ(again->text(), words());
 }
 
+// A save held back over an unreadable game names the file it kept: Ann's record failing beside it
+// is told there, without its folder again; one kept as a link, in the folder the link leads into.
+TEST_F(NoticeBoxTest, ARecordFailingBesideASaveHeldBackIsToldThere) {
+  const std::string game = home() + "/adventure.game";
+  profile_bytes::write_file(game, std::string("\3\0\0\0\x40\0\0\0adv", 11));
+  for (int n = 1; n <= fh::kDamagedNames; ++n) profile_bytes::write_file(fh::damaged_name(game, n), "older");
+  session_->start("adventure", false);
+  ASSERT_NE(session_->game(), nullptr);
+  test_support::ScratchFolder outside;
+  const std::string gone = fs::canonical(outside.path()).string() + "/dotfiles";
+  fs::create_directories(record() + ".tmp");
+  session_->save();
+  const std::wstring held_back = L"Not saved over " + quern::to_wstring(game) + L".";
+  EXPECT_EQ(session_->notices().waiting_texts().back(), held_back + L"\nAnn's record not saved there either.");
+  mend();
+  fs::remove(record());
+  fs::create_symlink(gone + "/user.dat", record());
+  session_->save();
+  EXPECT_EQ(session_->notices().waiting_texts().back(),
+            held_back + L"\nAnn's record not saved in " + quern::to_wstring(gone) + L" either.");
+  fs::remove(record());
+}
+
 class LinkedFileTest : public game_session_test::GameSessionTest {};
 
 // A farmer's file kept as a link fails in the folder it leads into, which the words name: the
@@ -138,11 +166,11 @@ TEST_F(LinkedFileTest, AFileKeptAsALinkIsToldInTheFolderItLeadsInto) {
   };
   const Case cases[] = {
       {"the record a link", false, true,
-       L"The game could not be saved in " + h + L". It has not been saved before.\nann's farmer record could not be "
-       L"saved in " + g + L" either."},
+       L"The game could not be saved in " + h + L". It has not been saved before.\nann's record failed in " + g +
+           L" too."},
       {"the farm a link", true, false,
-       L"The game could not be saved in " + g + L". Your last save stays as it was.\nann's farmer record could not be "
-       L"saved in " + h + L" either."},
+       L"The game could not be saved in " + g + L". Your last save stays as it was.\nann's record failed in " + h +
+           L" too."},
       {"both links", true, true,
        L"The game and ann's farmer record could not be saved in " + g + L". Your last save stays as it was."},
   };
