@@ -10,6 +10,7 @@
 #include "game/progress/game_starter.h"
 #include "game/progress/high_scores.h"
 #include "game/progress/profile_files.h"
+#include "game/progress/profile_texts.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/background_patches_downloader.h"
@@ -32,19 +33,6 @@ namespace quern::fern_hollow {
 namespace {
 // No patch server is configured unless the common data names one.
 constexpr char kDefaultPatchesAddress[] = "http://127.0.0.1/patches/patches.xml";
-// The words of a damaged save when the game's texts lack them: the player is told all the same.
-constexpr wchar_t kDamagedSaveText[] = L"The saved game could not be read and is kept as %file%. A new game starts.";
-// The high-score tables are told likewise.
-constexpr wchar_t kDamagedScoresText[] =
-    L"The high scores could not be read and are kept as %file%. The table starts afresh.";
-constexpr wchar_t kDamagedScoresLeftText[] =
-    L"The high scores could not be read. They stay as they are at %file%, and new scores are not stored there.";
-constexpr wchar_t kDamagedSaveLeftText[] =
-    L"The saved game could not be read. It stays as it is at %file%; a new game starts, and it is not saved while "
-    L"that file is there.";
-// A save kept as a link whose target is gone: the folder it leads into is the one to mend.
-constexpr wchar_t kUnreachableSaveText[] =
-    L"The saved game is a link into %folder%, and no saved game is there to read. A new game starts.";
 
 std::string joined(const std::vector<std::string>& names) {
   std::string out;
@@ -71,15 +59,16 @@ std::wstring profile_text(const char* name, const PlaceholderMap& values, const 
     return quern::loom::skin().text_with_placeholders(std::string("root/profiles/@") + name, values);
   } catch (...) {
   }
-  std::wstring text = fallback ? fallback : L"";
+  const wchar_t* words = fallback ? fallback : profile_fallback(name);
+  std::wstring text = words ? words : L"";
   values.apply(text);
   return text;
 }
 
-std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value, const wchar_t* fallback) {
+std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value) {
   PlaceholderMap values;
   values.set(key, shown_path(value));
-  return profile_text(name, values, fallback);
+  return profile_text(name, values);
 }
 
 GameFile* GameSession::Impl::game_in_memory(const std::string& mode) const {
@@ -120,8 +109,8 @@ void GameSession::Impl::load_or_start_anew(const std::string& mode) {
                      << std::endl;
   const bool kept = !game_file->damaged_aside().empty();
   const std::wstring text =
-      kept ? profile_text("save_damaged", L"%file%", game_file->damaged_aside(), kDamagedSaveText)
-           : profile_text("save_damaged_left", L"%file%", game_file->path(mode), kDamagedSaveLeftText);
+      kept ? profile_text("save_damaged", L"%file%", game_file->damaged_aside())
+           : profile_text("save_damaged_left", L"%file%", game_file->path(mode));
   // Told in the game's box, as the new game's map comes on top.
   notices.add_every_time("save_damaged", text);
   game_file->new_game(mode);
@@ -168,17 +157,12 @@ GameSession::GameSession(App* app) : impl_(std::make_unique<Impl>(app, this)) {
     impl_->notices.add("users_damaged", text);
   } else if (!users.recovered().empty()) {
     // Farmers made while the list could not be written: their folders hold them.
-    impl_->notices.add("users_found",
-                       profile_text("users_found", L"%names%", joined(users.recovered()),
-                                    L"Farmers missing from the list of farmers were found again in their folders: "
-                                    L"%names%."));
+    impl_->notices.add("users_found", profile_text("users_found", L"%names%", joined(users.recovered())));
   }
   if (!users.dropped_as_removed().empty()) {
     // The list on the disk still named farmers the player had deleted: their removal holds.
     impl_->notices.add("users_dropped",
-                       profile_text("users_dropped", L"%names%", joined(users.dropped_as_removed()),
-                                    L"Farmers you deleted, whom the list of farmers still named, stay deleted: "
-                                    L"%names%."));
+                       profile_text("users_dropped", L"%names%", joined(users.dropped_as_removed())));
   }
   // A list rebuilt from the folders is written at once: a failure there is the same as any, and
   // Try again writes the list.
@@ -222,8 +206,8 @@ HighScores& GameSession::high_scores(const std::string& mode) {
   if (!damaged.path.empty()) {
     impl_->notices.add_every_time("scores_damaged",
                                   damaged.copy.empty()
-                                      ? profile_text("scores_damaged_left", L"%file%", damaged.path, kDamagedScoresLeftText)
-                                      : profile_text("scores_damaged", L"%file%", damaged.copy, kDamagedScoresText));
+                                      ? profile_text("scores_damaged_left", L"%file%", damaged.path)
+                                      : profile_text("scores_damaged", L"%file%", damaged.copy));
   }
   return table;
 }
@@ -256,7 +240,7 @@ void GameSession::new_or_continue(const std::string& mode) {
     quern::log_warning << "The saved game " << impl_->game_file->path(mode) << " leads into " << linked
                        << ", where there is none; a new game starts" << std::endl;
     impl_->notices.add_every_time("save_unreachable",
-                                  profile_text("save_unreachable", L"%folder%", linked, kUnreachableSaveText));
+                                  profile_text("save_unreachable", L"%folder%", linked));
   }
   start(mode, true);
 }

@@ -22,11 +22,11 @@ class LoomPropertyHolder;
 namespace quern::fern_hollow {
 
 // A skin text of the profile notices with its placeholders filled; without the game's texts, the
-// fallback's words, else empty (the notice is then only logged).
+// words given, or else those kept for the name in profile_texts.h, else empty (the notice is then
+// only logged).
 std::wstring profile_text(const char* name, const PlaceholderMap& values, const wchar_t* fallback = nullptr);
 // The same with one placeholder.
-std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value,
-                          const wchar_t* fallback = nullptr);
+std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value);
 // A path as the player knows it, whatever letters it has, with forward slashes.
 std::wstring shown_path(std::string value);
 // A farmer's name as the player knows it, whatever letters it has.

@@ -6,6 +6,7 @@
 #include "game/progress/game_file.h"
 #include "game/progress/game_session_impl.h"
 #include "game/progress/profile_files.h"
+#include "game/progress/profile_texts.h"
 #include "game/progress/user.h"
 #include "game/screens/app.h"
 #include "game/screens/fh_basic_screen.h"
@@ -26,87 +27,22 @@
 namespace quern::fern_hollow {
 
 namespace {
-// A save in place that may not last a power cut: not the failure the player would otherwise hear.
-constexpr wchar_t kUnflushedSaveText[] =
-    L"The game is saved in %folder%, but the disk has not confirmed it yet: a power cut now could bring back your "
-    L"last save.";
-// A write that failed, naming the folder that could not be written, and whose it was.
-constexpr wchar_t kSaveFailedText[] = L"The game could not be saved in %folder%. Your last save stays as it was.";
-constexpr wchar_t kFirstSaveFailedText[] = L"The game could not be saved in %folder%. It has not been saved before.";
-constexpr wchar_t kOthersSaveFailedText[] =
-    L"%name%'s farm could not be saved in %folder%. The last save of it stays as it was.";
-constexpr wchar_t kOthersFirstSaveFailedText[] =
-    L"%name%'s farm could not be saved in %folder%. It has not been saved before.";
-// The farm and its farmer's record failing in one folder (a folder that cannot be written, a full
-// disk), told in one sentence.
-constexpr wchar_t kBothFailedText[] =
-    L"The game and %name%'s farmer record could not be saved in %folder%. Your last save stays as it was.";
-constexpr wchar_t kBothFirstFailedText[] =
-    L"The game and %name%'s farmer record could not be saved in %folder%. The game has not been saved before.";
-constexpr wchar_t kOthersBothFailedText[] =
-    L"%name%'s farm and farmer record could not be saved in %folder%. The last save of the farm stays as it was.";
-constexpr wchar_t kOthersBothFirstFailedText[] =
-    L"%name%'s farm and farmer record could not be saved in %folder%. The farm has not been saved before.";
-// Beside the farm's words, the record kept elsewhere (a link into another folder).
-constexpr wchar_t kRecordFailedTooText[] = L"%name%'s farmer record could not be saved in %folder% either.";
-constexpr wchar_t kRecordFailedText[] =
-    L"%name%'s farmer record (the hints already seen) could not be saved in %folder%.";
-constexpr wchar_t kListFailedText[] =
-    L"The list of farmers could not be saved in %folder%: at the next start, a farmer missing from it comes back under a number instead of their name.";
-// After a removal: what the removal folder keeps, or that nothing does.
-constexpr wchar_t kListFailedRemovedText[] =
-    L"The list of farmers could not be saved in %folder%. %name% is deleted all the same, and stays so at the next "
-    L"start.";
-constexpr wchar_t kListFailedRemovalLostText[] =
-    L"The list of farmers could not be saved in %folder%, nor %name%'s deletion: unless the list is saved before the "
-    L"game ends, %name% is back at the next start.";
-constexpr wchar_t kNewUserFailedText[] = L"The new farmer could not be stored in %folder%.";
-constexpr wchar_t kTriedText[] = L"Tried again: still not saved.";
-constexpr wchar_t kTriedMoreText[] = L"Tried again %count% times: still not saved.";
-constexpr wchar_t kUnsavedQuestionText[] =
-    L"%name%'s farm could not be saved in %folder%. Without saving, what was played since the last save is lost.";
-constexpr wchar_t kUnsavedQuestionFirstText[] =
-    L"%name%'s farm could not be saved in %folder%. Without saving, the farm is lost: it has never been saved.";
-// The run's end: what each button does, for whose farm.
-constexpr wchar_t kUnsavedAtEndText[] =
-    L"Retry saves %name%'s farm again. Cancel quits without what was played on it since the last save.";
-constexpr wchar_t kUnsavedAtEndFirstText[] =
-    L"Retry saves %name%'s farm again. Cancel quits, and the farm, never saved, is lost.";
-constexpr wchar_t kRecordAtEndText[] = L"Retry saves %name%'s farmer record again. Cancel quits without saving it.";
-constexpr wchar_t kListAtEndText[] = L"Retry saves the list of farmers again. Cancel quits without saving it.";
-// After the last Retry allowed.
-constexpr wchar_t kGivenUpText[] = L"The game now ends without what was played on %name%'s farm since the last save.";
-constexpr wchar_t kFirstGivenUpText[] = L"The game now ends, and %name%'s farm, never saved, is lost.";
-constexpr wchar_t kFilesGivenUpText[] = L"The game now ends without saving it.";
 // Boxes at the run's end asking to try again for one farmer, at most: a box that answers by itself
 // never spins.
 constexpr int kMostTriesAtTheEnd = 20;
-constexpr wchar_t kSettingsFailedText[] =
-    L"The game's settings (mute, the window's place) could not be saved in %folder%.";
-constexpr wchar_t kNotRemovedText[] =
-    L"%name% could not be deleted: their folder %folder% could not be moved aside. They stay a farmer here, with "
-    L"their farm.";
-constexpr wchar_t kFolderLeftText[] =
-    L"%name% is no longer a farmer here, but their folder %folder% could not be removed: what is left of it stays.";
 // The failed-save notices; each is about a farmer's folder, or the list's (an empty folder).
 constexpr char kSaveFailed[] = "save_failed";
 constexpr char kList[] = "";
 
-// The words of a farm that could not be saved: the current farmer's or another's (named), never
-// saved or saved before, and with the farmer's record that failed in the same folder or alone.
-struct FailedFarmWords {
-  const char* key;
-  const wchar_t* fallback;
-};
-FailedFarmWords failed_farm_words(bool current, bool first, bool with_record) {
-  static const FailedFarmWords words[2][2][2] = {
-      {{{"save_failed_of", kOthersSaveFailedText}, {"save_and_record_failed_of", kOthersBothFailedText}},
-       {{"save_failed_of_first", kOthersFirstSaveFailedText},
-        {"save_and_record_failed_of_first", kOthersBothFirstFailedText}}},
-      {{{"save_failed", kSaveFailedText}, {"save_and_record_failed", kBothFailedText}},
-       {{"save_failed_first", kFirstSaveFailedText}, {"save_and_record_failed_first", kBothFirstFailedText}}},
+// The key of the words of a farm that could not be saved: the current farmer's or another's
+// (named), never saved or saved before, and with the farmer's record that failed in the same folder
+// or alone.
+const char* failed_farm_words(bool current, bool first, bool with_record) {
+  static const char* const keys[2][2][2] = {
+      {{"save_failed_of", "save_and_record_failed_of"}, {"save_failed_of_first", "save_and_record_failed_of_first"}},
+      {{"save_failed", "save_and_record_failed"}, {"save_failed_first", "save_and_record_failed_first"}},
   };
-  return words[current][first][with_record];
+  return keys[current][first][with_record];
 }
 
 // No file of the game, nor a link standing for one: the play is all there is of it.
@@ -149,12 +85,11 @@ std::string GameSession::Impl::take_failed_writes(bool wrote_the_list, Saving sa
     PlaceholderMap values;
     values.set(L"%folder%", shown_path(profiles_folder()));
     values.set(L"%name%", shown_name(list_removal.name));
-    const bool removal = !list_removal.name.empty();
-    tell_failed_save(removal && list_removal.kept    ? profile_text("list_failed_removed", values, kListFailedRemovedText)
-                     : removal                       ? profile_text("list_failed_removal_lost", values,
-                                                                    kListFailedRemovalLostText)
-                                                     : profile_text("list_failed", values, kListFailedText),
-                     kList, unsaved.list_tries());
+    // After a removal: what keeps the farmer out at the next start, or that nothing does.
+    const char* key = list_removal.name.empty() ? "list_failed"
+                      : list_removal.kept       ? "list_failed_removed"
+                                                : "list_failed_removal_lost";
+    tell_failed_save(profile_text(key, values), kList, unsaved.list_tries());
   }
   // Written: a box still to come about the list would tell what is no longer so.
   if (wrote_the_list && !list_failed) {
@@ -185,7 +120,7 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   report_failed_settings();
   if (game_saved && file && file->save_unflushed()) {
     // The new save is in place: the earlier one is not what the player has now.
-    notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder, kUnflushedSaveText));
+    notices.add("save_unflushed", profile_text("save_unflushed", L"%folder%", folder));
   }
   if (behind == 0) {
     // All written: a box still to come about this farmer would tell what is no longer so.
@@ -196,23 +131,27 @@ void GameSession::Impl::save_for(const std::shared_ptr<User>& player, GameFile* 
   // farm that could not be saved quietly is told by the question that follows, record and all.
   std::wstring told;
   bool record_told = record_saved;
-  if (!game_saved && file->save_held_back()) {
+  const bool held_back = !game_saved && file->save_held_back();
+  if (held_back) {
     // Not saved over a damaged game that could not be set aside: the words say that, not a failure.
     told = profile_text("save_held_back", L"%file%", file->path(file->name()));
   } else if (!game_saved && saving != Saving::quietly) {
     const std::string where = folder_not_written_(file->path(file->name()), folder);
     // Both failing in one folder are told in one sentence.
     record_told = record_saved || folder_not_written_(record_failed, folder) == where;
-    const FailedFarmWords words =
+    const char* words =
         failed_farm_words(user && player->folder() == user->folder(), never_saved(*file), !record_saved && record_told);
-    told = profile_text(words.key, named(*player, where), words.fallback);
+    told = profile_text(words, named(*player, where));
   } else if (!game_saved) {
     return;
   }
   if (!record_told) {
-    const PlaceholderMap where = named(*player, folder_not_written_(record_failed, folder));
-    told += told.empty() ? profile_text("record_failed", where, kRecordFailedText)
-                         : L"\n" + profile_text("record_failed_too", where, kRecordFailedTooText);
+    const std::string record_in = folder_not_written_(record_failed, folder);
+    const PlaceholderMap where = named(*player, record_in);
+    // A held-back save's words name a file in the farmer's folder: a record failing there too does
+    // not name it again.
+    const char* beside = held_back && record_in == folder ? "record_failed_there" : "record_failed_too";
+    told += told.empty() ? profile_text("record_failed", where) : L"\n" + profile_text(beside, where);
   }
   // (Without the game's texts a held-back save has no words: it is still a failure, logged.)
   const UnsavedPlay::Farmer* left = unsaved.farmer(player->folder());
@@ -240,8 +179,8 @@ void GameSession::Impl::save_again(const std::string& folder, Saving saving) {
 }
 
 void GameSession::Impl::tell_failed_save(std::wstring text, const std::string& about, int tries) {
-  if (tries == 1) text += L"\n" + profile_text("save_tried", L"%count%", "1", kTriedText);
-  if (tries > 1) text += L"\n" + profile_text("save_tried_more", L"%count%", std::to_string(tries), kTriedMoreText);
+  if (tries == 1) text += L"\n" + profile_text("save_tried", L"%count%", "1");
+  if (tries > 1) text += L"\n" + profile_text("save_tried_more", L"%count%", std::to_string(tries));
   notices.add_until_answered(kSaveFailed, text, true, about);
 }
 
@@ -279,8 +218,7 @@ void GameSession::Impl::ask_before_dropping(const std::function<void()>& then) {
   const bool first = never_saved(*game_file);
   const std::wstring text =
       profile_text(first ? "unsaved_question_first" : "unsaved_question",
-                   named(*user, folder_not_written_(game_file->path(game_file->name()), game_file->folder())),
-                   first ? kUnsavedQuestionFirstText : kUnsavedQuestionText);
+                   named(*user, folder_not_written_(game_file->path(game_file->name()), game_file->folder())));
   std::shared_ptr<int> answer = question_answer;
   *answer = -1;
   try {
@@ -340,17 +278,15 @@ void GameSession::Impl::save_at_the_end() {
     auto words = [&](bool given_up) {
       const UnsavedPlay::Farmer* farmer = unsaved.farmer(about);
       if (!farmer || !(farmer->behind & UnsavedPlay::game)) {
-        if (given_up) return profile_text("unsaved_given_up_files", PlaceholderMap(), kFilesGivenUpText);
-        return farmer ? profile_text("unsaved_at_end_record", named(*farmer->user), kRecordAtEndText)
-                      : profile_text("unsaved_at_end_files", PlaceholderMap(), kListAtEndText);
+        if (given_up) return profile_text("unsaved_given_up_files", PlaceholderMap());
+        return farmer ? profile_text("unsaved_at_end_record", named(*farmer->user))
+                      : profile_text("unsaved_at_end_files", PlaceholderMap());
       }
       const GameFile* file = game_of(about);
       const bool first = file && file->has_game() && never_saved(*file);
       if (given_up)
-        return profile_text(first ? "unsaved_given_up_first" : "unsaved_given_up", named(*farmer->user),
-                            first ? kFirstGivenUpText : kGivenUpText);
-      return profile_text(first ? "unsaved_at_end_first" : "unsaved_at_end", named(*farmer->user),
-                          first ? kUnsavedAtEndFirstText : kUnsavedAtEndText);
+        return profile_text(first ? "unsaved_given_up_first" : "unsaved_given_up", named(*farmer->user));
+      return profile_text(first ? "unsaved_at_end_first" : "unsaved_at_end", named(*farmer->user));
     };
     int asked = 0;
     for (; behind() && asked < kMostTriesAtTheEnd; ++asked) {
@@ -366,7 +302,7 @@ void GameSession::Impl::save_at_the_end() {
 void GameSession::Impl::report_failed_settings() {
   const std::string folder = platform::registry::take_unwritten_folder();
   if (folder.empty()) return;
-  notices.add("settings_failed", profile_text("settings_failed", L"%folder%", folder, kSettingsFailedText));
+  notices.add("settings_failed", profile_text("settings_failed", L"%folder%", folder));
 }
 
 std::string GameSession::Impl::folder_not_written_(const std::string& file, const std::string& folder) {
@@ -441,7 +377,7 @@ void GameSession::remove_user(const std::string& name) {
   values.set(L"%folder%", shown_path(removal.folder));
   if (!removal.removed) {
     // Nothing of theirs went: their play, kept or behind, stays theirs.
-    impl.notices.add_every_time("user_not_removed", profile_text("user_not_removed", values, kNotRemovedText));
+    impl.notices.add_every_time("user_not_removed", profile_text("user_not_removed", values));
     impl.take_failed_writes(true, Impl::Saving::usual);
     return;
   }
@@ -456,7 +392,7 @@ void GameSession::remove_user(const std::string& name) {
   }
   if (!removal.folder.empty()) {
     quern::log_warning << "The folder " << removal.folder << " of a removed farmer could not be deleted" << std::endl;
-    impl.notices.add_every_time("user_folder_left", profile_text("user_folder_left", values, kFolderLeftText));
+    impl.notices.add_every_time("user_folder_left", profile_text("user_folder_left", values));
   }
   impl.take_failed_writes(true, Impl::Saving::usual);
 }
@@ -469,7 +405,7 @@ void GameSession::created_user(const std::shared_ptr<User>& user) {
   if (!impl.take_failed_writes(true, Impl::Saving::usual).empty() && user) {
     impl.unsaved.note(user, UnsavedPlay::record);
     impl.tell_failed_save(
-        profile_text("new_user_failed", L"%folder%", profiles_folder() + "/" + user->folder(), kNewUserFailedText),
+        profile_text("new_user_failed", L"%folder%", profiles_folder() + "/" + user->folder()),
         user->folder(), 0);
   }
 }

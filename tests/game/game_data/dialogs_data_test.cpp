@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -20,6 +21,7 @@
 #include "framework/media/memory_image.h"
 #include "framework/raster/triangle_rasterizer.h"
 #include "game/game_data/staged_game_data.h"
+#include "game/progress/profile_texts.h"
 #include "game/screens/buy_shop_item_control.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -325,42 +327,106 @@ TEST_F(DialogsData, AFolderTooDeepForTheBoxIsShortenedInItsMiddle) {
                                           over_the_main_menu(*box.control()), false));
 }
 
-// The other notices about the player's files share the box: each, with the folder or file a
-// player's home gives it (a damaged list with a player found again and one left out too), lies
-// inside the box's text area. The longest is kept as a picture.
+// The words the session keeps for the notices when the game's texts are missing are the shipped
+// ones, key for key.
+TEST_F(DialogsData, TheNoticesWordsWithoutTheGamesTextsAreTheShippedOnes) {
+  for (const fh::ProfileText& kept : fh::kProfileTexts) {
+    SCOPED_TRACE(kept.key);
+    EXPECT_EQ(ql::skin().text(std::string("root/profiles/@") + kept.key), kept.words);
+  }
+}
+
+// The notices about the player's files share the box: each, with the folder or file a player's
+// home gives it, lies inside the box's text area. So does each box of a failed save with every line
+// it can gather: the farm's words, its farmer's record beside them when that is kept as a link into
+// another folder (or the farm is), a save held back with the record failing beside it or elsewhere,
+// each with and without a try that failed again; and a damaged list with a farmer found again and
+// one left out. The longest is kept as a picture.
 TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
   const std::wstring profiles = L"/home/farmer/.local/share/Stonebrook/FernHollow/stonebrook/profiles";
-  struct Notice {
-    const char* name;
-    const wchar_t* key;
+  const std::wstring home = profiles + L"/0";
+  const std::wstring elsewhere = L"/home/farmer/dotfiles/fern-hollow/saves";
+  // A line of a box: its text, and what its placeholder stands for.
+  struct Line {
+    const char* key;
+    const wchar_t* placeholder;
     std::wstring value;
-    bool with_players;  // followed by the players found again and left out
-    std::vector<const char*> then = {};  // lines told after it in the same box
-    std::wstring then_folder = L"";      // their folder, when it is not the first line's
   };
-  const Notice notices[] = {
-      {"save_failed", L"%folder%", profiles + L"/0", false},
-      // A folder that cannot be written fails the farm and the record in one save, tried again.
-      {"save_and_record_failed", L"%folder%", profiles + L"/0", false, {"save_tried_more"}},
-      {"save_and_record_failed_of_first", L"%folder%", profiles + L"/0", false, {"save_tried_more"}},
-      // The record's file a link into another folder: its own line.
-      {"save_failed_of_first", L"%folder%", profiles + L"/0", false, {"record_failed_too"},
-       L"/home/farmer/dotfiles/fern-hollow/saves"},
-      {"users_found", L"%names%", L"Player 2, Player 3", false},
-      {"list_failed", L"%folder%", profiles, false, {"save_tried_more"}},
-      {"save_unflushed", L"%folder%", profiles + L"/0", false},
-      {"new_user_failed", L"%folder%", profiles + L"/0", false},
-      {"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow", false},
-      {"save_damaged", L"%file%", profiles + L"/0/adventure.game.damaged.2", false},
-      {"save_damaged_left", L"%file%", profiles + L"/0/adventure.game", false},
-      {"save_unreachable", L"%folder%", L"/home/farmer/dotfiles/fern-hollow/saves", false},
-      {"save_held_back", L"%file%", profiles + L"/0/adventure.game", false},
-      {"users_damaged", L"%file%", profiles + L"/users.id.damaged.2", true},
-      {"users_damaged_left", L"%file%", profiles + L"/users.id", true},
-      {"user_damaged", L"%file%", profiles + L"/0/user.dat.damaged.2", false},
-      {"user_damaged_left", L"%file%", profiles + L"/0/user.dat", false},
-      {"scores_damaged", L"%file%", profiles + L"/adventure.hs.damaged.2", false},
-      {"scores_damaged_left", L"%file%", profiles + L"/adventure.hs", false},
+  using Box = std::vector<Line>;
+  std::vector<Box> failed = {
+      {{"save_and_record_failed", L"%folder%", home}},
+      {{"save_and_record_failed_first", L"%folder%", home}},
+      {{"save_and_record_failed_of", L"%folder%", home}},
+      {{"save_and_record_failed_of_first", L"%folder%", home}},
+      {{"record_failed", L"%folder%", home}},
+      {{"list_failed", L"%folder%", profiles}},
+      {{"list_failed_removed", L"%folder%", profiles}},
+      {{"list_failed_removal_lost", L"%folder%", profiles}},
+  };
+  const Line farm_alone[] = {{"save_failed", L"%folder%", home},
+                             {"save_failed_first", L"%folder%", home},
+                             {"save_failed_of", L"%folder%", home},
+                             {"save_failed_of_first", L"%folder%", home}};
+  for (const Line& farm : farm_alone) {
+    failed.push_back({farm});
+    // The record a link into another folder, or the farm so and the record at home.
+    failed.push_back({farm, {"record_failed_too", L"%folder%", elsewhere}});
+    Line linked = farm;
+    linked.value = elsewhere;
+    failed.push_back({linked, {"record_failed_too", L"%folder%", home}});
+  }
+  // Not saved over an unreadable game, the record failing beside it or where a link leads.
+  const Line held_back{"save_held_back", L"%file%", home + L"/adventure.game"};
+  failed.push_back({held_back});
+  failed.push_back({held_back, {"record_failed_there", L"%folder%", home}});
+  failed.push_back({held_back, {"record_failed_too", L"%folder%", elsewhere}});
+  const std::vector<Box> others = {
+      {{"users_found", L"%names%", L"Player 2, Player 3"}},
+      {{"new_user_failed", L"%folder%", profiles + L"/1"}},
+      {{"save_unflushed", L"%folder%", home}},
+      {{"settings_failed", L"%folder%", L"/home/farmer/.config/Stonebrook/FernHollow"}},
+      {{"save_damaged", L"%file%", home + L"/adventure.game.damaged.2"}},
+      {{"save_damaged_left", L"%file%", home + L"/adventure.game"}},
+      {{"save_unreachable", L"%folder%", elsewhere}},
+      {{"users_damaged", L"%file%", profiles + L"/users.id.damaged.2"},
+       {"users_back", L"%names%", L"Player 2"},
+       {"users_left_out", L"%names%", L"Bob"}},
+      {{"users_damaged_left", L"%file%", profiles + L"/users.id"},
+       {"users_back", L"%names%", L"Player 2"},
+       {"users_left_out", L"%names%", L"Bob"}},
+      {{"user_damaged", L"%file%", home + L"/user.dat.damaged.2"}},
+      {{"user_damaged_left", L"%file%", home + L"/user.dat"}},
+      {{"scores_damaged", L"%file%", profiles + L"/adventure.hs.damaged.2"}},
+      {{"scores_damaged_left", L"%file%", profiles + L"/adventure.hs"}},
+      {{"user_folder_left", L"%folder%", profiles + L"/1.removed"}},
+      {{"user_not_removed", L"%folder%", profiles + L"/1"}},
+      {{"users_dropped", L"%names%", L"Annabelle, Player 3"}},
+  };
+  // Each failed save also after a try that failed again, once or more.
+  std::vector<Box> failed_boxes;
+  for (const Box& box : failed) {
+    failed_boxes.push_back(box);
+    for (const char* again : {"save_tried", "save_tried_more"}) {
+      failed_boxes.push_back(box);
+      failed_boxes.back().push_back({again, L"%count%", L"20"});
+    }
+  }
+  const auto told = [](const Box& box) {
+    std::wstring text;
+    for (const Line& line : box) {
+      quern::PlaceholderMap values;
+      values.set(L"%name%", L"Annabelle");
+      values.set(line.placeholder, line.value);
+      text += (text.empty() ? L"" : L"\n") +
+              ql::skin().text_with_placeholders(std::string("root/profiles/@") + line.key, values);
+    }
+    return text;
+  };
+  const auto what = [&](const Box& box) {
+    std::string keys;
+    for (const Line& line : box)
+      keys += (keys.empty() ? "" : " + ") + std::string(line.key) + (line.value == elsewhere ? " (elsewhere)" : "");
+    return keys;
   };
   int w = 0, h = 0;
   ASSERT_EQ(std::sscanf(flat_value("message_screen/text", "dimensions").c_str(), "%d, %d", &w, &h), 2);
@@ -369,32 +435,24 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
   measured.set_dimensions({w, h});
   std::wstring longest;
   int longest_height = 0;
-  for (const Notice& notice : notices) {
-    SCOPED_TRACE(notice.name);
-    quern::PlaceholderMap values;
-    values.set(L"%name%", L"Annabelle");
-    values.set(L"%count%", L"20");
-    values.set(notice.key, notice.value);
-    std::wstring told = ql::skin().text_with_placeholders(std::string("root/profiles/@") + notice.name, values);
-    if (!notice.then_folder.empty()) values.set(L"%folder%", notice.then_folder);
-    for (const char* line : notice.then)
-      told += L"\n" + ql::skin().text_with_placeholders(std::string("root/profiles/@") + line, values);
-    ASSERT_EQ(told.find(L'%'), std::wstring::npos) << "every placeholder filled";
-    if (notice.with_players) {
-      values.set(L"%names%", L"Player 2");
-      told += L"\n" + ql::skin().text_with_placeholders("root/profiles/@users_back", values);
-      values.set(L"%names%", L"Bob");
-      told += L"\n" + ql::skin().text_with_placeholders("root/profiles/@users_left_out", values);
+  bool longest_offers_try_again = false;
+  const std::pair<const std::vector<Box>*, bool> kinds[] = {{&others, false}, {&failed_boxes, true}};
+  for (const auto& [kind, offers_try_again] : kinds)
+    for (const Box& box : *kind) {
+      SCOPED_TRACE(what(box));
+      measured.set_text(told(box));
+      ASSERT_EQ(measured.text().find(L'%'), std::wstring::npos) << "every placeholder filled";
+      EXPECT_LE(measured.text_size().width, w);
+      EXPECT_LE(measured.text_size().height, h);
+      if (measured.text_size().height >= longest_height) {
+        longest = measured.text();
+        longest_height = measured.text_size().height;
+        longest_offers_try_again = offers_try_again;
+      }
     }
-    measured.set_text(told);
-    EXPECT_LE(measured.text_size().width, w);
-    EXPECT_LE(measured.text_size().height, h);
-    if (measured.text_size().height >= longest_height) {
-      longest = told;
-      longest_height = measured.text_size().height;
-    }
-  }
-  fh::MessageScreen box(skin_->app.get(), fh::MessageScreen::ok_only, longest, fh::MessageScreen::OnAnswer());
+  // Drawn with the buttons its box has.
+  const int buttons = longest_offers_try_again ? fh::MessageScreen::try_again_ok : fh::MessageScreen::ok_only;
+  fh::MessageScreen box(skin_->app.get(), buttons, longest, fh::MessageScreen::OnAnswer());
   EXPECT_TRUE(d3d9_golden::matches_golden(FH_GAME_DATA_GOLDENS, "longest_player_notice",
                                           over_the_main_menu(*box.control()), false));
 }
