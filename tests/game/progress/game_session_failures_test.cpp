@@ -34,6 +34,18 @@ class SaveFailureTest : public GameSessionTest {
   // fails it.
   static void block(const std::string& path) { fs::create_directories(in_profiles(path) + ".tmp"); }
   static void mend(const std::string& path) { fs::remove_all(in_profiles(path) + ".tmp"); }
+  // Ann's farm saved, then Bob made while the list of farmers cannot be written, playing a new game.
+  std::shared_ptr<fh::User> bob_made_while_the_list_cannot_be_written() {
+    log_in("ann");
+    session_->start("adventure", true);
+    session_->save();
+    block("users.id");
+    std::shared_ptr<fh::User> bob = session_->users().create_user("bob");
+    session_->created_user(bob);
+    session_->set_user(bob);
+    session_->start("adventure", true);
+    return bob;
+  }
 };
 
 // Whatever else failed with it, a farm that could not be saved is told, never saved or not, for
@@ -161,14 +173,7 @@ TEST_F(SaveFailureTest, AFailureMendedIsNoLongerTold) {
 // never come back: not from a list that could not be written without them, nor from a folder that
 // could not be removed.
 TEST_F(SaveFailureTest, AFarmerMissingFromTheListIsFoundAgainAndARemovedOneNever) {
-  log_in("ann");
-  session_->start("adventure", true);
-  session_->save();
-  block("users.id");
-  std::shared_ptr<fh::User> bob = session_->users().create_user("bob");
-  session_->created_user(bob);
-  session_->set_user(bob);
-  session_->start("adventure", true);
+  bob_made_while_the_list_cannot_be_written();
   session_->game()->add_money(321);
   const int32_t money = session_->game()->money();
   session_->save();
@@ -246,14 +251,7 @@ TEST_F(SaveFailureTest, AFarmerMissingFromTheListIsFoundAgainAndARemovedOneNever
 // number, given to Dora at a later start, is hers alone: her saved farm is offered at every start
 // after, also beside a removal of the folder that an earlier version kept in the settings.
 TEST_F(SaveFailureTest, ARemovalIsTheRemovedFarmersAlone) {
-  log_in("ann");
-  session_->start("adventure", true);
-  session_->save();
-  block("users.id");
-  std::shared_ptr<fh::User> bob = session_->users().create_user("bob");
-  session_->created_user(bob);
-  session_->set_user(bob);
-  session_->start("adventure", true);
+  bob_made_while_the_list_cannot_be_written();
   session_->save();
   session_->set_user(nullptr);
   session_->remove_user("bob");
