@@ -452,8 +452,9 @@ TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRem
       EXPECT_EQ(list.names(), c.offered);
       EXPECT_EQ(list.dropped_as_removed(), c.dropped);
       // What a folder held stays; a record that could not be read is kept and made afresh.
-      for (const auto& [path, bytes] : c.files)
-        if (path.back() != '/' && path.find(".removed") == std::string::npos) EXPECT_EQ(read(profile(path)), bytes);
+      for (const auto& [path, bytes] : c.files) {
+        if (path.back() != '/' && path.find(".removed") == std::string::npos) { EXPECT_EQ(read(profile(path)), bytes); }
+      }
       if (list.names().count("Player 2") && c.files.count("1/user.dat")) {
         EXPECT_FALSE(list.load_user("Player 2")->has_flag("seen_map"));
         EXPECT_EQ(read(profile("1/user.dat.damaged")), noise);
