@@ -112,6 +112,8 @@ struct UsersList::Impl {
   std::vector<std::string> failed_writes;
   // The folder numbers whose removal folder is on the disk: given to nobody while it is there.
   std::set<std::string> removals;
+  // The folders of the records the list on the disk holds, as last read or written.
+  std::set<std::string> on_disk;
   // Earlier versions marked a removal in the settings, by the whole path of the folder; read, and
   // taken away once the list on the disk is without the farmer and their folder is gone.
   SettingsMarks old_removals{"RemovedFarmers"};
@@ -180,6 +182,7 @@ struct UsersList::Impl {
         }
         records.emplace_back(name, folder);
         names.insert(name);
+        on_disk.insert(folder);
       }
       // The next write drops the skipped records: the list as it was stays beside it.
       damaged = skipped;
@@ -334,8 +337,11 @@ struct UsersList::Impl {
       }
     });
     note_write(users_id_path(), written);
-    if (written) let_removals_go();
-    return written;
+    if (!written) return false;
+    on_disk.clear();
+    for (const auto& record : records) on_disk.insert(record.second);
+    let_removals_go();
+    return true;
   }
 
   // A write that failed is kept for the player to hear of (see take_failed_writes).
@@ -450,11 +456,12 @@ UsersList::Removal UsersList::remove_user(const std::string& name) {
     if (quern::file_exists(aside)) removal.folder = aside;
     return removal;
   }
-  // The list on the disk still holds the farmer: the folder stays under its removal name, emptied,
-  // to keep them out at the next start. A farmer who never saved had none: one is made.
+  // The list on the disk may still hold the farmer: the folder stays under its removal name,
+  // emptied, to keep them out at the next start. A farmer who never saved had none: one is made,
+  // unless the list on the disk never held them either.
   if (users_list_file::is_folder(aside)) {
     if (!users_list_file::empty_folder(aside)) removal.folder = aside;
-  } else if (!CreateDirectoryA(aside.c_str(), nullptr)) {
+  } else if (impl.on_disk.count(folder) && !CreateDirectoryA(aside.c_str(), nullptr)) {
     quern::log_warning << "Neither the users list nor " << aside << " could be written: the removal is not kept"
                        << std::endl;
     impl.removals.erase(folder);

@@ -532,6 +532,15 @@ TEST_F(UsersListTest, ARemovalKeepsTheFarmerOutUntilTheListOnTheDiskIsWithoutThe
     EXPECT_FALSE(lost.kept);
   }
   EXPECT_EQ(fh::UsersList().names(), (std::set<std::string>{"ann", "dee"}));
+  // One the list on the disk never held leaves nothing to keep.
+  {
+    test_support::DiskTrace trace;
+    const std::string folder = list.create_user("eve")->folder();
+    trace.fail_makes_of("/" + folder + ".removed");
+    EXPECT_TRUE(list.remove_user("eve").kept);
+    EXPECT_FALSE(fs::exists(profile(folder + ".removed")));
+  }
+  EXPECT_FALSE(fh::UsersList().names().count("eve"));
   mend_list();
 
   // A folder that cannot be moved aside: the farmer stays, with all that is theirs.
