@@ -388,7 +388,8 @@ void GameSession::remove_user(const std::string& name) {
     impl.unsaved.forget_run_ended_unsaved(folder);
     // Their box would offer a Try again that has no farmer left to write.
     impl.notices.withdraw(kSaveFailed, folder);
-    impl.list_removal = {name, removal.kept};
+    // A removal the list alone could have kept is what the list's box tells, until it is written.
+    if (impl.list_removal.name.empty() || impl.list_removal.kept) impl.list_removal = {name, removal.kept};
   }
   if (!removal.folder.empty()) {
     quern::log_warning << "The folder " << removal.folder << " of a removed farmer could not be deleted" << std::endl;

@@ -323,9 +323,14 @@ TEST_F(SaveFailureTest, ARemovalTheDiskCannotKeepIsToldAsSuch) {
                                 L"The list of farmers could not be saved in " + quern::to_wstring(profiles()) +
                                 L", nor eve's deletion: unless the list is saved before the game ends, eve is back "
                                 L"at the next start."});
-  platform::push_message_box_answer(IDCANCEL);
-  session_.reset();
-  platform::clear_message_box_answers();
+  // A later removal that its removal folder keeps does not hide that eve's is not kept.
+  std::shared_ptr<fh::User> fay = session_->users().create_user("fay");
+  session_->created_user(fay);
+  session_->users().save_user(*fay);
+  session_->remove_user("fay");
+  const std::vector<std::string> asked = end_the_run([](const std::string&, size_t) { return IDCANCEL; });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("eve is back at the next start"), std::string::npos) << asked[0];
   mend("users.id");
   session_ = std::make_unique<fh::GameSession>(app_);
   EXPECT_EQ(session_->users().names(), (std::set<std::string>{"ann", "eve"}));
