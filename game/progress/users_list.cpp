@@ -1,9 +1,7 @@
 #include "game/progress/users_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -55,22 +53,12 @@ bool is_folder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ends_with_ignoring_case(const std::string& name, const std::string& end) {
-  if (name.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.size() - end.size() + i])) != end[i]) return false;
-  return true;
-}
-
-// A farmer's files: their record (readable or not) or a saved game. One look at the folder: a
-// start looks at every folder no record holds.
+// A farmer's files: their record (readable or not) or a saved game, found as every file of the
+// game is, ignoring case.
 bool holds_farmer_files(const std::string& folder) {
-  quern::DirectoryIterator files((user_folder_path(folder) + "/*.*").c_str(), quern::DirectoryIterator::kFiles);
-  for (auto entry = files.begin(); entry != files.end(); ++entry) {
-    const std::string name = entry->name();
-    if ((name.size() == std::strlen(kUserRecordFile) && ends_with_ignoring_case(name, kUserRecordFile)) ||
-        (name.size() > 5 && ends_with_ignoring_case(name, ".game")))
-      return true;
+  for (const char* name : {kUserRecordFile, "*.game"}) {
+    quern::DirectoryIterator found((user_folder_path(folder) + "/" + name).c_str(), quern::DirectoryIterator::kFiles);
+    if (found.begin() != found.end()) return true;
   }
   return false;
 }
