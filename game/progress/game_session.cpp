@@ -54,12 +54,12 @@ std::wstring shown_path(std::string value) {
 
 std::wstring shown_name(const std::string& name) { return platform::utf16_to_wide(platform::shown_utf16(name)); }
 
-std::wstring profile_text(const char* name, const PlaceholderMap& values, const wchar_t* fallback) {
+std::wstring profile_text(const char* name, const PlaceholderMap& values) {
   try {
     return quern::loom::skin().text_with_placeholders(std::string("root/profiles/@") + name, values);
   } catch (...) {
   }
-  const wchar_t* words = fallback ? fallback : profile_fallback(name);
+  const wchar_t* words = profile_fallback(name);
   std::wstring text = words ? words : L"";
   values.apply(text);
   return text;

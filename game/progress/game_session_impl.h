@@ -22,9 +22,8 @@ class LoomPropertyHolder;
 namespace quern::fern_hollow {
 
 // A skin text of the profile notices with its placeholders filled; without the game's texts, the
-// words given, or else those kept for the name in profile_texts.h, else empty (the notice is then
-// only logged).
-std::wstring profile_text(const char* name, const PlaceholderMap& values, const wchar_t* fallback = nullptr);
+// words kept for the name in profile_texts.h, else empty (the notice is then only logged).
+std::wstring profile_text(const char* name, const PlaceholderMap& values);
 // The same with one placeholder.
 std::wstring profile_text(const char* name, const wchar_t* key, const std::string& value);
 // A path as the player knows it, whatever letters it has, with forward slashes.
