@@ -377,7 +377,8 @@ void GameSession::remove_user(const std::string& name) {
   values.set(L"%folder%", shown_path(removal.folder));
   if (!removal.removed) {
     // Nothing of theirs went: their play, kept or behind, stays theirs.
-    impl.notices.add_every_time("user_not_removed", profile_text("user_not_removed", values));
+    const char* key = removal.in_the_way ? "user_not_removed_in_the_way" : "user_not_removed";
+    impl.notices.add_every_time(key, profile_text(key, values));
     impl.take_failed_writes(true, Impl::Saving::usual);
     return;
   }

@@ -80,6 +80,10 @@ inline constexpr ProfileText kProfileTexts[] = {
     {"user_not_removed",
      L"%name% could not be deleted: their folder %folder% could not be moved aside. They stay a farmer here, with "
      L"their farm."},
+    // A file of the player's under the removal name: the game deletes nothing it did not make.
+    {"user_not_removed_in_the_way",
+     L"%name% could not be deleted: %folder%, which the game did not make, stands where their folder is moved aside. "
+     L"They stay a farmer here, with their farm."},
     {"users_dropped", L"Farmers you deleted, whom the list of farmers still named, stay deleted: %names%."},
     {"user_folder_left",
      L"%name% is no longer a farmer here, but their folder %folder% could not be removed: what is left of it stays."},

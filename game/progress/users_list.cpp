@@ -14,6 +14,7 @@
 #include "q/io/file_stream.h"
 #include "q/log.h"
 #include "game/progress/settings_marks.h"
+#include "platform/fs.h"
 #include "win32/debug.h"
 
 namespace quern::fern_hollow {
@@ -48,9 +49,12 @@ std::string removed_folder_of(const std::string& name) {
   return is_user_folder_name(folder) ? folder : std::string();
 }
 
-bool is_folder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// What the game itself leaves under a removal name, spelt exactly so: the farmer's folder moved
+// aside (a link as the link) or a folder made there. Only that is the game's to delete; anything
+// else there, or the name in another spelling, is the player's and stays as it is.
+bool is_removal(const std::string& folder) {
+  const platform::fs::Entry entry = platform::fs::exact_entry(removal_path(folder));
+  return entry == platform::fs::Entry::folder || entry == platform::fs::Entry::link;
 }
 
 // A farmer's files: their record (readable or not) or a saved game, found as every file of the
@@ -63,24 +67,10 @@ bool holds_farmer_files(const std::string& folder) {
   return false;
 }
 
-// Everything in the folder goes; the folder stays. Whether it is empty.
-bool empty_folder(const std::string& path) {
-  bool emptied = true;
-  quern::DirectoryIterator search((path + "/*.*").c_str(),
-                                  quern::DirectoryIterator::kFolders | quern::DirectoryIterator::kFiles);
-  std::vector<std::string> items;
-  for (auto entry = search.begin(); entry != search.end(); ++entry) {
-    const std::string name = entry->name();
-    if (name != "." && name != "..") items.push_back(entry->path());
-  }
-  for (const std::string& item : items)
-    if (!quern::delete_directory_tree(item.c_str()) && !quern::delete_file(item.c_str())) emptied = false;
-  return emptied;
-}
-
 }  // namespace users_list_file
 
 using users_list_file::holds_farmer_files;
+using users_list_file::is_removal;
 using users_list_file::removal_path;
 using users_list_file::user_folder_path;
 
@@ -102,6 +92,8 @@ struct UsersList::Impl {
   std::set<std::string> removals;
   // The folders of the records the list on the disk holds, as last read or written.
   std::set<std::string> on_disk;
+  // Whether the list on the disk lacks what is here: its last write failed.
+  bool behind = false;
   // Earlier versions marked a removal in the settings, by the whole path of the folder; read, and
   // taken away once the list on the disk is without the farmer and their folder is gone.
   SettingsMarks old_removals{"RemovedFarmers"};
@@ -113,6 +105,7 @@ struct UsersList::Impl {
     std::vector<int64_t> numbers;
     int64_t highest = -1;
   };
+  enum class Moved { yes, no, in_the_way };
 
   void read_users() {
     const std::string& path = users_id_path();
@@ -188,16 +181,19 @@ struct UsersList::Impl {
     // the counter still says which numbers were given: new folders go past both.
     folders.highest = static_cast<int64_t>(next_id) - 1;
     for (const auto& record : records) folders.highest = std::max<int64_t>(folders.highest, std::stoll(record.second));
-    quern::DirectoryIterator search((profiles + "/*.*").c_str(), quern::DirectoryIterator::kFolders);
+    // Files too: a removal may be a link that leads nowhere now.
+    quern::DirectoryIterator search((profiles + "/*.*").c_str(),
+                                    quern::DirectoryIterator::kFolders | quern::DirectoryIterator::kFiles);
     for (auto entry = search.begin(); entry != search.end(); ++entry) {
       const std::string name = entry->name();
       const std::string removed = users_list_file::removed_folder_of(name);
       if (!removed.empty()) {
+        if (!is_removal(removed)) continue;
         removals.insert(removed);
         folders.highest = std::max<int64_t>(folders.highest, std::stoll(removed));
         continue;
       }
-      if (!is_user_folder_name(name)) continue;
+      if (!is_user_folder_name(name) || !(entry->data().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
       folders.highest = std::max<int64_t>(folders.highest, std::stoll(name));
       // A link is nobody's folder: it leads out of the profiles folder.
       if (entry->data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
@@ -207,7 +203,9 @@ struct UsersList::Impl {
     return folders;
   }
 
-  // Records the list on the disk still held for farmers the player removed: they stay removed.
+  // Records the list on the disk still held for farmers the player removed: they stay removed. One
+  // whose own folder holds their files was not: the game's removal moves the folder away, so a
+  // removal beside it is a leftover, and the folder a copy put back.
   void drop_removed() {
     for (auto record = records.begin(); record != records.end();) {
       if (!removed(record->second, true)) {
@@ -221,13 +219,14 @@ struct UsersList::Impl {
     }
   }
 
-  // Whether the farmer of the folder was removed. An earlier version's mark is someone else's
-  // removal once the folder holds a listed farmer's files: their folder number was given again.
+  // Whether the farmer of the folder was removed. A removal, or an earlier version's mark, is not
+  // a listed farmer's once their folder holds their files (for a mark: the number was given again).
   bool removed(const std::string& folder, bool listed) {
-    if (removals.count(folder)) return true;
-    const std::string path = user_folder_path(folder);
-    if (!old_removals.marked(path)) return false;
-    old_removals_met.insert(folder);
+    if (!removals.count(folder)) {
+      const std::string path = user_folder_path(folder);
+      if (!old_removals.marked(path)) return false;
+      old_removals_met.insert(folder);
+    }
     return !listed || !holds_farmer_files(folder);
   }
 
@@ -237,7 +236,7 @@ struct UsersList::Impl {
     if (quern::guest_run()) return;
     for (auto folder = removals.begin(); folder != removals.end();) {
       const std::string path = removal_path(*folder);
-      if (quern::delete_directory_tree(path.c_str()) || !quern::file_exists(path)) {
+      if (!is_removal(*folder) || platform::fs::remove_exact(path)) {
         folder = removals.erase(folder);
       } else {
         quern::log_warning << "What is left of the removed farmer's folder " << path << " could not be deleted"
@@ -260,17 +259,25 @@ struct UsersList::Impl {
 
   // The farmer's folder under its removal name, which needs no room on the disk and works where a
   // file in the folder could not be deleted: from then on the folder is nobody's, whatever else
-  // fails. A farmer who never saved has no folder to move. False when the folder stays.
-  bool move_aside(const std::string& folder) {
+  // fails. A link is moved as the link. A farmer who never saved has no folder to move (nor has a
+  // file of the player's under the folder's name: it stays).
+  Moved move_aside(const std::string& folder) {
     const std::string path = user_folder_path(folder);
     const std::string aside = removal_path(folder);
+    const platform::fs::Entry entry = platform::fs::exact_entry(path);
     removals.insert(folder);
-    // Something under the removal name is the rest of an earlier removal of the folder.
-    if (quern::file_exists(aside) && !quern::delete_directory_tree(aside.c_str())) quern::delete_file(aside.c_str());
-    if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) || !quern::file_exists(path)) return true;
-    quern::log_warning << "The folder " << path << " of the farmer to remove could not be moved aside" << std::endl;
+    if (entry != platform::fs::Entry::folder && entry != platform::fs::Entry::link) return Moved::yes;
+    // The game's own under the removal name is the rest of an earlier removal of the folder.
+    if (is_removal(folder)) platform::fs::remove_exact(aside);
+    if (platform::fs::rename_exact(path, aside)) return Moved::yes;
     removals.erase(folder);
-    return false;
+    if (platform::fs::exact_entry(aside) == platform::fs::Entry::other) {
+      quern::log_warning << "The folder " << path << " of the farmer to remove could not be moved aside: " << aside
+                         << " is in the way" << std::endl;
+      return Moved::in_the_way;
+    }
+    quern::log_warning << "The folder " << path << " of the farmer to remove could not be moved aside" << std::endl;
+    return Moved::no;
   }
 
   // A damaged file about to be replaced keeps its bytes in a copy, or stays where it is.
@@ -314,6 +321,7 @@ struct UsersList::Impl {
 
   // Whether the list is on the disk as it is here.
   bool write_users() {
+    behind = true;
     if (held_back(users_id_path())) return false;
     const bool written = write_profile_file(users_id_path(), [this](io::OStream& out) {
       const int32_t count = static_cast<int32_t>(records.size());
@@ -326,6 +334,7 @@ struct UsersList::Impl {
     });
     note_write(users_id_path(), written);
     if (!written) return false;
+    behind = false;
     on_disk.clear();
     for (const auto& record : records) on_disk.insert(record.second);
     let_removals_go();
@@ -342,7 +351,9 @@ struct UsersList::Impl {
   // that player's record and games by the one-time copies. Nor is a removed farmer's, while their
   // removal is still kept: it would drop the new farmer at the next start.
   bool folder_free(const std::string& folder) {
-    if (find_folder(folder) || quern::file_exists(user_folder_path(folder)) || quern::file_exists(removal_path(folder)))
+    // Anything under the removal name, the game's or not, would stop that farmer's removal.
+    if (find_folder(folder) || quern::file_exists(user_folder_path(folder)) ||
+        platform::fs::exact_entry(removal_path(folder)) != platform::fs::Entry::none)
       return false;
     const std::string& legacy = legacy_profiles_folder();
     if (!legacy.empty() && quern::file_exists(legacy + "/" + folder)) return false;
@@ -426,10 +437,14 @@ UsersList::Removal UsersList::remove_user(const std::string& name) {
   if (found != records.end()) {
     folder = found->second;
     // A guest run leaves the player's files as they are; a record holds only a folder number.
-    if (!quern::guest_run() && is_user_folder_name(folder) && !impl.move_aside(folder)) {
+    const Impl::Moved moved =
+        quern::guest_run() || !is_user_folder_name(folder) ? Impl::Moved::yes : impl.move_aside(folder);
+    if (moved != Impl::Moved::yes) {
       removal.removed = false;
-      removal.folder = user_folder_path(folder);
-      impl.write_users();
+      removal.in_the_way = moved == Impl::Moved::in_the_way;
+      removal.folder = moved == Impl::Moved::in_the_way ? removal_path(folder) : user_folder_path(folder);
+      // Nothing changed: only what the list on the disk lacked already is written.
+      if (impl.behind) impl.write_users();
       return removal;
     }
     *found = records.back();
@@ -441,15 +456,18 @@ UsersList::Removal UsersList::remove_user(const std::string& name) {
   if (!is_user_folder_name(folder) || quern::guest_run()) return removal;
   const std::string aside = removal_path(folder);
   if (written) {
-    if (quern::file_exists(aside)) removal.folder = aside;
+    if (is_removal(folder)) removal.folder = aside;
     return removal;
   }
   // The list on the disk may still hold the farmer: the folder stays under its removal name,
-  // emptied, to keep them out at the next start. A farmer who never saved had none: one is made,
-  // unless the list on the disk never held them either.
-  if (users_list_file::is_folder(aside)) {
-    if (!users_list_file::empty_folder(aside)) removal.folder = aside;
-  } else if (impl.on_disk.count(folder) && !CreateDirectoryA(aside.c_str(), nullptr)) {
+  // emptied, to keep them out at the next start. A folder kept as a link stays the link, which
+  // keeps them out as well: what it leads to is not the game's to empty. A farmer who never saved
+  // had none: one is made, unless the list on the disk never held them either.
+  const platform::fs::Entry entry = platform::fs::exact_entry(aside);
+  if (entry == platform::fs::Entry::folder) {
+    if (!platform::fs::remove_exact(aside, true)) removal.folder = aside;
+  } else if (entry != platform::fs::Entry::link && impl.on_disk.count(folder) &&
+             !platform::fs::make_exact_folder(aside)) {
     quern::log_warning << "Neither the users list nor " << aside << " could be written: the removal is not kept"
                        << std::endl;
     impl.removals.erase(folder);

@@ -29,8 +29,9 @@ class UsersList {
   // ("Player 3"): a farmer made while the list could not be written, or whose record the list lost.
   // New folders then go past both the counter read and every folder there is.
   // A removed farmer's folder waits under its removal name (see remove_user) until the list on the
-  // disk is without them: a record on such a folder is dropped, and the number is given to nobody
-  // while the folder is there.
+  // disk is without them: a record on such a folder is dropped, unless the record's own folder
+  // holds their files (the removal is then a leftover, and goes), and the number is given to
+  // nobody while anything stands under that name.
   UsersList();
   ~UsersList();
   UsersList(const UsersList&) = delete;
@@ -49,16 +50,22 @@ class UsersList {
   struct Removal {
     // False when the farmer's folder could not be moved aside: the farmer stays, with all of it.
     bool removed = true;
+    // Not removed because a file of the player's stands under the folder's removal name.
+    bool in_the_way = false;
     // False when neither the list on the disk nor a removal folder keeps the removal: the farmer
     // is back at the next start.
     bool kept = true;
-    // The folder that could not be moved aside, or what is left of it that could not be deleted.
+    // The folder that could not be moved aside (or the file in its way), or what is left of it
+    // that could not be deleted.
     std::string folder;
   };
-  // Moves the user's folder aside to its removal name, writes "users.id" without the record (also
-  // when no record had the name) and then deletes the folder with everything in it. The last
-  // record takes the removed one's place. When the list cannot be written, the folder is emptied
-  // and kept under the removal name: at the next start it keeps the record out.
+  // Moves the user's folder aside to its removal name ("<number>.removed", spelt exactly so; a
+  // link as the link), writes "users.id" without the record (also when no record had the name)
+  // and then deletes the folder with everything in it, a link as the link. The last record takes
+  // the removed one's place. When the list cannot be written, the folder is emptied (a link stays
+  // the link) and kept under the removal name: at the next start it keeps the record out. Only
+  // what the game moved or made there is deleted; a removal that did not happen writes the list
+  // only when it lacked something already.
   Removal remove_user(const std::string& name);
   // The folder of the record with the name; empty when none has it.
   std::string folder_of(const std::string& name) const;

@@ -83,15 +83,6 @@ BOOL copy_contents(const std::string& from, const struct stat& src_st, const std
   return TRUE;
 }
 
-int rename_no_replace(const std::string& from, const std::string& to) {
-  int r = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the flag: the target was checked just before.
-    r = ::rename(from.c_str(), to.c_str());
-  }
-  return r;
-}
-
 // Makes a changed folder entry durable. A file system that cannot flush folders (EINVAL) keeps
 // its entries by other means.
 bool flush_folder(const std::string& native) {
@@ -141,7 +132,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
       replace = true;
     }
   }
-  const int r = replace ? ::rename(src.native.c_str(), dst.native.c_str()) : rename_no_replace(src.native, dst.native);
+  const int r =
+      replace ? ::rename(src.native.c_str(), dst.native.c_str()) : detail::rename_no_replace(src.native, dst.native);
   if (r != 0) {
     if (errno == EEXIST) return fail_bool(ERROR_ALREADY_EXISTS);
     if (errno != EXDEV) return fail_errno();

@@ -34,6 +34,9 @@ DWORD fail_errno(int err);
 int errno_from_win32(DWORD error);
 // Writes every byte, retrying interrupted and short writes; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size);
+// rename(2) that never replaces what stands at `to` (EEXIST); on a file system without the flag,
+// a plain rename after the caller checked the target.
+int rename_no_replace(const std::string& from, const std::string& to);
 // After a folder is made: its entry is flushed into the folder holding it, so a file flushed
 // into the new folder is found there after a power cut (a file system may order them otherwise).
 void flush_made_folder(const std::string& native);

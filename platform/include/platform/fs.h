@@ -82,6 +82,22 @@ bool make_file_like(const std::string& path, const std::string& like);
 // fails. Empty when the path is no link.
 std::string link_folder(const std::string& path);
 
+// A name of the program's own making that a player's file must never be taken for: its last
+// component is spelt exactly as given (never found again ignoring case), and a symbolic link
+// standing there is the link itself, never what it leads to. The folders above it are found as
+// every path is.
+enum class Entry { none, folder, link, other };
+Entry exact_entry(const std::string& path);
+// Renames `from` to `to`, both so spelt, a link as the link, never over anything that stands at
+// `to` (ERROR_ALREADY_EXISTS); the folder's entries are flushed. False with GetLastError set.
+bool rename_exact(const std::string& from, const std::string& to);
+// Makes the folder so spelt (ERROR_ALREADY_EXISTS when anything stands there); flushed.
+bool make_exact_folder(const std::string& path);
+// Removes what stands there so spelt: a link or a file is unlinked, a folder goes with everything
+// in it, and a link inside is unlinked, never followed. With `keep_folder` a folder stays, emptied.
+// Whether all of it went; nothing there is nothing left.
+bool remove_exact(const std::string& path, bool keep_folder = false);
+
 // Counts the completed writes, flushes and moves of files of the layer and the settings store: a
 // program still saving moves the count, a stuck one does not. Once a thread is named, only its own
 // count (the thread that ends the program's session: a stuck end stays stuck whatever other threads

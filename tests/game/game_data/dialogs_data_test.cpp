@@ -400,6 +400,7 @@ TEST_F(DialogsData, EveryPlayerNoticeFitsTheGamesBox) {
       {{"scores_damaged_left", L"%file%", profiles + L"/adventure.hs"}},
       {{"user_folder_left", L"%folder%", profiles + L"/1.removed"}},
       {{"user_not_removed", L"%folder%", profiles + L"/1"}},
+      {{"user_not_removed_in_the_way", L"%folder%", profiles + L"/1.removed"}},
       {{"users_dropped", L"%names%", L"Annabelle, Player 3"}},
   };
   // Each failed save also after a try that failed again, once or more.

@@ -4,6 +4,7 @@
 // keep each farmer's files on the way to being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -334,6 +335,48 @@ TEST_F(SaveFailureTest, ARemovalTheDiskCannotKeepIsToldAsSuch) {
   mend("users.id");
   session_ = std::make_unique<fh::GameSession>(app_);
   EXPECT_EQ(session_->users().names(), (std::set<std::string>{"ann", "eve"}));
+}
+
+// A removal that did not happen changes nothing the list holds: it writes the list, and tells of
+// it, only when the list was behind already (a farmer made while it could not be written).
+TEST_F(SaveFailureTest, ARemovalThatDidNotHappenWritesTheListOnlyWhenItWasBehind) {
+  log_in("ann");
+  session_->start("adventure", true);
+  session_->save();
+  session_->set_user(nullptr);
+  const std::wstring not_removed = L"ann could not be deleted: their folder " + quern::to_wstring(in_profiles("0")) +
+                                   L" could not be moved aside. They stay a farmer here, with their farm.";
+  const std::wstring list_failed = L"The list of farmers could not be saved in " + quern::to_wstring(profiles()) +
+                                   L": at the next start, a farmer missing from it comes back under a number "
+                                   L"instead of their name.";
+  const auto remove_ann = [this] {
+    test_support::DiskTrace trace;
+    trace.fail_renames_of("/profiles/0");
+    session_->remove_user("ann");
+  };
+  block("users.id");
+  remove_ann();
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{not_removed});
+  EXPECT_FALSE(session_->unsaved().list_behind());
+
+  const auto waiting = [this](const std::wstring& text) {
+    const std::deque<std::wstring> texts = session_->notices().waiting_texts();
+    return std::count(texts.begin(), texts.end(), text);
+  };
+  // Bob made: the list's box waits for him.
+  session_->created_user(session_->users().create_user("bob"));
+  EXPECT_EQ(waiting(list_failed), 1);
+  take_notices();
+  remove_ann();
+  EXPECT_EQ(take_notices(), std::vector<std::wstring>{not_removed});
+  EXPECT_TRUE(session_->unsaved().list_behind());
+  mend("users.id");
+  remove_ann();
+  // The list written with Bob, its box still waiting goes.
+  EXPECT_EQ(waiting(list_failed), 0);
+  EXPECT_EQ(session_->notices().waiting_texts().back(), not_removed);
+  EXPECT_FALSE(session_->unsaved().list_behind());
+  EXPECT_EQ(fh::UsersList().names(), (std::set<std::string>{"ann", "bob"}));
 }
 
 // With nobody current at the run's end (the farmer list up), the list that could not be written is

@@ -18,6 +18,7 @@
 #include "support/scratch_folder.h"
 #include "tests/game/screens/game_app_scope.h"
 #include "win32/debug.h"
+#include "platform/registry.h"
 #include "win32/registry.h"
 
 namespace {
@@ -381,6 +382,7 @@ TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRem
     std::set<std::string> offered;
     std::vector<std::string> dropped;
     std::vector<std::string> marks_left;
+    std::map<std::string, std::string> links = {};  // name: the folder of the profiles folder it leads to
   };
   const Case cases[] = {
       {"a farm below the counter that no record holds",
@@ -420,6 +422,25 @@ TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRem
        {"ann"},
        {"bob"},
        {}},
+      // The game's removal moves the folder away: a removal beside a listed farmer's files is a
+      // leftover (the folder restored, a copy from elsewhere), and goes.
+      {"a listed farmer whose folder holds their files beside an emptied removal folder",
+       header() + le32(2) + le32(2) + str("ann") + str("0") + str("dora") + str("1"),
+       {{"1/user.dat", record}, {"1/adventure.game", "dora's farm"}, {"1.removed/", ""}},
+       {},
+       {"ann", "dora"},
+       {},
+       {}},
+      {"a listed farmer whose folder holds their files, a link to it under the removal name",
+       header() + le32(2) + le32(2) + str("ann") + str("0") + str("dora") + str("1"),
+       {{"1/user.dat", record}, {"1/adventure.game", "dora's farm"}},
+       {},
+       {"ann", "dora"},
+       {},
+       {},
+       {{"1.removed", "1"}}},
+      {"a farmer's files named in capitals", header() + le32(1) + le32(1) + str("ann") + str("0"),
+       {{"1/USER.DAT", record}, {"2/Adventure.GAME", "a farm"}}, {}, {"ann", "Player 2", "Player 3"}, {}, {}},
       {"what an earlier version could not delete of a removed farmer's folder",
        header() + le32(2) + le32(1) + str("ann") + str("0"),
        {{"1/user.dat", record}},
@@ -444,6 +465,7 @@ TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRem
       else
         profile_bytes::write_file(profile(path), bytes);
     }
+    for (const auto& [name, folder] : c.links) fs::create_directory_symlink(folder, profile(name));
     for (const std::string& folder : c.marked_before)
       ASSERT_TRUE(fh::SettingsMarks("RemovedFarmers").mark(fh::profiles_folder() + "/" + folder));
     {
@@ -464,7 +486,7 @@ TEST_F(UsersListTest, EveryFolderWithAFarmersFilesIsOfferedUnlessItsFarmerWasRem
       // A removed farmer's number goes to nobody.
       EXPECT_NE(list.create_user("new")->folder(), "1");
     }
-    EXPECT_FALSE(fs::exists(profile("1.removed")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(profile("1.removed"))));
     for (const char* folder : {"1", "2", "3", "4"}) {
       const bool left = std::find(c.marks_left.begin(), c.marks_left.end(), folder) != c.marks_left.end();
       EXPECT_EQ(fh::SettingsMarks("RemovedFarmers").marked(fh::profiles_folder() + "/" + folder), left) << folder;
@@ -565,6 +587,125 @@ TEST_F(UsersListTest, ARemovalKeepsTheFarmerOutUntilTheListOnTheDiskIsWithoutThe
   trace.fail_removals_of("/1.removed/adventure.game");
   fh::UsersList counted;
   EXPECT_EQ(counted.create_user("dora")->folder(), "2");
+}
+
+// Bob's removal beside files the game did not make: his folder a link into a folder of the
+// player's, a file or folder of the player's under another spelling of the removal name or under
+// that name itself. Whatever is locked, the removal deletes only what the game moved or made, never
+// through a link, and the next start does what the removal said.
+TEST_F(UsersListTest, ARemovalDeletesOnlyWhatTheGameMade) {
+  enum Stray { kNothing, kTheirFolder, kTheirLink, kTheirFile, kLeftOver };
+  struct Case {
+    const char* what;
+    bool linked;      // Bob's folder is a link into the folder outside
+    bool gone;        // Bob's folder is gone
+    Stray stray;      // laid beside it once the list was read
+    bool locked;      // the list cannot be written
+    bool no_folders;  // nor can a folder be made in the profiles folder
+    bool removed;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"his folder a link, the list written", true, false, kNothing, false, false, true, true},
+      {"his folder a link, the list locked", true, false, kNothing, true, false, true, true},
+      {"1.REMOVED, a folder of the player's", false, false, kTheirFolder, false, false, true, true},
+      {"1.REMOVED, a folder of the player's, the list locked", false, false, kTheirFolder, true, false, true, true},
+      {"1.REMOVED, a folder of the player's, his folder gone, the list locked", false, true, kTheirFolder, true, false,
+       true, true},
+      {"1.REMOVED, a link, his folder gone, the profiles folder locked", false, true, kTheirLink, true, true, true,
+       false},
+      {"1.removed, a file of the player's", false, false, kTheirFile, false, false, false, true},
+      {"1.removed, what an earlier removal left", false, false, kLeftOver, false, false, true, true},
+  };
+  const fs::path outside = fs::path(profile_bytes::slashes(game_test::GameAppScope::data_folder())) / "outside";
+  const std::string list_path = profile_bytes::slashes(fh::users_id_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(profile_bytes::slashes(fh::profiles_folder()), ec);
+    fs::remove_all(outside, ec);
+    profile_bytes::write_file((outside / "my_letters.txt").string(), "dear Bob");
+    profile_bytes::write_file((outside / "sub/deep.txt").string(), "deep");
+    {
+      fh::UsersList list;
+      list.save_user(*list.create_user("ann"));
+      auto bob = list.create_user("bob");
+      if (c.linked) fs::create_directory_symlink(outside, profile("1"));
+      list.save_user(*bob);
+      profile_bytes::write_file(profile("1/adventure.game"), "bob's farm");
+      if (c.gone) fs::remove_all(profile("1"));
+    }
+    fh::UsersList list;
+    switch (c.stray) {
+      case kTheirFolder: profile_bytes::write_file(profile("1.REMOVED/keep.txt"), "keep"); break;
+      case kTheirLink: fs::create_directory_symlink(outside, profile("1.REMOVED")); break;
+      case kTheirFile: profile_bytes::write_file(profile("1.removed"), "mine"); break;
+      case kLeftOver: profile_bytes::write_file(profile("1.removed/adventure.game"), "left"); break;
+      case kNothing: break;
+    }
+    // The player's own files, and their links as links.
+    const auto theirs = [&] {
+      std::map<std::string, std::string> files = files_under(outside, fs::path());
+      for (const char* name : {"1.REMOVED", "1.REMOVED/keep.txt"}) {
+        const fs::file_status status = fs::symlink_status(profile(name));
+        if (fs::is_symlink(status)) files[name] = "<link>";
+        if (fs::is_regular_file(status)) files[name] = read(profile(name));
+      }
+      if (c.stray == kTheirFile) files["1.removed"] = read(profile("1.removed"));
+      return files;
+    };
+    const std::map<std::string, std::string> before = theirs();
+    if (c.locked) fs::create_directories(list_path + ".tmp");
+    fh::UsersList::Removal removal;
+    {
+      test_support::DiskTrace trace;
+      if (c.no_folders) trace.fail_makes_of("/1.removed");
+      removal = list.remove_user("bob");
+    }
+    EXPECT_EQ(removal.removed, c.removed);
+    EXPECT_EQ(removal.kept, c.kept);
+    EXPECT_EQ(removal.in_the_way, !c.removed);
+    if (!c.removed) { EXPECT_EQ(profile_bytes::slashes(removal.folder), profile("1.removed")); }
+    EXPECT_EQ(theirs(), before);
+    // The next start, with the list as the removal left it, then with the list written.
+    const bool back = !c.removed || !c.kept;
+    EXPECT_EQ(fh::UsersList().names().count("bob"), back ? 1u : 0u);
+    if (!c.removed) { EXPECT_EQ(read(profile("1/adventure.game")), "bob's farm"); }
+    fs::remove_all(list_path + ".tmp");
+    EXPECT_EQ(fh::UsersList().names().count("bob"), back ? 1u : 0u);
+    EXPECT_EQ(theirs(), before);
+    EXPECT_EQ(fs::exists(fs::symlink_status(profile("1.removed"))), c.stray == kTheirFile);
+  }
+
+  // Another spelling of a removal name keeps no number from a new farmer.
+  fs::remove_all(profile_bytes::slashes(fh::profiles_folder()));
+  profile_bytes::write_file(profile("users.id"), header() + le32(1) + le32(1) + str("ann") + str("0"));
+  profile_bytes::write_file(profile("1.REMOVED/keep.txt"), "keep");
+  EXPECT_EQ(fh::UsersList().create_user("cy")->folder(), "1");
+  EXPECT_EQ(read(profile("1.REMOVED/keep.txt")), "keep");
+}
+
+// A number that an earlier version's mark names goes to a new farmer only once the mark could be
+// taken away: a mark the settings keep would drop that farmer at the next start.
+TEST_F(UsersListTest, AMarkedNumberIsGivenOnlyOnceItsMarkIsGone) {
+  test_support::ScratchFolder settings;
+  platform::registry::use_file_store(settings.path());
+  struct MemoryStoreAfter {
+    ~MemoryStoreAfter() { platform::registry::use_memory_store(); }
+  } restore;
+  const std::string path = fh::profiles_folder() + "/1";
+  const std::string list = header() + le32(1) + le32(1) + str("ann") + str("0");
+  ASSERT_TRUE(fh::SettingsMarks("RemovedFarmers").mark(path));
+  profile_bytes::write_file(profile("users.id"), list);
+  // The settings file cannot be replaced: every write of it fails.
+  const std::string blocked = platform::registry::hive_path() + ".tmp";
+  fs::create_directories(blocked);
+  EXPECT_EQ(fh::UsersList().create_user("bob")->folder(), "2");
+  EXPECT_TRUE(fh::SettingsMarks("RemovedFarmers").marked(path));
+  fs::remove_all(blocked);
+  profile_bytes::write_file(profile("users.id"), list);
+  EXPECT_EQ(fh::UsersList().create_user("cy")->folder(), "1");
+  EXPECT_FALSE(fh::SettingsMarks("RemovedFarmers").marked(path));
 }
 
 TEST_F(UsersListTest, LastUserIsReadOnEveryCall) {

@@ -219,6 +219,47 @@ TEST_F(Files, MoveFileRefusesAnExistingTarget) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+// The calls on a name of the program's own: that spelling alone, a link as the link. Another
+// spelling beside it, and what a link leads to, are never touched.
+TEST_F(Files, ExactNamesMeetNeitherAnotherSpellingNorWhatALinkLeadsTo) {
+  namespace fs = platform::fs;
+  make_file("Theirs/keep.txt", "keep");
+  make_file("Theirs/sub/deep.txt", "deep");
+  make_file("Own.REMOVED/keep.txt", "also theirs");
+  std::filesystem::create_directory_symlink(at("Theirs"), at("Link"));
+  EXPECT_EQ(fs::exact_entry("own.removed"), fs::Entry::none);
+  EXPECT_EQ(fs::exact_entry("Own.REMOVED"), fs::Entry::folder);
+  EXPECT_EQ(fs::exact_entry("THEIRS/keep.txt"), fs::Entry::other);
+  EXPECT_EQ(fs::exact_entry("Link"), fs::Entry::link);
+
+  // A folder beside the other spelling; a link moved as the link, never onto what stands there.
+  ASSERT_TRUE(fs::make_exact_folder("own.removed"));
+  EXPECT_FALSE(fs::make_exact_folder("own.removed"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(fs::rename_exact("Link", "own.removed"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  ASSERT_TRUE(fs::remove_exact("own.removed"));
+  ASSERT_TRUE(fs::rename_exact("Link", "own.removed"));
+  EXPECT_EQ(fs::exact_entry("own.removed"), fs::Entry::link);
+  EXPECT_TRUE(fs::remove_exact("own.removed"));
+  EXPECT_FALSE(on_disk("own.removed"));
+
+  // A folder with links inside is emptied, or goes whole; the links' folders stay whole.
+  make_file("own.removed/mine.txt");
+  std::filesystem::create_directory_symlink(at("Theirs"), at("own.removed/inner"));
+  EXPECT_TRUE(fs::remove_exact("own.removed", true));
+  EXPECT_EQ(fs::exact_entry("own.removed"), fs::Entry::folder);
+  EXPECT_TRUE(std::filesystem::is_empty(at("own.removed")));
+  std::filesystem::create_directory_symlink(at("Theirs"), at("own.removed/inner"));
+  std::filesystem::create_symlink(at("Theirs/keep.txt"), at("own.removed/file_link"));
+  EXPECT_TRUE(fs::remove_exact("own.removed"));
+  EXPECT_FALSE(on_disk("own.removed"));
+  EXPECT_TRUE(fs::remove_exact("own.removed"));
+  EXPECT_EQ(read("Theirs/keep.txt"), "keep");
+  EXPECT_EQ(read("Theirs/sub/deep.txt"), "deep");
+  EXPECT_EQ(read("Own.REMOVED/keep.txt"), "also theirs");
+}
+
 // The replacement takes the replaced file's mode; what it cannot replace it leaves as it is.
 TEST_F(Files, ReplaceFileKeepsTheReplacedFilesModeAndRefusesWhatItCannotReplace) {
   make_file("save.dat", "old");
