@@ -83,6 +83,8 @@ struct UsersList::Impl {
   std::vector<std::string> set_aside;
   std::vector<std::string> recovered;
   std::vector<std::string> dropped;
+  // The folders that a record set aside shared with an earlier one.
+  std::set<std::string> shared;
   bool damaged = false;
   DamagedFile damaged_list;
   DamagedFile damaged_record;
@@ -159,6 +161,7 @@ struct UsersList::Impl {
                              << " is \"" << holder->first << "\"'s" << std::endl;
           skipped = true;
           set_aside.push_back(name);
+          shared.insert(folder);
           continue;
         }
         records.emplace_back(name, folder);
@@ -208,7 +211,9 @@ struct UsersList::Impl {
   // removal beside it is a leftover, and the folder a copy put back.
   void drop_removed() {
     for (auto record = records.begin(); record != records.end();) {
-      if (!removed(record->second, true)) {
+      // Of two records on one folder, which farmer its removal was for cannot be told: the record
+      // kept may be the damaged one, whose farm is found again elsewhere.
+      if (shared.count(record->second) || !removed(record->second, true)) {
         ++record;
         continue;
       }

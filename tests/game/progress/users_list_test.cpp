@@ -228,6 +228,20 @@ TEST_F(UsersListTest, TwoRecordsNeverShareAFolder) {
   fh::UsersList again;
   EXPECT_FALSE(again.damaged());
   EXPECT_EQ(again.names(), std::set<std::string>{"ann"});
+
+  // Cy's folder changed to Bob's, whose removal still waits: which of the two was removed cannot be
+  // told, so nobody is told deleted, and Cy's farm is found again.
+  fs::remove_all(profile_bytes::slashes(fh::profiles_folder()));
+  profile_bytes::write_file(profile("users.id"), header() + le32(3) + le32(3) + str("ann") + str("0") + str("cy") +
+                                                     str("1") + str("bob") + str("1"));
+  profile_bytes::write_file(profile("0/user.dat"), header() + le32(0) + le32(0));
+  profile_bytes::write_file(profile("2/adventure.game"), "cy's farm");
+  fs::create_directories(profile("1.removed"));
+  fh::UsersList changed;
+  EXPECT_EQ(changed.set_aside(), std::vector<std::string>{"bob"});
+  EXPECT_TRUE(changed.dropped_as_removed().empty());
+  EXPECT_EQ(changed.recovered(), std::vector<std::string>{"Player 3"});
+  EXPECT_EQ(read(profile("2/adventure.game")), "cy's farm");
 }
 
 // A list that cannot be read at all gives back every player whose folder holds a record or a
