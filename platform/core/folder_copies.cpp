@@ -1,6 +1,5 @@
 #include "platform/folder_copies.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -146,17 +145,8 @@ class Copier {
   std::error_code ignored_;
 
   static std::vector<std::string> names_in_(const std::string& folder) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) fail(errno, folder);
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(listing);
-    if (error) fail(error, folder);
+    if (!fs::detail::names_in(folder, names)) fail(errno, folder);
     std::sort(names.begin(), names.end());
     return names;
   }

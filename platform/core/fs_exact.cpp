@@ -1,7 +1,6 @@
 // The calls on names of the program's own making: the last component exactly as spelt, links
 // never followed. Every other call of the layer finds a missing name again ignoring case and looks
 // through links, as the game's data files need; these are where a player's file must not be met.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -67,13 +66,7 @@ bool remove_native(const std::string& native, bool keep_folder) {
     return false;
   }
   std::vector<std::string> names;
-  if (DIR* folder = ::opendir(native.c_str())) {
-    while (const dirent* entry = ::readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-  } else {
+  if (!detail::names_in(native, names)) {
     detail::fail_errno(errno);
     return false;
   }

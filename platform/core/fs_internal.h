@@ -34,6 +34,9 @@ DWORD fail_errno(int err);
 int errno_from_win32(DWORD error);
 // Writes every byte, retrying interrupted and short writes; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size);
+// The names in a native folder, "." and ".." left out, as listed; false with errno set when it
+// cannot be listed whole.
+bool names_in(const std::string& native, std::vector<std::string>& names);
 // rename(2) that never replaces what stands at `to` (EEXIST); on a file system without the flag,
 // a plain rename after the caller checked the target.
 int rename_no_replace(const std::string& from, const std::string& to);

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,28 @@ bool settled(const struct timespec& mtime) {
   clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec - mtime.tv_sec > 2;
 }
+
+}  // namespace
+
+namespace detail {
+
+bool names_in(const std::string& native, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(native.c_str());
+  if (!listing) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  ::closedir(listing);
+  errno = error;
+  return error == 0;
+}
+
+}  // namespace detail
+
+namespace {
 
 std::shared_ptr<const Listing> read_listing(const std::string& dir, const struct timespec& mtime) {
   auto listing = std::make_shared<Listing>();
